@@ -1,0 +1,8 @@
+#include "core/app_start.h"
+
+// The entry the program resolves by name after loading this library.
+extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
+  if (!host || !host->view) return false;
+  startApplication(host); // runs on the event loop; not awaited here
+  return true;
+}

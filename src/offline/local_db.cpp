@@ -1,0 +1,333 @@
+#include "offline/local_db.h"
+
+#include "offline/json_text.h"
+#include "offline/secure_store.h"
+#include "platform/crypto/crypto.h"
+#include "platform/system/app_folders.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <sqlite3.h>
+
+namespace {
+SqliteDb g_db;
+QString g_dir;
+QString g_dbPath;
+bool g_keyTried = false;
+std::optional<QByteArray> g_key;
+
+const QStringList kSealedTables = {
+    QStringLiteral("hotel_stays"),        QStringLiteral("hotel_stay_guests"),
+    QStringLiteral("provider_employees"), QStringLiteral("hotel_staff_profiles"),
+    QStringLiteral("bookings"),           QStringLiteral("hotel_agencies"),
+    QStringLiteral("hotel_stay_changes"),
+};
+
+const QByteArray kSealPrefix = QByteArrayLiteral("e1:");
+
+// Tables and columns a database of this program must have.
+struct TableShape {
+  const char *name;
+  const char *create;
+  QStringList columns;
+};
+
+const QList<TableShape> &shapes() {
+  static const QList<TableShape> s = {
+      {"docs",
+       "CREATE TABLE IF NOT EXISTS docs(tbl TEXT NOT NULL, k TEXT NOT NULL, json TEXT NOT NULL, "
+       "PRIMARY KEY(tbl,k));",
+       {"tbl", "k", "json"}},
+      {"outbox",
+       "CREATE TABLE IF NOT EXISTS outbox(seq INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT "
+       "NULL, "
+       "op TEXT NOT NULL, payload TEXT, filters TEXT, extra TEXT, created_at TEXT NOT NULL, "
+       "tries INTEGER NOT NULL DEFAULT 0, last_error TEXT);",
+       {"seq", "tbl", "op", "payload", "filters", "extra", "created_at", "tries", "last_error"}},
+      {"conflicts",
+       "CREATE TABLE IF NOT EXISTS conflicts(id INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT "
+       "NULL, "
+       "op TEXT NOT NULL, payload TEXT, filters TEXT, extra TEXT, code TEXT, error TEXT, "
+       "created_at TEXT NOT NULL, failed_at TEXT NOT NULL);",
+       {"id", "tbl", "op", "payload", "filters", "extra", "code", "error", "created_at",
+        "failed_at"}},
+      {"meta", "CREATE TABLE IF NOT EXISTS meta(k TEXT PRIMARY KEY, v TEXT);", {"k", "v"}},
+  };
+  return s;
+}
+
+std::optional<QByteArray> documentKey() {
+  if (!g_keyTried) {
+    g_keyTried = true;
+    if (const auto pepper = SecureStore::pepper())
+      g_key = Crypto::sha256(QByteArrayLiteral("qx-lamp-k7|") + *pepper);
+  }
+  return g_key;
+}
+
+void open() {
+  SqliteDb db;
+  try {
+    db = SqliteDb::open(g_dbPath);
+  } catch (const SqliteError &e) {
+    throw LocalDbError(
+        QStringLiteral("تعذّر فتح قاعدة البيانات المحلية (%1): %2").arg(g_dbPath, e.message()));
+  }
+  try {
+    db.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    db.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+    for (const auto &shape : shapes())
+      db.exec(QString::fromLatin1(shape.create));
+  } catch (const SqliteError &e) {
+    const int primary = e.code() & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+      throw LocalDbError(
+          QStringLiteral("ملف قاعدة البيانات المحلية تالف أو ليس قاعدة بيانات لهذا البرنامج: %1")
+              .arg(g_dbPath));
+    throw LocalDbError(
+        QStringLiteral("تعذّر تجهيز قاعدة البيانات المحلية (%1): %2").arg(g_dbPath, e.message()));
+  }
+  // A file of another program may hold tables of the same names with other columns.
+  for (const auto &shape : shapes()) {
+    auto st = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    st.bind(1, QString::fromLatin1(shape.name));
+    QStringList cols;
+    while (st.step())
+      cols << st.text(0);
+    if (cols != shape.columns)
+      throw LocalDbError(
+          QStringLiteral("ملف قاعدة البيانات المحلية لا يخص هذا البرنامج: %1").arg(g_dbPath));
+  }
+  g_db = std::move(db);
+}
+
+// Seals the documents of the sensitive tables that are still plain. Any error
+// ends the work quietly; the next start goes on from there.
+void encMigrate() {
+  if (!documentKey()) return;
+  try {
+    for (const QString &table : kSealedTables) {
+      QList<std::pair<QString, QByteArray>> plain;
+      {
+        auto sel = g_db.prepare(
+            QStringLiteral("SELECT k, json FROM docs WHERE tbl = ? AND json NOT LIKE 'e1:%'"));
+        sel.bind(1, table);
+        while (sel.step())
+          plain.append({sel.text(0), sel.bytes(1)});
+      }
+      if (plain.isEmpty()) continue;
+      LocalDb::tx([&] {
+        auto upd = g_db.prepare(QStringLiteral("UPDATE docs SET json = ? WHERE tbl = ? AND k = ?"));
+        for (const auto &[k, json] : plain) {
+          upd.bind(1, LocalDb::seal(table, json)).bind(2, table).bind(3, k);
+          upd.run();
+          upd.reset();
+        }
+      });
+    }
+  } catch (...) {
+  }
+}
+
+void requireOpen() {
+  if (!g_db.isOpen())
+    throw SqliteError(SQLITE_MISUSE, QStringLiteral("local database is not open"));
+}
+} // namespace
+
+QCoro::Task<void> LocalDb::init() {
+  initAt(QDir(AppFolders::appSupport()).filePath(kFolderName));
+  co_return;
+}
+
+void LocalDb::initAt(const QString &dataFolder) {
+  g_db.close();
+  g_dir = QDir::cleanPath(QDir(dataFolder).absolutePath());
+  QDir root;
+  for (const char *sub : {"files", "backups"})
+    if (!root.mkpath(QDir(g_dir).filePath(QString::fromLatin1(sub))))
+      throw LocalDbError(QStringLiteral("تعذّر إنشاء مجلد بيانات البرنامج: %1")
+                             .arg(QDir::toNativeSeparators(g_dir)));
+  g_dbPath = QDir(g_dir).filePath(QStringLiteral("vel.db"));
+  SecureStore::setPepperFolder(g_dir);
+  g_key.reset();
+  g_keyTried = false;
+  open();
+  encMigrate();
+}
+
+bool LocalDb::isOpen() {
+  return g_db.isOpen();
+}
+QString LocalDb::dir() {
+  return g_dir;
+}
+QString LocalDb::dbPath() {
+  return g_dbPath;
+}
+
+bool LocalDb::isSecretKey(const QString &key) {
+  return key == QLatin1String("users") || key.startsWith(QLatin1String("rt:")) ||
+         key.startsWith(QLatin1String("rtk:"));
+}
+
+std::optional<QString> LocalDb::getMeta(const QString &key) {
+  requireOpen();
+  auto st = g_db.prepare(QStringLiteral("SELECT v FROM meta WHERE k = ?"));
+  st.bind(1, key);
+  if (!st.step() || st.isNull(0)) return std::nullopt;
+  const QString stored = st.text(0);
+  if (!isSecretKey(key)) return stored;
+  const auto opened = SecureStore::open(stored);
+  if (!opened) return std::nullopt;
+  // A secret left in the clear by an older run is sealed on its first read.
+  if (!SecureStore::isSealed(stored)) setMeta(key, *opened);
+  return opened;
+}
+
+bool LocalDb::setMeta(const QString &key, const std::optional<QString> &value) {
+  requireOpen();
+  if (!value) {
+    auto st = g_db.prepare(QStringLiteral("DELETE FROM meta WHERE k = ?"));
+    st.bind(1, key).run();
+    return true;
+  }
+  QString stored = *value;
+  if (isSecretKey(key)) {
+    const auto sealed = SecureStore::seal(*value);
+    if (!sealed) return false;
+    stored = *sealed;
+  }
+  auto st = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO meta(k,v) VALUES(?,?)"));
+  st.bind(1, key).bind(2, stored).run();
+  return true;
+}
+
+void LocalDb::put(const QString &table, const QString &key, const Row &row) {
+  requireOpen();
+  auto st = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json) VALUES(?,?,?)"));
+  st.bind(1, table).bind(2, key).bind(3, seal(table, JsonText::encode(row))).run();
+}
+
+Rows LocalDb::all(const QString &table) {
+  requireOpen();
+  auto st = g_db.prepare(QStringLiteral("SELECT json FROM docs WHERE tbl = ?"));
+  st.bind(1, table);
+  Rows out;
+  while (st.step()) {
+    const auto json = unseal(st.bytes(0));
+    if (!json) continue;
+    if (auto row = JsonText::decodeObject(*json)) out.append(std::move(*row));
+  }
+  return out;
+}
+
+void LocalDb::replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) {
+  requireOpen();
+  auto del = g_db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ?"));
+  del.bind(1, table).run();
+  auto ins = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json) VALUES(?,?,?)"));
+  const QByteArray tbl = table.toUtf8();
+  for (const auto &[key, row] : docs) {
+    ins.bind(1, tbl).bind(2, key).bind(3, seal(table, JsonText::encode(row)));
+    ins.run();
+    ins.reset();
+  }
+}
+
+void LocalDb::tx(const std::function<void()> &fn) {
+  requireOpen();
+  g_db.exec(QStringLiteral("BEGIN"));
+  try {
+    fn();
+    g_db.exec(QStringLiteral("COMMIT"));
+  } catch (...) {
+    try {
+      g_db.exec(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+QString LocalDb::filePath(const QString &bucket, const QString &objectPath) {
+  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+  const auto badSegment = [](const QString &s) {
+    return s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..");
+  };
+  const QStringList parts = objectPath.split(QLatin1Char('/'));
+  bool bad = badSegment(bucket) || bucket.contains(QLatin1Char('/')) ||
+             bucket.contains(QLatin1Char('\\')) || objectPath.contains(QLatin1Char('\\')) ||
+             objectPath.contains(QChar(0)) || drive.match(objectPath).hasMatch();
+  for (const QString &p : parts)
+    bad = bad || badSegment(p);
+  if (bad)
+    throw std::invalid_argument(
+        QStringLiteral("مسار الملف غير صالح: %1/%2").arg(bucket, objectPath).toStdString());
+  return QDir::toNativeSeparators(g_dir + QStringLiteral("/files/") + bucket + QLatin1Char('/') +
+                                  parts.join(QLatin1Char('/')));
+}
+
+const QStringList &LocalDb::sealedTables() {
+  return kSealedTables;
+}
+
+bool LocalDb::isSealedTable(const QString &table) {
+  return kSealedTables.contains(table);
+}
+
+QByteArray LocalDb::seal(const QString &table, const QByteArray &json) {
+  if (!isSealedTable(table)) return json;
+  const auto key = documentKey();
+  if (!key) return json;
+  const auto sealed = Crypto::aesGcmSeal(*key, json);
+  if (!sealed) return json;
+  return kSealPrefix + sealed->toBase64();
+}
+
+QString LocalDb::seal(const QString &table, const QString &json) {
+  return QString::fromUtf8(seal(table, json.toUtf8()));
+}
+
+std::optional<QByteArray> LocalDb::unseal(const QByteArray &stored) {
+  if (!stored.startsWith(kSealPrefix)) return stored;
+  const auto key = documentKey();
+  if (!key) return std::nullopt;
+  auto raw = QByteArray::fromBase64Encoding(stored.mid(kSealPrefix.size()),
+                                            QByteArray::AbortOnBase64DecodingErrors);
+  if (raw.decodingStatus != QByteArray::Base64DecodingStatus::Ok ||
+      raw.decoded.size() < Crypto::kGcmNonceSize)
+    return std::nullopt;
+  auto plain = Crypto::aesGcmOpen(*key, raw.decoded);
+  if (!plain) return std::nullopt;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  (void)utf8(*plain);
+  if (utf8.hasError()) return std::nullopt;
+  return plain;
+}
+
+SqliteDb &LocalDb::db() {
+  requireOpen();
+  return g_db;
+}
+
+void LocalDb::reopen() {
+  g_db.close();
+  open();
+}
+
+void LocalDb::close() {
+  g_db.close();
+}
+
+void LocalDb::resetForTests() {
+  g_db.close();
+  g_dir.clear();
+  g_dbPath.clear();
+  g_key.reset();
+  g_keyTried = false;
+  SecureStore::setPepperFolder(QString());
+}

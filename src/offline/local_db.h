@@ -1,0 +1,75 @@
+#pragma once
+
+#include "offline/row.h"
+#include "platform/sqlite/sqlite_db.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+// The database could not be prepared at start-up; the message is ready to show.
+class LocalDbError : public std::runtime_error {
+public:
+  explicit LocalDbError(const QString &message) : std::runtime_error(message.toStdString()) {}
+  QString message() const { return QString::fromStdString(what()); }
+};
+
+// The device's replica of the hotel's tables and the program's own store
+// (outbox, conflicts, meta), in one SQLite file opened once per process.
+// All members are static; nothing here is ever instantiated.
+class LocalDb {
+public:
+  LocalDb() = delete;
+
+  static inline const QString kFolderName = QStringLiteral("ZentavoVEL");
+
+  // Prepares the data folder inside the per-user application-support folder
+  // and opens the database. Throws LocalDbError.
+  static QCoro::Task<void> init();
+  // The same, on an explicit data folder (tests and tools).
+  static void initAt(const QString &dataFolder);
+  static bool isOpen();
+
+  static QString dir();
+  static QString dbPath();
+
+  // Secret keys ("users", "rt:*", "rtk:*") are sealed to the device.
+  static std::optional<QString> getMeta(const QString &key);
+  // Empty value deletes the key. Returns false, and leaves the stored value as
+  // it was, when a secret cannot be sealed: secrets are never stored in the clear.
+  static bool setMeta(const QString &key, const std::optional<QString> &value);
+  static bool isSecretKey(const QString &key);
+
+  static void put(const QString &table, const QString &key, const Row &row);
+  static Rows all(const QString &table);
+  static void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs);
+  // Runs fn in one transaction; rolls back and rethrows fn's own error.
+  static void tx(const std::function<void()> &fn);
+
+  // <data folder>/files/<bucket>/<object path>. Throws std::invalid_argument
+  // for a bucket or object path that would leave the bucket's folder.
+  static QString filePath(const QString &bucket, const QString &objectPath);
+
+  // Document sealing ("e1:") for the sensitive tables.
+  static const QStringList &sealedTables();
+  static bool isSealedTable(const QString &table);
+  static QString seal(const QString &table, const QString &json);
+  static QByteArray seal(const QString &table, const QByteArray &json);
+  // Plain text passes unchanged; a sealed text that does not open is empty.
+  static std::optional<QByteArray> unseal(const QByteArray &stored);
+
+  // The open connection, for the other parts of the store (outbox, backups).
+  static SqliteDb &db();
+  // Closes and reopens the file at dbPath (restore of a backup).
+  static void reopen();
+  static void close();
+
+  // Closes the database and forgets every cached path and key.
+  static void resetForTests();
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The error the database library reports: its result code and message.
+class SqliteError : public std::runtime_error {
+public:
+  SqliteError(int code, const QString &message);
+  int code() const { return code_; }
+  QString message() const { return QString::fromStdString(what()); }
+
+private:
+  int code_;
+};
+
+class SqliteStatement;
+
+// One open SQLite connection. Closed when the object goes away.
+class SqliteDb {
+public:
+  SqliteDb() = default;
+  ~SqliteDb();
+  SqliteDb(const SqliteDb &) = delete;
+  SqliteDb &operator=(const SqliteDb &) = delete;
+  SqliteDb(SqliteDb &&other) noexcept;
+  SqliteDb &operator=(SqliteDb &&other) noexcept;
+
+  // Opens (and creates when missing) the file read-write.
+  static SqliteDb open(const QString &path);
+
+  bool isOpen() const { return db_ != nullptr; }
+  void close();
+  // Runs one or more statements without parameters.
+  void exec(const QString &sql);
+  SqliteStatement prepare(const QString &sql);
+  qint64 lastInsertRowId() const;
+  int changes() const;
+  sqlite3 *handle() const { return db_; }
+
+private:
+  explicit SqliteDb(sqlite3 *db) : db_(db) {}
+  sqlite3 *db_ = nullptr;
+};
+
+// A prepared statement with positional parameters (1-based), finalised on destruction.
+class SqliteStatement {
+public:
+  SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : db_(db), stmt_(stmt) {}
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement &) = delete;
+  SqliteStatement &operator=(const SqliteStatement &) = delete;
+  SqliteStatement(SqliteStatement &&other) noexcept;
+
+  SqliteStatement &bind(int index, const QString &value);
+  SqliteStatement &bind(int index, const QByteArray &utf8);
+  SqliteStatement &bind(int index, qint64 value);
+  SqliteStatement &bind(int index, int value) { return bind(index, qint64(value)); }
+  SqliteStatement &bindNull(int index);
+  // Binds a QString, or NULL when the string is null.
+  SqliteStatement &bindOptional(int index, const QString &value);
+
+  // Advances to the next row; false when the statement is done.
+  bool step();
+  // Runs a statement that returns no rows.
+  void run();
+  // Resets for another run with fresh bindings.
+  void reset();
+
+  bool isNull(int col) const;
+  QString text(int col) const;
+  QByteArray bytes(int col) const;
+  qint64 int64(int col) const;
+
+private:
+  sqlite3 *db_;
+  sqlite3_stmt *stmt_;
+};

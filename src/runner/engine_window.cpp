@@ -1,0 +1,54 @@
+#include "runner/engine_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+EngineWindow::EngineWindow(QString dataFolder, QList<QByteArray> arguments)
+    : dataFolder_(std::move(dataFolder)), arguments_(std::move(arguments)) {}
+
+EngineWindow::~EngineWindow() {
+  // The application's widgets live in the view; they go before the library does.
+  delete view_;
+  view_ = nullptr;
+}
+
+bool EngineWindow::open(const QString &title, QPoint origin, QSize size) {
+  // Resolved against the program's own folder, never the working directory.
+  library_.setFileName(QDir(dataFolder_).filePath(QStringLiteral("libapp.so")));
+  if (!library_.load()) {
+    error_ = library_.errorString();
+    return false;
+  }
+  auto entry = reinterpret_cast<VelAppEntry>(library_.resolve(kVelAppEntrySymbol));
+  if (!entry) {
+    error_ = library_.errorString();
+    return false;
+  }
+
+  setWindowTitle(title);
+  if (QScreen *screen = QGuiApplication::screenAt(origin)) setScreen(screen);
+  setGeometry(QRect(origin, size));
+
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new QWidget(this);
+  layout->addWidget(view_);
+
+  host_.view = view_;
+  host_.arguments = arguments_;
+  host_.firstPageBuilt = [this] { show(); };
+  if (!entry(&host_)) {
+    error_ = QStringLiteral("the application could not start");
+    return false;
+  }
+  return true;
+}
+
+void EngineWindow::closeEvent(QCloseEvent *event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted() && closeEndsLoop_) QCoreApplication::exit(0);
+}

@@ -1,0 +1,212 @@
+#include "test_support.h"
+
+#include "offline/local_db.h"
+#include "platform/sqlite/sqlite_db.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString rawDoc(const QString &table, const QString &key) {
+  auto st = LocalDb::db().prepare(QStringLiteral("SELECT json FROM docs WHERE tbl=? AND k=?"));
+  st.bind(1, table).bind(2, key);
+  return st.step() ? st.text(0) : QString();
+}
+
+QString rawMeta(const QString &key) {
+  auto st = LocalDb::db().prepare(QStringLiteral("SELECT v FROM meta WHERE k=?"));
+  st.bind(1, key);
+  return st.step() ? st.text(0) : QString();
+}
+
+QStringList tableNames() {
+  auto st =
+      LocalDb::db().prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                           "name NOT LIKE 'sqlite_%' ORDER BY name"));
+  QStringList names;
+  while (st.step())
+    names << st.text(0);
+  return names;
+}
+
+TEST(LocalDb, FirstStartCreatesFoldersAndTheFourTables) {
+  test::TempFolder home;
+  const QString data = home.file(QStringLiteral("nested/ZentavoVEL"));
+  LocalDb::initAt(data);
+  EXPECT_TRUE(QFileInfo(data + "/files").isDir());
+  EXPECT_TRUE(QFileInfo(data + "/backups").isDir());
+  EXPECT_EQ(LocalDb::dbPath(), data + "/vel.db");
+  EXPECT_EQ(tableNames(), (QStringList{"conflicts", "docs", "meta", "outbox"}));
+  auto mode = LocalDb::db().prepare(QStringLiteral("PRAGMA journal_mode"));
+  ASSERT_TRUE(mode.step());
+  EXPECT_EQ(mode.text(0), QStringLiteral("wal"));
+  LocalDb::resetForTests();
+}
+
+TEST(LocalDb, InitUsesTheProgramFolderInsideTheUserDataFolder) {
+  test::await(LocalDb::init());
+  EXPECT_TRUE(LocalDb::dir().endsWith(QStringLiteral("/ZentavoVEL")));
+  EXPECT_TRUE(QFileInfo::exists(LocalDb::dbPath()));
+  LocalDb::resetForTests();
+}
+
+TEST(LocalDb, SecondStartOnlySealsPlainDocumentsOfSealedTables) {
+  test::TempFolder home;
+  LocalDb::initAt(home.path());
+  // Documents written before sealing existed.
+  for (const auto &[tbl, k] : {std::pair{"hotel_stays", "s1"}, std::pair{"hotel_rooms", "r1"}}) {
+    auto st = LocalDb::db().prepare(QStringLiteral("INSERT INTO docs(tbl,k,json) VALUES(?,?,?)"));
+    st.bind(1, QString::fromLatin1(tbl))
+        .bind(2, QString::fromLatin1(k))
+        .bind(3, QStringLiteral("{\"id\":\"%1\",\"n\":5}").arg(QString::fromLatin1(k)))
+        .run();
+  }
+  LocalDb::initAt(home.path());
+  EXPECT_TRUE(rawDoc("hotel_stays", "s1").startsWith("e1:"));
+  EXPECT_EQ(rawDoc("hotel_rooms", "r1"), QStringLiteral("{\"id\":\"r1\",\"n\":5}"));
+  ASSERT_EQ(LocalDb::all("hotel_stays").size(), 1);
+  EXPECT_EQ(LocalDb::all("hotel_stays").first().value("n").toInt(), 5);
+  EXPECT_EQ(tableNames().size(), 4);
+  LocalDb::resetForTests();
+}
+
+TEST(LocalDb, SecretMetaIsSealedAndOpensBack) {
+  test::FreshDb db;
+  ASSERT_TRUE(LocalDb::setMeta("users", QStringLiteral("[{\"id\":\"u1\"}]")));
+  EXPECT_TRUE(rawMeta("users").startsWith("dp1:"));
+  EXPECT_EQ(LocalDb::getMeta("users"), QStringLiteral("[{\"id\":\"u1\"}]"));
+  // Plain keys stay readable in the file.
+  LocalDb::setMeta("lastSync", QStringLiteral("2026-01-01"));
+  EXPECT_EQ(rawMeta("lastSync"), QStringLiteral("2026-01-01"));
+}
+
+TEST(LocalDb, PlainSecretOfAnOlderRunIsReturnedAndSealedByTheRead) {
+  test::FreshDb db;
+  LocalDb::db().exec(QStringLiteral("INSERT INTO meta(k,v) VALUES('rt:u1','token-1')"));
+  EXPECT_EQ(LocalDb::getMeta("rt:u1"), QStringLiteral("token-1"));
+  EXPECT_TRUE(rawMeta("rt:u1").startsWith("dp1:"));
+  EXPECT_EQ(LocalDb::getMeta("rt:u1"), QStringLiteral("token-1"));
+}
+
+TEST(LocalDb, DamagedSecretReadsAsAbsentAndStays) {
+  test::FreshDb db;
+  LocalDb::db().exec(QStringLiteral("INSERT INTO meta(k,v) VALUES('rtk:u1','dp1:AAAA')"));
+  EXPECT_EQ(LocalDb::getMeta("rtk:u1"), std::nullopt);
+  EXPECT_EQ(rawMeta("rtk:u1"), QStringLiteral("dp1:AAAA"));
+}
+
+TEST(LocalDb, NullMetaDeletesAndMissingKeyIsAbsent) {
+  test::FreshDb db;
+  LocalDb::setMeta("hasData:h1", QStringLiteral("1"));
+  LocalDb::setMeta("hasData:h1", std::nullopt);
+  EXPECT_EQ(LocalDb::getMeta("hasData:h1"), std::nullopt);
+  EXPECT_EQ(rawMeta("hasData:h1"), QString());
+  EXPECT_EQ(LocalDb::getMeta("never"), std::nullopt);
+}
+
+TEST(LocalDb, AllAndReplaceTable) {
+  test::FreshDb db;
+  EXPECT_TRUE(LocalDb::all("hotel_rooms").isEmpty());
+  LocalDb::put("hotel_rooms", "r0", Row{{"id", "r0"}});
+  LocalDb::tx([] {
+    LocalDb::replaceTable("hotel_rooms", {{"r1", Row{{"id", "r1"}, {"no", "101"}}},
+                                          {"r2", Row{{"id", "r2"}, {"no", "102"}}}});
+  });
+  const Rows rows = LocalDb::all("hotel_rooms");
+  ASSERT_EQ(rows.size(), 2);
+  QStringList ids;
+  for (const Row &r : rows)
+    ids << r.value("id").toString();
+  ids.sort();
+  EXPECT_EQ(ids, (QStringList{"r1", "r2"}));
+  // Callers own the rows they get.
+  Rows again = LocalDb::all("hotel_rooms");
+  again[0].insert("no", "999");
+  EXPECT_NE(LocalDb::all("hotel_rooms")[0].value("no").toString(), QStringLiteral("999"));
+}
+
+TEST(LocalDb, ReplaceTableSealsDocumentsOfSealedTables) {
+  test::FreshDb db;
+  LocalDb::tx([] {
+    LocalDb::replaceTable("bookings", {{"b1", Row{{"id", "b1"}, {"total", 12.5}}}});
+  });
+  EXPECT_TRUE(rawDoc("bookings", "b1").startsWith("e1:"));
+  EXPECT_DOUBLE_EQ(LocalDb::all("bookings").value(0).value("total").toDouble(), 12.5);
+}
+
+TEST(LocalDb, FailedTransactionLeavesEverythingAsBeforeAndRethrows) {
+  test::FreshDb db;
+  LocalDb::put("hotel_rooms", "r1", Row{{"id", "r1"}});
+  struct Boom : std::runtime_error {
+    Boom() : std::runtime_error("boom") {}
+  };
+  EXPECT_THROW(LocalDb::tx([] {
+                 LocalDb::put("hotel_rooms", "r2", Row{{"id", "r2"}});
+                 LocalDb::setMeta("lastSync", QStringLiteral("x"));
+                 throw Boom();
+               }),
+               Boom);
+  EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 1);
+  EXPECT_EQ(LocalDb::getMeta("lastSync"), std::nullopt);
+}
+
+TEST(LocalDb, FilePathStaysInsideTheBucketFolder) {
+  test::FreshDb db;
+  EXPECT_EQ(LocalDb::filePath("hotel-guest-docs", "h1/s1.jpg"),
+            LocalDb::dir() + "/files/hotel-guest-docs/h1/s1.jpg");
+  for (const char *bad :
+       {"../x.jpg", "h1/../../x", "/etc/passwd", "C:/x", "h1\\..\\x", "", "h1//x", "./x"}) {
+    EXPECT_THROW(LocalDb::filePath("hotel-guest-docs", QString::fromLatin1(bad)),
+                 std::invalid_argument)
+        << bad;
+  }
+  EXPECT_THROW(LocalDb::filePath("..", "x"), std::invalid_argument);
+}
+
+TEST(LocalDb, CorruptOrForeignFileFailsWithAClearMessage) {
+  struct Case {
+    const char *name;
+    std::function<void(const QString &)> make;
+  };
+  const Case cases[] = {
+      {"garbage",
+       [](const QString &path) {
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write(QByteArray(4096, 'x'));
+       }},
+      {"foreign",
+       [](const QString &path) {
+         SqliteDb db = SqliteDb::open(path);
+         db.exec("CREATE TABLE docs(id INTEGER PRIMARY KEY, body BLOB)");
+       }},
+  };
+  for (const auto &c : cases) {
+    test::TempFolder home;
+    c.make(home.file("vel.db"));
+    const QByteArray before = [&] {
+      QFile f(home.file("vel.db"));
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }();
+    try {
+      LocalDb::initAt(home.path());
+      ADD_FAILURE() << c.name << ": init should fail";
+    } catch (const LocalDbError &e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("قاعدة البيانات المحلية"))) << c.name;
+    }
+    EXPECT_FALSE(LocalDb::isOpen());
+    if (QString::fromLatin1(c.name) == QLatin1String("garbage")) {
+      QFile f(home.file("vel.db"));
+      f.open(QIODevice::ReadOnly);
+      EXPECT_EQ(f.readAll(), before) << "a damaged file is never overwritten";
+    }
+    LocalDb::resetForTests();
+  }
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#include "test_support.h"
+
+#include "offline/local_db.h"
+#include "platform/crypto/data_protection.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace test {
+FreshDb::FreshDb() {
+  LocalDb::initAt(folder_.path());
+}
+FreshDb::~FreshDb() {
+  LocalDb::resetForTests();
+}
+} // namespace test
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Every per-user folder of the run lives in one temporary home.
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+  qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+  qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+
+  QApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  const int rc = RUN_ALL_TESTS();
+  DataProtection::resetForTests();
+  return rc;
+}
