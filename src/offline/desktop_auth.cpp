@@ -30,11 +30,6 @@ OnlineSignInResult failed(const QString &err, bool network = false) {
   return {err, network, std::nullopt};
 }
 
-bool isSixDigits(const QString &s) {
-  static const QRegularExpression six(QStringLiteral("^[0-9]{6}$"));
-  return six.match(s).hasMatch();
-}
-
 QString textOf(const QJsonValue &v) {
   return v.isString() ? v.toString() : QString();
 }
@@ -233,7 +228,7 @@ QCoro::Task<SignInResult> DesktopAuth::adminLogin(const QString &login, const QS
       logLogin(u.providerId);
       co_return SignInResult{std::nullopt, false, storedRecord(u)};
     }
-    if (isSixDigits(password)) {
+    if (Credentials::isSixDigits(password)) {
       setPin(u, password);
       unlockLocal(u.uid);
       key(u.uid);
@@ -335,7 +330,7 @@ QCoro::Task<void> DesktopAuth::syncPin(const LocalUser &user) {
     BackendClient *client = BackendClient::instance();
     const QString pin = pend.value(user.uid);
     if (!client || AuthMeta::get(QStringLiteral("pinsync:") + user.uid) != QLatin1String("1") ||
-        !isSixDigits(pin) || client->currentUserId() != user.uid)
+        !Credentials::isSixDigits(pin) || client->currentUserId() != user.uid)
       co_return;
     QJsonObject body;
     body.insert(QStringLiteral("pin"), pin);
