@@ -270,6 +270,17 @@ TEST_F(SignIn, NeedsUsernameFollowsTheReply) {
   EXPECT_FALSE(r.user->uname);
 }
 
+TEST_F(SignIn, PasswordChangedOnlineIsTakenUpByTheDevice) {
+  ASSERT_TRUE(login("owner@hotel.ly", kOwnerPassword).user);
+  test::await(DesktopAuth::updateLocalPassword("New#Pass9"));
+  const auto sealed = LocalDb::getMeta("rtk:o1");
+  ASSERT_TRUE(sealed);
+  EXPECT_TRUE(SessionVault::openToken(*sealed, SessionVault::vaultKey("o1", "New#Pass9")));
+  fake->offline = true;
+  EXPECT_TRUE(login("owner@hotel.ly", "New#Pass9").local);
+  EXPECT_FALSE(login("owner@hotel.ly", kOwnerPassword).user);
+}
+
 TEST_F(SignIn, CurrentUserIdReachesTheLocalClient) {
   LocalUser u = makeUser("s1");
   DesktopAuth::setCurrentUser(u);
