@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 void showFatal(const QString &text) {
   auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("منظومة زنتافو"), text,
                               QMessageBox::Ok);
+  box->button(QMessageBox::Ok)->setText(QStringLiteral("إغلاق"));
   box->setLayoutDirection(Qt::RightToLeft);
   box->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(box, &QMessageBox::finished, [] { QCoreApplication::exit(1); });
