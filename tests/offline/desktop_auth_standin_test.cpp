@@ -7,6 +7,7 @@
 #include "offline/offline_client.h"
 #include "offline/session_vault.h"
 
+#include <QDateTime>
 #include <QTest>
 
 namespace {
@@ -69,6 +70,20 @@ TEST_F(DesktopAuthOnline, OwnerSignsInOnlineThenOfflineOnlyWhenTheBackendIsGone)
   ASSERT_TRUE(offline.user) << offline.err.value_or("").toStdString();
   EXPECT_TRUE(offline.local);
   EXPECT_EQ(login("owner", "Owner-pass-X").err, "كلمة المرور غير صحيح (4 محاولات متبقية).");
+}
+
+TEST_F(DesktopAuthOnline, SecondFactorIsAskedThenChecked) {
+  signInOwner();
+  const auto enrol = test::run(client->enrollTotp("Zentavo VEL", "VEL 1"));
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  test::run(client->challengeAndVerify(enrol.id, BackendStandIn::totpCode(enrol.secret, now)));
+
+  EXPECT_EQ(login("owner", kOwnerPassword).err, "mfa_required");
+  const QString wrong = BackendStandIn::totpCode(enrol.secret, now + 3600);
+  EXPECT_EQ(test::run(DesktopAuth::adminLogin("owner", kOwnerPassword, wrong)).err,
+            "رمز التحقق غير صحيح");
+  const QString code = " " + BackendStandIn::totpCode(enrol.secret, now) + " ";
+  EXPECT_TRUE(test::run(DesktopAuth::adminLogin("owner", kOwnerPassword, code)).user);
 }
 
 TEST_F(DesktopAuthOnline, ActivatedStaffTakeTheirSessionByPinAndTheOwnerGetsHisBack) {
