@@ -1,6 +1,7 @@
 #include "features/hotel_system/services/hotel_pricing_service.h"
 
 #include "features/hotel_system/services/service_values.h"
+#include "offline/offline_client.h"
 
 #include <QJsonArray>
 
@@ -135,4 +136,56 @@ NightPrice HotelPricingService::night(const QDate &date, const DynPolicy &policy
     out.price = std::max(std::min(a, b), std::min(std::max(a, b), out.price));
   }
   return out;
+}
+
+namespace {
+LocalQuery from(const QString &table) { return OfflineClient::instance().from(table); }
+} // namespace
+
+QCoro::Task<QList<PriceRule>> HotelPricingService::rules(QString providerId) {
+  const Rows rows = (co_await from("hotel_price_rules")
+                         .select()
+                         .eq("provider_id", providerId)
+                         .order("from_date"))
+                        .rows();
+  QList<PriceRule> out;
+  out.reserve(rows.size());
+  for (const Row &r : rows) out.append(PriceRule::fromRow(r));
+  co_return out;
+}
+
+QCoro::Task<DynPolicy> HotelPricingService::policy(QString providerId) {
+  co_return DynPolicy::fromRow((co_await from("hotel_system_settings")
+                                    .select("dyn_on, dyn_steps, dyn_floor, dyn_ceil")
+                                    .eq("provider_id", providerId)
+                                    .maybeSingle())
+                                   .maybeRow());
+}
+
+QCoro::Task<void> HotelPricingService::saveRule(QString providerId, PriceRule rule, bool isNew) {
+  if (!rule.from.isValid() || !rule.to.isValid() || rule.to < rule.from)
+    sv::refuse(QStringLiteral("تاريخ نهاية القاعدة لا يمكن أن يسبق تاريخ بدايتها."));
+  if (!std::isfinite(rule.value)) sv::refuse(QStringLiteral("قيمة القاعدة غير صالحة."));
+  Row row = rule.toRow();
+  if (isNew) {
+    row.insert("provider_id", providerId);
+    co_await from("hotel_price_rules").insert(row);
+  } else {
+    co_await from("hotel_price_rules").update(row).eq("id", rule.id);
+  }
+}
+
+QCoro::Task<void> HotelPricingService::deleteRule(QString ruleId) {
+  co_await from("hotel_price_rules").delete_().eq("id", ruleId);
+}
+
+QCoro::Task<void> HotelPricingService::savePolicy(QString providerId, DynPolicy policy) {
+  QJsonArray steps;
+  for (const DynStep &s : policy.steps) steps.append(QJsonObject{{"occ", s.occ}, {"up", s.up}});
+  co_await from("hotel_system_settings")
+      .update(Row{{"dyn_on", policy.on},
+                  {"dyn_steps", steps},
+                  {"dyn_floor", policy.floor},
+                  {"dyn_ceil", policy.ceiling}})
+      .eq("provider_id", providerId);
 }

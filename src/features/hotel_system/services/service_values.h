@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/backend/backend_error.h"
+
 #include <QDate>
+#include <QDateTime>
 #include <QJsonValue>
 #include <QString>
 
@@ -75,5 +78,20 @@ inline QDate requireDate(const QJsonValue &v, const char *column) {
   if (!dt) throw FormatError(QStringLiteral("%1: not a date").arg(QLatin1String(column)));
   return *dt;
 }
+
+// Bad input is refused the way the backend refuses a row: code "23514".
+[[noreturn]] inline void refuse(const QString &message) {
+  throw BackendError(message, QStringLiteral("23514"));
+}
+
+// An amount in currency units: finite, and not below 0 unless allowed.
+inline double amount(double value, bool allowNegative = false) {
+  if (!std::isfinite(value)) refuse(QStringLiteral("المبلغ غير صالح."));
+  if (!allowNegative && value < 0) refuse(QStringLiteral("لا يمكن أن يكون المبلغ سالبًا."));
+  return value;
+}
+
+// UTC ISO-8601 with milliseconds and "Z", the form timestamps are stored in.
+inline QString iso(const QDateTime &t) { return t.toUTC().toString(Qt::ISODateWithMs); }
 
 } // namespace sv
