@@ -358,7 +358,7 @@ QCoro::Task<QMap<QString, double>> HotelSystemService::fetchReceiptsByMethod(QSt
     const QString method = sv::text(r.value("method"));
     // Credit given to an agency is no money received.
     if (method == QLatin1String("agency_credit")) continue;
-    sums[dayCloseKeyOf(method)] += r.value("amount").toDouble(0.0);
+    sums[dayCloseKeyOf(method)] += sv::n(r.value("amount"));
   }
   co_return sums;
 }
@@ -373,7 +373,7 @@ QCoro::Task<double> HotelSystemService::fetchExtrasForDay(QString providerId, QD
                         .rows();
   double sum = 0.0;
   for (const Row &r : rows)
-    sum += r.value("amount").toDouble(0.0);
+    sum += sv::n(r.value("amount"));
   co_return sum;
 }
 
