@@ -39,11 +39,18 @@ TEST_F(NeighbourServicesTest, AdjustmentsOfStays) {
                             {"amount", 1.0}});
 
   const Rows all = test::await(HotelReportsService::fetchAllAdjustments(kHotel));
-  EXPECT_EQ(all.size(), 2);
+  EXPECT_EQ(all.size(), 2); // not the hotel-wide one, not another hotel's
+  put("hotel_adjustments", {{"id", newId()},
+                            {"provider_id", kHotel},
+                            {"stay_id", "s1"},
+                            {"kind", "refund"},
+                            {"amount", 2.0},
+                            {"created_at", "2020-01-01T00:00:00.000Z"}});
   const Rows mine = test::await(HotelReportsService::fetchStayAdjustments("s1"));
-  ASSERT_EQ(mine.size(), 2);
-  EXPECT_EQ(mine[0].value("reason").toString(), "خصم ولاء");
-  EXPECT_DOUBLE_EQ(mine[1].value("amount").toDouble(), 5);
+  ASSERT_EQ(mine.size(), 3);
+  EXPECT_DOUBLE_EQ(mine[0].value("amount").toDouble(), 2); // oldest first
+  for (const Row &r : mine)
+    if (r.value("kind") == "discount") EXPECT_EQ(r.value("reason").toString(), "خصم ولاء");
   EXPECT_EQ(codeOf(HotelReportsService::addAdjustment(kHotel, "s1", "refund", "", -5)), "23514");
 }
 
