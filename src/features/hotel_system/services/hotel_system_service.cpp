@@ -442,6 +442,7 @@ QCoro::Task<void> HotelSystemService::closeDay(QMap<QString, double> actual, QDa
                                                QMap<QString, double> expected, QString providerId,
                                                double extrasTotal, double receiptsTotal,
                                                double roomRevenue) {
+  if (!date.isValid()) sv::refuse(QStringLiteral("تاريخ يوم الإغلاق غير صالح."));
   requireDayCloseAmounts(actual, true);
   requireDayCloseAmounts(expected, false);
   for (double v : {extrasTotal, receiptsTotal, roomRevenue})
