@@ -1,4 +1,4 @@
-#include "offline/await_or_throw.h"
+#include "test_support.h"
 
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
@@ -14,7 +14,7 @@
 namespace {
 
 QueryResult run(const LocalQuery &q) {
-  return test::awaitOrThrow(q.exec());
+  return test::await(q.exec());
 }
 
 LocalQuery from(const QString &table) {
