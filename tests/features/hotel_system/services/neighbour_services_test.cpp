@@ -178,6 +178,23 @@ TEST_F(NeighbourServicesTest, LiveFiguresOfflineComeFromTheReplica) {
   EXPECT_EQ(range.source("internal").soldRoomNights, 1);
 }
 
+TEST_F(NeighbourServicesTest, LocalInputReadsRoomsOnTheHotelClock) {
+  put("hotel_rooms", {{"id", "r9"},
+                      {"provider_id", kHotel},
+                      {"room_type_id", "t-gone"},
+                      {"room_number", "9"},
+                      {"created_at", "2024-05-09T23:30:00.000Z"}});
+  const MetricsInput in = test::await(HotelMetricsService::localInput(kHotel));
+  const auto r9 =
+      std::find_if(in.rooms.cbegin(), in.rooms.cend(), [](const MRoom &r) { return r.id == "r9"; });
+  ASSERT_NE(r9, in.rooms.cend());
+  EXPECT_EQ(r9->openedOn, QDate(2024, 5, 10));
+  EXPECT_EQ(r9->typeName, "—");
+  // A room without a type cannot be counted: the local answer fails.
+  put("hotel_rooms", {{"id", "r10"}, {"provider_id", kHotel}, {"room_number", "10"}});
+  EXPECT_ANY_THROW(test::await(HotelMetricsService::live(kHotel)));
+}
+
 TEST_F(NeighbourServicesTest, OnlineFiguresAndOtherFailures) {
   const QJsonObject totals{{"available_room_nights", 10},
                            {"sold_room_nights", 4},
