@@ -1,4 +1,5 @@
 #include "features/hotel_system/services/hotel_contracts_service.h"
+#include "features/hotel_system/services/hotel_metrics_engine.h"
 #include "features/hotel_system/services/hotel_metrics_service.h"
 #include "features/hotel_system/services/hotel_pricing_service.h"
 #include "features/hotel_system/services/hotel_reports_service.h"
@@ -176,6 +177,27 @@ TEST_F(NeighbourServicesTest, LiveFiguresOfflineComeFromTheReplica) {
   const MetricsRange range = test::await(HotelMetricsService::range(kHotel, today, today));
   EXPECT_EQ(range.current, live.tonight);
   EXPECT_EQ(range.source("internal").soldRoomNights, 1);
+
+  // Reading only the stays that can count gives the figures of reading them all.
+  const auto day = [&today](int n) { return today.addDays(n).toString("yyyy-MM-dd"); };
+  stay("r102", day(-45), day(-38), "checked_out", 700);
+  stay("r102", day(-38), day(-30), "checked_out", 800);
+  stay("r102", day(-3), day(2), "in_house", 500);
+  stay("r102", day(-60), day(-1), "confirmed", 900);
+  stay("", day(-20), day(-19), "checked_out", 90);
+  const MetricsInput all = test::await(HotelMetricsService::localInput(kHotel));
+  const MetricsLive allLive = HotelMetricsEngine::live(all);
+  const MetricsLive read = test::await(HotelMetricsService::live(kHotel));
+  EXPECT_EQ(read.tonight, allLive.tonight);
+  EXPECT_EQ(read.monthToDate, allLive.monthToDate);
+  const MetricsRange wide =
+      test::await(HotelMetricsService::range(kHotel, today.addDays(-40), today.addDays(5)));
+  const MetricsRange wideAll =
+      HotelMetricsEngine::compute(all, today.addDays(-40), today.addDays(5));
+  EXPECT_EQ(wide.current, wideAll.current);
+  EXPECT_EQ(wide.roomRevenueGross, wideAll.roomRevenueGross);
+  EXPECT_EQ(wide.series.size(), wideAll.series.size());
+  EXPECT_GT(wide.current.soldRoomNights, 5);
 }
 
 TEST_F(NeighbourServicesTest, LocalInputReadsRoomsOnTheHotelClock) {
