@@ -146,7 +146,8 @@ TEST_F(ProfileStoreTest, SaveMergesIntoTheRowQueuesItAndPublishesAtOnce) {
   putSettings({{u"provider_id"_s, hotel}, {u"enabled"_s, true}, {u"city"_s, u"مصراتة"_s}});
   test::await(HotelProfile::load(hotel));
   int published = 0;
-  QObject::connect(&HotelProfile::notifier(), &HotelProfileNotifier::changed,
+  QObject listener;
+  QObject::connect(&HotelProfile::notifier(), &HotelProfileNotifier::changed, &listener,
                    [&published] { ++published; });
   test::await(HotelProfile::save(hotel, {{u"language"_s, u"en"_s}}));
 
