@@ -1,4 +1,5 @@
 #include "features/hotel_system/services/hotel_profile.h"
+#include "features/hotel_system/text.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "test_support.h"
@@ -140,6 +141,17 @@ TEST_F(ProfileStoreTest, LoadReadsEveryValueAsTextAndDropsNull) {
   EXPECT_EQ(p.get(u"unit_one"_s), u"كوخ"_s);
   EXPECT_EQ(p.get(u"property_type"_s), u"resort"_s);
   EXPECT_FALSE(p.values().contains(u"logo_b64"_s));
+}
+
+TEST_F(ProfileStoreTest, TextOnScreenTakesTheWordsOfTheLoadedPropertyType) {
+  Text shown(u"اختر الغرفة من الطابق"_s);
+  putProvider({{u"id"_s, hotel}, {u"property_type"_s, u"summer_resort"_s}});
+  test::await(HotelProfile::load(hotel));
+  EXPECT_EQ(shown.text(), u"اختر الشاليه من الموقع"_s);
+  test::await(HotelProfile::save(hotel, {{u"unit_one"_s, u"خيمة"_s}, {u"group_one"_s, u"صف"_s}}));
+  EXPECT_EQ(shown.text(), u"اختر الخيمة من الصف"_s);
+  HotelProfile::clear();
+  EXPECT_EQ(shown.text(), u"اختر الغرفة من الطابق"_s);
 }
 
 TEST_F(ProfileStoreTest, SaveMergesIntoTheRowQueuesItAndPublishesAtOnce) {
