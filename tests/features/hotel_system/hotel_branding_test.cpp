@@ -7,8 +7,6 @@
 #include "offline/offline_client.h"
 #include "test_support.h"
 
-#include "features/hotel_system/await_failure.h"
-
 #include "features/hotel_system/link_catcher.h"
 #include "features/hotel_system/qstring_print.h"
 
@@ -97,7 +95,7 @@ protected:
   }
   static QString formatErrorOf(QCoro::Task<bool> &&task) {
     try {
-      if (const auto error = test::failureOf(std::move(task))) std::rethrow_exception(error);
+      test::await(std::move(task));
     } catch (const FormatError &e) {
       return e.message();
     } catch (...) {

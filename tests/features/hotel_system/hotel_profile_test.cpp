@@ -4,8 +4,6 @@
 #include "offline/offline_client.h"
 #include "test_support.h"
 
-#include "features/hotel_system/await_failure.h"
-
 #include "features/hotel_system/qstring_print.h"
 
 #include <QJsonArray>
@@ -207,7 +205,7 @@ TEST_F(ProfileStoreTest, FailedSaveLeavesProfileAndRaises) {
   test::await(HotelProfile::load(hotel));
   const HotelProfileData before = HotelProfile::current();
   LocalDb::close();
-  EXPECT_TRUE(test::failureOf(HotelProfile::save(hotel, {{u"language"_s, u"en"_s}})));
+  EXPECT_ANY_THROW(test::await(HotelProfile::save(hotel, {{u"language"_s, u"en"_s}})));
   EXPECT_EQ(HotelProfile::current(), before);
 }
 
