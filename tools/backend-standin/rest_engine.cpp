@@ -58,8 +58,8 @@ int sign(qint64 v) {
 
 std::optional<int> compareStrings(const QString &a, const QString &b) {
   if (looksLikeDate(a) && looksLikeDate(b)) {
-    if (a.size() == 10 || b.size() == 10) // a date column compares by date
-      return sign(QString::compare(a.left(10), b.left(10)));
+    if (a.size() == 10) // a date column: the other side is read as a date
+      return sign(QString::compare(a, b.left(10)));
     const auto x = instant(a), y = instant(b);
     if (x && y) return sign(x->toMSecsSinceEpoch() - y->toMSecsSinceEpoch());
   }
