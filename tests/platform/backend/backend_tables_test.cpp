@@ -115,6 +115,11 @@ TEST_F(TablesTest, PagesOfAThousandRowsReachEveryRow) {
     rows << QJsonObject{{"id", QStringLiteral("s%1").arg(i, 4, 10, QLatin1Char('0'))},
                         {"provider_id", "p1"}};
   standIn->putRows(QStringLiteral("hotel_stays"), rows);
+  // One read never brings more than a page.
+  EXPECT_EQ(run(client->from(QStringLiteral("hotel_stays")).select(QStringLiteral("id")).execute())
+                .toArray()
+                .size(),
+            1000);
   QStringList all;
   for (qint64 offset = 0;; offset += 1000) {
     const QJsonArray page = run(client->from(QStringLiteral("hotel_stays"))
@@ -214,6 +219,24 @@ TEST_F(TablesTest, UpsertOnConflictColumnsMergesOrIgnores) {
 
   // Without conflict columns the primary key decides: a second row for the same
   // employee then collides with the unique key columns.
+  // A single-row answer that is not one row leaves nothing written.
+  auto renameAll = [&](const QString &filterRole) {
+    return client->from("hotel_staff_roles")
+        .update({{"role", "x"}})
+        .neq("role", filterRole)
+        .select()
+        .single()
+        .execute();
+  };
+  EXPECT_EQ(errorOf<BackendError>(renameAll("manager")).code, QStringLiteral("PGRST116"));
+  run(client->from("hotel_staff_roles")
+          .insert(QJsonObject{{"provider_id", "p2"}, {"employee_id", "e1"}, {"role", "reception"}})
+          .execute());
+  EXPECT_EQ(errorOf<BackendError>(renameAll("y")).code, QStringLiteral("PGRST116"));
+  EXPECT_TRUE(run(client->from("hotel_staff_roles").select().eq("role", "x").execute())
+                  .toArray()
+                  .isEmpty());
+
   const auto dup = errorOf<BackendError>(client->from("hotel_staff_roles").upsert(role).execute());
   EXPECT_EQ(dup.code, QStringLiteral("23505"));
   const auto bad =
