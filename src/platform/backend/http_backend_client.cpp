@@ -155,8 +155,9 @@ QUrl HttpBackendClient::endpoint(const QString &path) const {
 
 QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::send(QByteArray verb, QUrl url,
                                                                Headers headers, QByteArray body,
-                                                               int timeoutMs, bool withSession) {
-  if (withSession) co_await ensureFresh();
+                                                               int timeoutMs, bool withSession,
+                                                               bool strictSession) {
+  if (withSession) co_await ensureFresh(strictSession);
   QNetworkRequest req(url);
   req.setRawHeader("apikey", options_.anonKey.toUtf8());
   const QString bearer = withSession && session_ ? session_->accessToken : options_.anonKey;
@@ -190,8 +191,9 @@ QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::call(Service service, 
                                                                QUrl url, Headers headers,
                                                                QByteArray body, int timeoutMs,
                                                                bool withSession) {
+  const bool strict = service == Service::Rest || service == Service::Storage;
   Answer a = co_await send(std::move(verb), std::move(url), std::move(headers), std::move(body),
-                           timeoutMs, withSession);
+                           timeoutMs, withSession, strict);
   if (a.status < 300) co_return a;
 
   const QJsonObject o = parseObject(a.body);
@@ -290,9 +292,18 @@ void HttpBackendClient::refreshSoon() {
   }(this);
 }
 
-QCoro::Task<void> HttpBackendClient::ensureFresh() {
+QCoro::Task<void> HttpBackendClient::ensureFresh(bool strict) {
   if (!session_ || !session_->isExpired(10)) co_return;
-  co_await refreshSession();
+  try {
+    co_await refreshSession();
+  } catch (const BackendAuthError &e) {
+    // The session is over (and dropped). Tables and storage would have refused
+    // the expired token: say so as the service does. Sign-in functions and
+    // the like go on with the public key.
+    if (strict)
+      throw BackendError(QStringLiteral("JWT expired"), QStringLiteral("PGRST301"), e.message, {},
+                         401);
+  }
 }
 
 QCoro::Task<BackendSession> HttpBackendClient::tokenGrant(const QString &grant,
@@ -308,20 +319,22 @@ QCoro::Task<BackendSession> HttpBackendClient::tokenGrant(const QString &grant,
   co_return s;
 }
 
-QCoro::Task<BackendSession> HttpBackendClient::signInWithEmail(const QString &email,
-                                                               const QString &password) {
-  const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+QCoro::Task<BackendSession> HttpBackendClient::signInWithPassword(QString loginKey, QString login,
+                                                                  QString password) {
+  const QJsonObject body{{loginKey, login}, {QStringLiteral("password"), password}};
   BackendSession s = co_await tokenGrant(QStringLiteral("password"), body);
   setSessionState(s, AuthEvent::SignedIn);
   co_return s;
 }
 
+QCoro::Task<BackendSession> HttpBackendClient::signInWithEmail(const QString &email,
+                                                               const QString &password) {
+  return signInWithPassword(QStringLiteral("email"), email, password);
+}
+
 QCoro::Task<BackendSession> HttpBackendClient::signInWithPhone(const QString &phone,
                                                                const QString &password) {
-  const QJsonObject body{{QStringLiteral("phone"), phone}, {QStringLiteral("password"), password}};
-  BackendSession s = co_await tokenGrant(QStringLiteral("password"), body);
-  setSessionState(s, AuthEvent::SignedIn);
-  co_return s;
+  return signInWithPassword(QStringLiteral("phone"), phone, password);
 }
 
 QCoro::Task<BackendSession> HttpBackendClient::refreshWith(QString refreshToken, AuthEvent event) {

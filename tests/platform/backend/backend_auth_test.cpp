@@ -75,6 +75,33 @@ TEST_F(AuthTest, AnExpiringSessionIsRefreshedBeforeTheNextRequest) {
   EXPECT_NE(client->currentSession()->refreshToken, before);
 }
 
+TEST_F(AuthTest, AnExpiredSessionTheServiceNoLongerRefreshesIsRefusedWithPGRST301) {
+  standIn->setAccessTokenLifetime(5); // due for refresh before every request
+  signInOwner();
+  auto otherDevice = makeClient();
+  run(otherDevice->signInWithEmail(kOwnerEmail, kOwnerPassword));
+  run(otherDevice->signOut(BackendClient::SignOutScope::Global));
+
+  const auto e =
+      errorOf<BackendError>(client->from(QStringLiteral("providers")).select().execute());
+  EXPECT_EQ(e.code, QStringLiteral("PGRST301"));
+  EXPECT_FALSE(client->currentSession());
+}
+
+TEST_F(AuthTest, ADeadKeptSessionDoesNotStandInTheWayOfSigningIn) {
+  standIn->setAccessTokenLifetime(5);
+  signInOwner();
+  auto otherDevice = makeClient();
+  run(otherDevice->signInWithEmail(kOwnerEmail, kOwnerPassword));
+  run(otherDevice->signOut(BackendClient::SignOutScope::Global));
+
+  const QJsonObject body{{"username", "owner"}, {"password", kOwnerPassword}};
+  const QJsonObject login = run(client->invokeFunction("vel-login", body)).toObject();
+  EXPECT_EQ(login.value("ok"), QJsonValue(true));
+  run(client->setSession(login.value("refresh_token").toString()));
+  EXPECT_EQ(client->currentUserId(), ownerId);
+}
+
 TEST_F(AuthTest, TheSessionRefreshesItselfBeforeItExpires) {
   standIn->setAccessTokenLifetime(2);
   signInOwner();
@@ -205,6 +232,27 @@ TEST_F(AuthTest, AVerifiedFactorIsRemovedOnlyAfterProvingIt) {
   run(freshDevice->signInWithEmail(kOwnerEmail, kOwnerPassword));
   const auto e = errorOf<BackendAuthError>(freshDevice->unenrollFactor(enrol.id));
   EXPECT_EQ(e.code, QStringLiteral("insufficient_aal"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AuthTest, InitializeMakesTheProcessWideClientWithTheKeptSession) {
+  {
+    HttpBackendOptions options; // the default preference key, as start-up uses
+    options.url = standIn->url();
+    options.anonKey = standIn->options().anonKey;
+    HttpBackendClient earlierRun(options);
+    run(earlierRun.signInWithEmail(kOwnerEmail, kOwnerPassword));
+  }
+  BackendClient::initialize(standIn->url(), standIn->options().anonKey);
+  ASSERT_NE(BackendClient::instance(), nullptr);
+  EXPECT_EQ(BackendClient::instance()->url(), standIn->url());
+  EXPECT_EQ(BackendClient::instance()->currentUserId(), ownerId);
+  run(BackendClient::instance()->signOut());
+  BackendClient::setInstance(nullptr);
+  EXPECT_EQ(BackendClient::instance(), nullptr);
 }
 
 } // namespace
