@@ -80,6 +80,7 @@ signals:
   void changed();
 
 private:
+  friend struct OfflineSyncTestAccess;
   OfflineSync();
 
   QDateTime now() const;

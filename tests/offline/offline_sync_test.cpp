@@ -297,3 +297,249 @@ TEST_F(SyncTest, SyncNowDuringACycleStartsNoSecondOneButTheNextPullIsFull) {
   EXPECT_EQ(backend->probes, probes + 1);
   EXPECT_EQ(backend->countOf("providers", Op::Select), 2); // that cycle's pull was full
 }
+
+struct OfflineSyncTestAccess {
+  static QCoro::Task<void> quickCheck() { return OfflineSync::instance().quickCheck(); }
+};
+
+namespace {
+
+class PullTest : public SyncTest {
+public:
+  void SetUp() override {
+    SyncTest::SetUp();
+    OfflineSync::setClockForTests([this] { return clock; });
+    backend->rpcHandler = [](const QString &name, const QJsonObject &p) -> QJsonValue {
+      if (name == "hotel_role") return "reception";
+      if (name == "owns_provider") return false;
+      if (name == "hotel_can") return p.value("perm").toString() == "res";
+      return {};
+    };
+  }
+  QJsonObject stamped(const char *id, const QString &updatedAt, const char *hotel = "h1") {
+    return QJsonObject{{"id", id}, {"provider_id", hotel}, {"updated_at", updatedAt}};
+  }
+  QStringList localIds(const QString &table) {
+    QStringList ids;
+    for (const Row &r : LocalDb::all(table))
+      ids << r.value("id").toString();
+    ids.sort();
+    return ids;
+  }
+  const FakeBackend::Request *lastSelect(const QString &table) {
+    for (int i = backend->log.size() - 1; i >= 0; --i)
+      if (backend->log[i].table == table && backend->log[i].op == Op::Select)
+        return &backend->log[i];
+    return nullptr;
+  }
+  static std::optional<BackendFilter> filterOn(const BackendQuery &q, const QString &column) {
+    for (const auto &f : q.filters())
+      if (f.column == column) return f;
+    return std::nullopt;
+  }
+  QDateTime clock = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC).toLocalTime();
+};
+
+} // namespace
+
+TEST_F(PullTest, FullPullReplacesTablesAndStoresCursorsAndAccess) {
+  LocalDb::put("hotel_rooms", "old", room("old"));
+  LocalDb::put("hotel_day_closes", "d1", QJsonObject{{"id", "d1"}});
+  backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00+02:00"),
+                                    stamped("z", "2025-05-01T10:00:00Z", "other-hotel")};
+  backend->tables["providers"] = {QJsonObject{{"id", "h1"}, {"name", "فندق"}}};
+
+  ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+  EXPECT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+  EXPECT_TRUE(LocalDb::all("hotel_day_closes").isEmpty()); // fetched empty: emptied
+  EXPECT_EQ(localIds("providers"), QStringList{"h1"});
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_rooms"), "2025-05-01T07:59:30.000Z");
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_payments"), "2025-06-01T11:55:00.000Z");
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_day_closes"), std::nullopt);
+  EXPECT_EQ(LocalDb::getMeta("hasData:h1"), "1");
+  EXPECT_TRUE(LocalDb::getMeta("lastSync").has_value());
+  EXPECT_EQ(LocalDb::getMeta("u1:role"), "reception");
+  EXPECT_EQ(LocalDb::getMeta("u1:owner"), "0");
+  EXPECT_EQ(LocalDb::getMeta("u1:perm:res"), "1");
+  EXPECT_EQ(LocalDb::getMeta("u1:perm:set"), "0");
+  EXPECT_EQ(LocalDb::getMeta("u1:perm:myatt"), "0");
+  EXPECT_EQ(backend->rpcCount("hotel_can"), 21);
+
+  // What the requests asked for.
+  const auto *stays = lastSelect("hotel_stays");
+  ASSERT_TRUE(stays);
+  EXPECT_EQ(filterOn(stays->query, "check_out")->value.toString().size(), 10);
+  EXPECT_EQ(filterOn(stays->query, "provider_id")->value.toString(), "h1");
+  ASSERT_EQ(stays->query.orders().size(), 1);
+  EXPECT_FALSE(stays->query.orders()[0].ascending);
+  EXPECT_EQ(stays->query.orders()[0].nullsFirst, false);
+  EXPECT_EQ(stays->query.rangeFrom(), 0);
+  EXPECT_EQ(filterOn(lastSelect("hotel_payments")->query, "created_at")->value.toString(),
+            "2024-04-27T12:00:00.000Z");
+  EXPECT_EQ(filterOn(lastSelect("providers")->query, "id")->value.toString(), "h1");
+  const auto notNull = filterOn(lastSelect("bookings")->query, "room_type_id");
+  ASSERT_TRUE(notNull);
+  EXPECT_TRUE(notNull->negated);
+}
+
+TEST_F(PullTest, IncrementalPullMergesFromCursorsAndLeavesOtherTablesAlone) {
+  backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
+  backend->tables["hotel_system_settings"] = {QJsonObject{{"provider_id", "h1"}, {"name", "v1"}}};
+  backend->tables["bookings"] = {QJsonObject{
+      {"id", "b1"}, {"provider_id", "h1"}, {"room_type_id", "t"}, {"check_out", "2099-01-01"}}};
+  sync().start(kHotel);
+  ASSERT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+
+  backend->tables["hotel_rooms"] = {stamped("b", "2025-05-02T10:00:00Z")};
+  backend->tables["hotel_system_settings"][0]["name"] = "v2";
+  backend->tables["bookings"].clear();
+  clock = clock.addSecs(60);
+  runCycle();
+  const auto *rooms = lastSelect("hotel_rooms");
+  EXPECT_EQ(filterOn(rooms->query, "updated_at")->value.toString(), "2025-05-01T09:59:30.000Z");
+  EXPECT_EQ(localIds("hotel_rooms"), (QStringList{"a", "b"})); // merged
+  EXPECT_EQ(LocalDb::all("hotel_system_settings").first().value("name").toString(), "v1");
+  EXPECT_TRUE(LocalDb::all("bookings").isEmpty()); // bookings are replaced on every pull
+  EXPECT_EQ(backend->countOf("providers", Op::Select), 1);
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_rooms"), "2025-05-02T09:59:30.000Z");
+
+  // Nothing new from a cursor: the cursor stays.
+  backend->tables["hotel_rooms"].clear();
+  clock = clock.addSecs(60);
+  runCycle();
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_rooms"), "2025-05-02T09:59:30.000Z");
+
+  // Five minutes after the full pull the next one is full again.
+  clock = clock.addSecs(300);
+  runCycle();
+  EXPECT_EQ(LocalDb::all("hotel_system_settings").first().value("name").toString(), "v2");
+  EXPECT_TRUE(LocalDb::all("hotel_rooms").isEmpty());
+}
+
+TEST_F(PullTest, OwnQueuedWritesHoldThePullBack) {
+  backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
+  writer = "someone-else";
+  queue("hotel_rooms", "insert", room("x"));
+  writer = "u1";
+  EXPECT_TRUE(test::await(sync().initialPull(kHotel))); // another user's entry does not
+
+  backend->tables["hotel_rooms"] = {stamped("b", "2025-05-01T10:00:00Z")};
+  OfflineSync::resetForTests();
+  OfflineSync::setClockForTests([this] { return clock; });
+  queue("hotel_rooms", "update", QJsonObject{{"status", "x"}});
+  EXPECT_FALSE(test::await(sync().initialPull(kHotel)));
+  EXPECT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+}
+
+TEST_F(PullTest, RefusedTableIsLeftOutAndANetworkFailureAppliesNothing) {
+  LocalDb::put("hotel_payments", "p0", QJsonObject{{"id", "p0"}});
+  backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
+  backend->before = [](const FakeBackend::Request &r) {
+    if (r.table == "hotel_payments") throw BackendError("permission denied", "42501");
+  };
+  ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+  EXPECT_EQ(localIds("hotel_payments"), QStringList{"p0"});
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_payments"), std::nullopt);
+  EXPECT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+
+  backend->tables["hotel_rooms"] = {stamped("b", "2025-05-01T10:00:00Z")};
+  const auto lastSync = LocalDb::getMeta("lastSync");
+  clock = clock.addSecs(600);
+  backend->before = [](const FakeBackend::Request &r) {
+    if (r.table == "hotel_work_orders") throw BackendNetworkError("reset");
+  };
+  EXPECT_FALSE(test::await(sync().initialPull(kHotel)));
+  EXPECT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+  EXPECT_EQ(LocalDb::getMeta("lastSync"), lastSync);
+}
+
+TEST_F(PullTest, PagesOfAThousandRows) {
+  for (int n : {999, 1000, 2500}) {
+    SCOPED_TRACE(n);
+    backend->tables["hotel_rooms"].clear();
+    for (int i = 0; i < n; ++i)
+      backend->tables["hotel_rooms"].append(
+          stamped(QByteArray::number(i).constData(), "2025-05-01T10:00:00Z"));
+    const int before = backend->countOf("hotel_rooms", Op::Select);
+    clock = clock.addSecs(600);
+    ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+    EXPECT_EQ(backend->countOf("hotel_rooms", Op::Select) - before, n / 1000 + 1);
+    EXPECT_EQ(LocalDb::all("hotel_rooms").size(), n);
+  }
+}
+
+TEST_F(PullTest, QuickCheckPullsBookingsOnlyWhenTheSignatureChanges) {
+  const auto booking = [](const char *id, const char *status) {
+    return QJsonObject{{"id", id},
+                       {"provider_id", "h1"},
+                       {"room_type_id", "t"},
+                       {"status", status},
+                       {"amount", 100},
+                       {"created_at", "2025-06-01T10:00:00.000Z"},
+                       {"check_out", "2025-06-10"}};
+  };
+  backend->tables["bookings"] = {booking("b1", "pending")};
+  sync().start(kHotel);
+  const auto bookingPulls = [&] { return backend->countOf("bookings", Op::Select); };
+  int reads = bookingPulls();
+  // The first check after a start only records the signature.
+  backend->tables["bookings"][0]["status"] = "confirmed";
+  test::await(OfflineSyncTestAccess::quickCheck());
+  EXPECT_EQ(bookingPulls(), reads + 1);
+  EXPECT_EQ(LocalDb::all("bookings").first().value("status").toString(), "pending");
+  // An amount alone is no change.
+  backend->tables["bookings"][0]["amount"] = 250;
+  reads = bookingPulls();
+  test::await(OfflineSyncTestAccess::quickCheck());
+  EXPECT_EQ(bookingPulls(), reads + 1);
+  // A new booking is: the table is replaced at once.
+  backend->tables["bookings"].append(booking("b2", "pending"));
+  test::await(OfflineSyncTestAccess::quickCheck());
+  EXPECT_EQ(localIds("bookings"), (QStringList{"b1", "b2"}));
+  // Own writes waiting: no bookings pull, but a cycle pushes and pulls them.
+  backend->tables["bookings"].append(booking("b3", "pending"));
+  backend->healthy = true;
+  queue("hotel_rooms", "insert", room("r1"));
+  backend->before = [](const FakeBackend::Request &r) {
+    if (r.table == "hotel_rooms" && r.op == Op::Insert) throw BackendNetworkError("reset");
+  };
+  test::await(OfflineSyncTestAccess::quickCheck());
+  EXPECT_EQ(localIds("bookings"), (QStringList{"b1", "b2"}));
+}
+
+TEST_F(PullTest, RefreshAccessStoresAnswersAndRequeuesConflicts) {
+  sync().start(kHotel);
+  queue("hotel_rooms", "insert", room("c1"));
+  LocalDb::moveToConflict(LocalDb::outbox().first(), "23514", "check");
+  LocalDb::setMeta("u1:role", QStringLiteral("manager"));
+
+  // A session of another user changes nothing.
+  backend->signIn("u2");
+  test::await(sync().refreshAccess());
+  EXPECT_EQ(LocalDb::getMeta("u1:role"), "manager");
+  EXPECT_EQ(LocalDb::conflictCount(), 1);
+
+  // A failure before the answers are stored changes nothing either.
+  backend->signIn("u1");
+  backend->before = [](const FakeBackend::Request &r) {
+    if (r.table == "_rpc:hotel_can" && r.values.toObject().value("perm") == "wo")
+      throw BackendNetworkError("timed out", true);
+  };
+  test::await(sync().refreshAccess());
+  EXPECT_EQ(LocalDb::getMeta("u1:role"), "manager");
+
+  backend->before = nullptr;
+  backend->rpcHandler = [](const QString &name, const QJsonObject &p) -> QJsonValue {
+    if (name == "hotel_role") return QJsonValue();
+    if (name == "owns_provider") return true;
+    return p.value("perm").toString() == "audit";
+  };
+  test::await(sync().refreshAccess());
+  EXPECT_EQ(LocalDb::getMeta("u1:role"), "");
+  EXPECT_EQ(LocalDb::getMeta("u1:owner"), "1");
+  EXPECT_EQ(LocalDb::getMeta("u1:perm:audit"), "1");
+  EXPECT_EQ(LocalDb::getMeta("u1:perm:res"), "0");
+  // The conflict went back to the outbox and the cycle that followed sent it.
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  EXPECT_EQ(backend->tables["hotel_rooms"].size(), 1);
+}
