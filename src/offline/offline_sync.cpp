@@ -114,18 +114,7 @@ struct FetchOutcome {
   TablePull::Fetched fetched;
 };
 
-// Makes the backend session the signed-in user's from the session vault.
-std::function<QCoro::Task<void>(LocalUser)> g_switchSession;
-
-QCoro::Task<void> switchSessionTo(LocalUser user) {
-  if (g_switchSession) co_await g_switchSession(std::move(user));
-}
-
 } // namespace
-
-void OfflineSync::setSessionSwitch(std::function<QCoro::Task<void>(LocalUser)> fn) {
-  g_switchSession = std::move(fn);
-}
 
 // ---------------------------------------------------------------- config
 
@@ -273,7 +262,7 @@ QCoro::Task<void> OfflineSync::cycle() {
     bool go = online_ && c;
     if (go) {
       const auto user = DesktopAuth::currentUser();
-      if (user && c->currentUserId() != user->uid) co_await switchSessionTo(*user);
+      if (user && c->currentUserId() != user->uid) co_await DesktopAuth::switchSession(*user);
       const auto session = c->currentSession();
       if (!session) {
         needsLink_ = true;

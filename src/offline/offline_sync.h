@@ -1,6 +1,5 @@
 #pragma once
 
-#include "offline/local_users.h"
 #include "offline/outbox.h"
 #include "offline/row.h"
 #include "offline/table_pull.h"
@@ -67,10 +66,6 @@ public:
   // Reads the signed-in user's role, ownership and permissions into meta and
   // gives the automatically retried conflicts another chance. Never throws.
   QCoro::Task<void> refreshAccess();
-
-  // How a cycle restores the signed-in user's backend session when another
-  // one is active (the sign-in's session vault).
-  static void setSessionSwitch(std::function<QCoro::Task<void>(LocalUser)> fn);
 
   // Forgets all state and timers; the clock goes back to the real one.
   static void resetForTests();

@@ -23,23 +23,33 @@ public:
     backend = new FakeBackend;
     BackendClient::setInstance(backend);
     OfflineSync::resetForTests();
-    OfflineClient::setCurrentUserId([this] { return writer; });
     signInLocally(QStringLiteral("u1"));
     backend->signIn(QStringLiteral("u1"));
   }
   void TearDown() override {
     OfflineSync::resetForTests();
     DesktopAuth::resetForTests();
-    OfflineClient::setCurrentUserId(nullptr);
     BackendClient::setInstance(nullptr);
   }
 
   void signInLocally(const QString &uid) {
+    if (uid.isEmpty()) {
+      DesktopAuth::setCurrentUser(std::nullopt);
+      return;
+    }
     LocalUser u;
     u.uid = uid;
     u.providerId = kHotel;
     DesktopAuth::setCurrentUser(u);
-    writer = uid;
+  }
+  // Queues as if another user (or nobody, "") had written it.
+  qint64 queueAs(const QString &uid, const QString &table, const QString &op,
+                 const QJsonValue &payload) {
+    const QString me = DesktopAuth::currentUserId();
+    signInLocally(uid);
+    const qint64 seq = queue(table, op, payload);
+    signInLocally(me);
+    return seq;
   }
 
   qint64 queue(const QString &table, const QString &op, const QJsonValue &payload,
@@ -70,7 +80,6 @@ public:
 
   test::FreshDb db;
   FakeBackend *backend = nullptr;
-  QString writer;
 };
 
 QJsonObject room(const char *id) {
@@ -99,12 +108,9 @@ TEST_F(SyncTest, OfflineWritesWaitAndAreSentInOrderOnceOnline) {
 }
 
 TEST_F(SyncTest, ForeignEntriesAreSkippedAndLeftInPlace) {
-  writer = "uA";
-  queue("hotel_rooms", "insert", room("a1"));
-  writer = "u1";
+  queueAs("uA", "hotel_rooms", "insert", room("a1"));
   queue("hotel_rooms", "insert", room("b1"));
-  writer = "";
-  queue("hotel_rooms", "insert", room("n1")); // nobody's: sent
+  queueAs("", "hotel_rooms", "insert", room("n1")); // nobody's: sent
   sync().start(kHotel);
   EXPECT_TRUE(sync().foreignPending());
   EXPECT_EQ(outboxTables(), QStringList{"hotel_rooms:a1"});
@@ -418,9 +424,7 @@ TEST_F(PullTest, IncrementalPullMergesFromCursorsAndLeavesOtherTablesAlone) {
 
 TEST_F(PullTest, OwnQueuedWritesHoldThePullBack) {
   backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
-  writer = "someone-else";
-  queue("hotel_rooms", "insert", room("x"));
-  writer = "u1";
+  queueAs("someone-else", "hotel_rooms", "insert", room("x"));
   EXPECT_TRUE(test::await(sync().initialPull(kHotel))); // another user's entry does not
 
   backend->tables["hotel_rooms"] = {stamped("b", "2025-05-01T10:00:00Z")};
