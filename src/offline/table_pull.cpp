@@ -138,7 +138,36 @@ QString localStamp(const QDateTime &t) {
   return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+namespace {
+// A full pull rewrites tens of megabytes of documents; with SQLite's small
+// default page cache most of that time goes to re-reading and re-writing the
+// same pages. The cache is raised for the apply and put back afterwards.
+class LargePageCache {
+public:
+  LargePageCache() {
+    try {
+      auto st = LocalDb::db().prepare(QStringLiteral("PRAGMA cache_size"));
+      if (st.step()) previous_ = st.int64(0);
+      LocalDb::db().exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    } catch (...) {
+      previous_.reset();
+    }
+  }
+  ~LargePageCache() {
+    if (!previous_) return;
+    try {
+      LocalDb::db().exec(QStringLiteral("PRAGMA cache_size = %1").arg(*previous_));
+    } catch (...) {
+    }
+  }
+
+private:
+  std::optional<qint64> previous_;
+};
+} // namespace
+
 void apply(const PullResult &result, const QDateTime &now) {
+  LargePageCache cache;
   LocalDb::tx([&] {
     for (const Fetched &f : result.tables) {
       if (f.merge) {
