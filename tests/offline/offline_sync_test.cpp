@@ -1,4 +1,5 @@
 #include "fake_backend.h"
+#include "sync_test_access.h"
 #include "test_support.h"
 
 #include "offline/desktop_auth.h"
@@ -303,10 +304,6 @@ TEST_F(SyncTest, SyncNowDuringACycleStartsNoSecondOneButTheNextPullIsFull) {
   EXPECT_EQ(backend->probes, probes + 1);
   EXPECT_EQ(backend->countOf("providers", Op::Select), 2); // that cycle's pull was full
 }
-
-struct OfflineSyncTestAccess {
-  static QCoro::Task<void> quickCheck() { return OfflineSync::instance().quickCheck(); }
-};
 
 namespace {
 

@@ -6,6 +6,7 @@
 #if __has_include("backend_standin.h")
 
 #include "fault_proxy.h"
+#include "sync_test_access.h"
 #include "test_support.h"
 
 #include "backend_standin.h"
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSet>
 #include <QUuid>
@@ -120,9 +122,19 @@ public:
 
   OfflineSync &sync() { return OfflineSync::instance(); }
 
+  // Starts the synchroniser and waits for the cycle that start runs.
+  void start() {
+    sync().start(kHotel);
+    waitIdle();
+  }
+  void waitIdle() {
+    for (int i = 0; i < 1000 && OfflineSyncTestAccess::busy(); ++i)
+      pause(5);
+  }
+
   // Runs cycles until the outbox holds nothing more that can be sent, at most `max`.
   void syncUntilSettled(int max = 20) {
-    sync().start(kHotel);
+    if (sync().pid().isEmpty()) start();
     for (int i = 0; i < max; ++i) {
       test::await(sync().cycle());
       if (sync().online() && !sync().needsLink() && LocalDb::outboxCount() == 0) break;
@@ -178,9 +190,10 @@ TEST_F(SyncFaults, AnswerLostMidPushIsNotSentTwice) {
   for (int i = 0; i < 10; ++i)
     ids << localInsert(kTable, room(i)).value("id").toString();
   localUpdate(kTable, ids[2], Row{{"status", "cleaning"}});
-  // The backend stores the third room, but its answer never comes back.
-  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::DropAnswer, 0, {}, 0, 1, 2});
-  sync().start(kHotel);
+  // The backend stores the third room, but its answer never comes back (nor
+  // that of the network layer's own second attempt).
+  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::DropAnswer, 0, {}, 0, 2, 2});
+  start();
   EXPECT_EQ(LocalDb::outboxCount(), 9);
   EXPECT_EQ(LocalDb::outbox().first().tries, 1);
   syncUntilSettled();
@@ -200,8 +213,7 @@ TEST_F(SyncFaults, ServerErrorsAndSlowAnswersCountTriesAndLoseNothing) {
   proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Status, 500, "oops", 0, 1, 1});
   // Past the time limit: the client gives up, the backend still stores it later.
   proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Slow, 0, {}, 2500, 1, 2});
-  sync().start(kHotel);
-  test::await(sync().cycle());
+  start();
   test::await(sync().cycle());
   EXPECT_GE(LocalDb::outbox().first().tries, 1);
   pause(3000); // the slow request has reached the backend by now
@@ -242,7 +254,7 @@ TEST_F(SyncFaults, EachRefusalEndsWhereTheRulesSay) {
   // The session token refused once: the push stops without counting a try.
   proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Status, 401,
                   refusal("PGRST301", "JWT expired"), 0, 1, 0});
-  sync().start(kHotel);
+  start();
   EXPECT_TRUE(sync().needsLink());
   syncUntilSettled();
   EXPECT_FALSE(sync().needsLink());
@@ -309,7 +321,7 @@ TEST_F(SyncFaults, KilledInABurstOfWrites) {
               {"--gtest_filter=SyncFaultsChild.BurstOfWrites"});
   ASSERT_TRUE(child.waitForStarted());
   // Let it push for a while, then kill it in the middle of the burst.
-  for (int i = 0; i < 200 && standin->rows(kTable).size() < 40; ++i)
+  for (int i = 0; i < 200 && standin->rows(kTable).size() < 100; ++i)
     pause(50);
   ASSERT_GE(standin->rows(kTable).size(), 1);
   ::kill(pid_t(child.processId()), SIGKILL);
