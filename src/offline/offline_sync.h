@@ -80,6 +80,7 @@ signals:
 
 private:
   friend struct OfflineSyncTestAccess;
+  friend struct OfflineSyncBenchAccess;
   OfflineSync();
 
   QDateTime now() const;
