@@ -8,16 +8,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <sqlite3.h>
+
+#include <memory>
 
 namespace {
 SqliteDb g_db;
 QString g_dir;
 QString g_dbPath;
 bool g_keyTried = false;
-std::optional<QByteArray> g_key;
+std::unique_ptr<Crypto::GcmKey> g_key;
 
 const QStringList kSealedTables = {
     QStringLiteral("hotel_stays"),        QStringLiteral("hotel_stay_guests"),
@@ -59,13 +60,23 @@ const QList<TableShape> &shapes() {
   return s;
 }
 
-std::optional<QByteArray> documentKey() {
+// The document key: SHA-256 of the fixed label and the pepper. Null when the
+// pepper is unavailable, and then nothing is sealed or opened this run.
+Crypto::GcmKey *documentKey() {
   if (!g_keyTried) {
     g_keyTried = true;
-    if (const auto pepper = SecureStore::pepper())
-      g_key = Crypto::sha256(QByteArrayLiteral("qx-lamp-k7|") + *pepper);
+    if (const auto pepper = SecureStore::pepper()) {
+      auto key = std::make_unique<Crypto::GcmKey>(
+          Crypto::sha256(QByteArrayLiteral("qx-lamp-k7|") + *pepper));
+      if (key->isValid()) g_key = std::move(key);
+    }
   }
-  return g_key;
+  return g_key.get();
+}
+
+// A file path shown inside an Arabic sentence keeps its own left-to-right order.
+QString isolated(const QString &path) {
+  return QChar(0x2068) + QDir::toNativeSeparators(path) + QChar(0x2069);
 }
 
 void open() {
@@ -73,8 +84,8 @@ void open() {
   try {
     db = SqliteDb::open(g_dbPath);
   } catch (const SqliteError &e) {
-    throw LocalDbError(
-        QStringLiteral("تعذّر فتح قاعدة البيانات المحلية (%1): %2").arg(g_dbPath, e.message()));
+    throw LocalDbError(QStringLiteral("تعذّر فتح قاعدة البيانات المحلية (%1): %2")
+                           .arg(isolated(g_dbPath), e.message()));
   }
   try {
     db.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
@@ -86,9 +97,9 @@ void open() {
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
       throw LocalDbError(
           QStringLiteral("ملف قاعدة البيانات المحلية تالف أو ليس قاعدة بيانات لهذا البرنامج: %1")
-              .arg(g_dbPath));
-    throw LocalDbError(
-        QStringLiteral("تعذّر تجهيز قاعدة البيانات المحلية (%1): %2").arg(g_dbPath, e.message()));
+              .arg(isolated(g_dbPath)));
+    throw LocalDbError(QStringLiteral("تعذّر تجهيز قاعدة البيانات المحلية (%1): %2")
+                           .arg(isolated(g_dbPath), e.message()));
   }
   // A file of another program may hold tables of the same names with other columns.
   for (const auto &shape : shapes()) {
@@ -98,8 +109,8 @@ void open() {
     while (st.step())
       cols << st.text(0);
     if (cols != shape.columns)
-      throw LocalDbError(
-          QStringLiteral("ملف قاعدة البيانات المحلية لا يخص هذا البرنامج: %1").arg(g_dbPath));
+      throw LocalDbError(QStringLiteral("ملف قاعدة البيانات المحلية لا يخص هذا البرنامج: %1")
+                             .arg(isolated(g_dbPath)));
   }
   g_db = std::move(db);
 }
@@ -149,8 +160,8 @@ void LocalDb::initAt(const QString &dataFolder) {
   QDir root;
   for (const char *sub : {"files", "backups"})
     if (!root.mkpath(QDir(g_dir).filePath(QString::fromLatin1(sub))))
-      throw LocalDbError(QStringLiteral("تعذّر إنشاء مجلد بيانات البرنامج: %1")
-                             .arg(QDir::toNativeSeparators(g_dir)));
+      throw LocalDbError(
+          QStringLiteral("تعذّر إنشاء مجلد بيانات البرنامج: %1").arg(isolated(g_dir)));
   g_dbPath = QDir(g_dir).filePath(QStringLiteral("vel.db"));
   SecureStore::setPepperFolder(g_dir);
   g_key.reset();
@@ -281,11 +292,11 @@ bool LocalDb::isSealedTable(const QString &table) {
 
 QByteArray LocalDb::seal(const QString &table, const QByteArray &json) {
   if (!isSealedTable(table)) return json;
-  const auto key = documentKey();
+  Crypto::GcmKey *key = documentKey();
   if (!key) return json;
-  const auto sealed = Crypto::aesGcmSeal(*key, json);
+  const auto sealed = key->seal(json);
   if (!sealed) return json;
-  return kSealPrefix + sealed->toBase64();
+  return kSealPrefix + Crypto::toBase64(*sealed);
 }
 
 QString LocalDb::seal(const QString &table, const QString &json) {
@@ -294,18 +305,12 @@ QString LocalDb::seal(const QString &table, const QString &json) {
 
 std::optional<QByteArray> LocalDb::unseal(const QByteArray &stored) {
   if (!stored.startsWith(kSealPrefix)) return stored;
-  const auto key = documentKey();
+  Crypto::GcmKey *key = documentKey();
   if (!key) return std::nullopt;
-  auto raw = QByteArray::fromBase64Encoding(stored.mid(kSealPrefix.size()),
-                                            QByteArray::AbortOnBase64DecodingErrors);
-  if (raw.decodingStatus != QByteArray::Base64DecodingStatus::Ok ||
-      raw.decoded.size() < Crypto::kGcmNonceSize)
-    return std::nullopt;
-  auto plain = Crypto::aesGcmOpen(*key, raw.decoded);
-  if (!plain) return std::nullopt;
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)utf8(*plain);
-  if (utf8.hasError()) return std::nullopt;
+  const auto raw = Crypto::fromBase64(QByteArrayView(stored).sliced(kSealPrefix.size()));
+  if (!raw || raw->size() < Crypto::kGcmNonceSize) return std::nullopt;
+  auto plain = key->open(*raw);
+  if (!plain || !plain->isValidUtf8()) return std::nullopt;
   return plain;
 }
 

@@ -15,9 +15,7 @@ bool g_pepperTried = false;
 std::optional<QByteArray> g_pepper;
 
 std::optional<QByteArray> strictBase64(const QByteArray &text) {
-  auto res = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-  if (res.decodingStatus != QByteArray::Base64DecodingStatus::Ok) return std::nullopt;
-  return res.decoded;
+  return Crypto::fromBase64(text);
 }
 
 bool writeSealedPepper(const QString &path, const QString &sealed) {

@@ -29,6 +29,36 @@ QByteArray sha256(const QByteArray &data) {
   return out;
 }
 
+// Qt's own Base64 codec works a character at a time; sealed documents are
+// decoded by the ten thousand on every read, so OpenSSL's block codec is used.
+QByteArray toBase64(const QByteArray &data) {
+  // EVP_EncodeBlock also writes a terminating NUL.
+  QByteArray out(4 * ((data.size() + 2) / 3) + 1, Qt::Uninitialized);
+  const int n = EVP_EncodeBlock(u(out), u(data), int(data.size()));
+  out.resize(n);
+  return out;
+}
+
+std::optional<QByteArray> fromBase64(QByteArrayView text) {
+  const qsizetype len = text.size();
+  if (len == 0) return QByteArray();
+  if (len % 4 != 0) return std::nullopt;
+  int pad = 0;
+  if (text[len - 1] == '=') ++pad;
+  if (text[len - 2] == '=') ++pad;
+  if (text.first(len - pad).contains('=')) return std::nullopt;
+  for (const char ch : text.first(len - pad)) {
+    // EVP_DecodeBlock skips white space; a stored value never holds any.
+    if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') return std::nullopt;
+  }
+  QByteArray out(len / 4 * 3, Qt::Uninitialized);
+  const int n =
+      EVP_DecodeBlock(u(out), reinterpret_cast<const unsigned char *>(text.data()), int(len));
+  if (n < 0) return std::nullopt;
+  out.resize(n - pad);
+  return out;
+}
+
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &data) {
   QByteArray out(32, Qt::Uninitialized);
   unsigned int len = 0;
@@ -108,6 +138,65 @@ std::optional<QByteArray> aesGcmSeal(const QByteArray &key, const QByteArray &pl
 std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const QByteArray &sealed) {
   if (sealed.size() < kGcmNonceSize + kGcmTagSize) return std::nullopt;
   return aesGcmDecrypt(key, sealed.left(kGcmNonceSize), sealed.mid(kGcmNonceSize));
+}
+
+GcmKey::GcmKey(const QByteArray &key) {
+  if (key.size() != 32) return;
+  enc_ = EVP_CIPHER_CTX_new();
+  dec_ = EVP_CIPHER_CTX_new();
+  const bool ok = enc_ && dec_ &&
+                  EVP_EncryptInit_ex(enc_, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                  EVP_CIPHER_CTX_ctrl(enc_, EVP_CTRL_GCM_SET_IVLEN, kGcmNonceSize, nullptr) == 1 &&
+                  EVP_EncryptInit_ex(enc_, nullptr, nullptr, u(key), nullptr) == 1 &&
+                  EVP_DecryptInit_ex(dec_, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                  EVP_CIPHER_CTX_ctrl(dec_, EVP_CTRL_GCM_SET_IVLEN, kGcmNonceSize, nullptr) == 1 &&
+                  EVP_DecryptInit_ex(dec_, nullptr, nullptr, u(key), nullptr) == 1;
+  if (!ok) {
+    EVP_CIPHER_CTX_free(enc_);
+    EVP_CIPHER_CTX_free(dec_);
+    enc_ = dec_ = nullptr;
+  }
+}
+
+GcmKey::~GcmKey() {
+  EVP_CIPHER_CTX_free(enc_);
+  EVP_CIPHER_CTX_free(dec_);
+}
+
+std::optional<QByteArray> GcmKey::seal(const QByteArray &plaintext) {
+  if (!isValid()) return std::nullopt;
+  QByteArray out(kGcmNonceSize + plaintext.size() + kGcmTagSize, Qt::Uninitialized);
+  unsigned char *nonce = u(out);
+  if (RAND_bytes(nonce, kGcmNonceSize) != 1) return std::nullopt;
+  // The key stays set; only the nonce changes.
+  if (EVP_EncryptInit_ex(enc_, nullptr, nullptr, nullptr, nonce) != 1) return std::nullopt;
+  int len = 0;
+  if (!plaintext.isEmpty() && EVP_EncryptUpdate(enc_, nonce + kGcmNonceSize, &len, u(plaintext),
+                                                int(plaintext.size())) != 1)
+    return std::nullopt;
+  int fin = 0;
+  if (EVP_EncryptFinal_ex(enc_, nonce + kGcmNonceSize + len, &fin) != 1) return std::nullopt;
+  if (EVP_CIPHER_CTX_ctrl(enc_, EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
+                          nonce + kGcmNonceSize + plaintext.size()) != 1)
+    return std::nullopt;
+  return out;
+}
+
+std::optional<QByteArray> GcmKey::open(const QByteArray &sealed) {
+  if (!isValid() || sealed.size() < kGcmNonceSize + kGcmTagSize) return std::nullopt;
+  const int ctLen = int(sealed.size()) - kGcmNonceSize - kGcmTagSize;
+  const auto *in = u(sealed);
+  if (EVP_DecryptInit_ex(dec_, nullptr, nullptr, nullptr, in) != 1) return std::nullopt;
+  QByteArray out(ctLen, Qt::Uninitialized);
+  int len = 0;
+  if (ctLen > 0 && EVP_DecryptUpdate(dec_, u(out), &len, in + kGcmNonceSize, ctLen) != 1)
+    return std::nullopt;
+  QByteArray tag = sealed.right(kGcmTagSize);
+  if (EVP_CIPHER_CTX_ctrl(dec_, EVP_CTRL_GCM_SET_TAG, kGcmTagSize, u(tag)) != 1)
+    return std::nullopt;
+  int fin = 0;
+  if (EVP_DecryptFinal_ex(dec_, u(out) + len, &fin) != 1) return std::nullopt;
+  return out;
 }
 
 } // namespace Crypto

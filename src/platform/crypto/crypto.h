@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <optional>
+
+struct evp_cipher_ctx_st;
 
 // Thin wrappers over OpenSSL. Every function is safe to call with any input:
 // failures come back as an empty optional, never as an exception.
@@ -10,6 +13,11 @@ namespace Crypto {
 
 QByteArray sha256(const QByteArray &data);
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &data);
+// Standard Base64 with "=" padding, both ways. Decoding is strict: any
+// character outside the alphabet, a misplaced "=" or a bad length gives empty.
+QByteArray toBase64(const QByteArray &data);
+std::optional<QByteArray> fromBase64(QByteArrayView text);
+
 // PBKDF2 with HMAC-SHA-256.
 QByteArray pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations,
                         int length = 32);
@@ -30,5 +38,24 @@ std::optional<QByteArray> aesGcmDecrypt(const QByteArray &key, const QByteArray 
 // Seals with a fresh random nonce: nonce | ciphertext | tag.
 std::optional<QByteArray> aesGcmSeal(const QByteArray &key, const QByteArray &plaintext);
 std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const QByteArray &sealed);
+
+// The same sealing under one fixed key, keeping the cipher set up between
+// calls: for sealing many values in a row (documents of a whole table).
+class GcmKey {
+public:
+  explicit GcmKey(const QByteArray &key);
+  ~GcmKey();
+  GcmKey(const GcmKey &) = delete;
+  GcmKey &operator=(const GcmKey &) = delete;
+
+  bool isValid() const { return enc_ && dec_; }
+  // nonce | ciphertext | tag, with a fresh random nonce.
+  std::optional<QByteArray> seal(const QByteArray &plaintext);
+  std::optional<QByteArray> open(const QByteArray &sealed);
+
+private:
+  ::evp_cipher_ctx_st *enc_ = nullptr;
+  ::evp_cipher_ctx_st *dec_ = nullptr;
+};
 
 } // namespace Crypto

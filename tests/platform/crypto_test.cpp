@@ -1,0 +1,42 @@
+#include "platform/crypto/crypto.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Base64, RoundTripsEveryPaddingLength) {
+  for (int n = 0; n < 8; ++n) {
+    QByteArray data;
+    for (int i = 0; i < n; ++i)
+      data.append(char(0xF0 + i));
+    const QByteArray text = Crypto::toBase64(data);
+    EXPECT_EQ(text, data.toBase64()) << n;
+    EXPECT_EQ(Crypto::fromBase64(text), data) << n;
+  }
+}
+
+TEST(Base64, RefusesAnythingButTheStandardForm) {
+  for (const char *bad :
+       {"QQ", "QQ=", "Q===", "QQ=A", "QQ==QQ==", "Q Q=", "QQ-_", "QUJD\n", "@@@@"})
+    EXPECT_EQ(Crypto::fromBase64(QByteArrayView(bad)), std::nullopt) << bad;
+}
+
+TEST(GcmKey, SealsFreshAndRefusesAWrongKeyOrTamperedBytes) {
+  const QByteArray key(32, 'k');
+  Crypto::GcmKey gcm(key);
+  const auto a = gcm.seal("payload");
+  const auto b = gcm.seal("payload");
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b);
+  EXPECT_EQ(gcm.open(*a), QByteArray("payload"));
+  EXPECT_EQ(Crypto::aesGcmOpen(key, *b), QByteArray("payload"))
+      << "same layout as the one-shot form";
+  Crypto::GcmKey other(QByteArray(32, 'x'));
+  EXPECT_EQ(other.open(*a), std::nullopt);
+  QByteArray tampered = *a;
+  tampered[12] = char(tampered[12] ^ 0x01);
+  EXPECT_EQ(gcm.open(tampered), std::nullopt);
+  EXPECT_EQ(gcm.open(*a), QByteArray("payload")) << "a failed open leaves the key usable";
+}
+
+} // namespace
