@@ -113,6 +113,10 @@ public:
     OfflineSync::setRequestLimitForTests(1500);
   }
   void TearDown() override {
+    // Nothing of the synchroniser may still wait on the client that goes away.
+    sync().stop();
+    waitIdle();
+    pause(50);
     OfflineSync::resetForTests();
     DesktopAuth::resetForTests();
     BackendClient::setInstance(nullptr);
@@ -200,8 +204,11 @@ TEST_F(SyncFaults, AnswerLostMidPushIsNotSentTwice) {
   EXPECT_EQ(LocalDb::outboxCount(), 0);
   EXPECT_TRUE(conflictCodes().isEmpty());
   expectConverged(ids);
-  for (const QJsonObject &r : standin->rows(kTable))
-    if (r.value("id").toString() == ids[2]) EXPECT_EQ(r.value("status").toString(), "cleaning");
+  for (const QJsonObject &r : standin->rows(kTable)) {
+    if (r.value("id").toString() == ids[2]) {
+      EXPECT_EQ(r.value("status").toString(), "cleaning");
+    }
+  }
 }
 
 TEST_F(SyncFaults, ServerErrorsAndSlowAnswersCountTriesAndLoseNothing) {
@@ -210,13 +217,16 @@ TEST_F(SyncFaults, ServerErrorsAndSlowAnswersCountTriesAndLoseNothing) {
     ids << localInsert(kTable, room(i)).value("id").toString();
   proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Status, 503,
                   R"({"message":"Service Unavailable"})", 0, 1, 0});
-  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Status, 500, "oops", 0, 1, 1});
+  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Status, 500, "oops", 0, 1, 0});
   // Past the time limit: the client gives up, the backend still stores it later.
-  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Slow, 0, {}, 2500, 1, 2});
-  start();
-  test::await(sync().cycle());
-  EXPECT_GE(LocalDb::outbox().first().tries, 1);
-  pause(3000); // the slow request has reached the backend by now
+  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Slow, 0, {}, 2500, 1, 0});
+  start(); // 503
+  EXPECT_EQ(LocalDb::outbox().first().tries, 1);
+  test::await(sync().cycle()); // 500
+  test::await(sync().cycle()); // time limit
+  EXPECT_EQ(LocalDb::outbox().first().tries, 3);
+  EXPECT_EQ(LocalDb::outboxCount(), 6);
+  pause(1500); // the slow request has reached the backend by now
   syncUntilSettled();
   EXPECT_EQ(LocalDb::outboxCount(), 0);
   EXPECT_TRUE(conflictCodes().isEmpty());
@@ -226,8 +236,7 @@ TEST_F(SyncFaults, ServerErrorsAndSlowAnswersCountTriesAndLoseNothing) {
 TEST_F(SyncFaults, HealthAnswering503MeansOffline) {
   localInsert(kTable, room(1));
   proxy->addRule({"GET", "/auth/v1/health", FaultProxy::Fault::Status, 503, "{}", 0, -1, 0});
-  sync().start(kHotel);
-  test::await(sync().cycle());
+  start();
   EXPECT_FALSE(sync().online());
   EXPECT_EQ(LocalDb::outboxCount(), 1);
   EXPECT_TRUE(backendIds().isEmpty());
@@ -269,8 +278,7 @@ TEST_F(SyncFaults, BackendStoppedAndRestarted) {
   for (int i = 0; i < 3; ++i)
     ids << localInsert(kTable, room(i)).value("id").toString();
   standin->stop();
-  sync().start(kHotel);
-  test::await(sync().cycle());
+  start();
   EXPECT_FALSE(sync().online());
   for (int i = 3; i < 6; ++i)
     ids << localInsert(kTable, room(i)).value("id").toString();
