@@ -526,10 +526,11 @@ QCoro::Task<bool> OfflineSync::pull() {
       const QString u = DesktopAuth::currentUserId();
       bool refused = false;
       try {
-        const QJsonValue role = co_await c->rpc(QStringLiteral("hotel_role"), roleParams(hotel));
+        const QJsonValue role =
+            co_await c->rpc(QStringLiteral("hotel_role"), roleParams(hotel), requestLimitMs_);
         result.access.append({u + ":role", valueText(role)});
         const QJsonValue owner =
-            co_await c->rpc(QStringLiteral("owns_provider"), ownerParams(hotel));
+            co_await c->rpc(QStringLiteral("owns_provider"), ownerParams(hotel), requestLimitMs_);
         result.access.append({u + ":owner", flag(owner)});
       } catch (const BackendError &) {
         refused = true;
@@ -537,7 +538,8 @@ QCoro::Task<bool> OfflineSync::pull() {
       if (!refused) {
         std::vector<QCoro::Task<QJsonValue>> asks;
         for (const QString &key : accessKeys())
-          asks.push_back(c->rpc(QStringLiteral("hotel_can"), permParams(hotel, key)));
+          asks.push_back(
+              c->rpc(QStringLiteral("hotel_can"), permParams(hotel, key), requestLimitMs_));
         std::exception_ptr firstError;
         for (int i = 0; i < int(asks.size()); ++i) {
           try {
