@@ -76,6 +76,15 @@ public:
     };
   }
 
+  // The local copy of an uploaded guest document, as the file store keeps it.
+  static void cacheUpload() {
+    const QString file = LocalDb::filePath("hotel-guest-docs", "h1/a.jpg");
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("jpeg");
+  }
+
   OfflineSync &sync() { return OfflineSync::instance(); }
   void runCycle() { test::await(sync().cycle()); }
 
@@ -175,12 +184,7 @@ TEST_F(SyncTest, StoppingRefusalsKeepTheEntryAtTheHead) {
       LocalDb::removeOutbox(e.seq);
     LocalDb::deleteAllConflicts();
     SetUp();
-    const QString file = LocalDb::filePath("hotel-guest-docs", "h1/a.jpg");
-    QDir().mkpath(QFileInfo(file).path());
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("jpeg");
-    f.close();
+    cacheUpload();
     c.arrange(*this);
     if (QString(c.name).contains("upload"))
       queue("_storage", "upload",
@@ -199,12 +203,7 @@ TEST_F(SyncTest, StoppingRefusalsKeepTheEntryAtTheHead) {
 }
 
 TEST_F(SyncTest, RefusedUploadBecomesAStorageConflict) {
-  const QString file = LocalDb::filePath("hotel-guest-docs", "h1/a.jpg");
-  QDir().mkpath(QFileInfo(file).path());
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("jpeg");
-  f.close();
+  cacheUpload();
   refuse("_upload:hotel-guest-docs/h1/a.jpg", BackendStorageError("forbidden", "403", {}, {}, 403));
   queue("_storage", "upload", QJsonObject{{"bucket", "hotel-guest-docs"}, {"path", "h1/a.jpg"}});
   sync().start(kHotel);
