@@ -13,6 +13,7 @@
 #include "offline/desktop_auth.h"
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
+#include "offline/offline_client.h"
 #include "offline/offline_sync.h"
 #include "platform/backend/http_backend_client.h"
 
@@ -44,27 +45,15 @@ QString newId() {
   return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// What the local client does for an insert: document and outbox entry in one transaction.
+// Writes go through the local client, as the program's services write.
 Row localInsert(const QString &table, Row row) {
   if (!row.contains("id")) row.insert("id", newId());
-  LocalDb::tx([&] {
-    LocalDb::put(table, keyOf(table, row), row);
-    LocalDb::enqueue(table, QStringLiteral("insert"), row, {});
-  });
+  test::await(OfflineClient::instance().from(table).insert(row).exec());
   return row;
 }
 
 void localUpdate(const QString &table, const QString &id, const Row &values) {
-  LocalDb::tx([&] {
-    for (Row doc : LocalDb::all(table))
-      if (doc.value("id").toString() == id) {
-        for (auto it = values.begin(); it != values.end(); ++it)
-          doc.insert(it.key(), it.value());
-        LocalDb::put(table, keyOf(table, doc), doc);
-      }
-    LocalDb::enqueue(table, QStringLiteral("update"), values,
-                     QJsonArray{QJsonArray{"eq", "id", id}});
-  });
+  test::await(OfflineClient::instance().from(table).update(values).eq("id", id).exec());
 }
 
 Row room(int n) {
@@ -249,7 +238,7 @@ TEST_F(SyncFaults, EachRefusalEndsWhereTheRulesSay) {
     const char *table;
     bool keptAsConflict;
   } cases[] = {
-      {"23P01", 409, "hotel_stays", true},        {"23514", 400, "hotel_payments", true},
+      {"23P01", 409, "hotel_adjustments", true},  {"23514", 400, "hotel_payments", true},
       {"42501", 403, "hotel_expenses", true},     {"23505", 409, "hotel_agencies", true},
       {"42501", 403, "hotel_shift_types", false},
   };
