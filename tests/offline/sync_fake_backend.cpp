@@ -180,8 +180,8 @@ QCoro::Task<QJsonValue> SyncFakeBackend::rpc(const QString &name, const QJsonObj
 }
 
 QCoro::Task<QString> SyncFakeBackend::upload(const QString &bucket, const QString &path,
-                                         const QByteArray &bytes, const BackendUploadOptions &,
-                                         int) {
+                                             const QByteArray &bytes, const BackendUploadOptions &,
+                                             int) {
   Request r{
       QStringLiteral("_upload:") + bucket + "/" + path, BackendQuery::Operation::Insert, {}, {}};
   log.append(r);
@@ -216,11 +216,13 @@ QCoro::Task<BackendSession> SyncFakeBackend::verifyTokenHash(const QString &, Ot
   unsupported();
   co_return {};
 }
-QCoro::Task<BackendSession> SyncFakeBackend::verifyPhoneOtp(const QString &, const QString &, OtpType) {
+QCoro::Task<BackendSession> SyncFakeBackend::verifyPhoneOtp(const QString &, const QString &,
+                                                            OtpType) {
   unsupported();
   co_return {};
 }
-QCoro::Task<BackendUser> SyncFakeBackend::updateUser(std::optional<QString>, std::optional<QString>) {
+QCoro::Task<BackendUser> SyncFakeBackend::updateUser(std::optional<QString>,
+                                                     std::optional<QString>) {
   unsupported();
   co_return {};
 }
@@ -237,7 +239,7 @@ QCoro::Task<QString> SyncFakeBackend::challengeFactor(const QString &) {
   co_return {};
 }
 QCoro::Task<BackendSession> SyncFakeBackend::verifyFactor(const QString &, const QString &,
-                                                      const QString &) {
+                                                          const QString &) {
   unsupported();
   co_return {};
 }
@@ -249,7 +251,8 @@ QCoro::Task<QJsonValue> SyncFakeBackend::invokeFunction(const QString &, const Q
   unsupported();
   co_return {};
 }
-QCoro::Task<QJsonValue> SyncFakeBackend::invokeFunctionGet(const QString &, const QUrlQuery &, int) {
+QCoro::Task<QJsonValue> SyncFakeBackend::invokeFunctionGet(const QString &, const QUrlQuery &,
+                                                           int) {
   unsupported();
   co_return {};
 }
