@@ -494,8 +494,15 @@ TEST_F(PullTest, QuickCheckPullsBookingsOnlyWhenTheSignatureChanges) {
   EXPECT_EQ(bookingPulls(), reads + 1);
   // A new booking is: the table is replaced at once.
   backend->tables["bookings"].append(booking("b2", "pending"));
+  const int logged = int(backend->log.size());
   test::await(OfflineSyncTestAccess::quickCheck());
   EXPECT_EQ(localIds("bookings"), (QStringList{"b1", "b2"}));
+  // The small read has 6 s, the whole bookings pull 10 s.
+  ASSERT_GE(backend->log.size(), logged + 2);
+  EXPECT_EQ(backend->log[logged].timeoutMs, 6000);
+  EXPECT_EQ(backend->log[logged].query.limitCount(), 60);
+  EXPECT_GT(backend->log[logged + 1].timeoutMs, 9000);
+  EXPECT_LE(backend->log[logged + 1].timeoutMs, 10000);
   // Own writes waiting: no bookings pull, but a cycle pushes and pulls them.
   backend->tables["bookings"].append(booking("b3", "pending"));
   backend->healthy = true;
@@ -534,8 +541,12 @@ TEST_F(PullTest, RefreshAccessStoresAnswersAndRequeuesConflicts) {
     if (name == "owns_provider") return true;
     return p.value("perm").toString() == "audit";
   };
+  const int logged = int(backend->log.size());
   test::await(sync().refreshAccess());
   EXPECT_EQ(LocalDb::getMeta("u1:role"), "");
+  EXPECT_EQ(backend->log[logged].timeoutMs, 8000);      // hotel_role
+  EXPECT_EQ(backend->log[logged + 1].timeoutMs, 8000);  // owns_provider
+  EXPECT_EQ(backend->log[logged + 2].timeoutMs, 12000); // the permissions together
   EXPECT_EQ(LocalDb::getMeta("u1:owner"), "1");
   EXPECT_EQ(LocalDb::getMeta("u1:perm:audit"), "1");
   EXPECT_EQ(LocalDb::getMeta("u1:perm:res"), "0");

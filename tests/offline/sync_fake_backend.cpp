@@ -90,7 +90,7 @@ bool SyncFakeBackend::matches(const QJsonObject &row, const QList<BackendFilter>
 }
 
 QCoro::Task<QJsonValue> SyncFakeBackend::runQuery(const BackendQuery &q) {
-  Request r{q.table(), q.operation(), q.values(), q};
+  Request r{q.table(), q.operation(), q.values(), q, q.timeoutMs()};
   log.append(r);
   if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
   if (before) before(r);
@@ -171,8 +171,9 @@ QCoro::Task<QJsonValue> SyncFakeBackend::runQuery(const BackendQuery &q) {
   co_return QJsonValue();
 }
 
-QCoro::Task<QJsonValue> SyncFakeBackend::rpc(const QString &name, const QJsonObject &params, int) {
-  Request r{QStringLiteral("_rpc:") + name, BackendQuery::Operation::Select, params, {}};
+QCoro::Task<QJsonValue> SyncFakeBackend::rpc(const QString &name, const QJsonObject &params,
+                                             int timeoutMs) {
+  Request r{QStringLiteral("_rpc:") + name, BackendQuery::Operation::Select, params, {}, timeoutMs};
   log.append(r);
   if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
   if (before) before(r);

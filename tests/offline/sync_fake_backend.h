@@ -18,6 +18,7 @@ public:
     BackendQuery::Operation op = BackendQuery::Operation::Select;
     QJsonValue values;
     BackendQuery query;
+    int timeoutMs = 0;
   };
 
   bool healthy = true;
