@@ -249,7 +249,11 @@ void checkConstraints(const QString &table, const Row &row, const std::optional<
     const QJsonValue pid = row.value(kProviderId);
     const QJsonValue val = row.value(col);
     const QString valText = asText ? ValueRules::textForm(val) : QString();
-    for (const Row &doc : LocalDb::all(table)) {
+    // Only documents with an equal text can match; a null compared as the text
+    // "null" may meet the text "null", so that case looks at every document.
+    const bool scanAll = asText && valText == QLatin1String("null");
+    for (const Row &doc :
+         scanAll ? LocalDb::all(table) : LocalDb::allWhere(table, col, QJsonArray{val})) {
       const bool hit =
           asText ? ValueRules::textForm(doc.value(col)) == valText : same(doc.value(col), val);
       if (hit && same(doc.value(kProviderId), pid) && !isSelf(doc)) refuse("23505", message);
@@ -263,7 +267,7 @@ void checkConstraints(const QString &table, const Row &row, const std::optional<
     const QJsonValue room = row.value(kRoomId);
     if (isNullish(room) || !activeStay(row)) return;
     std::optional<std::pair<QDate, QDate>> mine;
-    for (const Row &doc : LocalDb::all(table)) {
+    for (const Row &doc : LocalDb::allWhere(table, kRoomId, QJsonArray{room})) {
       if (!same(doc.value(kRoomId), room) || !activeStay(doc) || isSelf(doc)) continue;
       if (!mine)
         mine = {stayDate(row.value(QStringLiteral("check_in")), "check_in"),
@@ -302,7 +306,7 @@ void afterWrite(const QString &table, const std::optional<Row> &previous, const 
   const QJsonValue roomId = written.value(kRoomId);
   if (isNullish(roomId)) return;
   const QString rooms = QStringLiteral("hotel_rooms");
-  for (const Row &room : LocalDb::all(rooms)) {
+  for (const Row &room : LocalDb::allWhere(rooms, kId, QJsonArray{roomId})) {
     if (!ValueRules::equals(room.value(kId), roomId)) continue;
     const QLatin1String done("done");
     QString status;
@@ -374,15 +378,23 @@ struct LocalQuery::Awaiter::State {
     return true;
   }
 
+  // The documents every filter passes, in the store's order. An equality or
+  // list filter narrows the documents through the store's column index first.
   Rows matched() const {
-    const Rows docs = LocalDb::all(table);
+    if (filters.empty()) return LocalDb::all(table);
+    Rows docs;
+    const auto narrow = std::find_if(filters.begin(), filters.end(), [](const Filter &f) {
+      return f.kind == Filter::Eq || f.kind == Filter::In;
+    });
+    if (narrow == filters.end())
+      docs = LocalDb::all(table);
+    else
+      docs =
+          LocalDb::allWhere(table, narrow->column,
+                            narrow->kind == Filter::In ? narrow->list : QJsonArray{narrow->value});
     Rows out;
-    if (filters.empty()) {
-      out = docs;
-    } else {
-      for (const Row &r : docs)
-        if (matches(r)) out.append(r);
-    }
+    for (const Row &r : docs)
+      if (matches(r)) out.append(r);
     return out;
   }
 
@@ -477,7 +489,8 @@ struct LocalQuery::Awaiter::State {
     LocalDb::tx([&] {
       for (const Row &row : values) {
         std::optional<Row> existing;
-        for (const Row &doc : LocalDb::all(table)) {
+        const QString &first = conflictCols.first();
+        for (const Row &doc : LocalDb::allWhere(table, first, QJsonArray{row.value(first)})) {
           if (std::all_of(conflictCols.begin(), conflictCols.end(), [&](const QString &c) {
                 return ValueRules::equals(doc.value(c), row.value(c));
               })) {
