@@ -39,7 +39,8 @@ protected:
                 {"mona", {"m1", "Mona!pass1"}},
                 {"ali", {"s1", "482915"}},
                 {"ali7", {"s1", "ali-long-password"}},
-                {"salem", {"s9", "135790"}}};
+                {"salem", {"s9", "135790"}},
+                {"ghost", {"g1", "135790"}}};
     fake->functions["vel-login"] = [this](const QJsonValue &body) -> QJsonValue {
       const QJsonObject b = body.toObject();
       const auto it = accounts.constFind(b.value("username").toString());
@@ -253,8 +254,10 @@ TEST_F(SignIn, StaffOnlineWithTheirPinAreRegisteredAndUnlocked) {
 TEST_F(SignIn, StaffWithoutASixDigitPinOrDisabledAreRefusedAndSignedOut) {
   EXPECT_EQ(login("ali7", "ali-long-password").err, "الموظف يدخل برمزه المكوّن من 6 أرقام.");
   EXPECT_FALSE(fake->currentSession());
-  EXPECT_EQ(login("salem", "135790").err, "هذا الحساب غير مرتبط بفندق أو معطّل.");
-  EXPECT_FALSE(fake->currentSession());
+  for (const char *unlinked : {"salem", "ghost"}) {
+    EXPECT_EQ(login(unlinked, "135790").err, "هذا الحساب غير مرتبط بفندق أو معطّل.");
+    EXPECT_FALSE(fake->currentSession());
+  }
   EXPECT_TRUE(DesktopAuth::users().isEmpty());
 }
 
