@@ -1,4 +1,4 @@
-#include "support/fake_backend.h"
+#include "offline/fake_backend.h"
 #include "test_support.h"
 
 #include "core/update_gate.h"
@@ -45,7 +45,7 @@ class VelUpdateTest : public ::testing::Test {
 protected:
   void SetUp() override {
     VelUpdate::resetForTests();
-    fake = new test::FakeBackend;
+    fake = new FakeBackend;
     BackendClient::setInstance(fake);
     VelUpdate::setExitHandler([this](int code) { exitCode = code; });
   }
@@ -53,7 +53,7 @@ protected:
     BackendClient::setInstance(nullptr);
     VelUpdate::resetForTests();
   }
-  test::FakeBackend *fake = nullptr;
+  FakeBackend *fake = nullptr;
   int exitCode = -1;
 };
 
@@ -82,23 +82,25 @@ TEST_F(VelUpdateTest, ReleaseRecordIsReadAsTheBackendGivesIt) {
 }
 
 TEST_F(VelUpdateTest, CheckOffersOnlyNewerBuildsAndFallsBackToTheOlderProcedure) {
-  fake->rpcHandler = [](const QString &name, const QJsonValue &params) -> QJsonValue {
-    if (name == "vel_latest_release2") throw BackendError("missing", "PGRST202");
+  fake->procedures["vel_latest_release2"] = [](const QJsonValue &) -> QJsonValue {
+    throw BackendError("missing", "PGRST202");
+  };
+  fake->procedures["vel_latest_release"] = [](const QJsonValue &) -> QJsonValue {
     return QJsonObject{{"version", "1.0.9"}, {"build", 9}, {"force", false}};
   };
   EXPECT_TRUE(test::await(VelUpdate::check()));
-  EXPECT_EQ(fake->calls, (QStringList{"vel_latest_release2", "vel_latest_release"}));
+  EXPECT_EQ(fake->callNames(), (QStringList{"vel_latest_release2", "vel_latest_release"}));
   ASSERT_TRUE(VelUpdate::available());
   EXPECT_EQ(VelUpdate::available()->build, 9);
 
-  fake->rpcHandler = [](const QString &, const QJsonValue &) -> QJsonValue {
+  fake->procedures["vel_latest_release2"] = [](const QJsonValue &) -> QJsonValue {
     return QJsonObject{{"version", "9.9.9"}, {"build", 6}};
   };
   EXPECT_TRUE(test::await(VelUpdate::check()));
   EXPECT_FALSE(VelUpdate::available()) << "build 6 is not newer, whatever its version";
   EXPECT_TRUE(VelUpdate::lastCheck());
 
-  fake->rpcHandler = nullptr; // unreachable
+  fake->offline = true;
   EXPECT_FALSE(test::await(VelUpdate::check()));
   EXPECT_TRUE(VelUpdate::lastCheckFailed());
   EXPECT_TRUE(VelUpdate::lastCheck()) << "a failed check keeps the last one";
@@ -109,7 +111,7 @@ TEST_F(VelUpdateTest, GateCoversForMandatoryAndUndismissedOptionalReleases) {
   auto *gate = new UpdateGate(&frame);
   VelVersionCard card;
   auto release = [this](bool force, int build) {
-    fake->rpcHandler = [=](const QString &, const QJsonValue &) -> QJsonValue {
+    fake->procedures["vel_latest_release2"] = [=](const QJsonValue &) -> QJsonValue {
       return QJsonObject{{"version", "2.0"}, {"build", build}, {"force", force}};
     };
     test::await(VelUpdate::check());

@@ -1,4 +1,4 @@
-#include "support/fake_backend.h"
+#include "offline/fake_backend.h"
 #include "test_support.h"
 
 #include "offline/desktop_auth.h"
@@ -15,11 +15,11 @@ namespace {
 class AccountDialogs : public ::testing::Test {
 protected:
   void SetUp() override {
-    fake = new test::FakeBackend;
+    fake = new FakeBackend;
     BackendClient::setInstance(fake);
   }
   void TearDown() override { BackendClient::setInstance(nullptr); }
-  test::FakeBackend *fake = nullptr;
+  FakeBackend *fake = nullptr;
 };
 
 QPushButton *button(QWidget *w, const QString &text) {
@@ -69,7 +69,7 @@ TEST_F(AccountDialogs, ResetCallMapsEveryKindOfReply) {
        QStringLiteral("تعذّر الاتصال بالخادم. هذه الخدمة تحتاج إنترنت.")},
   };
   for (const auto &c : cases) {
-    fake->functionHandler = [&](const QString &, const QJsonValue &) { return c.reply(); };
+    fake->functions["vel-password-reset"] = [&](const QJsonValue &) { return c.reply(); };
     EXPECT_EQ(test::await(PasswordResetDialog::resetCall(QJsonObject{{"action", "request"}})),
               c.expected)
         << c.name;
@@ -78,7 +78,7 @@ TEST_F(AccountDialogs, ResetCallMapsEveryKindOfReply) {
 
 TEST_F(AccountDialogs, ResetDialogRequestsACodeThenSetsThePassword) {
   QList<QJsonObject> bodies;
-  fake->functionHandler = [&](const QString &, const QJsonValue &body) -> QJsonValue {
+  fake->functions["vel-password-reset"] = [&](const QJsonValue &body) -> QJsonValue {
     bodies << body.toObject();
     return QJsonObject{{"ok", true}};
   };
@@ -125,7 +125,7 @@ TEST_F(AccountDialogs, UsernameDialogStaysOpenUntilTheBackendAcceptsTheName) {
   user.providerId = "h1";
   DesktopAuth::setNeedsUsername(true);
   QJsonObject sent;
-  fake->rpcHandler = [&](const QString &name, const QJsonValue &params) -> QJsonValue {
+  fake->procedures["vel_username_set"] = [&](const QJsonValue &params) -> QJsonValue {
     sent = params.toObject();
     if (params.toObject().value("p_username").toString() == "x")
       throw BackendError("اسم المستخدم غير صالح", "P0001");

@@ -1,4 +1,4 @@
-#include "support/fake_backend.h"
+#include "offline/fake_backend.h"
 #include "test_support.h"
 
 #include "features/hotel_system/hs_snack_bar.h"
@@ -51,15 +51,14 @@ void settle() {
 class OwnerProfile : public ::testing::Test {
 protected:
   void SetUp() override {
-    fake = new test::FakeBackend;
+    fake = new FakeBackend;
     BackendClient::setInstance(fake);
-    fake->rpcHandler = [this](const QString &name, const QJsonValue &) -> QJsonValue {
-      if (name == "hotel_owner_profile_get") return profile;
-      if (name == "vel_username_get") return QJsonValue("owner.hotel");
-      if (name == "vel_login_log_list") return log;
-      return QJsonValue(true);
+    fake->procedures["hotel_owner_profile_get"] = [this](const QJsonValue &) { return profile; };
+    fake->procedures["vel_username_get"] = [](const QJsonValue &) {
+      return QJsonValue("owner.hotel");
     };
-    fake->authHandler = [this](const QString &name, const QJsonArray &args) -> QJsonValue {
+    fake->procedures["vel_login_log_list"] = [this](const QJsonValue &) { return QJsonValue(log); };
+    fake->account = [this](const QString &name, const QJsonArray &args) -> QJsonValue {
       authCalls << name + ":" + QJsonDocument(args).toJson(QJsonDocument::Compact);
       if (name == "listFactors") return factors;
       if (name == "signInWithEmail" || name == "signInWithPhone") {
@@ -77,7 +76,7 @@ protected:
   }
   void TearDown() override { BackendClient::setInstance(nullptr); }
 
-  test::FakeBackend *fake = nullptr;
+  FakeBackend *fake = nullptr;
   QJsonValue profile =
       QJsonObject{{"name", "سالم"}, {"hotel", "فندق الواحة"}, {"login_phone", "218911234567"}};
   QJsonArray log;
