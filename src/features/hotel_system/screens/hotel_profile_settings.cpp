@@ -14,9 +14,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -34,43 +37,95 @@ QString tr2(const char *ar, const char *en) {
 }
 
 // A line of Arabic words and numbers that must read in the order written when
-// laid out left to right: each blank sits between two left-to-right marks, so
-// no number is drawn into the Arabic word beside it.
+// laid out left to right: it starts with a left-to-right mark and each blank
+// sits between two of them, so no number is drawn into the Arabic word beside it.
 QString ltrLine(QString text) {
-  return text.replace(QLatin1Char(' '), u"\u200E \u200E"_s);
+  if (text.isEmpty()) return text;
+  return u"\u200E"_s + text.replace(QLatin1Char(' '), u"\u200E \u200E"_s);
+}
+
+// Where the page's lines start, whatever the language of the text shown.
+Qt::Alignment lineStart() {
+  return (HotelProfile::isEn() ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute |
+         Qt::AlignVCenter;
 }
 
 QLabel *ltrLabel(const QString &text) {
   auto *l = new QLabel(ltrLine(text));
   l->setTextFormat(Qt::PlainText);
   l->setLayoutDirection(Qt::LeftToRight);
-  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  l->setAlignment(lineStart());
   return l;
 }
 
-// Two controls side by side when there is room for both, else one above the other.
-class PairBox : public QWidget {
+// Controls side by side when the width allows, else one above the other.
+// With no fixed width the controls go side by side whenever they all fit.
+class SwitchBox : public QWidget {
 public:
-  static constexpr int kSideBySide = 520;
-
-  PairBox(QWidget *first, QWidget *second) {
+  explicit SwitchBox(int sideBySideFrom = 0) : sideBySideFrom_(sideBySideFrom) {
     box_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     box_->setContentsMargins(0, 0, 0, 0);
-    box_->setSpacing(12);
-    box_->addWidget(first, 1);
-    box_->addWidget(second, 1);
+    box_->setSpacing(sideBySideFrom ? 12 : 8);
+    if (!sideBySideFrom) {
+      // Narrow pages get the controls stacked instead of a wider page.
+      setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      // Keeps side-by-side controls together at the start of the row.
+      box_->addStretch();
+    }
+  }
+  void add(QWidget *w, int stretch = 0) {
+    if (sideBySideFrom_)
+      box_->addWidget(w, stretch);
+    else
+      box_->insertWidget(box_->count() - 1, w, stretch, Qt::AlignLeft);
+    items_ << w;
   }
 
 protected:
   void resizeEvent(QResizeEvent *event) override {
+    int needed = sideBySideFrom_;
+    if (!needed) {
+      for (QWidget *w : std::as_const(items_))
+        needed += w->sizeHint().width();
+      needed += box_->spacing() * (int(items_.size()) - 1);
+    }
     const auto dir =
-        event->size().width() >= kSideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        event->size().width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (box_->direction() != dir) box_->setDirection(dir);
     QWidget::resizeEvent(event);
   }
 
 private:
+  int sideBySideFrom_;
   QBoxLayout *box_;
+  QList<QWidget *> items_;
+};
+
+// A drop-down in the style of the text fields, with its own chevron at the
+// end of the line (the styled box draws none).
+class DropBox : public QComboBox {
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QString shown = opt.currentText;
+    opt.currentText.clear();
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    // The chosen item starts where the line starts, the chevron sits at its end.
+    const QRect textArea =
+        rect().adjusted(isRightToLeft() ? 30 : 10, 0, isRightToLeft() ? -10 : -30, 0);
+    p.setPen(isEnabled() ? HsC::ink : HsC::muted);
+    p.drawText(textArea,
+               int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
+               shown);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(isEnabled() ? HsC::muted : HsC::line, 1.6, Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
+    const qreal cx = isRightToLeft() ? 16 : width() - 16;
+    const qreal cy = height() / 2.0;
+    p.drawPolyline(QPolygonF({{cx - 4, cy - 2}, {cx, cy + 2}, {cx + 4, cy - 2}}));
+  }
 };
 
 const char *kStyle = R"(
@@ -82,6 +137,8 @@ const char *kStyle = R"(
   #notice { background: #FFF4E0; color: #8A4B00; border-radius: 10px; padding: 10px 14px; font-weight: 600; }
   QLineEdit, QComboBox { border: 1px solid #DDE4F5; border-radius: 8px; padding: 7px 9px; background: white; color: #14213D; min-height: 20px; }
   QLineEdit:focus, QComboBox:focus { border-color: #1E4FD8; }
+  QComboBox::drop-down { border: none; width: 26px; }
+  QComboBox::down-arrow { image: none; }
   QLineEdit:disabled, QComboBox:disabled { background: #F5F7FC; color: #6B7794; }
   #dial { background: #F5F7FC; border: 1px solid #DDE4F5; border-radius: 8px; padding: 7px 10px; color: #6B7794; font-weight: 600; }
   #wordsPreview, #example { background: #F5F7FC; border-radius: 8px; padding: 8px 12px; color: #0B1F5C; font-weight: 600; }
@@ -340,7 +397,10 @@ QWidget *HotelProfileSettings::drop(const QString &label, QComboBox *box, const 
 }
 
 QWidget *HotelProfileSettings::pair(QWidget *first, QWidget *second) {
-  return new PairBox(first, second);
+  auto *box = new SwitchBox(520);
+  box->add(first, 1);
+  box->add(second, 1);
+  return box;
 }
 
 QWidget *HotelProfileSettings::namesCard() {
@@ -363,6 +423,7 @@ QWidget *HotelProfileSettings::namesCard() {
            field(tr2("اسم التصنيف (جمع)", "Group name (plural)"), edits_["group_many"])));
   auto *preview = new QLabel;
   preview->setObjectName(QStringLiteral("wordsPreview"));
+  preview->setAlignment(lineStart());
   wordsPreview_ = preview;
   c->layout()->addWidget(preview);
   return c;
@@ -381,18 +442,16 @@ QWidget *HotelProfileSettings::numCard() {
     auto *l = new Text(tr2(ar, en));
     l->setObjectName(QStringLiteral("fieldLabel"));
     c->layout()->addWidget(l);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    auto *row = new SwitchBox;
     for (const Choice &ch : list) {
       const QString value = QString::fromLatin1(ch.value);
       std::function<void()> tap;
       if (canEdit_) tap = [this, key, value] { setNum(key, value); };
       auto *pill = new HsPill(tr2(ch.ar, ch.en), value == selected, tap);
       pill->setEnabled(canEdit_);
-      row->addWidget(pill);
+      row->add(pill);
     }
-    row->addStretch();
-    static_cast<QVBoxLayout *>(c->layout())->addLayout(row);
+    c->layout()->addWidget(row);
   };
   choices("فاصل الآلاف", "Thousands separator", u"num_group"_s, profile.numGroup(),
           {{"بدون فاصل", "None", "none"},
@@ -432,11 +491,13 @@ QWidget *HotelProfileSettings::invoicePreview() {
   auto *name = new QLabel;
   name->setObjectName(QStringLiteral("previewName"));
   name->setTextFormat(Qt::PlainText);
+  name->setAlignment(lineStart());
   previewName_ = name;
   auto *address = new QLabel;
   address->setObjectName(QStringLiteral("previewLine"));
   address->setTextFormat(Qt::PlainText);
   address->setWordWrap(true);
+  address->setAlignment(lineStart());
   previewAddress_ = address;
   QLabel *phones = ltrLabel({});
   phones->setObjectName(QStringLiteral("previewLine"));
@@ -470,6 +531,8 @@ void HotelProfileSettings::rebuild() {
     top_->setParent(this);
   }
   dialBoxes_.clear();
+  // The form reads in the direction of its language, as the language hint says.
+  setLayoutDirection(HotelProfile::isEn() ? Qt::LeftToRight : Qt::RightToLeft);
   // Later, not now: a redraw often starts inside a signal of the old form.
   if (content_) {
     root_->removeWidget(content_);
@@ -512,7 +575,7 @@ void HotelProfileSettings::rebuild() {
             edits_["street"]));
   address->layout()->addWidget(pair(field(tr2("المدينة", "City"), edits_["city"]),
                                     field(tr2("المنطقة", "Area / district"), edits_["area"])));
-  auto *country = new QComboBox;
+  auto *country = new DropBox;
   for (const HotelCountry &c : hotelCountries())
     country->addItem(HotelProfile::isEn() ? c.en : c.ar, c.code);
   countryBox_ = country;
@@ -529,7 +592,7 @@ void HotelProfileSettings::rebuild() {
   QFrame *money = card(tr2("🌍 العملة واللغة", "🌍 Currency & language"),
                        tr2("الإعدادات الافتراضية للمنظومة والفواتير.",
                            "System-wide defaults for the app and invoices."));
-  auto *currency = new QComboBox;
+  auto *currency = new DropBox;
   for (const HotelCurrency &c : hotelCurrencies())
     currency->addItem((HotelProfile::isEn() ? c.en : c.ar) + u" — "_s + c.code, c.code);
   currencyBox_ = currency;
@@ -537,7 +600,7 @@ void HotelProfileSettings::rebuild() {
     currency_ = currency->itemData(i).toString();
     touch();
   });
-  auto *language = new QComboBox;
+  auto *language = new DropBox;
   language->addItem(u"العربية"_s, u"ar"_s);
   language->addItem(u"English"_s, u"en"_s);
   language->setCurrentIndex(HotelProfile::isEn() ? 1 : 0);
