@@ -58,6 +58,26 @@ QLabel *ltrLabel(const QString &text) {
   return l;
 }
 
+// A control's column: its label (with a red star when it must be filled) above it.
+QVBoxLayout *labelled(QWidget *w, const QString &label, bool required) {
+  auto *col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(6);
+  auto *head = new QHBoxLayout;
+  head->setSpacing(0);
+  auto *l = new Text(label);
+  l->setObjectName(QStringLiteral("fieldLabel"));
+  head->addWidget(l);
+  if (required) {
+    auto *star = new QLabel(QStringLiteral(" *"));
+    star->setObjectName(QStringLiteral("required"));
+    head->addWidget(star);
+  }
+  head->addStretch();
+  col->addLayout(head);
+  return col;
+}
+
 // Controls side by side when the width allows, else one above the other.
 // With no fixed width the controls go side by side whenever they all fit.
 class SwitchBox : public QWidget {
@@ -339,21 +359,7 @@ QFrame *HotelProfileSettings::card(const QString &title, const QString &subtitle
 QWidget *HotelProfileSettings::field(const QString &label, QLineEdit *edit, bool required,
                                      bool phone) {
   auto *w = new QWidget;
-  auto *col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(6);
-  auto *head = new QHBoxLayout;
-  head->setSpacing(0);
-  auto *l = new Text(label);
-  l->setObjectName(QStringLiteral("fieldLabel"));
-  head->addWidget(l);
-  if (required) {
-    auto *star = new QLabel(QStringLiteral(" *"));
-    star->setObjectName(QStringLiteral("required"));
-    head->addWidget(star);
-  }
-  head->addStretch();
-  col->addLayout(head);
+  QVBoxLayout *col = labelled(w, label, required);
   edit->setAccessibleName(label);
   if (phone) {
     // The dial code of the selected country sits on the number's left.
@@ -378,12 +384,7 @@ QWidget *HotelProfileSettings::field(const QString &label, QLineEdit *edit, bool
 
 QWidget *HotelProfileSettings::drop(const QString &label, QComboBox *box, const QString &hint) {
   auto *w = new QWidget;
-  auto *col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(6);
-  auto *l = new Text(label);
-  l->setObjectName(QStringLiteral("fieldLabel"));
-  col->addWidget(l);
+  QVBoxLayout *col = labelled(w, label, false);
   box->setAccessibleName(label);
   box->setEnabled(canEdit_);
   col->addWidget(box);
