@@ -495,7 +495,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
             throw PgError{400,
                           QStringLiteral("42P10"),
                           QStringLiteral("there is no unique or exclusion constraint matching the "
-                                         "ON CONFLICT specification"),
+                                         "ON CONFLICT columns"),
                           {},
                           {}};
         }
