@@ -1,10 +1,11 @@
 #include "offline/push_rules.h"
 
+#include "offline/outbox.h"
+
 namespace PushRules {
 
 const QStringList &dropTables() {
-  static const QStringList t = {QStringLiteral("hotel_shift_types")};
-  return t;
+  return Outbox::droppedTables();
 }
 
 Action decide(const QString &table, const QString &op, const QJsonValue &payload,
