@@ -195,7 +195,10 @@ void LoginScreen::rebuild() {
     f->setParent(this);
   }
   if (body_) {
+    // Detached at once so that only the new body is found among the children;
+    // deleted later because the old one may be delivering the click that got here.
     body_->hide();
+    body_->setParent(nullptr);
     body_->deleteLater();
   }
   body_ = new QWidget(card_);
@@ -662,7 +665,7 @@ void LoginScreen::key(const QString &k) {
     if (view_ == View::Pin)
       pinLogin();
     else if (view_ == View::Change)
-      changeStep();
+      runChangeStep();
   }
 }
 
@@ -721,7 +724,7 @@ QCoro::Task<void> LoginScreen::proceed(LocalUser user) {
   co_await enter(user, false);
 }
 
-QCoro::Task<void> LoginScreen::changeStep() {
+QCoro::Task<void> LoginScreen::runChangeStep() {
   if (!selected_ || busy_ || pin_.size() != 6) co_return;
   if (changeStep_ == 0) {
     if (DesktopAuth::weakPin(pin_)) {

@@ -67,7 +67,7 @@ private:
   void goAdmin(const QString &name);
   void goPin(const LocalUser &user);
   QCoro::Task<void> proceed(LocalUser user);
-  QCoro::Task<void> changeStep();
+  QCoro::Task<void> runChangeStep();
   QCoro::Task<void> enter(LocalUser user, bool fresh);
   QLabel *message(const QString &text, bool warn);
   void placeBrandMark();
