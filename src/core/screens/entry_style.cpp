@@ -61,9 +61,9 @@ QCoro::Task<int> await(QDialog *dialog) {
   auto *end = new DialogEnd;
   QObject::connect(dialog, &QDialog::finished, end, [result, end](int r) {
     *result = r;
-    emit end->done();
+    end->finish();
   });
-  QObject::connect(dialog, &QObject::destroyed, end, [end] { emit end->done(); });
+  QObject::connect(dialog, &QObject::destroyed, end, [end] { end->finish(); });
   dialog->open();
   co_await qCoro(end, &DialogEnd::done);
   end->deleteLater();

@@ -35,8 +35,17 @@ QPushButton *button(const QString &text, Button kind, QWidget *parent = nullptr)
 // Tells once that a dialog ended, whether it finished or was destroyed.
 class DialogEnd : public QObject {
   Q_OBJECT
+public:
+  void finish() {
+    if (fired_) return;
+    fired_ = true;
+    emit done();
+  }
 signals:
   void done();
+
+private:
+  bool fired_ = false;
 };
 
 // Dialogs of the entry screens, opened without a nested event loop and awaited.

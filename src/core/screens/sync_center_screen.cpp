@@ -73,7 +73,12 @@ QVBoxLayout *freshContent(QWidget *tab) {
   auto *col = new QVBoxLayout(content);
   col->setContentsMargins(18, 16, 18, 16);
   col->setSpacing(10);
-  scroll->setWidget(content); // deletes the previous content
+  // The old content may be delivering the click that led here: delete it later.
+  if (QWidget *old = scroll->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  scroll->setWidget(content);
   return col;
 }
 
