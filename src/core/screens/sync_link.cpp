@@ -25,7 +25,10 @@ public:
     return st;
   }
   void start(const QString &hotelId) override { OfflineSync::instance().start(hotelId); }
-  void stop() override { OfflineSync::instance().stop(); }
+  void stop() override {
+    OfflineSync::instance().stop();
+    emit changed(); // stopping clears the hotel without a notification of its own
+  }
   QCoro::Task<void> syncNow() override { return OfflineSync::instance().syncNow(); }
   void onLocalWrite() override { OfflineSync::instance().onLocalWrite(); }
   QCoro::Task<bool> initialPull(const QString &hotelId) override {

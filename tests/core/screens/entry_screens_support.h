@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QJsonArray>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,35 @@ public:
   }
 };
 
+// Answers the backend sign-in function for one owner account.
+class SignInBackend : public FakeBackend {
+public:
+  QJsonObject reply{{"ok", true}, {"refresh_token", "rt-owner"}};
+  int signIns = 0;
+
+  QCoro::Task<QJsonValue> invokeFunction(const QString &name, const QJsonValue &body,
+                                         int) override {
+    if (name == u"vel-login") ++signIns;
+    lastBody = body.toObject();
+    const QJsonObject copy = reply;
+    co_return copy;
+  }
+  QCoro::Task<BackendSession> setSession(const QString &) override {
+    signIn(QStringLiteral("owner-1"));
+    session->user.email = QStringLiteral("owner@hotel.ly");
+    const BackendSession copy = *session; // co_return would move from the member
+    co_return copy;
+  }
+  // Single-row reads give the row (or null), as the service does.
+  QCoro::Task<QJsonValue> runQuery(const BackendQuery &q) override {
+    const QJsonValue rows = co_await FakeBackend::runQuery(q);
+    if (q.shape() == BackendQuery::Shape::Many || !rows.isArray()) co_return rows;
+    const QJsonArray arr = rows.toArray();
+    co_return arr.isEmpty() ? QJsonValue() : arr.first();
+  }
+  QJsonObject lastBody;
+};
+
 // A fresh database, a fake backend, a scripted synchroniser, nobody signed in
 // and a navigator in a window.
 class EntryTest : public testing::Test {
@@ -75,7 +105,7 @@ protected:
   void TearDown() override {
     window.reset();
     entryHooks() = EntryHooks{};
-    SyncLink::setInstance(new ScriptedSync);
+    SyncLink::setInstance(nullptr);
     BackendClient::setInstance(nullptr);
     DesktopAuth::resetForTests();
     db.reset();

@@ -11,35 +11,6 @@ using View = LoginScreen::View;
 
 namespace {
 
-// Answers the backend sign-in function for one owner account.
-class SignInBackend : public FakeBackend {
-public:
-  QJsonObject reply{{"ok", true}, {"refresh_token", "rt-owner"}};
-  int signIns = 0;
-
-  QCoro::Task<QJsonValue> invokeFunction(const QString &name, const QJsonValue &body,
-                                         int) override {
-    if (name == u"vel-login") ++signIns;
-    lastBody = body.toObject();
-    const QJsonObject copy = reply;
-    co_return copy;
-  }
-  QCoro::Task<BackendSession> setSession(const QString &) override {
-    signIn(QStringLiteral("owner-1"));
-    session->user.email = QStringLiteral("owner@hotel.ly");
-    const BackendSession copy = *session; // co_return would move from the member
-    co_return copy;
-  }
-  // Single-row reads give the row (or null), as the service does.
-  QCoro::Task<QJsonValue> runQuery(const BackendQuery &q) override {
-    const QJsonValue rows = co_await FakeBackend::runQuery(q);
-    if (q.shape() == BackendQuery::Shape::Many || !rows.isArray()) co_return rows;
-    const QJsonArray arr = rows.toArray();
-    co_return arr.isEmpty() ? QJsonValue() : arr.first();
-  }
-  QJsonObject lastBody;
-};
-
 class LoginTest : public EntryTest {
 protected:
   void SetUp() override {
