@@ -16,6 +16,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -59,6 +61,29 @@ QLineEdit *field(QWidget *parent, const QString &name) {
           .arg(EntryStyle::line.name(), EntryStyle::blue.name()));
   f->hide();
   return f;
+}
+
+// Small line icons of the fields, drawn in the muted ink.
+QIcon fieldIcon(bool person) {
+  QPixmap pm(QSize(20, 20) * 2);
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(EntryStyle::muted, 1.6));
+  p.setBrush(Qt::NoBrush);
+  if (person) {
+    p.drawEllipse(QRectF(6.5, 3, 7, 7));
+    p.drawArc(QRectF(3.5, 11.5, 13, 11), 0, 180 * 16);
+  } else {
+    QPainterPath eye;
+    eye.moveTo(2, 10);
+    eye.quadTo(10, 2, 18, 10);
+    eye.quadTo(10, 18, 2, 10);
+    p.drawPath(eye);
+    p.drawEllipse(QRectF(7.5, 7.5, 5, 5));
+  }
+  return QIcon(pm);
 }
 
 QLabel *caption(const QString &text, QWidget *parent) {
@@ -125,14 +150,13 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent) {
   userField_->setLayoutDirection(Qt::LeftToRight);
   userField_->setPlaceholderText(QStringLiteral("اسم المستخدم"));
   userField_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-  userField_->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QLineEdit::LeadingPosition);
+  userField_->addAction(fieldIcon(true), QLineEdit::LeadingPosition);
   connect(userField_, &QLineEdit::returnPressed, this, [this] { userNext(); });
 
   passwordField_ = field(this, QStringLiteral("passwordField"));
   passwordField_->setEchoMode(QLineEdit::Password);
   passwordField_->setPlaceholderText(QStringLiteral("كلمة المرور"));
-  auto *eye = passwordField_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                        QLineEdit::TrailingPosition);
+  auto *eye = passwordField_->addAction(fieldIcon(false), QLineEdit::TrailingPosition);
   eye->setObjectName(QStringLiteral("showPassword"));
   connect(eye, &QAction::triggered, this, [this] {
     showPassword_ = !showPassword_;
@@ -205,7 +229,7 @@ void LoginScreen::rebuild() {
   body_->setObjectName(QStringLiteral("loginBody"));
   auto *col = new QVBoxLayout(body_);
   col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(12);
+  col->setSpacing(10);
 
   // Network chip.
   auto *chipRow = new QHBoxLayout;
@@ -437,7 +461,7 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
     auto *b = new QPushButton(text, pad);
     b->setObjectName(QStringLiteral("key_") + k);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setMinimumSize(84, 52);
+    b->setMinimumSize(84, 46);
     b->setEnabled(!busy_);
     b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(

@@ -54,6 +54,11 @@ QLabel *label(const QString &t, QWidget *parent, const QString &css = {}) {
   return l;
 }
 
+// A path read left to right inside the Arabic line.
+QString ltr(const QString &path) {
+  return QChar(0x2066) + path + QChar(0x2069);
+}
+
 QFrame *card(QWidget *parent) {
   auto *f = new QFrame(parent);
   f->setObjectName(QStringLiteral("card"));
@@ -251,9 +256,12 @@ SyncCenterScreen::SyncCenterScreen(QWidget *parent) : QWidget(parent) {
 
   tabs_ = new QTabWidget(this);
   tabs_->setDocumentMode(true);
-  tabs_->setStyleSheet(QStringLiteral("QTabBar::tab{padding:8px 18px;font-weight:600;}"
-                                      "QTabBar::tab:selected{color:%1;}")
-                           .arg(EntryStyle::blue.name()));
+  tabs_->setStyleSheet(
+      QStringLiteral("QTabWidget::pane{border:none;border-top:1px solid %1;}"
+                     "QTabBar::tab{background:white;border:none;padding:10px 20px;"
+                     "color:%2;font-weight:600;}"
+                     "QTabBar::tab:selected{color:%3;border-bottom:3px solid %3;}")
+          .arg(EntryStyle::line.name(), EntryStyle::muted.name(), EntryStyle::blue.name()));
   conflictsTab_ = scrollTab();
   pendingTab_ = scrollTab();
   tabs_->addTab(conflictsTab_, QStringLiteral("التعارضات"));
@@ -456,7 +464,10 @@ void SyncCenterScreen::buildBackups() {
   row->addStretch(1);
   col->addLayout(row);
   if (!backupMessage_.isEmpty()) {
-    auto *msg = label(backupMessage_, content,
+    QString shown = backupMessage_;
+    const QString saved = QStringLiteral("تم الحفظ: ");
+    if (shown.startsWith(saved)) shown = saved + ltr(shown.mid(saved.size()));
+    auto *msg = label(shown, content,
                       QStringLiteral("color:%1;font-weight:600;")
                           .arg(backupMessage_.startsWith(QStringLiteral("تعذّر"))
                                    ? EntryStyle::red.name()
@@ -488,7 +499,7 @@ void SyncCenterScreen::buildBackups() {
     col->addWidget(box);
   }
   col->addSpacing(8);
-  auto *path = label(QStringLiteral("مسار البيانات: ") + LocalDb::dir(), content,
+  auto *path = label(QStringLiteral("مسار البيانات: ") + ltr(LocalDb::dir()), content,
                      QStringLiteral("color:%1;").arg(EntryStyle::muted.name()));
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   col->addWidget(path);
