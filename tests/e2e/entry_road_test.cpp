@@ -45,6 +45,13 @@ TEST_F(EntryRoad, OwnerSignsInSyncsLosesTheBackendAndLocks) {
   ASSERT_TRUE(shown);
   view->resize(1280, 720);
   view->show();
+  Navigator *nav = VelApp::instance()->navigator();
+  auto *login = qobject_cast<LoginScreen *>(nav->top());
+  ASSERT_NE(login, nullptr);
+  // The first probe goes to the build's backend address; let it end before
+  // the backend is swapped for the in-memory one.
+  for (int i = 0; i < 120 && !login->online().has_value(); ++i)
+    QTest::qWait(50);
 
   // The hosted backend of the demo hotel.
   auto *backend = new SignInBackend;
@@ -62,9 +69,6 @@ TEST_F(EntryRoad, OwnerSignsInSyncsLosesTheBackendAndLocks) {
   BackendClient::setInstance(backend);
   DesktopAuth::startSessionVault();
 
-  Navigator *nav = VelApp::instance()->navigator();
-  auto *login = qobject_cast<LoginScreen *>(nav->top());
-  ASSERT_NE(login, nullptr);
   auto *bar = VelApp::instance()->findChild<SyncBar *>();
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->isHidden()); // nothing is synchronised before a sign-in
