@@ -1,5 +1,6 @@
 #include "core/app_start.h"
 
+#include "core/navigator.h"
 #include "core/screens/login_screen.h"
 #include "core/screens/sync_bar.h"
 #include "core/ui_scale.h"
@@ -46,7 +47,9 @@ QCoro::Task<void> startApplication(VelAppHost *host) {
   } catch (...) {
   }
   if (!view) co_return;
-  auto *app = new VelApp(view, new LoginScreen);
+  // The frame first, so that the pages follow its text scale from the start.
+  auto *app = new VelApp(view, nullptr);
   app->setTopBar(new SyncBar);
+  app->navigator()->push(new LoginScreen);
   if (host->firstPageBuilt) host->firstPageBuilt();
 }

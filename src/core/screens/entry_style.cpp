@@ -1,10 +1,13 @@
 #include "core/screens/entry_style.h"
 
+#include "core/vel_app.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -12,6 +15,34 @@
 #include <qcoro/qcorosignal.h>
 
 namespace EntryStyle {
+double textScale() {
+  return VelApp::instance() ? VelApp::instance()->textScale() : 1.0;
+}
+
+QString scaled(const QString &styleSheet) {
+  static const QRegularExpression size(QStringLiteral("font-size:\\s*([0-9.]+)pt"));
+  const double k = textScale();
+  if (qFuzzyCompare(k, 1.0)) return styleSheet;
+  QString out;
+  qsizetype last = 0;
+  for (auto it = size.globalMatch(styleSheet); it.hasNext();) {
+    const auto m = it.next();
+    out += styleSheet.mid(last, m.capturedStart() - last);
+    out += QStringLiteral("font-size:%1pt").arg(m.captured(1).toDouble() * k, 0, 'f', 2);
+    last = m.capturedEnd();
+  }
+  return out + styleSheet.mid(last);
+}
+
+void sheet(QWidget *widget, const QString &styleSheet) {
+  widget->setStyleSheet(scaled(styleSheet));
+}
+
+void onTextScale(QObject *owner, std::function<void()> fn) {
+  if (VelApp *app = VelApp::instance())
+    QObject::connect(app, &VelApp::textScaleChanged, owner, [fn = std::move(fn)](double) { fn(); });
+}
+
 namespace {
 QString css(const QColor &bgColor, const QColor &fg, const QColor &border) {
   return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;"
@@ -27,23 +58,23 @@ QString css(const QColor &bgColor, const QColor &fg, const QColor &border) {
 QPushButton *style(QPushButton *b, Button kind) {
   switch (kind) {
   case Button::Primary:
-    b->setStyleSheet(css(blue, Qt::white, blue));
+    EntryStyle::sheet(b, css(blue, Qt::white, blue));
     break;
   case Button::Ghost:
-    b->setStyleSheet(css(soft, blue, soft));
+    EntryStyle::sheet(b, css(soft, blue, soft));
     break;
   case Button::DangerOutline:
-    b->setStyleSheet(css(QColor(0, 0, 0, 0), red, red));
+    EntryStyle::sheet(b, css(QColor(0, 0, 0, 0), red, red));
     break;
   case Button::Danger:
-    b->setStyleSheet(css(red, Qt::white, red));
+    EntryStyle::sheet(b, css(red, Qt::white, red));
     break;
   case Button::Text:
     b->setFlat(true);
-    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;color:%1;"
-                                    "padding:4px 6px;font-weight:600;}"
-                                    "QPushButton:disabled{color:%2;}")
-                         .arg(blue.name(), muted.name()));
+    EntryStyle::sheet(b, QStringLiteral("QPushButton{background:transparent;border:none;color:%1;"
+                                        "padding:4px 6px;font-weight:600;}"
+                                        "QPushButton:disabled{color:%2;}")
+                             .arg(blue.name(), muted.name()));
     break;
   }
   b->setCursor(Qt::PointingHandCursor);
@@ -76,14 +107,14 @@ QCoro::Task<bool> confirm(QWidget *parent, QString title, QString text, QString 
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->setWindowTitle(title);
   dlg->setLayoutDirection(Qt::RightToLeft);
-  dlg->setStyleSheet(QStringLiteral("QDialog{background:white;}"));
+  EntryStyle::sheet(dlg, QStringLiteral("QDialog{background:white;}"));
   auto *col = new QVBoxLayout(dlg);
   col->setContentsMargins(22, 20, 22, 16);
   col->setSpacing(12);
   auto *head = new QLabel(title, dlg);
   head->setObjectName(QStringLiteral("dialogTitle"));
-  head->setStyleSheet(
-      QStringLiteral("font-size:15pt;font-weight:700;color:%1;").arg(EntryStyle::ink.name()));
+  EntryStyle::sheet(
+      head, QStringLiteral("font-size:15pt;font-weight:700;color:%1;").arg(EntryStyle::ink.name()));
   head->setWordWrap(true);
   auto *body = new QLabel(text, dlg);
   body->setObjectName(QStringLiteral("dialogText"));

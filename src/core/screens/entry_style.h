@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -25,6 +26,16 @@ inline const QColor soft = QColor(0xEA, 0xF0, 0xFF);
 inline const QColor green = QColor(0x16, 0xA3, 0x4A);
 inline const QColor amber = QColor(0xD9, 0x77, 0x06);
 inline const QColor red = QColor(0xDC, 0x26, 0x26);
+
+// The current interface text scale (1 before the frame exists).
+double textScale();
+// The style sheet with every "font-size:Npt" multiplied by the text scale;
+// sizes written in style sheets do not follow the frame's font by themselves.
+QString scaled(const QString &styleSheet);
+// Sets the widget's style sheet, scaled.
+void sheet(QWidget *widget, const QString &styleSheet);
+// Runs fn whenever the frame's text scale changes, while owner lives.
+void onTextScale(QObject *owner, std::function<void()> fn);
 
 enum class Button { Primary, Ghost, DangerOutline, Danger, Text };
 // Styles the button and gives it back.

@@ -46,19 +46,23 @@ QLabel *centred(const QString &text, const QString &style, QWidget *parent) {
   auto *l = new QLabel(text, parent);
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);
-  l->setStyleSheet(style);
+  EntryStyle::sheet(l, style);
   return l;
+}
+
+void styleField(QLineEdit *f) {
+  EntryStyle::sheet(
+      f, QStringLiteral("QLineEdit{background:white;border:1px solid %1;border-radius:10px;"
+                        "padding:0 12px;font-size:12pt;}"
+                        "QLineEdit:focus{border:2px solid %2;}")
+             .arg(EntryStyle::line.name(), EntryStyle::blue.name()));
 }
 
 QLineEdit *field(QWidget *parent, const QString &name) {
   auto *f = new QLineEdit(parent);
   f->setObjectName(name);
   f->setMinimumHeight(44);
-  f->setStyleSheet(
-      QStringLiteral("QLineEdit{background:white;border:1px solid %1;border-radius:10px;"
-                     "padding:0 12px;font-size:12pt;}"
-                     "QLineEdit:focus{border:2px solid %2;}")
-          .arg(EntryStyle::line.name(), EntryStyle::blue.name()));
+  styleField(f);
   f->hide();
   return f;
 }
@@ -88,7 +92,7 @@ QIcon fieldIcon(bool person) {
 
 QLabel *caption(const QString &text, QWidget *parent) {
   auto *l = new QLabel(text, parent);
-  l->setStyleSheet(css(QStringLiteral("color:%1;font-weight:600;"), EntryStyle::muted));
+  EntryStyle::sheet(l, css(QStringLiteral("color:%1;font-weight:600;"), EntryStyle::muted));
   return l;
 }
 
@@ -123,7 +127,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setFocusPolicy(Qt::NoFocus);
   scroll->viewport()->setAutoFillBackground(false);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  EntryStyle::sheet(scroll, QStringLiteral("QScrollArea{background:transparent;}"));
   outer->addWidget(scroll);
   auto *page = new QWidget;
   page->setAutoFillBackground(false);
@@ -134,7 +138,8 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent) {
   centreRow->addStretch(1);
   card_ = new QFrame(page);
   card_->setObjectName(QStringLiteral("loginCard"));
-  card_->setStyleSheet(
+  EntryStyle::sheet(
+      card_,
       QStringLiteral("QFrame#loginCard{background:white;border:1px solid %1;border-radius:18px;}")
           .arg(EntryStyle::line.name()));
   card_->setFixedWidth(420);
@@ -180,6 +185,12 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent) {
     }
   }
 
+  EntryStyle::onTextScale(this, [this] {
+    for (QLineEdit *f : {userField_, passwordField_, codeField_})
+      styleField(f);
+    rebuild();
+  });
+
   probe_ = new QTimer(this);
   probe_->setInterval(kProbeMs);
   connect(probe_, &QTimer::timeout, this, [this] { checkNet(); });
@@ -205,10 +216,10 @@ QLabel *LoginScreen::message(const QString &text, bool warn) {
   auto *l = new QLabel(text);
   l->setObjectName(warn ? QStringLiteral("noteBox") : QStringLiteral("errorBox"));
   l->setWordWrap(true);
-  l->setStyleSheet(
-      warn ? QStringLiteral("background:#FFF4E0;color:#8A4B00;border-radius:10px;padding:10px;")
-           : QStringLiteral("background:#FDECEC;color:#B91C1C;border-radius:10px;padding:10px;"
-                            "font-weight:600;"));
+  EntryStyle::sheet(
+      l, warn ? QStringLiteral("background:#FFF4E0;color:#8A4B00;border-radius:10px;padding:10px;")
+              : QStringLiteral("background:#FDECEC;color:#B91C1C;border-radius:10px;padding:10px;"
+                               "font-weight:600;"));
   return l;
 }
 
@@ -242,7 +253,8 @@ void LoginScreen::rebuild() {
   if (online_ == false)
     fg = QColor(0x8A, 0x4B, 0x00), bgc = QColor(0xFF, 0xF4, 0xE0), chipText = kOfflineNet;
   chip_->setText(QStringLiteral("● ") + chipText);
-  chip_->setStyleSheet(
+  EntryStyle::sheet(
+      chip_,
       QStringLiteral("color:%1;background:%2;border-radius:11px;padding:3px 12px;font-weight:600;")
           .arg(fg.name(), bgc.name()));
   chipRow->addStretch(1);
@@ -308,8 +320,8 @@ void LoginScreen::buildAdminView(QVBoxLayout *col) {
 
   auto *emblem = centred(QStringLiteral("🔑"), {}, body_);
   emblem->setFixedSize(56, 56);
-  emblem->setStyleSheet(
-      css(QStringLiteral("background:%1;border-radius:28px;font-size:20pt;"), EntryStyle::soft));
+  EntryStyle::sheet(emblem, css(QStringLiteral("background:%1;border-radius:28px;font-size:20pt;"),
+                                EntryStyle::soft));
   auto *emblemRow = new QHBoxLayout;
   emblemRow->addStretch(1);
   emblemRow->addWidget(emblem);
@@ -375,10 +387,10 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
     auto *avatar = centred(avatarLetter(user), {}, body_);
     avatar->setObjectName(QStringLiteral("avatar"));
     avatar->setFixedSize(64, 64);
-    avatar->setStyleSheet(
-        QStringLiteral("background:%1;color:white;border-radius:32px;font-size:20pt;"
-                       "font-weight:800;")
-            .arg(EntryStyle::blue.name()));
+    EntryStyle::sheet(avatar,
+                      QStringLiteral("background:%1;color:white;border-radius:32px;font-size:20pt;"
+                                     "font-weight:800;")
+                          .arg(EntryStyle::blue.name()));
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(avatar);
@@ -433,10 +445,10 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
     d->setFixedSize(14, 14);
     const bool filled = i < pin_.size();
     d->setProperty("filled", filled);
-    d->setStyleSheet(
-        filled ? css(QStringLiteral("background:%1;border-radius:7px;"), EntryStyle::blue)
-               : css(QStringLiteral("background:white;border:2px solid %1;border-radius:7px;"),
-                     EntryStyle::line));
+    EntryStyle::sheet(
+        d, filled ? css(QStringLiteral("background:%1;border-radius:7px;"), EntryStyle::blue)
+                  : css(QStringLiteral("background:white;border:2px solid %1;border-radius:7px;"),
+                        EntryStyle::line));
     dotsRow->addWidget(d);
   }
   dotsRow->addStretch(1);
@@ -464,7 +476,8 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
     b->setMinimumSize(84, 46);
     b->setEnabled(!busy_);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(
+    EntryStyle::sheet(
+        b,
         QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:12px;"
                        "font-size:%4pt;font-weight:700;}"
                        "QPushButton:pressed{background:%3;}QPushButton:disabled{color:%5;}")

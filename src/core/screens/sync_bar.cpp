@@ -69,14 +69,10 @@ SyncBar::SyncBar(QWidget *parent) : QFrame(parent) {
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("syncText"));
   text_->setWordWrap(true);
-  QFont f = text_->font();
-  f.setPointSizeF(12.5 * 0.75); // 12.5 logical pixels in points
-  f.setWeight(QFont::DemiBold);
-  text_->setFont(f);
   auto small = [this](const QString &label, EntryStyle::Button kind) {
     auto *b = EntryStyle::button(label, kind, this);
-    b->setStyleSheet(b->styleSheet().replace(QStringLiteral("padding:9px 16px"),
-                                             QStringLiteral("padding:3px 12px")));
+    EntryStyle::sheet(b, b->styleSheet().replace(QStringLiteral("padding:9px 16px"),
+                                                 QStringLiteral("padding:3px 12px")));
     return b;
   };
   relink_ = small(QStringLiteral("ربط الحساب"), EntryStyle::Button::Primary);
@@ -92,6 +88,7 @@ SyncBar::SyncBar(QWidget *parent) : QFrame(parent) {
   connect(syncNow_, &QPushButton::clicked, this, [] { SyncLink::instance()->syncNow(); });
   connect(center_, &QPushButton::clicked, this, &SyncBar::openCenter);
   connect(&SyncLink::notifier(), &SyncLinkNotifier::changed, this, &SyncBar::rebuild);
+  EntryStyle::onTextScale(this, [this] { rebuild(); });
   rebuild();
 }
 
@@ -159,7 +156,9 @@ void SyncBar::rebuild() {
   pal.setColor(QPalette::Window, bg_);
   pal.setColor(QPalette::WindowText, fg_);
   setPalette(pal);
-  text_->setStyleSheet(QStringLiteral("color:%1;").arg(fg_.name()));
+  // 12.5 logical pixels, semi-bold
+  EntryStyle::sheet(text_,
+                    QStringLiteral("color:%1;font-size:9.4pt;font-weight:600;").arg(fg_.name()));
   icon_->setPixmap(cloudIcon(fg_, s.online, devicePixelRatioF()));
 
   relink_->setVisible(s.needsLink && s.online && !s.foreignPending);
@@ -184,12 +183,12 @@ QCoro::Task<void> SyncBar::relink() {
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowTitle(QStringLiteral("ربط الحساب بالإنترنت"));
     dlg->setLayoutDirection(Qt::RightToLeft);
-    dlg->setStyleSheet(QStringLiteral("QDialog{background:white;}"));
+    EntryStyle::sheet(dlg, QStringLiteral("QDialog{background:white;}"));
     auto *col = new QVBoxLayout(dlg);
     col->setContentsMargins(22, 20, 22, 16);
     col->setSpacing(10);
     auto *title = new QLabel(QStringLiteral("ربط الحساب بالإنترنت"), dlg);
-    title->setStyleSheet(QStringLiteral("font-size:15pt;font-weight:700;"));
+    EntryStyle::sheet(title, QStringLiteral("font-size:15pt;font-weight:700;"));
     auto *label = new QLabel(QStringLiteral("كلمة مرور ") + user->login, dlg);
     auto *field = new QLineEdit(dlg);
     field->setObjectName(QStringLiteral("relinkPassword"));

@@ -50,7 +50,7 @@ std::optional<QString> optText(const QJsonValue &v) {
 QLabel *label(const QString &t, QWidget *parent, const QString &css = {}) {
   auto *l = new QLabel(t, parent);
   l->setWordWrap(true);
-  if (!css.isEmpty()) l->setStyleSheet(css);
+  if (!css.isEmpty()) EntryStyle::sheet(l, css);
   return l;
 }
 
@@ -62,9 +62,9 @@ QString ltr(const QString &path) {
 QFrame *card(QWidget *parent) {
   auto *f = new QFrame(parent);
   f->setObjectName(QStringLiteral("card"));
-  f->setStyleSheet(
-      QStringLiteral("QFrame#card{background:white;border:1px solid %1;border-radius:12px;}")
-          .arg(EntryStyle::line.name()));
+  EntryStyle::sheet(
+      f, QStringLiteral("QFrame#card{background:white;border:1px solid %1;border-radius:12px;}")
+             .arg(EntryStyle::line.name()));
   return f;
 }
 
@@ -73,8 +73,8 @@ QVBoxLayout *freshContent(QWidget *tab) {
   auto *scroll = tab->findChild<QScrollArea *>();
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("tabContent"));
-  content->setStyleSheet(
-      QStringLiteral("QWidget#tabContent{background:%1;}").arg(EntryStyle::bg.name()));
+  EntryStyle::sheet(
+      content, QStringLiteral("QWidget#tabContent{background:%1;}").arg(EntryStyle::bg.name()));
   auto *col = new QVBoxLayout(content);
   col->setContentsMargins(18, 16, 18, 16);
   col->setSpacing(10);
@@ -237,8 +237,9 @@ SyncCenterScreen::SyncCenterScreen(QWidget *parent) : QWidget(parent) {
 
   auto *bar = new QFrame(this);
   bar->setObjectName(QStringLiteral("titleBar"));
-  bar->setStyleSheet(QStringLiteral("QFrame#titleBar{background:white;border-bottom:1px solid %1;}")
-                         .arg(EntryStyle::line.name()));
+  EntryStyle::sheet(bar,
+                    QStringLiteral("QFrame#titleBar{background:white;border-bottom:1px solid %1;}")
+                        .arg(EntryStyle::line.name()));
   auto *barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(12, 8, 16, 8);
   auto *back = EntryStyle::button(QStringLiteral("→ رجوع"), Button::Text, bar);
@@ -256,12 +257,12 @@ SyncCenterScreen::SyncCenterScreen(QWidget *parent) : QWidget(parent) {
 
   tabs_ = new QTabWidget(this);
   tabs_->setDocumentMode(true);
-  tabs_->setStyleSheet(
-      QStringLiteral("QTabWidget::pane{border:none;border-top:1px solid %1;}"
-                     "QTabBar::tab{background:white;border:none;padding:10px 20px;"
-                     "color:%2;font-weight:600;}"
-                     "QTabBar::tab:selected{color:%3;border-bottom:3px solid %3;}")
-          .arg(EntryStyle::line.name(), EntryStyle::muted.name(), EntryStyle::blue.name()));
+  EntryStyle::sheet(
+      tabs_, QStringLiteral("QTabWidget::pane{border:none;border-top:1px solid %1;}"
+                            "QTabBar::tab{background:white;border:none;padding:10px 20px;"
+                            "color:%2;font-weight:600;}"
+                            "QTabBar::tab:selected{color:%3;border-bottom:3px solid %3;}")
+                 .arg(EntryStyle::line.name(), EntryStyle::muted.name(), EntryStyle::blue.name()));
   conflictsTab_ = scrollTab();
   pendingTab_ = scrollTab();
   tabs_->addTab(conflictsTab_, QStringLiteral("التعارضات"));
@@ -275,6 +276,14 @@ SyncCenterScreen::SyncCenterScreen(QWidget *parent) : QWidget(parent) {
   buildConflicts();
   buildPending();
   if (backupTab_) buildBackups();
+  // The waiting list stays as it was when opened; the others follow the scale.
+  EntryStyle::onTextScale(this, [this, title] {
+    EntryStyle::sheet(
+        title,
+        QStringLiteral("font-size:16pt;font-weight:700;color:%1;").arg(EntryStyle::ink.name()));
+    buildConflicts();
+    if (backupTab_) buildBackups();
+  });
 }
 
 void SyncCenterScreen::reloadConflicts() {
@@ -393,7 +402,7 @@ QCoro::Task<void> SyncCenterScreen::details(const Row &conflict) {
   dlg->setObjectName(QStringLiteral("detailsDialog"));
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->setWindowTitle(QStringLiteral("تفاصيل"));
-  dlg->setStyleSheet(QStringLiteral("QDialog{background:white;}"));
+  EntryStyle::sheet(dlg, QStringLiteral("QDialog{background:white;}"));
   auto *col = new QVBoxLayout(dlg);
   col->addWidget(
       label(QStringLiteral("تفاصيل"), dlg, QStringLiteral("font-size:15pt;font-weight:700;")));
