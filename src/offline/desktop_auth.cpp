@@ -30,11 +30,6 @@ OnlineSignInResult failed(const QString &err, bool network = false) {
   return {err, network, std::nullopt};
 }
 
-bool isSixDigits(const QString &s) {
-  static const QRegularExpression six(QStringLiteral("^[0-9]{6}$"));
-  return six.match(s).hasMatch();
-}
-
 QString textOf(const QJsonValue &v) {
   return v.isString() ? v.toString() : QString();
 }
@@ -171,22 +166,27 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
                                 .select(QStringLiteral("provider_id, full_name, is_active"))
                                 .eq(QStringLiteral("id"), uid));
       user.providerId = textOf(emp.value(QStringLiteral("provider_id")));
-      if (emp.isEmpty() || emp.value(QStringLiteral("is_active")) == QJsonValue(false) ||
-          user.providerId.isEmpty()) {
-        co_await client->signOut();
-        co_return failed(QStringLiteral("هذا الحساب غير مرتبط بفندق أو معطّل."));
-      }
+      if (emp.value(QStringLiteral("is_active")) == QJsonValue(false)) user.providerId.clear();
       user.name = textOf(emp.value(QStringLiteral("full_name")));
       try {
-        const QJsonObject role =
-            co_await maybeOne(client->from(QStringLiteral("hotel_staff_roles"))
-                                  .select(QStringLiteral("role"))
-                                  .eq(QStringLiteral("provider_id"), user.providerId)
-                                  .eq(QStringLiteral("employee_id"), uid));
-        const QJsonValue r = role.value(QStringLiteral("role"));
-        if (r.isString()) user.role = r.toString();
+        if (!user.providerId.isEmpty()) {
+          const QJsonObject role =
+              co_await maybeOne(client->from(QStringLiteral("hotel_staff_roles"))
+                                    .select(QStringLiteral("role"))
+                                    .eq(QStringLiteral("provider_id"), user.providerId)
+                                    .eq(QStringLiteral("employee_id"), uid));
+          const QJsonValue r = role.value(QStringLiteral("role"));
+          if (r.isString()) user.role = r.toString();
+        }
       } catch (...) {
       }
+    }
+    if (user.providerId.isEmpty()) {
+      try {
+        co_await client->signOut();
+      } catch (...) {
+      }
+      co_return failed(QStringLiteral("هذا الحساب غير مرتبط بفندق أو معطّل."));
     }
     const QJsonObject hotel = co_await maybeOne(client->from(QStringLiteral("providers"))
                                                     .select(QStringLiteral("name"))
@@ -233,7 +233,7 @@ QCoro::Task<SignInResult> DesktopAuth::adminLogin(const QString &login, const QS
       logLogin(u.providerId);
       co_return SignInResult{std::nullopt, false, storedRecord(u)};
     }
-    if (isSixDigits(password)) {
+    if (Credentials::isSixDigits(password)) {
       setPin(u, password);
       unlockLocal(u.uid);
       key(u.uid);
@@ -335,7 +335,7 @@ QCoro::Task<void> DesktopAuth::syncPin(const LocalUser &user) {
     BackendClient *client = BackendClient::instance();
     const QString pin = pend.value(user.uid);
     if (!client || AuthMeta::get(QStringLiteral("pinsync:") + user.uid) != QLatin1String("1") ||
-        !isSixDigits(pin) || client->currentUserId() != user.uid)
+        !Credentials::isSixDigits(pin) || client->currentUserId() != user.uid)
       co_return;
     QJsonObject body;
     body.insert(QStringLiteral("pin"), pin);

@@ -158,6 +158,7 @@ void OfflineSync::resetForTests() {
   s.installAt_.reset();
   s.bookingsSig_.clear();
   s.clock_ = nullptr;
+  s.requestLimitMs_ = kRequestLimitMs;
   // The client's seams point here again (a test may have cleared them).
   OfflineClient::setOnline([] { return OfflineSync::instance().online(); });
   OfflineClient::setOnLocalWrite([] { OfflineSync::instance().onLocalWrite(); });
@@ -165,6 +166,10 @@ void OfflineSync::resetForTests() {
 
 void OfflineSync::setClockForTests(std::function<QDateTime()> clock) {
   instance().clock_ = std::move(clock);
+}
+
+void OfflineSync::setRequestLimitForTests(int ms) {
+  instance().requestLimitMs_ = ms;
 }
 
 QDateTime OfflineSync::now() const {
@@ -345,7 +350,7 @@ QCoro::Task<void> OfflineSync::replay(const OutboxEntry &e) {
     options.cacheControl = QStringLiteral("3600");
     options.upsert = true;
     options.contentType = QStringLiteral("image/jpeg");
-    co_await c->upload(bucket, path, bytes, options);
+    co_await c->upload(bucket, path, bytes, options, requestLimitMs_);
     co_return;
   }
   BackendQuery q = c->from(e.table);
@@ -362,6 +367,7 @@ QCoro::Task<void> OfflineSync::replay(const OutboxEntry &e) {
   } else {
     co_return; // nothing to send for an unknown operation
   }
+  q.timeout(requestLimitMs_);
   co_await q.execute();
 }
 
@@ -398,6 +404,7 @@ QCoro::Task<bool> OfflineSync::push() {
                                    .select(QStringLiteral("id"))
                                    .eq("id", id)
                                    .limit(1)
+                                   .timeout(requestLimitMs_)
                                    .execute();
       if (!found.toArray().isEmpty()) {
         // The earlier send of this entry did arrive.
@@ -451,11 +458,13 @@ QCoro::Task<Rows> OfflineSync::fetch(const TablePull::Spec &spec, const QString 
     if (cursor) q.gte(spec.cursorColumn, *cursor);
     if (!spec.orderColumn.isEmpty()) q.order(spec.orderColumn, false, false);
     q.range(offset, offset + TablePull::kPageSize - 1);
+    int limit = requestLimitMs_;
     if (deadlineMs > 0) {
       const qint64 left = deadlineMs - nowMs();
       if (left <= 0) throw BackendNetworkError(QStringLiteral("time limit reached"), true);
-      q.timeout(int(left));
+      limit = int(std::min<qint64>(left, limit));
     }
+    q.timeout(limit);
     const QJsonValue page = co_await q.execute();
     const QJsonArray arr = page.toArray();
     for (const QJsonValue &v : arr)
@@ -517,10 +526,11 @@ QCoro::Task<bool> OfflineSync::pull() {
       const QString u = DesktopAuth::currentUserId();
       bool refused = false;
       try {
-        const QJsonValue role = co_await c->rpc(QStringLiteral("hotel_role"), roleParams(hotel));
+        const QJsonValue role =
+            co_await c->rpc(QStringLiteral("hotel_role"), roleParams(hotel), requestLimitMs_);
         result.access.append({u + ":role", valueText(role)});
         const QJsonValue owner =
-            co_await c->rpc(QStringLiteral("owns_provider"), ownerParams(hotel));
+            co_await c->rpc(QStringLiteral("owns_provider"), ownerParams(hotel), requestLimitMs_);
         result.access.append({u + ":owner", flag(owner)});
       } catch (const BackendError &) {
         refused = true;
@@ -528,7 +538,8 @@ QCoro::Task<bool> OfflineSync::pull() {
       if (!refused) {
         std::vector<QCoro::Task<QJsonValue>> asks;
         for (const QString &key : accessKeys())
-          asks.push_back(c->rpc(QStringLiteral("hotel_can"), permParams(hotel, key)));
+          asks.push_back(
+              c->rpc(QStringLiteral("hotel_can"), permParams(hotel, key), requestLimitMs_));
         std::exception_ptr firstError;
         for (int i = 0; i < int(asks.size()); ++i) {
           try {

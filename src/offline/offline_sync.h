@@ -40,6 +40,9 @@ public:
   static constexpr int kAccessPermsMs = 12000;
   static constexpr int kInstallReportMs = 8000;
   static constexpr qint64 kInstallEverySecs = 6 * 3600;
+  // Longest wait for one pushed entry or one pulled page: a connection that
+  // hangs must not stall synchronisation for the rest of the run.
+  static constexpr int kRequestLimitMs = 30000;
 
   // --- readable state
   // Hotel being synchronised; empty while stopped.
@@ -70,12 +73,14 @@ public:
   // Forgets all state and timers; the clock goes back to the real one.
   static void resetForTests();
   static void setClockForTests(std::function<QDateTime()> clock);
+  static void setRequestLimitForTests(int ms);
 
 signals:
   void changed();
 
 private:
   friend struct OfflineSyncTestAccess;
+  friend struct OfflineSyncBenchAccess;
   OfflineSync();
 
   QDateTime now() const;
@@ -116,4 +121,5 @@ private:
   QTimer quickTimer_;
   QTimer debounce_;
   std::function<QDateTime()> clock_;
+  int requestLimitMs_ = kRequestLimitMs;
 };

@@ -1,4 +1,5 @@
-#include "fake_backend.h"
+#include "sync_fake_backend.h"
+#include "sync_test_access.h"
 #include "test_support.h"
 
 #include "offline/desktop_auth.h"
@@ -20,7 +21,7 @@ const QString kHotel = QStringLiteral("h1");
 class SyncTest : public ::testing::Test {
 public:
   void SetUp() override {
-    backend = new FakeBackend;
+    backend = new SyncFakeBackend;
     BackendClient::setInstance(backend);
     OfflineSync::resetForTests();
     signInLocally(QStringLiteral("u1"));
@@ -69,17 +70,26 @@ public:
   // Refuses the requests to one table (or "_upload:..." / "_rpc:...") with the given error.
   template <typename E> void refuse(const QString &table, E error) {
     auto prev = backend->before;
-    backend->before = [table, error, prev](const FakeBackend::Request &r) {
+    backend->before = [table, error, prev](const SyncFakeBackend::Request &r) {
       if (r.table == table && r.op != Op::Select) throw error;
       if (prev) prev(r);
     };
+  }
+
+  // The local copy of an uploaded guest document, as the file store keeps it.
+  static void cacheUpload() {
+    const QString file = LocalDb::filePath("hotel-guest-docs", "h1/a.jpg");
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("jpeg");
   }
 
   OfflineSync &sync() { return OfflineSync::instance(); }
   void runCycle() { test::await(sync().cycle()); }
 
   test::FreshDb db;
-  FakeBackend *backend = nullptr;
+  SyncFakeBackend *backend = nullptr;
 };
 
 QJsonObject room(const char *id) {
@@ -174,12 +184,7 @@ TEST_F(SyncTest, StoppingRefusalsKeepTheEntryAtTheHead) {
       LocalDb::removeOutbox(e.seq);
     LocalDb::deleteAllConflicts();
     SetUp();
-    const QString file = LocalDb::filePath("hotel-guest-docs", "h1/a.jpg");
-    QDir().mkpath(QFileInfo(file).path());
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("jpeg");
-    f.close();
+    cacheUpload();
     c.arrange(*this);
     if (QString(c.name).contains("upload"))
       queue("_storage", "upload",
@@ -198,12 +203,7 @@ TEST_F(SyncTest, StoppingRefusalsKeepTheEntryAtTheHead) {
 }
 
 TEST_F(SyncTest, RefusedUploadBecomesAStorageConflict) {
-  const QString file = LocalDb::filePath("hotel-guest-docs", "h1/a.jpg");
-  QDir().mkpath(QFileInfo(file).path());
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("jpeg");
-  f.close();
+  cacheUpload();
   refuse("_upload:hotel-guest-docs/h1/a.jpg", BackendStorageError("forbidden", "403", {}, {}, 403));
   queue("_storage", "upload", QJsonObject{{"bucket", "hotel-guest-docs"}, {"path", "h1/a.jpg"}});
   sync().start(kHotel);
@@ -248,7 +248,7 @@ TEST_F(SyncTest, InstallationReportAtMostEverySixHoursAndRetriedAfterFailure) {
   QDateTime clock = QDateTime::currentDateTime();
   OfflineSync::setClockForTests([&] { return clock; });
   bool fail = true;
-  backend->before = [&](const FakeBackend::Request &r) {
+  backend->before = [&](const SyncFakeBackend::Request &r) {
     if (r.table == "_rpc:vel_report_install" && fail) throw BackendNetworkError("down");
   };
   sync().start(kHotel);
@@ -304,10 +304,6 @@ TEST_F(SyncTest, SyncNowDuringACycleStartsNoSecondOneButTheNextPullIsFull) {
   EXPECT_EQ(backend->countOf("providers", Op::Select), 2); // that cycle's pull was full
 }
 
-struct OfflineSyncTestAccess {
-  static QCoro::Task<void> quickCheck() { return OfflineSync::instance().quickCheck(); }
-};
-
 namespace {
 
 class PullTest : public SyncTest {
@@ -332,7 +328,7 @@ public:
     ids.sort();
     return ids;
   }
-  const FakeBackend::Request *lastSelect(const QString &table) {
+  const SyncFakeBackend::Request *lastSelect(const QString &table) {
     for (int i = backend->log.size() - 1; i >= 0; --i)
       if (backend->log[i].table == table && backend->log[i].op == Op::Select)
         return &backend->log[i];
@@ -438,7 +434,7 @@ TEST_F(PullTest, OwnQueuedWritesHoldThePullBack) {
 TEST_F(PullTest, RefusedTableIsLeftOutAndANetworkFailureAppliesNothing) {
   LocalDb::put("hotel_payments", "p0", QJsonObject{{"id", "p0"}});
   backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
-  backend->before = [](const FakeBackend::Request &r) {
+  backend->before = [](const SyncFakeBackend::Request &r) {
     if (r.table == "hotel_payments") throw BackendError("permission denied", "42501");
   };
   ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
@@ -449,7 +445,7 @@ TEST_F(PullTest, RefusedTableIsLeftOutAndANetworkFailureAppliesNothing) {
   backend->tables["hotel_rooms"] = {stamped("b", "2025-05-01T10:00:00Z")};
   const auto lastSync = LocalDb::getMeta("lastSync");
   clock = clock.addSecs(600);
-  backend->before = [](const FakeBackend::Request &r) {
+  backend->before = [](const SyncFakeBackend::Request &r) {
     if (r.table == "hotel_work_orders") throw BackendNetworkError("reset");
   };
   EXPECT_FALSE(test::await(sync().initialPull(kHotel)));
@@ -498,13 +494,20 @@ TEST_F(PullTest, QuickCheckPullsBookingsOnlyWhenTheSignatureChanges) {
   EXPECT_EQ(bookingPulls(), reads + 1);
   // A new booking is: the table is replaced at once.
   backend->tables["bookings"].append(booking("b2", "pending"));
+  const int logged = int(backend->log.size());
   test::await(OfflineSyncTestAccess::quickCheck());
   EXPECT_EQ(localIds("bookings"), (QStringList{"b1", "b2"}));
+  // The small read has 6 s, the whole bookings pull 10 s.
+  ASSERT_GE(backend->log.size(), logged + 2);
+  EXPECT_EQ(backend->log[logged].timeoutMs, 6000);
+  EXPECT_EQ(backend->log[logged].query.limitCount(), 60);
+  EXPECT_GT(backend->log[logged + 1].timeoutMs, 9000);
+  EXPECT_LE(backend->log[logged + 1].timeoutMs, 10000);
   // Own writes waiting: no bookings pull, but a cycle pushes and pulls them.
   backend->tables["bookings"].append(booking("b3", "pending"));
   backend->healthy = true;
   queue("hotel_rooms", "insert", room("r1"));
-  backend->before = [](const FakeBackend::Request &r) {
+  backend->before = [](const SyncFakeBackend::Request &r) {
     if (r.table == "hotel_rooms" && r.op == Op::Insert) throw BackendNetworkError("reset");
   };
   test::await(OfflineSyncTestAccess::quickCheck());
@@ -525,7 +528,7 @@ TEST_F(PullTest, RefreshAccessStoresAnswersAndRequeuesConflicts) {
 
   // A failure before the answers are stored changes nothing either.
   backend->signIn("u1");
-  backend->before = [](const FakeBackend::Request &r) {
+  backend->before = [](const SyncFakeBackend::Request &r) {
     if (r.table == "_rpc:hotel_can" && r.values.toObject().value("perm") == "wo")
       throw BackendNetworkError("timed out", true);
   };
@@ -538,8 +541,12 @@ TEST_F(PullTest, RefreshAccessStoresAnswersAndRequeuesConflicts) {
     if (name == "owns_provider") return true;
     return p.value("perm").toString() == "audit";
   };
+  const int logged = int(backend->log.size());
   test::await(sync().refreshAccess());
   EXPECT_EQ(LocalDb::getMeta("u1:role"), "");
+  EXPECT_EQ(backend->log[logged].timeoutMs, 8000);      // hotel_role
+  EXPECT_EQ(backend->log[logged + 1].timeoutMs, 8000);  // owns_provider
+  EXPECT_EQ(backend->log[logged + 2].timeoutMs, 12000); // the permissions together
   EXPECT_EQ(LocalDb::getMeta("u1:owner"), "1");
   EXPECT_EQ(LocalDb::getMeta("u1:perm:audit"), "1");
   EXPECT_EQ(LocalDb::getMeta("u1:perm:res"), "0");

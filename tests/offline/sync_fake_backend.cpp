@@ -1,4 +1,4 @@
-#include "fake_backend.h"
+#include "sync_fake_backend.h"
 
 #include <QDateTime>
 
@@ -19,7 +19,7 @@ QString text(const QJsonValue &v) {
 }
 } // namespace
 
-void FakeBackend::signIn(const QString &userId, qint64 expiresInSecs) {
+void SyncFakeBackend::signIn(const QString &userId, qint64 expiresInSecs) {
   BackendSession s;
   s.accessToken = QStringLiteral("access-") + userId;
   s.refreshToken = QStringLiteral("refresh-") + userId;
@@ -28,16 +28,16 @@ void FakeBackend::signIn(const QString &userId, qint64 expiresInSecs) {
   session = s;
 }
 
-int FakeBackend::countOf(const QString &table, BackendQuery::Operation op) const {
+int SyncFakeBackend::countOf(const QString &table, BackendQuery::Operation op) const {
   return int(std::count_if(log.begin(), log.end(),
                            [&](const Request &r) { return r.table == table && r.op == op; }));
 }
 
-int FakeBackend::rpcCount(const QString &name) const {
+int SyncFakeBackend::rpcCount(const QString &name) const {
   return countOf(QStringLiteral("_rpc:") + name, BackendQuery::Operation::Select);
 }
 
-QCoro::Task<BackendSession> FakeBackend::refreshSession() {
+QCoro::Task<BackendSession> SyncFakeBackend::refreshSession() {
   if (onRefresh) onRefresh();
   if (!session) throw BackendAuthError(QStringLiteral("no session"), QStringLiteral("no_session"));
   session->expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
@@ -45,12 +45,12 @@ QCoro::Task<BackendSession> FakeBackend::refreshSession() {
   co_return copy;
 }
 
-std::optional<BackendUser> FakeBackend::currentUser() const {
+std::optional<BackendUser> SyncFakeBackend::currentUser() const {
   if (!session) return std::nullopt;
   return session->user;
 }
 
-bool FakeBackend::matches(const QJsonObject &row, const QList<BackendFilter> &filters) const {
+bool SyncFakeBackend::matches(const QJsonObject &row, const QList<BackendFilter> &filters) const {
   for (const BackendFilter &f : filters) {
     const QJsonValue v = row.value(f.column);
     bool ok = true;
@@ -89,8 +89,8 @@ bool FakeBackend::matches(const QJsonObject &row, const QList<BackendFilter> &fi
   return true;
 }
 
-QCoro::Task<QJsonValue> FakeBackend::runQuery(const BackendQuery &q) {
-  Request r{q.table(), q.operation(), q.values(), q};
+QCoro::Task<QJsonValue> SyncFakeBackend::runQuery(const BackendQuery &q) {
+  Request r{q.table(), q.operation(), q.values(), q, q.timeoutMs()};
   log.append(r);
   if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
   if (before) before(r);
@@ -171,17 +171,18 @@ QCoro::Task<QJsonValue> FakeBackend::runQuery(const BackendQuery &q) {
   co_return QJsonValue();
 }
 
-QCoro::Task<QJsonValue> FakeBackend::rpc(const QString &name, const QJsonObject &params, int) {
-  Request r{QStringLiteral("_rpc:") + name, BackendQuery::Operation::Select, params, {}};
+QCoro::Task<QJsonValue> SyncFakeBackend::rpc(const QString &name, const QJsonObject &params,
+                                             int timeoutMs) {
+  Request r{QStringLiteral("_rpc:") + name, BackendQuery::Operation::Select, params, {}, timeoutMs};
   log.append(r);
   if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
   if (before) before(r);
   co_return rpcHandler ? rpcHandler(name, params) : QJsonValue();
 }
 
-QCoro::Task<QString> FakeBackend::upload(const QString &bucket, const QString &path,
-                                         const QByteArray &bytes, const BackendUploadOptions &,
-                                         int) {
+QCoro::Task<QString> SyncFakeBackend::upload(const QString &bucket, const QString &path,
+                                             const QByteArray &bytes, const BackendUploadOptions &,
+                                             int) {
   Request r{
       QStringLiteral("_upload:") + bucket + "/" + path, BackendQuery::Operation::Insert, {}, {}};
   log.append(r);
@@ -190,74 +191,77 @@ QCoro::Task<QString> FakeBackend::upload(const QString &bucket, const QString &p
   co_return path;
 }
 
-QCoro::Task<bool> FakeBackend::probeHealth() {
+QCoro::Task<bool> SyncFakeBackend::probeHealth() {
   ++probes;
   if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
   co_return healthy;
 }
 
-QCoro::Task<BackendSession> FakeBackend::signInWithEmail(const QString &, const QString &) {
+QCoro::Task<BackendSession> SyncFakeBackend::signInWithEmail(const QString &, const QString &) {
   unsupported();
   co_return {};
 }
-QCoro::Task<BackendSession> FakeBackend::signInWithPhone(const QString &, const QString &) {
+QCoro::Task<BackendSession> SyncFakeBackend::signInWithPhone(const QString &, const QString &) {
   unsupported();
   co_return {};
 }
-QCoro::Task<BackendSession> FakeBackend::setSession(const QString &) {
+QCoro::Task<BackendSession> SyncFakeBackend::setSession(const QString &) {
   unsupported();
   co_return {};
 }
-QCoro::Task<void> FakeBackend::signOut(SignOutScope) {
+QCoro::Task<void> SyncFakeBackend::signOut(SignOutScope) {
   session.reset();
   co_return;
 }
-QCoro::Task<BackendSession> FakeBackend::verifyTokenHash(const QString &, OtpType) {
+QCoro::Task<BackendSession> SyncFakeBackend::verifyTokenHash(const QString &, OtpType) {
   unsupported();
   co_return {};
 }
-QCoro::Task<BackendSession> FakeBackend::verifyPhoneOtp(const QString &, const QString &, OtpType) {
+QCoro::Task<BackendSession> SyncFakeBackend::verifyPhoneOtp(const QString &, const QString &,
+                                                            OtpType) {
   unsupported();
   co_return {};
 }
-QCoro::Task<BackendUser> FakeBackend::updateUser(std::optional<QString>, std::optional<QString>) {
+QCoro::Task<BackendUser> SyncFakeBackend::updateUser(std::optional<QString>,
+                                                     std::optional<QString>) {
   unsupported();
   co_return {};
 }
-QCoro::Task<QList<BackendFactor>> FakeBackend::listFactors() {
+QCoro::Task<QList<BackendFactor>> SyncFakeBackend::listFactors() {
   unsupported();
   co_return {};
 }
-QCoro::Task<BackendTotpEnrollment> FakeBackend::enrollTotp(const QString &, const QString &) {
+QCoro::Task<BackendTotpEnrollment> SyncFakeBackend::enrollTotp(const QString &, const QString &) {
   unsupported();
   co_return {};
 }
-QCoro::Task<QString> FakeBackend::challengeFactor(const QString &) {
+QCoro::Task<QString> SyncFakeBackend::challengeFactor(const QString &) {
   unsupported();
   co_return {};
 }
-QCoro::Task<BackendSession> FakeBackend::verifyFactor(const QString &, const QString &,
-                                                      const QString &) {
+QCoro::Task<BackendSession> SyncFakeBackend::verifyFactor(const QString &, const QString &,
+                                                          const QString &) {
   unsupported();
   co_return {};
 }
-QCoro::Task<void> FakeBackend::unenrollFactor(const QString &) {
+QCoro::Task<void> SyncFakeBackend::unenrollFactor(const QString &) {
   unsupported();
   co_return;
 }
-QCoro::Task<QJsonValue> FakeBackend::invokeFunction(const QString &, const QJsonValue &, int) {
+QCoro::Task<QJsonValue> SyncFakeBackend::invokeFunction(const QString &, const QJsonValue &, int) {
   unsupported();
   co_return {};
 }
-QCoro::Task<QJsonValue> FakeBackend::invokeFunctionGet(const QString &, const QUrlQuery &, int) {
+QCoro::Task<QJsonValue> SyncFakeBackend::invokeFunctionGet(const QString &, const QUrlQuery &,
+                                                           int) {
   unsupported();
   co_return {};
 }
-QCoro::Task<QByteArray> FakeBackend::download(const QString &, const QString &, int) {
+QCoro::Task<QByteArray> SyncFakeBackend::download(const QString &, const QString &, int) {
   unsupported();
   co_return {};
 }
-QCoro::Task<QString> FakeBackend::signedUrl(const QString &, const QString &, int, int) {
+QCoro::Task<QString> SyncFakeBackend::signedUrl(const QString &, const QString &, int, int) {
   unsupported();
   co_return {};
 }
