@@ -4,8 +4,8 @@
 #include "core/screens/entry_hooks.h"
 #include "core/screens/sync_link.h"
 #include "offline/desktop_auth.h"
-#include "offline/fake_backend.h"
 #include "offline/local_db.h"
+#include "offline/sync_fake_backend.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -56,7 +56,7 @@ public:
 };
 
 // Answers the backend sign-in function for one owner account.
-class SignInBackend : public FakeBackend {
+class SignInBackend : public SyncFakeBackend {
 public:
   QJsonObject reply{{"ok", true}, {"refresh_token", "rt-owner"}};
   int signIns = 0;
@@ -76,7 +76,7 @@ public:
   }
   // Single-row reads give the row (or null), as the service does.
   QCoro::Task<QJsonValue> runQuery(const BackendQuery &q) override {
-    const QJsonValue rows = co_await FakeBackend::runQuery(q);
+    const QJsonValue rows = co_await SyncFakeBackend::runQuery(q);
     if (q.shape() == BackendQuery::Shape::Many || !rows.isArray()) co_return rows;
     const QJsonArray arr = rows.toArray();
     co_return arr.isEmpty() ? QJsonValue() : arr.first();
@@ -91,7 +91,7 @@ protected:
   void SetUp() override {
     db = std::make_unique<test::FreshDb>();
     DesktopAuth::resetForTests();
-    backend = new FakeBackend;
+    backend = new SyncFakeBackend;
     BackendClient::setInstance(backend);
     sync = new ScriptedSync;
     SyncLink::setInstance(sync);
@@ -134,7 +134,7 @@ protected:
   }
 
   std::unique_ptr<test::FreshDb> db;
-  FakeBackend *backend = nullptr;
+  SyncFakeBackend *backend = nullptr;
   ScriptedSync *sync = nullptr;
   std::unique_ptr<QWidget> window;
   Navigator *nav = nullptr;
