@@ -32,6 +32,17 @@ protected:
     for (QChar c : digits)
       s->key(QString(c));
   }
+  // Offline, staff "salem" with that PIN registered and the hotel's data on the
+  // device: the PIN view of salem.
+  LoginScreen *pinViewOfSalem(const QString &pin) {
+    staffUser(QStringLiteral("s1"), QStringLiteral("salem"), pin);
+    markData();
+    backend->healthy = false;
+    auto *s = open();
+    s->userField()->setText("salem");
+    test::await(s->userNext());
+    return s;
+  }
   static void markData() { LocalDb::setMeta(QStringLiteral("hasData:h1"), QStringLiteral("1")); }
   int kindAsks() const { return backend->rpcCount(QStringLiteral("vel_login_kind")); }
   HomeShell *shell() const { return qobject_cast<HomeShell *>(nav->top()); }
@@ -118,13 +129,7 @@ TEST_F(LoginTest, NetworkChipFollowsTheProbe) {
 }
 
 TEST_F(LoginTest, KeypadRulesAndSixthDigitSignsIn) {
-  const LocalUser u =
-      staffUser(QStringLiteral("s1"), QStringLiteral("salem"), QStringLiteral("482613"));
-  markData();
-  backend->healthy = false;
-  auto *s = open();
-  s->userField()->setText("salem");
-  test::await(s->userNext());
+  auto *s = pinViewOfSalem("482613");
   ASSERT_EQ(s->view(), View::Pin);
   window->show();
   settle();
@@ -155,18 +160,14 @@ TEST_F(LoginTest, KeypadRulesAndSixthDigitSignsIn) {
   QTest::keyClick(s, Qt::Key_3);
   settle();
   ASSERT_NE(shell(), nullptr);
-  EXPECT_EQ(shell()->user().uid, u.uid);
+  EXPECT_EQ(shell()->user().uid, "s1");
   EXPECT_EQ(sync->started, QStringList{"h1"});
   ASSERT_TRUE(DesktopAuth::currentUser());
   EXPECT_EQ(DesktopAuth::currentUserId(), "s1");
 }
 
 TEST_F(LoginTest, WrongPinsWarnThenLockTheCard) {
-  staffUser(QStringLiteral("s1"), QStringLiteral("salem"), QStringLiteral("482613"));
-  backend->healthy = false;
-  auto *s = open();
-  s->userField()->setText("salem");
-  test::await(s->userNext());
+  auto *s = pinViewOfSalem("482613");
   type(s, "111111");
   EXPECT_EQ(s->errorText(), "الرمز غير صحيح (2 محاولة متبقية قبل قفل البطاقة).");
   EXPECT_EQ(s->pinDigits(), "");
@@ -183,12 +184,7 @@ TEST_F(LoginTest, WrongPinsWarnThenLockTheCard) {
 }
 
 TEST_F(LoginTest, EscapeLeavesThePinViewButNotTheForcedChange) {
-  staffUser(QStringLiteral("s1"), QStringLiteral("salem"), QStringLiteral("4826"));
-  markData();
-  backend->healthy = false;
-  auto *s = open();
-  s->userField()->setText("salem");
-  test::await(s->userNext());
+  auto *s = pinViewOfSalem("4826");
   QTest::keyClicks(s, "4826");
   QTest::keyClick(s, Qt::Key_Return); // a correct short PIN
   ASSERT_EQ(s->view(), View::Change);
@@ -199,12 +195,7 @@ TEST_F(LoginTest, EscapeLeavesThePinViewButNotTheForcedChange) {
 }
 
 TEST_F(LoginTest, ShortPinForcesAStrongNewPinTypedTwice) {
-  staffUser(QStringLiteral("s1"), QStringLiteral("salem"), QStringLiteral("4826"));
-  markData();
-  backend->healthy = false;
-  auto *s = open();
-  s->userField()->setText("salem");
-  test::await(s->userNext());
+  auto *s = pinViewOfSalem("4826");
   type(s, "4826");
   QTest::mouseClick(s->findChild<QPushButton *>("loginButton"), Qt::LeftButton);
   ASSERT_EQ(s->view(), View::Change);
