@@ -679,7 +679,7 @@ void LoginScreen::keyPressEvent(QKeyEvent *event) {
   } else if (k == Qt::Key_Return || k == Qt::Key_Enter) {
     if (view_ == View::Pin) pinLogin(); // the change view takes Enter and does nothing
   } else if (k == Qt::Key_Escape && view_ == View::Pin) {
-    back();
+    if (!busy_) back(); // like the back button, not while a sign-in runs
   } else {
     event->ignore();
     return;
@@ -737,7 +737,8 @@ QCoro::Task<void> LoginScreen::pinLogin() {
   error_.reset();
   status_ = QStringLiteral("جارٍ التحقق…");
   rebuild();
-  const SignInResult r = co_await DesktopAuth::adminLogin(*pendingPinLogin_, pin_);
+  const QString login = *pendingPinLogin_, pin = pin_;
+  const SignInResult r = co_await DesktopAuth::adminLogin(login, pin);
   if (!self) co_return;
   if (r.user) {
     pendingPinLogin_.reset();

@@ -212,6 +212,19 @@ QString summary(const QJsonValue &payload) {
   return parts.join(QStringLiteral(" · "));
 }
 
+QString indented(const QJsonObject &record) {
+  // Qt indents by four spaces; a JSON text holds no raw line break inside a string.
+  QStringList lines =
+      QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Indented)).split(u'\n');
+  for (QString &line : lines) {
+    qsizetype n = 0;
+    while (n < line.size() && line[n] == u' ')
+      ++n;
+    line.remove(0, n / 2);
+  }
+  return lines.join(u'\n').trimmed();
+}
+
 QString shownTime(const QString &stored) {
   QString t = stored;
   const int tPos = t.indexOf(u'T');
@@ -397,7 +410,7 @@ QCoro::Task<void> SyncCenterScreen::ignore(qint64 id) {
   self->reloadConflicts();
 }
 
-QCoro::Task<void> SyncCenterScreen::details(const Row &conflict) {
+QCoro::Task<void> SyncCenterScreen::details(Row conflict) {
   auto *dlg = new QDialog(this);
   dlg->setObjectName(QStringLiteral("detailsDialog"));
   dlg->setAttribute(Qt::WA_DeleteOnClose);
@@ -410,7 +423,7 @@ QCoro::Task<void> SyncCenterScreen::details(const Row &conflict) {
   json->setObjectName(QStringLiteral("detailsText"));
   json->setReadOnly(true);
   json->setLayoutDirection(Qt::LeftToRight);
-  json->setPlainText(QString::fromUtf8(QJsonDocument(conflict).toJson(QJsonDocument::Indented)));
+  json->setPlainText(SyncCenterText::indented(conflict));
   json->setMinimumSize(520, 360);
   col->addWidget(json);
   auto *close = EntryStyle::button(QStringLiteral("إغلاق"), Button::Text, dlg);

@@ -28,6 +28,8 @@ QString opLabel(const QString &op);
 QString tableLabel(const QString &table);
 // The first five known fields of a payload, "key: value" joined with " · ".
 QString summary(const QJsonValue &payload);
+// The record as JSON indented by two spaces.
+QString indented(const QJsonObject &record);
 // "2025-03-07T09:15:42.123Z" -> "2025-03-07 09:15:42".
 QString shownTime(const QString &stored);
 } // namespace SyncCenterText
@@ -52,7 +54,7 @@ public:
   QCoro::Task<void> ignoreAll();
   void retry(qint64 id);
   QCoro::Task<void> ignore(qint64 id);
-  QCoro::Task<void> details(const Row &conflict);
+  QCoro::Task<void> details(Row conflict);
   void backupNow();
   QCoro::Task<void> backupToFolder();
   QCoro::Task<void> restoreFromFile();

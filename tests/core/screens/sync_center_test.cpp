@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
 
@@ -124,6 +125,17 @@ TEST_F(SyncCenterTest, ConflictCardsAndTheirActions) {
   EXPECT_TRUE(shows(s, "3 عملية مرفوضة"));
   EXPECT_TRUE(shows(s, "إضافة · إقامة/حجز"));
   EXPECT_TRUE(shows(s, explainError("23P01", "overlap")));
+
+  // Details show the whole record as indented JSON.
+  QTest::mouseClick(buttonIn(s, "التفاصيل"), Qt::LeftButton);
+  QDialog *details = openDialog(s);
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->windowTitle(), "تفاصيل");
+  EXPECT_TRUE(details->findChild<QPlainTextEdit *>("detailsText")
+                  ->toPlainText()
+                  .contains("\n  \"op\": \"insert\",\n"));
+  QTest::mouseClick(buttonIn(details, "إغلاق"), Qt::LeftButton);
+  settle();
 
   // Ignoring asks first; cancelling keeps the conflict.
   auto cancelled = s->ignore(LocalDb::conflicts().first().value("id").toInteger());
