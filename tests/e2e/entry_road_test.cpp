@@ -12,8 +12,11 @@
 #include "features/hotel_system/screens/hotel_system_screen.h"
 #include "offline/offline_sync.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 using namespace entrytest;
@@ -22,7 +25,21 @@ namespace {
 
 class EntryRoad : public testing::Test {
 protected:
+  // Start-up installs the program's look for the whole process; the other
+  // tests get theirs back afterwards.
+  void SetUp() override {
+    font = QApplication::font();
+    palette = QApplication::palette();
+    styleName = QApplication::style()->name();
+    direction = QApplication::layoutDirection();
+    locale = QLocale();
+  }
   void TearDown() override {
+    QApplication::setFont(font);
+    QApplication::setPalette(palette);
+    QApplication::setStyle(QStyleFactory::create(styleName));
+    QApplication::setLayoutDirection(direction);
+    QLocale::setDefault(locale);
     view.reset();
     OfflineSync::resetForTests();
     entryHooks() = EntryHooks{};
@@ -32,6 +49,11 @@ protected:
   }
 
   std::unique_ptr<QWidget> view = std::make_unique<QWidget>();
+  QFont font;
+  QPalette palette;
+  QString styleName;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  QLocale locale;
 };
 
 TEST_F(EntryRoad, OwnerSignsInSyncsLosesTheBackendAndLocks) {
