@@ -132,7 +132,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent) {
   auto *page = new QWidget;
   page->setAutoFillBackground(false);
   auto *pageCol = new QVBoxLayout(page);
-  pageCol->setContentsMargins(24, 32, 24, 32);
+  pageCol->setContentsMargins(24, 16, 24, 16);
   pageCol->addStretch(1);
   auto *centreRow = new QHBoxLayout;
   centreRow->addStretch(1);
