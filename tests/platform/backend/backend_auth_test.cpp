@@ -88,6 +88,20 @@ TEST_F(AuthTest, AnExpiredSessionTheServiceNoLongerRefreshesIsRefusedWithPGRST30
   EXPECT_FALSE(client->currentSession());
 }
 
+TEST_F(AuthTest, ADeadKeptSessionDoesNotStandInTheWayOfSigningIn) {
+  standIn->setAccessTokenLifetime(5);
+  signInOwner();
+  auto otherDevice = makeClient();
+  run(otherDevice->signInWithEmail(kOwnerEmail, kOwnerPassword));
+  run(otherDevice->signOut(BackendClient::SignOutScope::Global));
+
+  const QJsonObject body{{"username", "owner"}, {"password", kOwnerPassword}};
+  const QJsonObject login = run(client->invokeFunction("vel-login", body)).toObject();
+  EXPECT_EQ(login.value("ok"), QJsonValue(true));
+  run(client->setSession(login.value("refresh_token").toString()));
+  EXPECT_EQ(client->currentUserId(), ownerId);
+}
+
 TEST_F(AuthTest, TheSessionRefreshesItselfBeforeItExpires) {
   standIn->setAccessTokenLifetime(2);
   signInOwner();
@@ -218,6 +232,27 @@ TEST_F(AuthTest, AVerifiedFactorIsRemovedOnlyAfterProvingIt) {
   run(freshDevice->signInWithEmail(kOwnerEmail, kOwnerPassword));
   const auto e = errorOf<BackendAuthError>(freshDevice->unenrollFactor(enrol.id));
   EXPECT_EQ(e.code, QStringLiteral("insufficient_aal"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AuthTest, InitializeMakesTheProcessWideClientWithTheKeptSession) {
+  {
+    HttpBackendOptions options; // the default preference key, as start-up uses
+    options.url = standIn->url();
+    options.anonKey = standIn->options().anonKey;
+    HttpBackendClient earlierRun(options);
+    run(earlierRun.signInWithEmail(kOwnerEmail, kOwnerPassword));
+  }
+  BackendClient::initialize(standIn->url(), standIn->options().anonKey);
+  ASSERT_NE(BackendClient::instance(), nullptr);
+  EXPECT_EQ(BackendClient::instance()->url(), standIn->url());
+  EXPECT_EQ(BackendClient::instance()->currentUserId(), ownerId);
+  run(BackendClient::instance()->signOut());
+  BackendClient::setInstance(nullptr);
+  EXPECT_EQ(BackendClient::instance(), nullptr);
 }
 
 } // namespace
