@@ -1,6 +1,9 @@
 #include "features/hotel_system/screens/hotel_system_screen.h"
 
 #include "core/navigator.h"
+#include "features/hotel_system/hotel_logo.h"
+#include "features/hotel_system/services/hotel_branding.h"
+#include "features/hotel_system/services/hotel_profile.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,11 +32,16 @@ HotelSystemScreen::HotelSystemScreen(const QString &hotelName, const QString &ho
   lockBtn->setStyleSheet(
       QStringLiteral("QPushButton{background:rgba(255,255,255,0.14);color:white;border:none;"
                      "border-radius:9px;padding:7px 16px;font-weight:700;}"));
+  row->setSpacing(12);
+  row->addWidget(new HotelLogo(hotelName_, 38, 10, false, bar));
   row->addWidget(title, 1);
   row->addWidget(lockBtn);
   col->addWidget(bar);
   col->addStretch(1);
   connect(lockBtn, &QPushButton::clicked, this, &HotelSystemScreen::lock);
+  // The hotel's identity as it is now; the logo tile follows when it arrives.
+  HotelBranding::load(hotelId_);
+  HotelProfile::load(hotelId_);
 }
 
 void HotelSystemScreen::lock() {
