@@ -1,8 +1,10 @@
 #include "core/app_start.h"
+#include "features/hotel_system/screens/hotel_entry_hooks.h"
 
 // The entry the program resolves by name after loading this library.
 extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   if (!host || !host->view) return false;
+  installHotelEntryHooks();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }

@@ -1,8 +1,14 @@
 #include "core/app_start.h"
 
+#include "core/navigator.h"
+#include "core/screens/login_screen.h"
+#include "core/screens/sync_bar.h"
 #include "core/ui_scale.h"
 #include "core/vel_app.h"
+#include "offline/auto_backup.h"
+#include "offline/desktop_auth.h"
 #include "offline/local_db.h"
+#include "offline/offline_sync.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,7 +39,17 @@ QCoro::Task<void> startApplication(VelAppHost *host) {
     co_return;
   }
   co_await UiScale::load();
+  AutoBackup::run();
+  // Without a backend client the program starts offline.
+  try {
+    co_await SupabaseConfig::init();
+    DesktopAuth::startSessionVault();
+  } catch (...) {
+  }
   if (!view) co_return;
-  new VelApp(view, new QWidget);
+  // The frame first, so that the pages follow its text scale from the start.
+  auto *app = new VelApp(view, nullptr);
+  app->setTopBar(new SyncBar);
+  app->navigator()->push(new LoginScreen);
   if (host->firstPageBuilt) host->firstPageBuilt();
 }

@@ -120,4 +120,5 @@ void VelApp::applyScale() {
   QFont f = font();
   f.setPointSizeF(baseFontSize_ * scale);
   setFont(f); // every child that does not set its own size follows
+  emit textScaleChanged(scale);
 }

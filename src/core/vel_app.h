@@ -34,6 +34,10 @@ public:
   // The text scale now applied.
   double textScale() const { return textScale_; }
 
+signals:
+  // The applied text scale changed (scale chosen, or window resized).
+  void textScaleChanged(double scale);
+
 protected:
   void resizeEvent(QResizeEvent *event) override;
 

@@ -1,0 +1,597 @@
+#include "core/screens/sync_center_screen.h"
+
+#include "core/navigator.h"
+#include "core/screens/entry_style.h"
+#include "core/screens/sync_link.h"
+#include "offline/auto_backup.h"
+#include "offline/desktop_auth.h"
+#include "offline/local_db.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using EntryStyle::Button;
+
+namespace {
+SyncCenterScreen::Chooser g_folderChooser;
+SyncCenterScreen::Chooser g_fileChooser;
+
+QString text(const QJsonValue &v) {
+  if (v.isString()) return v.toString();
+  if (v.isDouble()) {
+    const double d = v.toDouble();
+    return d == std::floor(d) && std::abs(d) < 1e15 ? QString::number(qint64(d))
+                                                    : QString::number(d);
+  }
+  if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  if (v.isNull() || v.isUndefined()) return {};
+  return QString::fromUtf8(
+      QJsonDocument(v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject()))
+          .toJson(QJsonDocument::Compact));
+}
+
+std::optional<QString> optText(const QJsonValue &v) {
+  if (v.isNull() || v.isUndefined()) return std::nullopt;
+  return text(v);
+}
+
+QLabel *label(const QString &t, QWidget *parent, const QString &css = {}) {
+  auto *l = new QLabel(t, parent);
+  l->setWordWrap(true);
+  if (!css.isEmpty()) EntryStyle::sheet(l, css);
+  return l;
+}
+
+// A path read left to right inside the Arabic line.
+QString ltr(const QString &path) {
+  return QChar(0x2066) + path + QChar(0x2069);
+}
+
+QFrame *card(QWidget *parent) {
+  auto *f = new QFrame(parent);
+  f->setObjectName(QStringLiteral("card"));
+  EntryStyle::sheet(
+      f, QStringLiteral("QFrame#card{background:white;border:1px solid %1;border-radius:12px;}")
+             .arg(EntryStyle::line.name()));
+  return f;
+}
+
+// Puts a fresh content widget into the tab's scroll area and gives its column.
+QVBoxLayout *freshContent(QWidget *tab) {
+  auto *scroll = tab->findChild<QScrollArea *>();
+  auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("tabContent"));
+  EntryStyle::sheet(
+      content, QStringLiteral("QWidget#tabContent{background:%1;}").arg(EntryStyle::bg.name()));
+  auto *col = new QVBoxLayout(content);
+  col->setContentsMargins(18, 16, 18, 16);
+  col->setSpacing(10);
+  // The old content may be delivering the click that led here: delete it later.
+  if (QWidget *old = scroll->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  scroll->setWidget(content);
+  return col;
+}
+
+QWidget *scrollTab() {
+  auto *tab = new QWidget;
+  auto *col = new QVBoxLayout(tab);
+  col->setContentsMargins(0, 0, 0, 0);
+  auto *scroll = new QScrollArea(tab);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  col->addWidget(scroll);
+  return tab;
+}
+
+QLabel *centredGreen(const QString &t, QWidget *parent) {
+  auto *l = label(
+      t, parent,
+      QStringLiteral("color:%1;font-weight:600;font-size:12pt;").arg(EntryStyle::green.name()));
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+QCoro::Task<std::optional<QString>> chooseWith(QFileDialog *dlg) {
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->setOption(QFileDialog::DontUseNativeDialog, false);
+  QPointer<QFileDialog> guard = dlg;
+  const int r = co_await EntryDialogs::await(dlg);
+  if (r != QDialog::Accepted || !guard || guard->selectedFiles().isEmpty()) co_return std::nullopt;
+  co_return guard->selectedFiles().first();
+}
+} // namespace
+
+bool syncCenterAllowed() {
+  const auto user = DesktopAuth::currentUser();
+  if (!user) return false;
+  if (user->isAdmin()) return true;
+  const QString uid = DesktopAuth::currentUserId();
+  if (LocalDb::getMeta(uid + QStringLiteral(":owner")) == QStringLiteral("1")) return true;
+  return LocalDb::getMeta(uid + QStringLiteral(":perm:set")) == QStringLiteral("1");
+}
+
+QString conflictBrief() {
+  QStringList order;
+  QHash<QString, int> counts;
+  for (const Row &c : LocalDb::conflicts()) {
+    const QString l = SyncCenterText::opLabel(c.value(QStringLiteral("op")).toString()) + u' ' +
+                      SyncCenterText::tableLabel(c.value(QStringLiteral("table")).toString());
+    if (!counts.contains(l)) order << l;
+    ++counts[l];
+  }
+  QStringList parts;
+  for (const QString &l : order)
+    parts << (counts[l] > 1 ? l + QStringLiteral(" × ") + QString::number(counts[l]) : l);
+  return parts.join(QStringLiteral("، "));
+}
+
+QString explainError(const std::optional<QString> &code, const std::optional<QString> &error) {
+  const bool hasError = error && !error->isEmpty();
+  const QString c = code.value_or(QString());
+  if (c == u"23P01")
+    return QStringLiteral("الغرفة محجوزة لنفس الفترة من جهاز/مستخدم آخر أثناء انقطاع الإنترنت. غيّر "
+                          "الغرفة أو التواريخ من شاشة الحجوزات ثم تجاهل هذا العنصر.");
+  if (c == u"23505")
+    return QStringLiteral("سجل مكرر (نفس الرقم/الاسم/اليوم موجود مسبقًا على الخادم).");
+  if (c == u"23503")
+    return QStringLiteral("يرتبط بسجل لم يصل للخادم (غالبًا بسبب رفض عملية سابقة).");
+  if (c == u"42501") return QStringLiteral("الخادم رفض العملية لعدم كفاية الصلاحية.");
+  if (c == u"P0001")
+    return hasError ? *error : QStringLiteral("رفضت قواعد النظام العملية (مثل حدّ الخصم).");
+  if (c == u"STORAGE") return QStringLiteral("تعذّر رفع الملف.");
+  return hasError ? *error : QStringLiteral("خطأ غير معروف");
+}
+
+namespace SyncCenterText {
+QString opLabel(const QString &op) {
+  static const QHash<QString, QString> labels = {
+      {QStringLiteral("insert"), QStringLiteral("إضافة")},
+      {QStringLiteral("update"), QStringLiteral("تعديل")},
+      {QStringLiteral("upsert"), QStringLiteral("حفظ")},
+      {QStringLiteral("delete"), QStringLiteral("حذف")},
+      {QStringLiteral("upload"), QStringLiteral("رفع")}};
+  return labels.value(op, op);
+}
+
+QString tableLabel(const QString &table) {
+  static const QHash<QString, QString> labels = {
+      {QStringLiteral("hotel_stays"), QStringLiteral("إقامة/حجز")},
+      {QStringLiteral("hotel_rooms"), QStringLiteral("غرفة")},
+      {QStringLiteral("hotel_folio_charges"), QStringLiteral("مصروف على النزيل")},
+      {QStringLiteral("hotel_payments"), QStringLiteral("دفعة")},
+      {QStringLiteral("hotel_adjustments"), QStringLiteral("خصم/استرداد")},
+      {QStringLiteral("hotel_stay_guests"), QStringLiteral("مرافق نزيل")},
+      {QStringLiteral("hotel_agencies"), QStringLiteral("وكالة")},
+      {QStringLiteral("hotel_agency_settlements"), QStringLiteral("تسوية وكالة")},
+      {QStringLiteral("hotel_day_closes"), QStringLiteral("إقفال يوم")},
+      {QStringLiteral("hotel_expenses"), QStringLiteral("مصروف فندق")},
+      {QStringLiteral("hotel_attendance"), QStringLiteral("حضور")},
+      {QStringLiteral("hotel_shift_assignments"), QStringLiteral("مناوبة")},
+      {QStringLiteral("hotel_staff_roles"), QStringLiteral("دور موظف")},
+      {QStringLiteral("hotel_role_perms"), QStringLiteral("صلاحية")},
+      {QStringLiteral("hotel_work_orders"), QStringLiteral("أمر صيانة")},
+      {QStringLiteral("hotel_system_settings"), QStringLiteral("إعدادات")},
+      {QStringLiteral("hotel_staff_profiles"), QStringLiteral("ملف موظف")},
+      {QStringLiteral("hotel_shift_types"), QStringLiteral("نوع مناوبة")},
+      {QStringLiteral("bookings"), QStringLiteral("حجز منصة")},
+      {QStringLiteral("providers"), QStringLiteral("بيانات المزود")},
+      {QStringLiteral("_storage"), QStringLiteral("صورة وثيقة")}};
+  return labels.value(table, table);
+}
+
+QString summary(const QJsonValue &payload) {
+  if (!payload.isObject()) return {};
+  static const QStringList keys = {
+      QStringLiteral("guest_name"),    QStringLiteral("room_number"), QStringLiteral("name"),
+      QStringLiteral("title"),         QStringLiteral("method"),      QStringLiteral("category"),
+      QStringLiteral("amount"),        QStringLiteral("check_in"),    QStringLiteral("check_out"),
+      QStringLiteral("business_date"), QStringLiteral("status")};
+  const QJsonObject o = payload.toObject();
+  QStringList parts;
+  for (const QString &k : keys) {
+    const QJsonValue v = o.value(k);
+    if (v.isNull() || v.isUndefined()) continue;
+    parts << k + QStringLiteral(": ") + text(v);
+    if (parts.size() == 5) break;
+  }
+  return parts.join(QStringLiteral(" · "));
+}
+
+QString indented(const QJsonObject &record) {
+  // Qt indents by four spaces; a JSON text holds no raw line break inside a string.
+  QStringList lines =
+      QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Indented)).split(u'\n');
+  for (QString &line : lines) {
+    qsizetype n = 0;
+    while (n < line.size() && line[n] == u' ')
+      ++n;
+    line.remove(0, n / 2);
+  }
+  return lines.join(u'\n').trimmed();
+}
+
+QString shownTime(const QString &stored) {
+  QString t = stored;
+  const int tPos = t.indexOf(u'T');
+  if (tPos >= 0) t[tPos] = u' ';
+  const int dot = t.indexOf(u'.');
+  if (dot >= 0) t.truncate(dot);
+  return t;
+}
+} // namespace SyncCenterText
+
+void SyncCenterScreen::setChoosersForTests(Chooser folder, Chooser file) {
+  g_folderChooser = std::move(folder);
+  g_fileChooser = std::move(file);
+}
+
+SyncCenterScreen::SyncCenterScreen(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("syncCenter"));
+  setLayoutDirection(Qt::RightToLeft);
+  setAutoFillBackground(true);
+  auto *col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  auto *bar = new QFrame(this);
+  bar->setObjectName(QStringLiteral("titleBar"));
+  EntryStyle::sheet(bar,
+                    QStringLiteral("QFrame#titleBar{background:white;border-bottom:1px solid %1;}")
+                        .arg(EntryStyle::line.name()));
+  auto *barRow = new QHBoxLayout(bar);
+  barRow->setContentsMargins(12, 8, 16, 8);
+  auto *back = EntryStyle::button(QStringLiteral("→ رجوع"), Button::Text, bar);
+  back->setObjectName(QStringLiteral("backButton"));
+  auto *title =
+      label(QStringLiteral("مركز المزامنة"), bar,
+            QStringLiteral("font-size:16pt;font-weight:700;color:%1;").arg(EntryStyle::ink.name()));
+  title->setObjectName(QStringLiteral("pageTitle"));
+  barRow->addWidget(back);
+  barRow->addWidget(title, 1);
+  col->addWidget(bar);
+  connect(back, &QPushButton::clicked, this, [this] {
+    if (Navigator *nav = Navigator::instance()) nav->remove(this);
+  });
+
+  tabs_ = new QTabWidget(this);
+  tabs_->setDocumentMode(true);
+  EntryStyle::sheet(
+      tabs_, QStringLiteral("QTabWidget::pane{border:none;border-top:1px solid %1;}"
+                            "QTabBar::tab{background:white;border:none;padding:10px 20px;"
+                            "color:%2;font-weight:600;}"
+                            "QTabBar::tab:selected{color:%3;border-bottom:3px solid %3;}")
+                 .arg(EntryStyle::line.name(), EntryStyle::muted.name(), EntryStyle::blue.name()));
+  conflictsTab_ = scrollTab();
+  pendingTab_ = scrollTab();
+  tabs_->addTab(conflictsTab_, QStringLiteral("التعارضات"));
+  tabs_->addTab(pendingTab_, QStringLiteral("بانتظار الإرسال"));
+  if (syncCenterAllowed()) {
+    backupTab_ = scrollTab();
+    tabs_->addTab(backupTab_, QStringLiteral("النسخ الاحتياطي"));
+  }
+  col->addWidget(tabs_, 1);
+
+  buildConflicts();
+  buildPending();
+  if (backupTab_) buildBackups();
+  // The waiting list stays as it was when opened; the others follow the scale.
+  EntryStyle::onTextScale(this, [this, title] {
+    EntryStyle::sheet(
+        title,
+        QStringLiteral("font-size:16pt;font-weight:700;color:%1;").arg(EntryStyle::ink.name()));
+    buildConflicts();
+    if (backupTab_) buildBackups();
+  });
+}
+
+void SyncCenterScreen::reloadConflicts() {
+  SyncLink::instance()->onLocalWrite();
+  buildConflicts();
+}
+
+void SyncCenterScreen::buildConflicts() {
+  QVBoxLayout *col = freshContent(conflictsTab_);
+  QWidget *content = col->parentWidget();
+  const Rows conflicts = LocalDb::conflicts();
+  const bool allowed = syncCenterAllowed();
+  if (conflicts.isEmpty()) {
+    col->addStretch(1);
+    col->addWidget(
+        centredGreen(QStringLiteral("لا توجد تعارضات — كل العمليات أُرسلت بنجاح ✓"), content));
+    col->addStretch(1);
+    return;
+  }
+  auto *head = new QHBoxLayout;
+  head->addWidget(label(QString::number(conflicts.size()) + QStringLiteral(" عملية مرفوضة"),
+                        content, QStringLiteral("font-weight:700;font-size:12pt;")),
+                  1);
+  auto *retryAllBtn =
+      EntryStyle::button(QStringLiteral("إعادة محاولة الكل"), Button::Primary, content);
+  connect(retryAllBtn, &QPushButton::clicked, this, &SyncCenterScreen::retryAll);
+  head->addWidget(retryAllBtn);
+  if (allowed) {
+    auto *ignoreAllBtn =
+        EntryStyle::button(QStringLiteral("تجاهل الكل"), Button::DangerOutline, content);
+    connect(ignoreAllBtn, &QPushButton::clicked, this, [this] { ignoreAll(); });
+    head->addWidget(ignoreAllBtn);
+  }
+  col->addLayout(head);
+
+  for (const Row &c : conflicts) {
+    const qint64 id = c.value(QStringLiteral("id")).toInteger();
+    auto *box = card(content);
+    auto *bc = new QVBoxLayout(box);
+    bc->setContentsMargins(14, 12, 14, 12);
+    bc->setSpacing(6);
+    auto *top = new QHBoxLayout;
+    auto *tag = label(
+        SyncCenterText::opLabel(c.value(QStringLiteral("op")).toString()) + QStringLiteral(" · ") +
+            SyncCenterText::tableLabel(c.value(QStringLiteral("table")).toString()),
+        box,
+        QStringLiteral("color:%1;background:#FDECEC;border-radius:8px;padding:3px 10px;"
+                       "font-weight:700;")
+            .arg(EntryStyle::red.name()));
+    tag->setWordWrap(false);
+    top->addWidget(tag);
+    top->addStretch(1);
+    top->addWidget(
+        label(SyncCenterText::shownTime(c.value(QStringLiteral("created_at")).toString()), box,
+              QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+    bc->addLayout(top);
+    bc->addWidget(label(explainError(optText(c.value(QStringLiteral("code"))),
+                                     optText(c.value(QStringLiteral("error")))),
+                        box, QStringLiteral("color:%1;").arg(EntryStyle::ink.name())));
+    const QString sum = SyncCenterText::summary(c.value(QStringLiteral("payload")));
+    if (!sum.isEmpty())
+      bc->addWidget(label(sum, box, QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+    auto *actions = new QHBoxLayout;
+    auto *retryBtn = EntryStyle::button(QStringLiteral("إعادة المحاولة"), Button::Ghost, box);
+    connect(retryBtn, &QPushButton::clicked, this, [this, id] { retry(id); });
+    auto *detailsBtn = EntryStyle::button(QStringLiteral("التفاصيل"), Button::Text, box);
+    connect(detailsBtn, &QPushButton::clicked, this, [this, c] { details(c); });
+    actions->addWidget(retryBtn);
+    actions->addWidget(detailsBtn);
+    if (allowed) {
+      auto *ignoreBtn = EntryStyle::button(QStringLiteral("تجاهل"), Button::DangerOutline, box);
+      connect(ignoreBtn, &QPushButton::clicked, this, [this, id] { ignore(id); });
+      actions->addWidget(ignoreBtn);
+    }
+    actions->addStretch(1);
+    bc->addLayout(actions);
+    col->addWidget(box);
+  }
+  col->addStretch(1);
+}
+
+void SyncCenterScreen::retryAll() {
+  LocalDb::requeueAllConflicts();
+  reloadConflicts();
+}
+
+QCoro::Task<void> SyncCenterScreen::ignoreAll() {
+  QPointer<SyncCenterScreen> self = this;
+  const int count = LocalDb::conflictCount();
+  const bool ok = co_await EntryDialogs::confirm(
+      this, QStringLiteral("تجاهل كل التعارضات (") + QString::number(count) + QStringLiteral(")؟"),
+      QStringLiteral("ستُحذف نهائيًا من هذا الجهاز ولن تُرسل للخادم."), QStringLiteral("تجاهل الكل"),
+      true);
+  if (!ok || !self) co_return;
+  LocalDb::deleteAllConflicts();
+  self->reloadConflicts();
+}
+
+void SyncCenterScreen::retry(qint64 id) {
+  LocalDb::requeueConflict(id);
+  reloadConflicts();
+}
+
+QCoro::Task<void> SyncCenterScreen::ignore(qint64 id) {
+  QPointer<SyncCenterScreen> self = this;
+  const bool ok = co_await EntryDialogs::confirm(
+      this, QStringLiteral("تجاهل هذا العنصر؟"),
+      QStringLiteral("سيُحذف نهائيًا من هذا الجهاز ولن يُرسل للخادم."), QStringLiteral("تجاهل"), true);
+  if (!ok || !self) co_return;
+  LocalDb::deleteConflict(id);
+  self->reloadConflicts();
+}
+
+QCoro::Task<void> SyncCenterScreen::details(Row conflict) {
+  auto *dlg = new QDialog(this);
+  dlg->setObjectName(QStringLiteral("detailsDialog"));
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->setWindowTitle(QStringLiteral("تفاصيل"));
+  EntryStyle::sheet(dlg, QStringLiteral("QDialog{background:white;}"));
+  auto *col = new QVBoxLayout(dlg);
+  col->addWidget(
+      label(QStringLiteral("تفاصيل"), dlg, QStringLiteral("font-size:15pt;font-weight:700;")));
+  auto *json = new QPlainTextEdit(dlg);
+  json->setObjectName(QStringLiteral("detailsText"));
+  json->setReadOnly(true);
+  json->setLayoutDirection(Qt::LeftToRight);
+  json->setPlainText(SyncCenterText::indented(conflict));
+  json->setMinimumSize(520, 360);
+  col->addWidget(json);
+  auto *close = EntryStyle::button(QStringLiteral("إغلاق"), Button::Text, dlg);
+  connect(close, &QPushButton::clicked, dlg, &QDialog::accept);
+  auto *row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(close);
+  col->addLayout(row);
+  co_await EntryDialogs::await(dlg);
+}
+
+void SyncCenterScreen::buildPending() {
+  QVBoxLayout *col = freshContent(pendingTab_);
+  QWidget *content = col->parentWidget();
+  const QList<OutboxEntry> entries = LocalDb::outbox();
+  if (entries.isEmpty()) {
+    col->addStretch(1);
+    col->addWidget(centredGreen(QStringLiteral("لا توجد عمليات بانتظار الإرسال ✓"), content));
+    col->addStretch(1);
+    return;
+  }
+  for (const OutboxEntry &e : entries) {
+    auto *box = card(content);
+    auto *bc = new QVBoxLayout(box);
+    bc->setContentsMargins(14, 10, 14, 10);
+    bc->addWidget(label(
+        SyncCenterText::opLabel(e.op) + QStringLiteral(" · ") + SyncCenterText::tableLabel(e.table),
+        box, QStringLiteral("font-weight:700;color:%1;").arg(EntryStyle::ink.name())));
+    QString below =
+        SyncCenterText::summary(e.payload) + u'\n' + SyncCenterText::shownTime(e.createdAt);
+    if (e.tries > 0) below += QStringLiteral(" · محاولات: ") + QString::number(e.tries);
+    bc->addWidget(label(below, box, QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+    col->addWidget(box);
+  }
+  col->addStretch(1);
+}
+
+void SyncCenterScreen::setBackupMessage(const QString &message) {
+  backupMessage_ = message;
+  buildBackups();
+}
+
+void SyncCenterScreen::buildBackups() {
+  QVBoxLayout *col = freshContent(backupTab_);
+  QWidget *content = col->parentWidget();
+  col->addWidget(
+      label(QStringLiteral("تُحفظ نسخة تلقائية كل 24 ساعة (آخر 14 نسخة) في مجلد بيانات التطبيق."),
+            content, QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+  auto *row = new QHBoxLayout;
+  auto *now = EntryStyle::button(QStringLiteral("نسخة احتياطية الآن"), Button::Primary, content);
+  auto *toFolder = EntryStyle::button(QStringLiteral("حفظ نسخة في مجلد…"), Button::Ghost, content);
+  auto *restore =
+      EntryStyle::button(QStringLiteral("استعادة من ملف…"), Button::DangerOutline, content);
+  connect(now, &QPushButton::clicked, this, &SyncCenterScreen::backupNow);
+  connect(toFolder, &QPushButton::clicked, this, [this] { backupToFolder(); });
+  connect(restore, &QPushButton::clicked, this, [this] { restoreFromFile(); });
+  row->addWidget(now);
+  row->addWidget(toFolder);
+  row->addWidget(restore);
+  row->addStretch(1);
+  col->addLayout(row);
+  if (!backupMessage_.isEmpty()) {
+    QString shown = backupMessage_;
+    const QString saved = QStringLiteral("تم الحفظ: ");
+    if (shown.startsWith(saved)) shown = saved + ltr(shown.mid(saved.size()));
+    auto *msg = label(shown, content,
+                      QStringLiteral("color:%1;font-weight:600;")
+                          .arg(backupMessage_.startsWith(QStringLiteral("تعذّر"))
+                                   ? EntryStyle::red.name()
+                                   : EntryStyle::green.name()));
+    msg->setObjectName(QStringLiteral("backupMessage"));
+    msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    col->addWidget(msg);
+  }
+  col->addSpacing(8);
+  col->addWidget(label(
+      QStringLiteral("النسخ المحفوظة"), content,
+      QStringLiteral("font-weight:700;font-size:12pt;color:%1;").arg(EntryStyle::ink.name())));
+  const QList<QFileInfo> files = AutoBackup::list();
+  if (files.isEmpty())
+    col->addWidget(label(QStringLiteral("لا توجد نسخ بعد."), content,
+                         QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+  for (const QFileInfo &f : files) {
+    auto *box = card(content);
+    auto *bc = new QVBoxLayout(box);
+    bc->setContentsMargins(14, 8, 14, 8);
+    bc->setSpacing(2);
+    auto *name = label(f.fileName(), box, QStringLiteral("font-weight:600;"));
+    name->setLayoutDirection(Qt::LeftToRight);
+    bc->addWidget(name);
+    bc->addWidget(
+        label(QString::number(qRound64(f.size() / 1024.0)) + QStringLiteral(" KB · ") +
+                  f.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+              box, QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+    col->addWidget(box);
+  }
+  col->addSpacing(8);
+  auto *path = label(QStringLiteral("مسار البيانات: ") + ltr(LocalDb::dir()), content,
+                     QStringLiteral("color:%1;").arg(EntryStyle::muted.name()));
+  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  col->addWidget(path);
+  col->addStretch(1);
+}
+
+void SyncCenterScreen::backupNow() {
+  try {
+    setBackupMessage(QStringLiteral("تم الحفظ: ") + AutoBackup::backup());
+  } catch (const std::exception &e) {
+    setBackupMessage(QStringLiteral("تعذّر الحفظ: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+QCoro::Task<void> SyncCenterScreen::backupToFolder() {
+  QPointer<SyncCenterScreen> self = this;
+  std::optional<QString> folder;
+  if (g_folderChooser) {
+    folder = co_await g_folderChooser(this);
+  } else {
+    auto *dlg = new QFileDialog(this, QStringLiteral("اختر مجلد الحفظ (مثلًا فلاش أو قرص خارجي)"));
+    dlg->setFileMode(QFileDialog::Directory);
+    dlg->setOption(QFileDialog::ShowDirsOnly);
+    folder = co_await chooseWith(dlg);
+  }
+  if (!self || !folder) co_return;
+  try {
+    const QString target =
+        QDir(*folder).filePath(AutoBackup::fileName(QDateTime::currentDateTime()));
+    self->setBackupMessage(QStringLiteral("تم الحفظ: ") + AutoBackup::backup(target));
+  } catch (const std::exception &e) {
+    self->setBackupMessage(QStringLiteral("تعذّر الحفظ: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+QCoro::Task<void> SyncCenterScreen::restoreFromFile() {
+  QPointer<SyncCenterScreen> self = this;
+  std::optional<QString> file;
+  if (g_fileChooser) {
+    file = co_await g_fileChooser(this);
+  } else {
+    auto *dlg = new QFileDialog(this, QStringLiteral("اختر ملف نسخة احتياطية"));
+    dlg->setFileMode(QFileDialog::ExistingFile);
+    dlg->setNameFilter(QStringLiteral("*.db"));
+    file = co_await chooseWith(dlg);
+  }
+  if (!self || !file) co_return;
+  const bool ok = co_await EntryDialogs::confirm(
+      self, QStringLiteral("استعادة نسخة احتياطية؟"),
+      QStringLiteral("ستُستبدل كل بيانات هذا الجهاز بمحتوى النسخة. العمليات المعلّقة (") +
+          QString::number(LocalDb::outboxCount()) +
+          QStringLiteral(") التي لم تُرسل ستضيع. سيُحفظ نسخة من الوضع الحالي قبل الاستعادة."),
+      QStringLiteral("استعادة"), true);
+  if (!ok || !self) co_return;
+  // The current state is copied first; without that copy nothing is replaced.
+  try {
+    AutoBackup::backup();
+  } catch (const std::exception &e) {
+    self->setBackupMessage(QStringLiteral("تعذّر الحفظ: ") + QString::fromUtf8(e.what()));
+    co_return;
+  }
+  try {
+    AutoBackup::restore(*file);
+  } catch (const LocalDbError &e) {
+    self->setBackupMessage(QStringLiteral("تعذّرت الاستعادة: ") + e.message());
+    co_return;
+  } catch (const std::exception &e) {
+    self->setBackupMessage(QStringLiteral("تعذّرت الاستعادة: ") + QString::fromUtf8(e.what()));
+    co_return;
+  }
+  SyncLink::instance()->onLocalWrite();
+  self->setBackupMessage(QStringLiteral("تمت الاستعادة. أغلق التطبيق وافتحه من جديد."));
+}

@@ -1,0 +1,30 @@
+#include "features/hotel_system/screens/hotel_entry_hooks.h"
+
+#include "core/screens/entry_hooks.h"
+#include "features/hotel_system/hs_snack_bar.h"
+#include "features/hotel_system/screens/hotel_system_screen.h"
+#include "features/hotel_system/services/hotel_branding.h"
+#include "features/hotel_system/services/hotel_profile.h"
+#include "features/hotel_system/services/hotel_roles_service.h"
+#include "features/hotel_system/zv_brand_mark.h"
+
+void installHotelEntryHooks() {
+  EntryHooks &h = entryHooks();
+  h.mainScreen = [](const QString &hotelName, const QString &hotelId) -> QWidget * {
+    return new HotelSystemScreen(hotelName, hotelId);
+  };
+  h.loadIdentity = [](const QString &hotelId) {
+    HotelBranding::load(hotelId); // not awaited: the screens follow when they arrive
+    HotelProfile::load(hotelId);
+  };
+  h.clearIdentity = [] {
+    HotelBranding::clear();
+    HotelProfile::clear();
+  };
+  h.toast = [](QWidget *screen, const QString &text, int durationMs) {
+    hs::toast(screen, text, durationMs);
+  };
+  h.brandMark = []() -> QWidget * { return new ZvBrandMark; };
+  h.roleLabel = [](const std::optional<QString> &role) { return hotelRoleLabel(role); };
+  h.supportPhone = QString::fromUtf8(ZvBrand::supportPhone);
+}

@@ -1,0 +1,224 @@
+#include "core/screens/sync_center_screen.h"
+#include "entry_screens_support.h"
+#include "offline/auto_backup.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace entrytest;
+
+namespace {
+
+class SyncCenterTest : public EntryTest {
+protected:
+  void TearDown() override {
+    SyncCenterScreen::setChoosersForTests({}, {});
+    EntryTest::TearDown();
+  }
+  qint64 queue(const QString &table, const QString &op,
+               const QJsonObject &payload = {{"id", "x"}}) {
+    qint64 seq = 0;
+    LocalDb::tx([&] { seq = LocalDb::enqueue(table, op, payload, {}); });
+    return seq;
+  }
+  void conflict(const QString &table, const QString &op, const QString &code = "42501",
+                const QString &error = "denied") {
+    const qint64 seq = queue(table, op);
+    for (const OutboxEntry &e : LocalDb::outbox())
+      if (e.seq == seq) LocalDb::moveToConflict(e, code, error);
+  }
+  static bool shows(QWidget *w, const QString &text) {
+    for (QLabel *l : w->findChildren<QLabel *>())
+      if (l->text() == text) return true;
+    return false;
+  }
+  static QStringList tabTitles(SyncCenterScreen &s) {
+    QStringList t;
+    for (int i = 0; i < s.tabs()->count(); ++i)
+      t << s.tabs()->tabText(i);
+    return t;
+  }
+  SyncCenterScreen *openCenter() {
+    auto *s = new SyncCenterScreen;
+    nav->push(s);
+    window->show();
+    return s;
+  }
+};
+
+TEST_F(SyncCenterTest, BriefCountsLabelsInOrderOfTheNewest) {
+  EXPECT_EQ(conflictBrief(), "");
+  conflict("hotel_payments", "insert");
+  conflict("hotel_rooms", "update");
+  conflict("hotel_rooms", "update");
+  conflict("hotel_rooms", "update");
+  EXPECT_EQ(conflictBrief(), "تعديل غرفة × 3، إضافة دفعة");
+}
+
+TEST_F(SyncCenterTest, ExplainsRefusalCodes) {
+  struct Case {
+    std::optional<QString> code, error;
+    QString text;
+  };
+  const QList<Case> cases = {
+      {"23505", "dup", "سجل مكرر (نفس الرقم/الاسم/اليوم موجود مسبقًا على الخادم)."},
+      {"42501", {}, "الخادم رفض العملية لعدم كفاية الصلاحية."},
+      {"P0001", "حد الخصم 10%", "حد الخصم 10%"},
+      {"P0001", {}, "رفضت قواعد النظام العملية (مثل حدّ الخصم)."},
+      {"STORAGE", "413", "تعذّر رفع الملف."},
+      {"XX000", "boom", "boom"},
+      {{}, {}, "خطأ غير معروف"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(explainError(c.code, c.error), c.text) << c.code.value_or("none").toStdString();
+}
+
+TEST_F(SyncCenterTest, SummaryAndShownTime) {
+  const QJsonObject payload{
+      {"status", "confirmed"}, {"check_out", "2026-03-06"}, {"guest_name", "علي"}, {"amount", 150},
+      {"room_number", "101"},  {"check_in", "2026-03-04"},  {"notes", "x"}};
+  EXPECT_EQ(SyncCenterText::summary(payload), "guest_name: علي · room_number: 101 · amount: 150 · "
+                                              "check_in: 2026-03-04 · check_out: 2026-03-06");
+  EXPECT_EQ(SyncCenterText::summary(QJsonArray{1}), "");
+  EXPECT_EQ(SyncCenterText::shownTime("2026-03-04T09:15:42.123Z"), "2026-03-04 09:15:42");
+}
+
+TEST_F(SyncCenterTest, NobodySignedInIsNotAllowed) {
+  EXPECT_FALSE(syncCenterAllowed());
+  DesktopAuth::setCurrentUser(ownerUser());
+  EXPECT_TRUE(syncCenterAllowed());
+}
+
+TEST_F(SyncCenterTest, EmptyTablesSayAllIsSent) {
+  DesktopAuth::setCurrentUser(ownerUser());
+  SyncCenterScreen *s = openCenter();
+  EXPECT_EQ(tabTitles(*s), (QStringList{"التعارضات", "بانتظار الإرسال", "النسخ الاحتياطي"}));
+  EXPECT_TRUE(shows(s, "لا توجد تعارضات — كل العمليات أُرسلت بنجاح ✓"));
+  EXPECT_TRUE(shows(s, "لا توجد عمليات بانتظار الإرسال ✓"));
+  EXPECT_TRUE(shows(s, "لا توجد نسخ بعد."));
+}
+
+TEST_F(SyncCenterTest, StaffWithoutSetRetriesButCannotIgnoreOrBackUp) {
+  DesktopAuth::setCurrentUser(staffUser("s1", "salem", "482613"));
+  conflict("hotel_rooms", "update");
+  SyncCenterScreen *s = openCenter();
+  EXPECT_EQ(tabTitles(*s), (QStringList{"التعارضات", "بانتظار الإرسال"}));
+  EXPECT_EQ(buttonIn(s, "تجاهل"), nullptr);
+  EXPECT_EQ(buttonIn(s, "تجاهل الكل"), nullptr);
+  ASSERT_NE(buttonIn(s, "إعادة المحاولة"), nullptr);
+  QTest::mouseClick(buttonIn(s, "إعادة المحاولة"), Qt::LeftButton);
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  EXPECT_EQ(LocalDb::outboxCount(), 1);
+  EXPECT_EQ(sync->localWrites, 1);
+  EXPECT_TRUE(shows(s, "لا توجد تعارضات — كل العمليات أُرسلت بنجاح ✓"));
+}
+
+TEST_F(SyncCenterTest, ConflictCardsAndTheirActions) {
+  DesktopAuth::setCurrentUser(ownerUser());
+  conflict("hotel_stays", "insert", "23P01", "overlap");
+  conflict("hotel_rooms", "update");
+  conflict("hotel_payments", "insert");
+  SyncCenterScreen *s = openCenter();
+  EXPECT_TRUE(shows(s, "3 عملية مرفوضة"));
+  EXPECT_TRUE(shows(s, "إضافة · إقامة/حجز"));
+  EXPECT_TRUE(shows(s, explainError("23P01", "overlap")));
+
+  // Details show the whole record as indented JSON.
+  QTest::mouseClick(buttonIn(s, "التفاصيل"), Qt::LeftButton);
+  QDialog *details = openDialog(s);
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->windowTitle(), "تفاصيل");
+  EXPECT_TRUE(details->findChild<QPlainTextEdit *>("detailsText")
+                  ->toPlainText()
+                  .contains("\n  \"op\": \"insert\",\n"));
+  QTest::mouseClick(buttonIn(details, "إغلاق"), Qt::LeftButton);
+  settle();
+
+  // Ignoring asks first; cancelling keeps the conflict.
+  auto cancelled = s->ignore(LocalDb::conflicts().first().value("id").toInteger());
+  QDialog *dlg = openDialog(s);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->windowTitle(), "تجاهل هذا العنصر؟");
+  QTest::mouseClick(buttonIn(dlg, "إلغاء"), Qt::LeftButton);
+  test::await(std::move(cancelled));
+  EXPECT_EQ(LocalDb::conflictCount(), 3);
+
+  QTest::mouseClick(buttonIn(s, "تجاهل"), Qt::LeftButton);
+  dlg = openDialog(s);
+  ASSERT_NE(dlg, nullptr);
+  QTest::mouseClick(buttonIn(dlg, "تجاهل"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(LocalDb::conflictCount(), 2);
+  EXPECT_EQ(LocalDb::outboxCount(), 0); // dropped, not sent
+  EXPECT_TRUE(shows(s, "2 عملية مرفوضة"));
+
+  QTest::mouseClick(buttonIn(s, "تجاهل الكل"), Qt::LeftButton);
+  dlg = openDialog(s);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->windowTitle(), "تجاهل كل التعارضات (2)؟");
+  QTest::mouseClick(buttonIn(dlg, "تجاهل الكل"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+}
+
+TEST_F(SyncCenterTest, RetryAllQueuesEveryConflictOldestFirst) {
+  DesktopAuth::setCurrentUser(ownerUser());
+  conflict("hotel_stays", "insert");
+  conflict("hotel_payments", "insert");
+  SyncCenterScreen *s = openCenter();
+  QTest::mouseClick(buttonIn(s, "إعادة محاولة الكل"), Qt::LeftButton);
+  const QList<OutboxEntry> out = LocalDb::outbox();
+  ASSERT_EQ(out.size(), 2);
+  EXPECT_EQ(out[0].table, "hotel_stays");
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+}
+
+TEST_F(SyncCenterTest, PendingCardsShowSummaryTimeAndTries) {
+  DesktopAuth::setCurrentUser(ownerUser());
+  const qint64 seq =
+      queue("hotel_payments", "insert", {{"id", "p1"}, {"amount", 150}, {"method", "cash"}});
+  LocalDb::bumpTry(seq, "timeout");
+  LocalDb::bumpTry(seq, "timeout");
+  SyncCenterScreen *s = openCenter();
+  const OutboxEntry e = LocalDb::outbox().first();
+  EXPECT_TRUE(shows(s, "إضافة · دفعة"));
+  EXPECT_TRUE(shows(s, "method: cash · amount: 150\n" + SyncCenterText::shownTime(e.createdAt) +
+                           " · محاولات: 2"));
+}
+
+TEST_F(SyncCenterTest, RestoreCopiesTheCurrentStateFirst) {
+  DesktopAuth::setCurrentUser(ownerUser());
+  test::TempFolder outside;
+  const QString copy = AutoBackup::backup(outside.file("chosen.db"));
+  queue("hotel_rooms", "update"); // made after the copy: lost by the restore
+  SyncCenterScreen::setChoosersForTests(
+      [&](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return outside.path(); },
+      [&](QWidget *) -> QCoro::Task<std::optional<QString>> { co_return copy; });
+  SyncCenterScreen *s = openCenter();
+  s->tabs()->setCurrentIndex(2);
+
+  QTest::mouseClick(buttonIn(s, "حفظ نسخة في مجلد…"), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(s->backupMessage().startsWith("تم الحفظ: " + outside.path()));
+
+  auto restoring = s->restoreFromFile();
+  QDialog *dlg = openDialog(s);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->windowTitle(), "استعادة نسخة احتياطية؟");
+  EXPECT_TRUE(shows(
+      dlg, "ستُستبدل كل بيانات هذا الجهاز بمحتوى النسخة. العمليات المعلّقة (1) التي لم تُرسل ستضيع. "
+           "سيُحفظ نسخة من الوضع الحالي قبل الاستعادة."));
+  QTest::mouseClick(buttonIn(dlg, "استعادة"), Qt::LeftButton);
+  test::await(std::move(restoring));
+  EXPECT_EQ(s->backupMessage(), "تمت الاستعادة. أغلق التطبيق وافتحه من جديد.");
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  // The pre-restore copy in the backups folder still holds the queued write.
+  ASSERT_EQ(AutoBackup::list().size(), 1);
+  EXPECT_TRUE(shows(s, AutoBackup::list().first().fileName()));
+  EXPECT_GE(sync->localWrites, 1);
+}
+
+} // namespace
