@@ -4,6 +4,7 @@
 #include "core/screens/login_screen.h"
 #include "core/screens/sync_bar.h"
 #include "core/ui_scale.h"
+#include "core/update_gate.h"
 #include "core/vel_app.h"
 #include "offline/auto_backup.h"
 #include "offline/desktop_auth.h"
@@ -38,6 +39,8 @@ QCoro::Task<void> startApplication(VelAppHost *host) {
     showFatal(QStringLiteral("تعذّر تشغيل البرنامج: %1").arg(QString::fromUtf8(e.what())));
     co_return;
   }
+  // Writes made before the first cycle must already wake the synchroniser.
+  OfflineSync::instance();
   co_await UiScale::load();
   AutoBackup::run();
   // Without a backend client the program starts offline.
@@ -50,6 +53,7 @@ QCoro::Task<void> startApplication(VelAppHost *host) {
   // The frame first, so that the pages follow its text scale from the start.
   auto *app = new VelApp(view, nullptr);
   app->setTopBar(new SyncBar);
+  app->setCover(new UpdateGate);
   app->navigator()->push(new LoginScreen);
   if (host->firstPageBuilt) host->firstPageBuilt();
 }

@@ -115,6 +115,17 @@ struct FetchOutcome {
 QCoro::Task<void> SupabaseConfig::init() {
   BackendClient::initialize(QString::fromUtf8(BuildConfig::backendUrl),
                             QString::fromUtf8(BuildConfig::backendAnonKey));
+  // The local client sends what only the backend can answer through the one client.
+  OfflineClient::setRemoteRpc([](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
+    BackendClient *client = BackendClient::instance();
+    if (!client) throw BackendNetworkError(QStringLiteral("no backend client"));
+    co_return co_await client->rpc(name, params);
+  });
+  OfflineClient::setRemoteDownload([](QString bucket, QString path) -> QCoro::Task<QByteArray> {
+    BackendClient *client = BackendClient::instance();
+    if (!client) throw BackendNetworkError(QStringLiteral("no backend client"));
+    co_return co_await client->download(bucket, path);
+  });
   co_return;
 }
 

@@ -27,8 +27,9 @@ struct EntryHooks {
   std::function<QWidget *()> brandMark;
   // The Arabic label of a staff role.
   std::function<QString(const std::optional<QString> &role)> roleLabel;
-  // The password-reset dialog of the login page; absent hides its button.
-  std::function<void(QWidget *screen)> passwordReset;
+  // The password-reset dialog of the login page, filled with the typed login
+  // name; completes with true after a changed password. Absent hides its button.
+  std::function<QCoro::Task<bool>(QWidget *screen, QString login)> passwordReset;
   // The login user-name dialog after an online sign-in that asks for one.
   std::function<QCoro::Task<void>(QWidget *screen, LocalUser user)> askUsername;
   // The maker's support telephone number shown under the password view.

@@ -362,7 +362,7 @@ void LoginScreen::buildAdminView(QVBoxLayout *col) {
   if (entryHooks().passwordReset) {
     auto *forgot = EntryStyle::button(QStringLiteral("نسيت كلمة المرور؟"), Button::Text, body_);
     forgot->setEnabled(!busy_);
-    connect(forgot, &QPushButton::clicked, this, [this] { entryHooks().passwordReset(this); });
+    connect(forgot, &QPushButton::clicked, this, [this] { forgotPassword(); });
     col->addWidget(forgot, 0, Qt::AlignHCenter);
   }
   col->addWidget(centred(QStringLiteral("إن لم يصلك الرمز تواصل مع الدعم الفني ") +
@@ -613,6 +613,14 @@ void LoginScreen::back() {
   loginName_.clear();
   rebuild();
   userField_->setFocus();
+}
+
+QCoro::Task<void> LoginScreen::forgotPassword() {
+  QPointer<LoginScreen> self = this;
+  const bool changed = co_await entryHooks().passwordReset(this, loginName_);
+  if (!self || !changed) co_return;
+  error_.reset();
+  rebuild();
 }
 
 QCoro::Task<void> LoginScreen::adminLogin() {

@@ -50,6 +50,7 @@ public:
   QCoro::Task<void> checkNet();
   QCoro::Task<void> userNext();
   QCoro::Task<void> adminLogin();
+  QCoro::Task<void> forgotPassword();
   QCoro::Task<void> pinLogin();
   // One keypad key: "0".."9", "c" (clear), "b" (backspace).
   void key(const QString &k);

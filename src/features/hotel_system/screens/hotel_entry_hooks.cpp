@@ -1,12 +1,16 @@
 #include "features/hotel_system/screens/hotel_entry_hooks.h"
 
+#include "core/screens/account_dialogs.h"
 #include "core/screens/entry_hooks.h"
+#include "core/screens/entry_style.h"
 #include "features/hotel_system/hs_snack_bar.h"
 #include "features/hotel_system/screens/hotel_system_screen.h"
 #include "features/hotel_system/services/hotel_branding.h"
 #include "features/hotel_system/services/hotel_profile.h"
 #include "features/hotel_system/services/hotel_roles_service.h"
 #include "features/hotel_system/zv_brand_mark.h"
+
+#include <QPointer>
 
 void installHotelEntryHooks() {
   EntryHooks &h = entryHooks();
@@ -27,4 +31,16 @@ void installHotelEntryHooks() {
   h.brandMark = []() -> QWidget * { return new ZvBrandMark; };
   h.roleLabel = [](const std::optional<QString> &role) { return hotelRoleLabel(role); };
   h.supportPhone = QString::fromUtf8(ZvBrand::supportPhone);
+  h.passwordReset = [](QWidget *screen, QString login) -> QCoro::Task<bool> {
+    QPointer<PasswordResetDialog> dlg = new PasswordResetDialog(login, screen);
+    co_await EntryDialogs::await(dlg);
+    const bool changed = dlg && dlg->succeeded();
+    if (dlg) dlg->deleteLater();
+    co_return changed;
+  };
+  h.askUsername = [](QWidget *screen, LocalUser user) -> QCoro::Task<void> {
+    QPointer<UsernameDialog> dlg = new UsernameDialog(user, screen);
+    co_await EntryDialogs::await(dlg);
+    if (dlg) dlg->deleteLater();
+  };
 }

@@ -1,11 +1,11 @@
 #include "features/hotel_system/screens/hotel_owner_profile_screen.h"
 
+#include "core/screens/entry_style.h"
 #include "features/hotel_system/hs_snack_bar.h"
 #include "features/hotel_system/hs_style.h"
 #include "features/hotel_system/qr_code_view.h"
 #include "features/hotel_system/text.h"
 #include "offline/desktop_auth.h"
-#include "offline/screens/account_dialogs.h"
 #include "platform/backend/backend_client.h"
 
 #include <QDateTime>
@@ -702,7 +702,7 @@ QCoro::Task<void> HotelOwnerProfileScreen::switchFactorOff() {
   });
   connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
   code->setFocus();
-  co_await showDialog(dlg);
+  co_await EntryDialogs::await(dlg);
   if (!self || typed.size() != 6) co_return;
   const QString id = factors_.first();
   bool done = false;
@@ -791,5 +791,5 @@ QCoro::Task<void> HotelOwnerProfileScreen::editUsername() {
     body();
   });
   name->setFocus();
-  co_await showDialog(dlg);
+  co_await EntryDialogs::await(dlg);
 }

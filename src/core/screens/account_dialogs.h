@@ -66,6 +66,3 @@ private:
   QLabel *error_ = nullptr;
   QPushButton *save_ = nullptr;
 };
-
-// Opens the dialog and completes when it has closed.
-QCoro::Task<void> showDialog(QDialog *dialog);

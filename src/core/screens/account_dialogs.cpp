@@ -1,4 +1,4 @@
-#include "offline/screens/account_dialogs.h"
+#include "core/screens/account_dialogs.h"
 
 #include "offline/desktop_auth.h"
 #include "platform/backend/backend_client.h"
@@ -63,12 +63,6 @@ void prepare(QDialog *d, const QString &title) {
   d->setMinimumWidth(420);
 }
 } // namespace
-
-QCoro::Task<void> showDialog(QDialog *dialog) {
-  QPointer<QDialog> guard = dialog;
-  dialog->open();
-  if (guard && dialog->isVisible()) co_await qCoro(dialog, &QDialog::finished);
-}
 
 // ---------------------------------------------------------------- reset
 

@@ -1,8 +1,8 @@
 #include "offline/fake_backend.h"
 #include "test_support.h"
 
+#include "core/screens/account_dialogs.h"
 #include "offline/desktop_auth.h"
-#include "offline/screens/account_dialogs.h"
 
 #include <QLabel>
 #include <QLineEdit>
