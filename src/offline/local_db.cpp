@@ -336,3 +336,9 @@ void LocalDb::resetForTests() {
   g_keyTried = false;
   SecureStore::setPepperFolder(QString());
 }
+
+void LocalDb::remove(const QString &table, const QString &key) {
+  requireOpen();
+  auto st = g_db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ? AND k = ?"));
+  st.bind(1, table).bind(2, key).run();
+}

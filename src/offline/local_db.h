@@ -1,8 +1,13 @@
 #pragma once
 
+#include "offline/outbox.h"
 #include "offline/row.h"
 #include "platform/sqlite/sqlite_db.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +54,39 @@ public:
   static void put(const QString &table, const QString &key, const Row &row);
   static Rows all(const QString &table);
   static void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs);
+  // --- Outbox and conflicts (outbox.cpp) ---
+  // Queues one write inside the caller's transaction; "uid" in extra is set to
+  // the signed-in user id. Returns the new entry's seq.
+  static qint64 enqueue(const QString &table, const QString &op, const QJsonValue &payload,
+                        const QJsonArray &filters, const QJsonObject &extra = {});
+  // The oldest entry whose seq is not in skip.
+  static std::optional<OutboxEntry> nextOutbox(const QSet<qint64> &skip = {});
+  // Every entry, oldest first.
+  static QList<OutboxEntry> outbox();
+  static void removeOutbox(qint64 seq);
+  // Counts a failed try; the error is cut to its first 400 characters.
+  static void bumpTry(qint64 seq, const QString &error);
+  // One transaction: records the conflict, removes the outbox row.
+  static void moveToConflict(const OutboxEntry &entry, const QString &code, const QString &error);
+  static int outboxCount();
+  // Entries of that user or of nobody.
+  static int outboxCountOwn(const QString &userId);
+  static int conflictCount();
+  // Newest first; keys "id", "table", "op", "payload", "filters", "extra", "code",
+  // "error", "created_at", "failed_at".
+  static Rows conflicts();
+  static void deleteConflict(qint64 id);
+  static void deleteAllConflicts();
+  static void requeueConflict(qint64 id);
+  static void requeueAllConflicts();
+  // Queues again the conflicts of that user (every user when empty) that were
+  // not yet retried automatically three times; returns how many.
+  static int requeueAutoConflicts(const QString &userId);
+  // Deletes the conflicts of the dropped tables; returns how many.
+  static int purgeUselessConflicts();
+
+  // Removes one document (writes of the local client).
+  static void remove(const QString &table, const QString &key);
   // Runs fn in one transaction; rolls back and rethrows fn's own error.
   static void tx(const std::function<void()> &fn);
 

@@ -1,0 +1,36 @@
+#include "features/hotel_system/services/hotel_reports_service.h"
+
+#include "features/hotel_system/services/service_values.h"
+#include "offline/offline_client.h"
+
+namespace {
+LocalQuery from(const QString &table) { return OfflineClient::instance().from(table); }
+} // namespace
+
+QCoro::Task<Rows> HotelReportsService::fetchAllAdjustments(QString providerId) {
+  co_return (co_await from("hotel_adjustments")
+                 .select("stay_id, kind, amount")
+                 .eq("provider_id", providerId)
+                 .not_("stay_id", "is", QJsonValue::Null))
+      .rows();
+}
+
+QCoro::Task<Rows> HotelReportsService::fetchStayAdjustments(QString stayId) {
+  co_return (co_await from("hotel_adjustments")
+                 .select("kind, amount, reason, created_at")
+                 .eq("stay_id", stayId)
+                 .order("created_at"))
+      .rows();
+}
+
+QCoro::Task<void> HotelReportsService::addAdjustment(QString providerId, QString stayId,
+                                                     QString kind, QString reason,
+                                                     double amount) {
+  sv::amount(amount);
+  co_await from("hotel_adjustments")
+      .insert(Row{{"provider_id", providerId},
+                  {"stay_id", stayId},
+                  {"kind", kind},
+                  {"amount", amount},
+                  {"reason", reason.trimmed()}});
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "offline/row.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+// Reports and their small writes. For now: the discounts and refunds of stays.
+class HotelReportsService {
+public:
+  HotelReportsService() = delete;
+
+  // stay_id, kind, amount of the hotel's adjustments that belong to a stay.
+  static QCoro::Task<Rows> fetchAllAdjustments(QString providerId);
+  // kind, amount, reason, created_at of one stay, oldest first.
+  static QCoro::Task<Rows> fetchStayAdjustments(QString stayId);
+  // kind is "discount" or "refund"; the reason is stored trimmed.
+  static QCoro::Task<void> addAdjustment(QString providerId, QString stayId, QString kind,
+                                         QString reason, double amount);
+};

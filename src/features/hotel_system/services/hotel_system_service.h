@@ -1,0 +1,124 @@
+#pragma once
+
+#include "offline/row.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The front desk's data access over the local replica: rooms, room types,
+// stays, companions, document photos, marketplace bookings, folio money,
+// expenses, the front-desk switches and the day close. No state; every write
+// goes to the replica and its outbox, the synchroniser carries it on.
+//
+// Failures are the local client's BackendError (message and code). Input that
+// cannot be right (a negative or non-finite amount, an unknown payment method,
+// dates out of order) is refused with code "23514" and an Arabic sentence
+// before anything is written.
+class HotelSystemService {
+public:
+  HotelSystemService() = delete;
+
+  static inline const QString kDocsBucket = QStringLiteral("hotel-guest-docs");
+
+  // --- Reads ---
+  static QCoro::Task<Rows> fetchRooms(QString providerId);
+  static QCoro::Task<Rows> fetchRoomTypes(QString providerId);
+  static QCoro::Task<QMap<QString, QString>> fetchRoomTypeNames(QString providerId);
+  // Stays leaving from 60 days ago on, every status.
+  static QCoro::Task<Rows> fetchStays(QString providerId);
+  // Throws BackendError "PGRST116" when the stay is not in the replica.
+  static QCoro::Task<Row> fetchStayDetail(QString stayId);
+  // Never fails: empty on any error.
+  static QCoro::Task<Rows> fetchStayGuests(QString stayId);
+  static QCoro::Task<Rows> fetchPlatformBookings(QString providerId);
+  // Created in [from, to) (no end when absent), newest first, at most 500.
+  static QCoro::Task<Rows> fetchZvBookings(QString providerId, QDateTime from,
+                                           std::optional<QDateTime> to = std::nullopt);
+  // Never fails: absent when there is no row or value, or it does not parse.
+  static QCoro::Task<std::optional<double>> fetchCommissionRate(QString providerId);
+  static QCoro::Task<QByteArray> downloadDocImage(QString path);
+
+  // --- Stays, rooms and guests ---
+  struct StayOptions {
+    std::optional<QString> agencyId;
+    std::optional<QString> bookingId;
+    std::optional<QString> categoryId;
+    QString discountNote;
+    double discountPercent = 0;
+    QString docNumber;
+    std::optional<QString> docType;
+    std::optional<QString> groupId;
+    double paid = 0;
+    std::optional<QString> roomId;
+  };
+  // Gives the new stay's id. "23P01" when its room is taken for one of its nights.
+  static QCoro::Task<QString> addStay(QDate checkIn, QDate checkOut, QString guestName,
+                                      std::optional<QString> guestPhone, QString providerId,
+                                      QString roomTypeId, double total, QString source,
+                                      QString status, StayOptions options = {});
+
+  struct Companion {
+    QString fullName;
+    QString docNumber;
+  };
+  static QCoro::Task<void> addStayGuests(QString providerId, QString stayId,
+                                         QList<Companion> companions);
+  static QCoro::Task<void> saveGuestDetails(QString stayId, QString docNumber, QString docType,
+                                            QString email, QString fullName, QString nationality,
+                                            QString phone,
+                                            std::optional<QString> docImagePath = std::nullopt);
+  static QCoro::Task<void> updateStay(QString stayId, Row values);
+  static QCoro::Task<void> setRoomStatus(QString roomId, QString status);
+  // "23505" when the hotel already has that room number.
+  static QCoro::Task<void> addRoom(QString providerId, QString roomTypeId, QString roomNumber,
+                                   int floor);
+  // Gives the storage path: provider id + "/" + stay id + ".jpg".
+  static QCoro::Task<QString> uploadDocImage(QString providerId, QString stayId,
+                                             QByteArray bytes);
+
+  // --- Business clock: fixed UTC+2, no daylight saving, device zone ignored ---
+  static QDate tripoliToday();
+  static QDate tripoliTodayAt(const QDateTime &now);
+  static QDateTime tripoliStartUtc(const QDate &date);
+
+  // --- Money, expenses, settings, day close ---
+  // "23514" when the method is "agency_credit" without an agency.
+  static QCoro::Task<void> addPayment(QString providerId, QString stayId, QString method,
+                                      std::optional<QString> agencyId, double amount);
+  static QCoro::Task<void> addCharge(QString providerId, QString stayId, QString category,
+                                     QString note, double amount);
+  static QCoro::Task<Rows> fetchPayments(QString stayId);
+  static QCoro::Task<Rows> fetchCharges(QString stayId);
+  static QCoro::Task<Rows> fetchAllPayments(QString providerId);
+  static QCoro::Task<Rows> fetchAllCharges(QString providerId);
+  // Day-close key to the sum received on that hotel day; agency credit left out.
+  static QCoro::Task<QMap<QString, double>> fetchReceiptsByMethod(QString providerId,
+                                                                   QDate date);
+  static QCoro::Task<double> fetchExtrasForDay(QString providerId, QDate date);
+  static QCoro::Task<Rows> fetchExpenses(QString providerId);
+  static QCoro::Task<void> addExpense(QString providerId, QString category, QString note,
+                                      double amount);
+
+  struct Settings {
+    bool acceptPlatform = true;
+    bool enabled = false;
+  };
+  static QCoro::Task<Settings> fetchSettings(QString providerId);
+  static QCoro::Task<void> saveSettings(QString providerId, bool acceptPlatform, bool enabled);
+
+  static QCoro::Task<std::optional<Row>> fetchDayClose(QString providerId, QDate date);
+  // "23505" when the hotel already closed that date.
+  static QCoro::Task<void> closeDay(QMap<QString, double> actual, QDate date,
+                                    QMap<QString, double> expected, QString providerId,
+                                    double extrasTotal, double receiptsTotal, double roomRevenue);
+  // Counted minus expected: a surplus is positive, a shortage negative.
+  static double dayCloseDifference(const QMap<QString, double> &actual,
+                                   const QMap<QString, double> &expected);
+};

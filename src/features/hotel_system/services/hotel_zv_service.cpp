@@ -1,0 +1,18 @@
+#include "features/hotel_system/services/hotel_zv_service.h"
+
+#include "features/hotel_system/services/service_values.h"
+#include "offline/offline_client.h"
+
+#include <limits>
+
+QCoro::Task<std::optional<int>> HotelZvService::windowMinutes(QString providerId) {
+  try {
+    const QJsonValue reply = co_await OfflineClient::instance().rpc(
+        "hotel_zv_window_get", QJsonObject{{"p_pid", providerId}});
+    const qint64 minutes = sv::i(reply);
+    if (minutes > 14 && minutes <= std::numeric_limits<int>::max()) co_return int(minutes);
+    co_return 180;
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The hotel's listing on the marketplace. For now: the answer window.
+class HotelZvService {
+public:
+  HotelZvService() = delete;
+
+  // Minutes the hotel has to answer a booking request: the stored value when
+  // it is 15 or more, else 180. Absent on any failure, no connection included.
+  static QCoro::Task<std::optional<int>> windowMinutes(QString providerId);
+};

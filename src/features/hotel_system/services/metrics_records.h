@@ -1,0 +1,111 @@
+#pragma once
+
+#include "offline/row.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Occupancy and revenue figures. Money is held in whole thousandths.
+struct MetricsTotals {
+  qint64 availableRoomNights = 0;
+  qint64 soldRoomNights = 0;
+  qint64 outOfServiceNights = 0;
+  qint64 roomRevenue = 0;
+  double occupancy = 0.0; // 0..1, four decimals
+  qint64 adr = 0;
+  qint64 revpar = 0;
+
+  double revenueValue() const { return roomRevenue / 1000.0; }
+  double occPercent() const { return occupancy * 100; }
+
+  static MetricsTotals fromCounts(qint64 available, qint64 sold, qint64 outOfService,
+                                  qint64 revenue);
+  // Stored as received; occupancy, ADR and RevPAR are not recomputed.
+  static MetricsTotals fromJson(const Row &json);
+  static const MetricsTotals &zero();
+  bool operator==(const MetricsTotals &) const = default;
+};
+
+struct MetricsLive {
+  MetricsTotals tonight;
+  MetricsTotals monthToDate;
+};
+
+struct TypeMetrics {
+  QString name;
+  MetricsTotals totals;
+};
+
+struct SourceMetrics {
+  QString source;
+  qint64 soldRoomNights = 0;
+  qint64 roomRevenue = 0;
+  qint64 roomRevenueGross = 0;
+  double revenueValue() const { return roomRevenue / 1000.0; }
+};
+
+struct SeriesPoint {
+  QDate bucket;
+  MetricsTotals totals;
+};
+
+struct MetricsRange {
+  MetricsTotals current;
+  qint64 roomRevenueGross = 0;
+  QList<TypeMetrics> byType;
+  QList<SourceMetrics> bySource;
+  QList<SeriesPoint> series;
+
+  // Throws sv::FormatError when a required key is missing or of the wrong type.
+  static MetricsRange fromJson(const Row &json);
+  SourceMetrics source(const QString &name) const;
+};
+
+struct HotelMetricsCalc {
+  static qint64 adr(qint64 amount, qint64 count);
+  static double occupancy(qint64 available, qint64 sold);
+};
+
+struct MetricsPeriod {
+  // The hotel's business date: now at UTC+2 minus the day start hour.
+  static QDate businessDate(int dayStartHour = 6);
+  static QDate businessDateAt(const QDateTime &now, int dayStartHour = 6);
+};
+
+// Input of the local engine, read from the replica.
+struct MRoom {
+  QString id;
+  QString roomTypeId;
+  QString typeName;
+  std::optional<QDate> openedOn;
+};
+
+struct MStay {
+  std::optional<QString> roomId;
+  QString roomTypeId;
+  QString typeName;
+  QString source;
+  QDate checkIn;
+  QDate checkOut;
+  QString status;
+  qint64 total = 0;
+};
+
+struct MClosure {
+  QString roomId;
+  QDate from;
+  std::optional<QDate> to; // open-ended when absent
+};
+
+struct MetricsInput {
+  QList<MRoom> rooms;
+  QList<MStay> stays;
+  QList<MClosure> closures;
+  double feePercent = 0;
+  qint64 feePerNight = 0;
+  QDate businessDate;
+};

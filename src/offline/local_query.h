@@ -1,0 +1,131 @@
+#pragma once
+
+#include "offline/row.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+// What an awaited query gives: nothing (null), one row, or a list of rows.
+// Reads without single()/maybeSingle() give a list; single() gives a row;
+// maybeSingle() gives a row or null; writes give null unless select() was
+// called after the write, then their rows shaped like a read.
+class QueryResult {
+public:
+  QueryResult() = default;
+  explicit QueryResult(Row row) : kind_(Kind::One), row_(std::move(row)) {}
+  explicit QueryResult(Rows rows) : kind_(Kind::Many), rows_(std::move(rows)) {}
+
+  bool isNull() const { return kind_ == Kind::Null; }
+  bool isRow() const { return kind_ == Kind::One; }
+  bool isList() const { return kind_ == Kind::Many; }
+
+  // The list; one row gives a list of it, null an empty list.
+  Rows rows() const;
+  // The row; the first of a list, an empty row when null or empty.
+  Row row() const;
+  // The row, or nothing when null or an empty list.
+  std::optional<Row> maybeRow() const;
+  // As JSON: null, an object or an array.
+  QJsonValue toJson() const;
+
+  operator Rows() const { return rows(); }
+  operator Row() const { return row(); }
+
+private:
+  enum class Kind { Null, One, Many };
+  Kind kind_ = Kind::Null;
+  Row row_;
+  Rows rows_;
+};
+
+// A stay's check-in or check-out that is not a yyyy-MM-dd date; the write is refused.
+class LocalFormatError : public std::runtime_error {
+public:
+  explicit LocalFormatError(const QString &message) : std::runtime_error(message.toStdString()) {}
+  QString message() const { return QString::fromStdString(what()); }
+};
+
+struct UpsertOptions {
+  // Comma-separated conflict columns; the table's key columns when absent.
+  std::optional<QString> onConflict;
+  // A row that matches an existing document is skipped instead of merged.
+  bool ignoreDuplicates = false;
+};
+
+// One query on one table of the local replica, built by chained calls
+// (OfflineClient::instance().from("hotel_rooms").select().eq("id", id).single()).
+//
+// It runs only when awaited (co_await, or exec()), once, on a later turn of the
+// event loop; every await of it (and of its copies) shares that one result or
+// error. A query that is never awaited does nothing, writes included.
+//
+// Failures: BackendError ("PGRST116" for a missing single row, "23505", "23P01",
+// "23514" for a refused write), LocalFormatError, or the database's error. A
+// refused write leaves the documents and the outbox as they were.
+class LocalQuery {
+public:
+  explicit LocalQuery(const QString &table);
+
+  // Column list ("*" by default; "id, profiles(full_name)" keeps "profiles").
+  // After insert/update/upsert it also makes the write return its rows.
+  LocalQuery &select(const QString &columns = QStringLiteral("*"));
+
+  LocalQuery &eq(const QString &column, const QJsonValue &value);
+  LocalQuery &neq(const QString &column, const QJsonValue &value);
+  LocalQuery &gt(const QString &column, const QJsonValue &value);
+  LocalQuery &gte(const QString &column, const QJsonValue &value);
+  LocalQuery &lt(const QString &column, const QJsonValue &value);
+  LocalQuery &lte(const QString &column, const QJsonValue &value);
+  LocalQuery &inFilter(const QString &column, const QJsonArray &values);
+  // The builder's "not" ("not" is a C++ keyword): not_("check_out", "is", null)
+  // keeps the rows where check_out is set.
+  LocalQuery &not_(const QString &column, const QString &op, const QJsonValue &value);
+
+  // Several calls order by several keys, the first call the primary one.
+  LocalQuery &order(const QString &column, bool ascending = true);
+  LocalQuery &limit(int count);
+  LocalQuery &single();
+  LocalQuery &maybeSingle();
+
+  LocalQuery &insert(const Row &row);
+  LocalQuery &insert(const Rows &rows);
+  LocalQuery &update(const Row &values);
+  LocalQuery &upsert(const Row &row, const UpsertOptions &options = {});
+  LocalQuery &upsert(const Rows &rows, const UpsertOptions &options = {});
+  // The builder's "delete" ("delete" is a C++ keyword).
+  LocalQuery &delete_();
+
+  QString table() const;
+  // Filters in call order: ["eq", column, value], ["in", column, [values]],
+  // ["not", column, value, operator], ...
+  QJsonArray filters() const;
+
+  // Starts the query (when not yet started) and gives its shared result; a
+  // task that is dropped still runs the query to its end.
+  QCoro::Task<QueryResult> exec() const;
+
+  class Awaiter {
+  public:
+    bool await_ready() const noexcept;
+    void await_suspend(std::coroutine_handle<> awaiting);
+    QueryResult await_resume();
+
+  private:
+    friend class LocalQuery;
+    struct State;
+    explicit Awaiter(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::shared_ptr<State> state_;
+  };
+  Awaiter operator co_await() const;
+
+private:
+  std::shared_ptr<Awaiter::State> state_;
+};

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "offline/local_query.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+// Local file store of one bucket: uploads are written to the data folder and
+// queued for the synchroniser; downloads are served from the local copy first.
+class OfflineBucket {
+public:
+  explicit OfflineBucket(QString bucket) : bucket_(std::move(bucket)) {}
+  QString name() const { return bucket_; }
+
+  // Writes the bytes (flushed) as the object's local file, then queues the
+  // upload. Gives the object path. An object path that would leave the
+  // bucket's folder is refused with std::invalid_argument before anything is written.
+  QCoro::Task<QString> uploadBinary(const QString &path, const QByteArray &bytes) const;
+  // The local copy when there is one; otherwise the backend's object, kept locally.
+  QCoro::Task<QByteArray> download(const QString &path) const;
+
+private:
+  QString bucket_;
+};
+
+class OfflineStorage {
+public:
+  OfflineBucket from(const QString &bucket) const { return OfflineBucket(bucket); }
+};
+
+// The process-wide local client that services use in place of the backend
+// client: table queries on the local replica, remote procedures, file storage.
+//
+// The start-up wiring fills the seams below with the synchroniser, the backend
+// client and the sign-in; until then procedures other than the access answers
+// fail as offline, and writes are queued without an owner.
+class OfflineClient {
+public:
+  static OfflineClient &instance();
+
+  LocalQuery from(const QString &table) const { return LocalQuery(table); }
+
+  // "hotel_role", "hotel_can" and "owns_provider" are answered from the access
+  // cache in meta, online or not. Every other procedure goes to the backend only
+  // while the synchroniser saw it online, and fails at once with "OFFLINE"
+  // otherwise; the backend's answer or error reaches the caller unchanged.
+  QCoro::Task<QJsonValue> rpc(const QString &name, const QJsonObject &params = {}) const;
+
+  OfflineStorage storage() const { return {}; }
+
+  // --- Seams ---
+  using OnlineFn = std::function<bool()>;
+  using LocalWriteFn = std::function<void()>;
+  using UserIdFn = std::function<QString()>;
+  using RemoteRpcFn = std::function<QCoro::Task<QJsonValue>(QString name, QJsonObject params)>;
+  using RemoteDownloadFn = std::function<QCoro::Task<QByteArray>(QString bucket, QString path)>;
+
+  // Whether the synchroniser's last probe saw the backend (false when unset).
+  static void setOnline(OnlineFn fn);
+  // Told after every committed local write and queued upload.
+  static void setOnLocalWrite(LocalWriteFn fn);
+  // The signed-in user's id; the empty text when nobody is signed in.
+  static void setCurrentUserId(UserIdFn fn);
+  // The backend's remote procedures, with the signed-in user's session.
+  static void setRemoteRpc(RemoteRpcFn fn);
+  // The backend's storage download.
+  static void setRemoteDownload(RemoteDownloadFn fn);
+
+  static bool online();
+  static QString currentUserId();
+  static void notifyLocalWrite();
+
+  // Clears every seam.
+  static void resetForTests();
+
+  // Code and message of a procedure refused while offline.
+  static inline const QString kOfflineCode = QStringLiteral("OFFLINE");
+  static inline const QString kOfflineMessage =
+      QStringLiteral("هذه العملية تحتاج اتصالًا بالإنترنت.");
+
+private:
+  OfflineClient() = default;
+};

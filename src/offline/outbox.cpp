@@ -1,0 +1,298 @@
+#include "offline/outbox.h"
+
+#include "offline/json_text.h"
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+namespace Outbox {
+const QStringList &droppedTables() {
+  static const QStringList tables = {QStringLiteral("hotel_shift_types")};
+  return tables;
+}
+} // namespace Outbox
+
+namespace {
+const QString kOutboxColumns =
+    QStringLiteral("seq, tbl, op, payload, filters, extra, created_at, tries");
+const QString kConflictColumns =
+    QStringLiteral("id, tbl, op, payload, filters, extra, code, error, created_at, failed_at");
+
+QString nowIso() {
+  return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// A payload column opened and decoded; null when missing or it does not open.
+QJsonValue openPayload(const SqliteStatement &st, int col) {
+  if (st.isNull(col)) return QJsonValue::Null;
+  const auto plain = LocalDb::unseal(st.bytes(col));
+  if (!plain) return QJsonValue::Null;
+  return JsonText::decode(*plain);
+}
+
+// Filters and extra are always written by this program as JSON; anything else
+// is a damaged row and is reported, not guessed at.
+QJsonDocument decodeStrict(const QByteArray &text, const char *what) {
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(text, &err);
+  if (err.error != QJsonParseError::NoError)
+    throw std::runtime_error(std::string("outbox ") + what + ": " +
+                             err.errorString().toStdString());
+  return doc;
+}
+
+QJsonArray filtersOf(const SqliteStatement &st, int col) {
+  if (st.isNull(col)) return {};
+  const QJsonDocument doc = decodeStrict(st.bytes(col), "filters");
+  return doc.array();
+}
+
+QJsonObject extraOf(const SqliteStatement &st, int col) {
+  if (st.isNull(col)) return {};
+  const QJsonDocument doc = decodeStrict(st.bytes(col), "extra");
+  return doc.object();
+}
+
+// Lenient reading for ownership questions: undecodable means no owner.
+QJsonObject extraOrEmpty(const SqliteStatement &st, int col) {
+  if (st.isNull(col)) return {};
+  return JsonText::decodeObject(st.bytes(col)).value_or(QJsonObject());
+}
+
+OutboxEntry entryOf(const SqliteStatement &st) {
+  OutboxEntry e;
+  e.seq = st.int64(0);
+  e.table = st.text(1);
+  e.op = st.text(2);
+  e.payload = openPayload(st, 3);
+  e.filters = filtersOf(st, 4);
+  e.extra = extraOf(st, 5);
+  e.createdAt = st.text(6);
+  e.tries = int(st.int64(7));
+  return e;
+}
+
+QList<OutboxEntry> entries(const QString &sql, const QList<qint64> &params = {}) {
+  auto st = LocalDb::db().prepare(sql);
+  for (int i = 0; i < params.size(); ++i)
+    st.bind(i + 1, params[i]);
+  QList<OutboxEntry> out;
+  while (st.step())
+    out.append(entryOf(st));
+  return out;
+}
+
+int count(const QString &sql) {
+  auto st = LocalDb::db().prepare(sql);
+  return st.step() ? int(st.int64(0)) : 0;
+}
+
+void bindOrNull(SqliteStatement &st, int index, const SqliteStatement &from, int col) {
+  if (from.isNull(col))
+    st.bindNull(index);
+  else
+    st.bind(index, from.bytes(col));
+}
+
+// Queues a stored conflict again; payload (sealed as stored) and created_at carry over.
+void requeue(const SqliteStatement &conflict, const std::optional<QByteArray> &newExtra) {
+  auto ins = LocalDb::db().prepare(QStringLiteral(
+      "INSERT INTO outbox(tbl,op,payload,filters,extra,created_at) VALUES(?,?,?,?,?,?)"));
+  ins.bind(1, conflict.bytes(1)).bind(2, conflict.bytes(2));
+  bindOrNull(ins, 3, conflict, 3);
+  bindOrNull(ins, 4, conflict, 4);
+  if (newExtra)
+    ins.bind(5, *newExtra);
+  else
+    bindOrNull(ins, 5, conflict, 5);
+  ins.bind(6, conflict.bytes(8));
+  ins.run();
+}
+} // namespace
+
+qint64 LocalDb::enqueue(const QString &table, const QString &op, const QJsonValue &payload,
+                        const QJsonArray &filters, const QJsonObject &extra) {
+  QJsonObject ex = extra;
+  ex.insert(QStringLiteral("uid"), OfflineClient::currentUserId());
+  auto st = db().prepare(QStringLiteral(
+      "INSERT INTO outbox(tbl,op,payload,filters,extra,created_at) VALUES(?,?,?,?,?,?)"));
+  st.bind(1, table)
+      .bind(2, op)
+      .bind(3, seal(table, JsonText::encode(payload)))
+      .bind(4, JsonText::encode(QJsonValue(filters)))
+      .bind(5, JsonText::encode(ex))
+      .bind(6, nowIso());
+  st.run();
+  return db().lastInsertRowId();
+}
+
+std::optional<OutboxEntry> LocalDb::nextOutbox(const QSet<qint64> &skip) {
+  QString sql = QStringLiteral("SELECT ") + kOutboxColumns + QStringLiteral(" FROM outbox");
+  QList<qint64> params;
+  if (!skip.isEmpty()) {
+    QStringList marks;
+    for (const qint64 s : skip) {
+      params << s;
+      marks << QStringLiteral("?");
+    }
+    sql += QStringLiteral(" WHERE seq NOT IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+  }
+  sql += QStringLiteral(" ORDER BY seq LIMIT 1");
+  const auto list = entries(sql, params);
+  if (list.isEmpty()) return std::nullopt;
+  return list.first();
+}
+
+QList<OutboxEntry> LocalDb::outbox() {
+  return entries(QStringLiteral("SELECT ") + kOutboxColumns +
+                 QStringLiteral(" FROM outbox ORDER BY seq"));
+}
+
+void LocalDb::removeOutbox(qint64 seq) {
+  auto st = db().prepare(QStringLiteral("DELETE FROM outbox WHERE seq = ?"));
+  st.bind(1, seq).run();
+}
+
+void LocalDb::bumpTry(qint64 seq, const QString &error) {
+  auto st = db().prepare(
+      QStringLiteral("UPDATE outbox SET tries = tries + 1, last_error = ? WHERE seq = ?"));
+  st.bind(1, error.left(Outbox::kMaxErrorLength)).bind(2, seq).run();
+}
+
+void LocalDb::moveToConflict(const OutboxEntry &entry, const QString &code, const QString &error) {
+  tx([&] {
+    auto ins = db().prepare(
+        QStringLiteral("INSERT INTO conflicts(tbl,op,payload,filters,extra,code,error,created_at,"
+                       "failed_at) VALUES(?,?,?,?,?,?,?,?,?)"));
+    ins.bind(1, entry.table)
+        .bind(2, entry.op)
+        .bind(3, seal(entry.table, JsonText::encode(entry.payload)))
+        .bind(4, JsonText::encode(QJsonValue(entry.filters)))
+        .bind(5, JsonText::encode(entry.extra))
+        .bind(6, code)
+        .bind(7, error)
+        .bind(8, entry.createdAt)
+        .bind(9, nowIso());
+    ins.run();
+    removeOutbox(entry.seq);
+  });
+}
+
+int LocalDb::outboxCount() {
+  return count(QStringLiteral("SELECT COUNT(*) c FROM outbox"));
+}
+
+int LocalDb::outboxCountOwn(const QString &userId) {
+  auto st = db().prepare(QStringLiteral("SELECT extra FROM outbox"));
+  int n = 0;
+  while (st.step()) {
+    const QJsonValue uid = extraOrEmpty(st, 0).value(QStringLiteral("uid"));
+    const bool otherUser = uid.isString() && !uid.toString().isEmpty() && uid.toString() != userId;
+    if (!otherUser) ++n;
+  }
+  return n;
+}
+
+int LocalDb::conflictCount() {
+  return count(QStringLiteral("SELECT COUNT(*) c FROM conflicts"));
+}
+
+Rows LocalDb::conflicts() {
+  auto st = db().prepare(QStringLiteral("SELECT ") + kConflictColumns +
+                         QStringLiteral(" FROM conflicts ORDER BY id DESC"));
+  Rows out;
+  while (st.step()) {
+    Row c;
+    c.insert(QStringLiteral("id"), st.int64(0));
+    c.insert(QStringLiteral("table"), st.text(1));
+    c.insert(QStringLiteral("op"), st.text(2));
+    c.insert(QStringLiteral("payload"), openPayload(st, 3));
+    c.insert(QStringLiteral("filters"), filtersOf(st, 4));
+    c.insert(QStringLiteral("extra"), extraOf(st, 5));
+    c.insert(QStringLiteral("code"), st.isNull(6) ? QJsonValue() : QJsonValue(st.text(6)));
+    c.insert(QStringLiteral("error"), st.isNull(7) ? QJsonValue() : QJsonValue(st.text(7)));
+    c.insert(QStringLiteral("created_at"), st.text(8));
+    c.insert(QStringLiteral("failed_at"), st.text(9));
+    out.append(c);
+  }
+  return out;
+}
+
+void LocalDb::deleteConflict(qint64 id) {
+  auto st = db().prepare(QStringLiteral("DELETE FROM conflicts WHERE id = ?"));
+  st.bind(1, id).run();
+}
+
+void LocalDb::deleteAllConflicts() {
+  db().exec(QStringLiteral("DELETE FROM conflicts"));
+}
+
+void LocalDb::requeueConflict(qint64 id) {
+  tx([&] {
+    auto st = db().prepare(QStringLiteral("SELECT ") + kConflictColumns +
+                           QStringLiteral(" FROM conflicts WHERE id = ?"));
+    st.bind(1, id);
+    if (!st.step()) return;
+    requeue(st, std::nullopt);
+    deleteConflict(id);
+  });
+}
+
+void LocalDb::requeueAllConflicts() {
+  tx([&] {
+    auto st = db().prepare(QStringLiteral("SELECT ") + kConflictColumns +
+                           QStringLiteral(" FROM conflicts ORDER BY id"));
+    while (st.step())
+      requeue(st, std::nullopt);
+    deleteAllConflicts();
+  });
+}
+
+int LocalDb::requeueAutoConflicts(const QString &userId) {
+  int queued = 0;
+  tx([&] {
+    auto st = db().prepare(QStringLiteral("SELECT ") + kConflictColumns +
+                           QStringLiteral(" FROM conflicts ORDER BY id"));
+    QList<qint64> done;
+    while (st.step()) {
+      QJsonObject extra = extraOrEmpty(st, 5);
+      const QJsonValue uid = extra.value(QStringLiteral("uid"));
+      if (!userId.isEmpty() && uid.isString() && !uid.toString().isEmpty() &&
+          uid.toString() != userId)
+        continue;
+      const qint64 tries = qint64(extra.value(QStringLiteral("autoTries")).toDouble(0));
+      if (tries >= Outbox::kMaxAutoTries) continue;
+      extra.insert(QStringLiteral("autoTries"), tries + 1);
+      requeue(st, JsonText::encode(extra));
+      done << st.int64(0);
+    }
+    for (const qint64 id : done)
+      deleteConflict(id);
+    queued = int(done.size());
+  });
+  return queued;
+}
+
+int LocalDb::purgeUselessConflicts() {
+  const QStringList &tables = Outbox::droppedTables();
+  QStringList marks;
+  for (qsizetype i = 0; i < tables.size(); ++i)
+    marks << QStringLiteral("?");
+  const QString in =
+      QStringLiteral(" WHERE tbl IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+  auto sel = db().prepare(QStringLiteral("SELECT COUNT(*) c FROM conflicts") + in);
+  for (int i = 0; i < tables.size(); ++i)
+    sel.bind(i + 1, tables[i]);
+  const int n = sel.step() ? int(sel.int64(0)) : 0;
+  if (n > 0) {
+    auto del = db().prepare(QStringLiteral("DELETE FROM conflicts") + in);
+    for (int i = 0; i < tables.size(); ++i)
+      del.bind(i + 1, tables[i]);
+    del.run();
+  }
+  return n;
+}

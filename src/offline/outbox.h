@@ -1,0 +1,36 @@
+#pragma once
+
+#include "offline/row.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+// One queued write as the synchroniser and the sync centre see it. The
+// operations on the outbox and conflicts tables are members of LocalDb
+// (local_db.h); this file holds the shared record and names.
+struct OutboxEntry {
+  qint64 seq = 0;
+  QString table;
+  // "insert", "update", "upsert", "delete"; "upload" for the "_storage" table.
+  QString op;
+  // Null when the stored payload is missing or no longer unseals.
+  QJsonValue payload;
+  QJsonArray filters;
+  QString createdAt;
+  int tries = 0;
+  // The writer's "uid", an upsert's "onConflict", a requeued conflict's "autoTries".
+  QJsonObject extra;
+};
+
+namespace Outbox {
+// Pseudo table of file uploads.
+inline const QString kStorageTable = QStringLiteral("_storage");
+// Writes the backend refuses for these tables are dropped, never kept as conflicts.
+const QStringList &droppedTables();
+// A conflict is queued again by itself at most this many times.
+constexpr int kMaxAutoTries = 3;
+// Longest last-error text kept on an entry.
+constexpr int kMaxErrorLength = 400;
+} // namespace Outbox

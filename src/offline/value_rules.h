@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+
+// How the local client compares column values, the way the backend's filters
+// would: numbers as numbers, ISO date-times as instants, anything else by its
+// text form.
+namespace ValueRules {
+// Text of a value: texts unchanged, whole numbers without a fraction, decimals
+// in their shortest form, "true"/"false", "null", lists and maps as JSON.
+QString textForm(const QJsonValue &v);
+// Null equals only null; two numbers by value; otherwise by text form, so the
+// text "5" equals the number 5.
+bool equals(const QJsonValue &a, const QJsonValue &b);
+// Order of two non-null values: <0, 0 or >0.
+int compare(const QJsonValue &a, const QJsonValue &b);
+} // namespace ValueRules
