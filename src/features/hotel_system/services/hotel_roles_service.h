@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// One permission key and its label.
+struct HotelPerm {
+  QString key;
+  QString label;
+};
+
+// The permission keys, in the order of every loop over them (asking, storing, showing).
+extern const QList<HotelPerm> kHotelPerms;
+// Asked and stored besides kHotelPerms, not listed with them.
+inline const QString kPermAudit = QStringLiteral("audit");
+inline const QString kPermMyAttendance = QStringLiteral("myatt");
+inline const QString kPermAuditLabel =
+    QStringLiteral("سجل نشاط الموظفين (متابعة كل عمليات الموظفين)");
+// kHotelPerms' keys followed by "audit" and "myatt".
+const QStringList &hotelAccessKeys();
+
+// The staff roles in their usual order, and the label of each.
+extern const QStringList kHotelRoles;
+extern const QMap<QString, QString> kRoleLabels;
+// The label to show for a role; "موظف" for none or an unknown one.
+QString hotelRoleLabel(const std::optional<QString> &role);
+
+// The preset of a role for one permission key, before the owner's overrides.
+bool hotelDefaultPerm(const QString &role, const QString &key);
+
+// The signed-in user's access: role, one answer per permission key, owner flag.
+// The default value (no role, no key, not owner) is what callers use when
+// reading the access failed.
+struct HotelAccess {
+  std::optional<QString> role;
+  QHash<QString, bool> perms;
+  bool isOwner = false;
+
+  // A key that is absent (a mistyped one included) is never granted.
+  bool can(const QString &key) const { return perms.value(key, false); }
+};
+
+class HotelRolesService {
+public:
+  HotelRolesService() = delete;
+  // The access of the signed-in user for the hotel, answered from the device's
+  // access cache through the local client, online and offline alike.
+  static QCoro::Task<HotelAccess> fetchMyAccess(const QString &pid);
+};

@@ -1,0 +1,167 @@
+#include "offline/auto_backup.h"
+
+#include "offline/local_db.h"
+#include "platform/sqlite/sqlite_db.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+QString backupsDir() {
+  return QDir(LocalDb::dir()).filePath(QStringLiteral("backups"));
+}
+
+// Oldest first by modification time.
+QList<QFileInfo> backupsOldestFirst() {
+  QDir dir(backupsDir());
+  if (!dir.exists()) return {};
+  QList<QFileInfo> files;
+  for (const QFileInfo &fi : dir.entryInfoList(QDir::Files | QDir::Hidden))
+    if (fi.filePath().endsWith(QLatin1String(".db"))) files.append(fi);
+  std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+    return a.lastModified() < b.lastModified();
+  });
+  return files;
+}
+
+// The columns each of the four tables must have, as the program creates them.
+const QList<std::pair<QString, QStringList>> &expectedTables() {
+  static const QList<std::pair<QString, QStringList>> t = {
+      {QStringLiteral("docs"), {"tbl", "k", "json"}},
+      {QStringLiteral("outbox"),
+       {"seq", "tbl", "op", "payload", "filters", "extra", "created_at", "tries", "last_error"}},
+      {QStringLiteral("conflicts"),
+       {"id", "tbl", "op", "payload", "filters", "extra", "code", "error", "created_at",
+        "failed_at"}},
+      {QStringLiteral("meta"), {"k", "v"}},
+  };
+  return t;
+}
+
+const QString kNotABackup =
+    QStringLiteral("الملف المختار ليس نسخة احتياطية صالحة لقاعدة بيانات هذا البرنامج.");
+
+// Refuses a file that is not a sound database of this program.
+void checkCopy(const QString &path) {
+  try {
+    SqliteDb db = SqliteDb::open(path);
+    auto ic = db.prepare(QStringLiteral("PRAGMA integrity_check"));
+    if (!ic.step() || ic.text(0) != QLatin1String("ok") || ic.step())
+      throw LocalDbError(QStringLiteral("ملف النسخة الاحتياطية تالف ولا يمكن استعادته."));
+    for (const auto &[table, columns] : expectedTables()) {
+      auto st = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+      st.bind(1, table);
+      QStringList cols;
+      while (st.step())
+        cols << st.text(0);
+      if (cols != columns) throw LocalDbError(kNotABackup);
+    }
+  } catch (const SqliteError &) {
+    throw LocalDbError(kNotABackup);
+  }
+}
+
+void removeDbFiles(const QString &path) {
+  for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+    QFile::remove(path + QLatin1String(suffix));
+}
+
+// Moves a database file with its companions; companions that do not exist are skipped.
+bool moveDbFiles(const QString &from, const QString &to) {
+  removeDbFiles(to);
+  if (!QFile::rename(from, to)) return false;
+  for (const char *suffix : {"-wal", "-shm"}) {
+    const QString f = from + QLatin1String(suffix);
+    if (QFile::exists(f) && !QFile::rename(f, to + QLatin1String(suffix))) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+QString AutoBackup::fileName(const QDateTime &localTime) {
+  const QString stamp = localTime.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+  return QStringLiteral("vel_backup_") +
+         QString(stamp).replace(QLatin1Char(':'), QLatin1Char('-')) + QStringLiteral(".db");
+}
+
+QString AutoBackup::backup(const QString &target) {
+  const QString path = target.isEmpty()
+                           ? QDir(backupsDir()).filePath(fileName(QDateTime::currentDateTime()))
+                           : target;
+  if (QFile::exists(path) && !QFile::remove(path))
+    throw LocalDbError(QStringLiteral("تعذّر استبدال الملف الموجود: %1").arg(path));
+  // The path is bound, never pasted into the statement.
+  auto st = LocalDb::db().prepare(QStringLiteral("VACUUM INTO ?"));
+  st.bind(1, path);
+  st.run();
+  return path;
+}
+
+void AutoBackup::run() {
+  run(QDateTime::currentDateTime());
+}
+
+void AutoBackup::run(const QDateTime &now) {
+  try {
+    if (!QDir(backupsDir()).exists()) return;
+    QList<QFileInfo> files = backupsOldestFirst();
+    if (files.isEmpty() || files.last().lastModified().secsTo(now) >= 24 * 3600) backup();
+    while (files.size() > kKeep) {
+      if (!QFile::remove(files.first().filePath())) return;
+      files.removeFirst();
+    }
+  } catch (...) {
+  }
+}
+
+QList<QFileInfo> AutoBackup::list() {
+  QList<QFileInfo> files = backupsOldestFirst();
+  std::reverse(files.begin(), files.end());
+  return files;
+}
+
+void AutoBackup::restore(const QString &path) {
+  if (!QFileInfo(path).isFile())
+    throw LocalDbError(QStringLiteral("ملف النسخة الاحتياطية غير موجود: %1").arg(path));
+  const QString dir = LocalDb::dir();
+  const QString live = LocalDb::dbPath();
+  const QString staged = live + QStringLiteral(".restore");
+  const QString previous = live + QStringLiteral(".previous");
+
+  // Check a private copy, so the file cannot change between the check and its use.
+  removeDbFiles(staged);
+  if (!QFile::copy(path, staged))
+    throw LocalDbError(QStringLiteral("تعذّرت قراءة ملف النسخة الاحتياطية: %1").arg(path));
+  try {
+    checkCopy(staged);
+  } catch (...) {
+    removeDbFiles(staged);
+    throw;
+  }
+
+  LocalDb::close();
+  if (!moveDbFiles(live, previous)) {
+    // Nothing was replaced: the current database stays.
+    removeDbFiles(staged);
+    LocalDb::reopen();
+    throw LocalDbError(QStringLiteral("تعذّر استبدال قاعدة البيانات الحالية."));
+  }
+  try {
+    if (!QFile::rename(staged, live))
+      throw LocalDbError(QStringLiteral("تعذّر نسخ ملف النسخة الاحتياطية."));
+    LocalDb::initAt(dir); // reopens and seals what is still plain
+  } catch (const std::exception &e) {
+    LocalDb::close();
+    removeDbFiles(live);
+    removeDbFiles(staged);
+    moveDbFiles(previous, live);
+    LocalDb::reopen(); // the previous file as it was; no folder work that could fail again
+    throw LocalDbError(QStringLiteral("تعذّرت الاستعادة، وبقيت البيانات السابقة كما كانت: %1")
+                           .arg(QString::fromUtf8(e.what())));
+  }
+  removeDbFiles(previous);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+// Copies of the local database in the backups folder: one a day at start-up,
+// the newest 14 kept; also on demand and before a restore.
+class AutoBackup {
+public:
+  AutoBackup() = delete;
+
+  static constexpr int kKeep = 14;
+
+  // The daily copy at start-up. Never throws.
+  static void run();
+  static void run(const QDateTime &now);
+
+  // Backup files of the backups folder, newest first; empty without the folder.
+  static QList<QFileInfo> list();
+
+  // "vel_backup_2025-03-07T09-15-42.db" for that local time.
+  static QString fileName(const QDateTime &localTime);
+
+  // Writes a compacted copy of the open database to target (the backups folder
+  // under fileName(now) when empty) and returns the path written. An existing
+  // file there is replaced. Throws on failure.
+  static QString backup(const QString &target = {});
+
+  // Replaces the database by the copy at path and reopens it. The copy is
+  // checked first; when anything fails after the current database was closed,
+  // the previous database is opened again. Throws LocalDbError with a message
+  // ready to show; the program is never left without an open database.
+  static void restore(const QString &path);
+};

@@ -1,0 +1,39 @@
+#include "offline/push_rules.h"
+
+namespace PushRules {
+
+const QStringList &dropTables() {
+  static const QStringList t = {QStringLiteral("hotel_shift_types")};
+  return t;
+}
+
+Action decide(const QString &table, const QString &op, const QJsonValue &payload,
+              const Failure &failure, bool duplicateMissing) {
+  switch (failure.kind) {
+  case Failure::Kind::Backend: {
+    if (failure.code == QLatin1String("PGRST301") || failure.message.contains(QLatin1String("JWT")))
+      return Action::NeedsLink;
+    const QJsonValue id = payload.toObject().value(QLatin1String("id"));
+    if (!duplicateMissing && failure.code == QLatin1String("23505") &&
+        op == QLatin1String("insert") && !id.isNull() && !id.isUndefined())
+      return Action::CheckDuplicate;
+    if (dropTables().contains(table)) return Action::Drop;
+    return Action::Conflict;
+  }
+  case Failure::Kind::Storage: {
+    const int s = failure.status;
+    if (s < 400 || s >= 500 || s == 408 || s == 429) return Action::CountTry;
+    return Action::StorageConflict;
+  }
+  case Failure::Kind::Other:
+    break;
+  }
+  return Action::CountTry;
+}
+
+bool isForeign(const QJsonObject &extra, const QString &sessionUserId) {
+  const QJsonValue uid = extra.value(QLatin1String("uid"));
+  return uid.isString() && !uid.toString().isEmpty() && uid.toString() != sessionUserId;
+}
+
+} // namespace PushRules

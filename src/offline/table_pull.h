@@ -1,0 +1,74 @@
+#pragma once
+
+#include "offline/row.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The hotel's tables as the synchroniser pulls them: one constant record per
+// mirrored table, and the small rules around windows, cursors and timing.
+namespace TablePull {
+
+enum class Scope {
+  Pid,  // rows whose provider_id is the hotel id
+  Id,   // the row whose id is the hotel id
+  None, // no filter
+};
+
+struct Spec {
+  QString table;
+  QString columns;
+  Scope scope = Scope::Pid;
+  QString windowColumn; // empty: no window
+  int windowDays = 0;
+  QString orderColumn;   // descending, nulls last; empty: no order
+  QString cursorColumn;  // empty: no change cursor
+  QString notNullColumn; // rows where it is null are not read
+
+  bool hasCursor() const { return !cursorColumn.isEmpty(); }
+  bool isBookings() const { return table == QLatin1String("bookings"); }
+};
+
+// The 30 pulled tables in pull order.
+const QList<Spec> &specs();
+const Spec &bookingsSpec();
+
+inline constexpr int kPageSize = 1000;
+// Specs fetched at the same time: [first, last] index ranges taken in turn.
+inline constexpr int kGroups[4][2] = {{0, 7}, {8, 15}, {16, 23}, {24, 29}};
+
+inline constexpr qint64 kCursorLagSecs = 30;
+inline constexpr qint64 kEmptyCursorLagSecs = 300;
+inline constexpr qint64 kFullPullEverySecs = 5 * 60;
+inline constexpr qint64 kPullDueSecs = 20;
+
+// Calendar date as yyyy-MM-dd.
+QString date(const QDateTime &t);
+// An instant as ISO-8601 text in UTC with milliseconds and "Z".
+QString isoUtc(const QDateTime &t);
+// Reads ISO-8601 text; no zone means local time. Invalid when it does not read.
+QDateTime parseInstant(const QString &text);
+
+// The lower bound of the spec's window at `now`, or empty without a window:
+// an instant in UTC for created_at, the local calendar date for any other column.
+QString windowBound(const Spec &spec, const QDateTime &now);
+
+// The cursor to store after a fetch of a spec with a cursor column, or nothing
+// when the stored cursor stays. `fromCursor` tells whether the fetch used one.
+std::optional<QString> newCursor(const Spec &spec, const Rows &rows, bool fromCursor,
+                                 const QDateTime &now);
+
+// Meta key of a table's change cursor.
+QString cursorKey(const QString &hotelId, const QString &table);
+
+bool fullPullDue(bool forceFull, const std::optional<QDateTime> &lastFullPullAt,
+                 const QDateTime &now);
+bool pullDue(const std::optional<QDateTime> &lastPullAt, bool dirty, const QDateTime &now);
+
+// "id:status:paid:accepted" per row, sorted and joined with "|"; "-" for none.
+QString bookingsSignature(const Rows &rows);
+
+} // namespace TablePull
