@@ -61,8 +61,9 @@ QCoro::Task<int> HotelMetricsService::dayStartHour(QString providerId) {
 QCoro::Task<MetricsLive> HotelMetricsService::live(QString providerId) {
   std::exception_ptr failure;
   try {
-    const QJsonValue reply = co_await OfflineClient::instance().rpc(
-        "hotel_metrics_live", QJsonObject{{"p_pid", providerId}});
+    const QJsonObject params{{"p_pid", providerId}};
+    const QJsonValue reply =
+        co_await OfflineClient::instance().rpc(QStringLiteral("hotel_metrics_live"), params);
     const Row json = object(reply, "hotel_metrics_live");
     sv::requireDate(json.value("business_date"), "business_date");
     co_return MetricsLive{MetricsTotals::fromJson(object(json.value("tonight"), "tonight")),
@@ -78,11 +79,10 @@ QCoro::Task<MetricsLive> HotelMetricsService::live(QString providerId) {
 QCoro::Task<MetricsRange> HotelMetricsService::range(QString providerId, QDate from_, QDate to) {
   std::exception_ptr failure;
   try {
-    const QJsonValue reply = co_await OfflineClient::instance().rpc(
-        "hotel_metrics_range", QJsonObject{{"p_pid", providerId},
-                                           {"p_from", sv::d(from_)},
-                                           {"p_to", sv::d(to)},
-                                           {"p_gross", false}});
+    const QJsonObject params{
+        {"p_pid", providerId}, {"p_from", sv::d(from_)}, {"p_to", sv::d(to)}, {"p_gross", false}};
+    const QJsonValue reply =
+        co_await OfflineClient::instance().rpc(QStringLiteral("hotel_metrics_range"), params);
     co_return MetricsRange::fromJson(object(reply, "hotel_metrics_range"));
   } catch (...) {
     failure = std::current_exception();

@@ -182,10 +182,9 @@ QCoro::Task<void> HotelPricingService::deleteRule(QString ruleId) {
 QCoro::Task<void> HotelPricingService::savePolicy(QString providerId, DynPolicy policy) {
   QJsonArray steps;
   for (const DynStep &s : policy.steps) steps.append(QJsonObject{{"occ", s.occ}, {"up", s.up}});
-  co_await from("hotel_system_settings")
-      .update(Row{{"dyn_on", policy.on},
-                  {"dyn_steps", steps},
-                  {"dyn_floor", policy.floor},
-                  {"dyn_ceil", policy.ceiling}})
-      .eq("provider_id", providerId);
+  const Row values{{"dyn_on", policy.on},
+                   {"dyn_steps", steps},
+                   {"dyn_floor", policy.floor},
+                   {"dyn_ceil", policy.ceiling}};
+  co_await from("hotel_system_settings").update(values).eq("provider_id", providerId);
 }

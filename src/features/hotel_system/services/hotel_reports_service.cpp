@@ -27,10 +27,10 @@ QCoro::Task<void> HotelReportsService::addAdjustment(QString providerId, QString
                                                      QString kind, QString reason,
                                                      double amount) {
   sv::amount(amount);
-  co_await from("hotel_adjustments")
-      .insert(Row{{"provider_id", providerId},
-                  {"stay_id", stayId},
-                  {"kind", kind},
-                  {"amount", amount},
-                  {"reason", reason.trimmed()}});
+  const Row row{{"provider_id", providerId},
+                {"stay_id", stayId},
+                {"kind", kind},
+                {"amount", amount},
+                {"reason", reason.trimmed()}};
+  co_await from("hotel_adjustments").insert(row);
 }

@@ -11,6 +11,12 @@ namespace {
 
 LocalQuery from(const QString &table) { return OfflineClient::instance().from(table); }
 
+UpsertOptions onProvider() {
+  UpsertOptions o;
+  o.onConflict = QStringLiteral("provider_id");
+  return o;
+}
+
 QJsonValue orNull(const std::optional<QString> &v) {
   return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
@@ -53,6 +59,9 @@ const QString kZvBookingColumns = QStringLiteral(
     "payment_deadline, rejection_reason, cancellation_reason, customer_name, booking_code, "
     "adults_count, children_count, rooms_count, payment_method, cancelled_by, created_at, "
     "profiles(full_name, phone)");
+
+const QJsonArray kOpenBookingStatuses{QStringLiteral("pending"), QStringLiteral("confirmed"),
+                                      QStringLiteral("in_progress")};
 
 } // namespace
 
@@ -115,7 +124,7 @@ QCoro::Task<Rows> HotelSystemService::fetchPlatformBookings(QString providerId) 
                  .select(kPlatformBookingColumns)
                  .eq("provider_id", providerId)
                  .not_("room_type_id", "is", QJsonValue::Null)
-                 .inFilter("status", QJsonArray{"pending", "confirmed", "in_progress"})
+                 .inFilter("status", kOpenBookingStatuses)
                  .gte("check_out", localDateDaysAgo(1))
                  .order("check_in"))
       .rows();
@@ -162,7 +171,7 @@ QCoro::Task<QString> HotelSystemService::addStay(QDate checkIn, QDate checkOut, 
                                                  std::optional<QString> guestPhone,
                                                  QString providerId, QString roomTypeId,
                                                  double total, QString source, QString status,
-                                                 StayOptions o) {
+                                                 AddStayOptions o) {
   if (!checkIn.isValid() || !checkOut.isValid())
     sv::refuse(QStringLiteral("تاريخ الوصول أو المغادرة غير صالح."));
   if (checkOut < checkIn)
@@ -245,16 +254,17 @@ QCoro::Task<void> HotelSystemService::updateStay(QString stayId, Row values) {
 }
 
 QCoro::Task<void> HotelSystemService::setRoomStatus(QString roomId, QString status) {
-  co_await from("hotel_rooms").update(Row{{"status", status}}).eq("id", roomId);
+  const Row values{{"status", status}};
+  co_await from("hotel_rooms").update(values).eq("id", roomId);
 }
 
 QCoro::Task<void> HotelSystemService::addRoom(QString providerId, QString roomTypeId,
                                               QString roomNumber, int floor) {
-  co_await from("hotel_rooms")
-      .insert(Row{{"provider_id", providerId},
-                  {"room_type_id", roomTypeId},
-                  {"room_number", roomNumber},
-                  {"floor", floor}});
+  const Row row{{"provider_id", providerId},
+                {"room_type_id", roomTypeId},
+                {"room_number", roomNumber},
+                {"floor", floor}};
+  co_await from("hotel_rooms").insert(row);
 }
 
 QCoro::Task<QString> HotelSystemService::uploadDocImage(QString providerId, QString stayId,
@@ -273,7 +283,7 @@ QDate HotelSystemService::tripoliTodayAt(const QDateTime &now) {
 }
 
 QDateTime HotelSystemService::tripoliStartUtc(const QDate &date) {
-  return QDateTime(date, QTime(0, 0), QTimeZone::UTC).addSecs(-2 * 3600);
+  return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(-2 * 3600);
 }
 
 // --- Money ---
@@ -295,12 +305,12 @@ QCoro::Task<void> HotelSystemService::addPayment(QString providerId, QString sta
 QCoro::Task<void> HotelSystemService::addCharge(QString providerId, QString stayId,
                                                 QString category, QString note, double amount) {
   sv::amount(amount);
-  co_await from("hotel_folio_charges")
-      .insert(Row{{"provider_id", providerId},
-                  {"stay_id", stayId},
-                  {"category", category},
-                  {"amount", amount},
-                  {"note", nullIfEmpty(note)}});
+  const Row row{{"provider_id", providerId},
+                {"stay_id", stayId},
+                {"category", category},
+                {"amount", amount},
+                {"note", nullIfEmpty(note)}};
+  co_await from("hotel_folio_charges").insert(row);
 }
 
 QCoro::Task<Rows> HotelSystemService::fetchPayments(QString stayId) {
@@ -377,11 +387,11 @@ QCoro::Task<void> HotelSystemService::addExpense(QString providerId, QString cat
                                                  QString note, double amount) {
   sv::amount(amount);
   // expense_date is the device's local date, filled by the local client.
-  co_await from("hotel_expenses")
-      .insert(Row{{"provider_id", providerId},
-                  {"category", category},
-                  {"amount", amount},
-                  {"note", nullIfEmpty(note)}});
+  const Row row{{"provider_id", providerId},
+                {"category", category},
+                {"amount", amount},
+                {"note", nullIfEmpty(note)}};
+  co_await from("hotel_expenses").insert(row);
 }
 
 QCoro::Task<HotelSystemService::Settings> HotelSystemService::fetchSettings(QString providerId) {
@@ -399,12 +409,11 @@ QCoro::Task<HotelSystemService::Settings> HotelSystemService::fetchSettings(QStr
 
 QCoro::Task<void> HotelSystemService::saveSettings(QString providerId, bool acceptPlatform,
                                                    bool enabled) {
-  co_await from("hotel_system_settings")
-      .upsert(Row{{"provider_id", providerId},
-                  {"enabled", enabled},
-                  {"accept_platform_requests", acceptPlatform},
-                  {"updated_at", sv::iso(QDateTime::currentDateTimeUtc())}},
-              UpsertOptions{QStringLiteral("provider_id")});
+  const Row row{{"provider_id", providerId},
+                {"enabled", enabled},
+                {"accept_platform_requests", acceptPlatform},
+                {"updated_at", sv::iso(QDateTime::currentDateTimeUtc())}};
+  co_await from("hotel_system_settings").upsert(row, onProvider());
 }
 
 QCoro::Task<std::optional<Row>> HotelSystemService::fetchDayClose(QString providerId, QDate date) {
@@ -436,13 +445,13 @@ QCoro::Task<void> HotelSystemService::closeDay(QMap<QString, double> actual, QDa
     for (auto it = m.cbegin(); it != m.cend(); ++it) o.insert(it.key(), it.value());
     return o;
   };
-  co_await from("hotel_day_closes")
-      .insert(Row{{"provider_id", providerId},
-                  {"business_date", sv::d(date)},
-                  {"room_revenue", roomRevenue},
-                  {"extras_total", extrasTotal},
-                  {"receipts_total", receiptsTotal},
-                  {"expected", toJson(expected)},
-                  {"actual", toJson(actual)},
-                  {"difference", dayCloseDifference(actual, expected)}});
+  const Row row{{"provider_id", providerId},
+                {"business_date", sv::d(date)},
+                {"room_revenue", roomRevenue},
+                {"extras_total", extrasTotal},
+                {"receipts_total", receiptsTotal},
+                {"expected", toJson(expected)},
+                {"actual", toJson(actual)},
+                {"difference", dayCloseDifference(actual, expected)}};
+  co_await from("hotel_day_closes").insert(row);
 }

@@ -12,6 +12,20 @@
 
 #include <optional>
 
+// Optional columns of a new stay.
+struct AddStayOptions {
+  std::optional<QString> agencyId;
+  std::optional<QString> bookingId;
+  std::optional<QString> categoryId;
+  QString discountNote;
+  double discountPercent = 0;
+  QString docNumber;
+  std::optional<QString> docType;
+  std::optional<QString> groupId;
+  double paid = 0;
+  std::optional<QString> roomId;
+};
+
 // The front desk's data access over the local replica: rooms, room types,
 // stays, companions, document photos, marketplace bookings, folio money,
 // expenses, the front-desk switches and the day close. No state; every write
@@ -46,23 +60,11 @@ public:
   static QCoro::Task<QByteArray> downloadDocImage(QString path);
 
   // --- Stays, rooms and guests ---
-  struct StayOptions {
-    std::optional<QString> agencyId;
-    std::optional<QString> bookingId;
-    std::optional<QString> categoryId;
-    QString discountNote;
-    double discountPercent = 0;
-    QString docNumber;
-    std::optional<QString> docType;
-    std::optional<QString> groupId;
-    double paid = 0;
-    std::optional<QString> roomId;
-  };
   // Gives the new stay's id. "23P01" when its room is taken for one of its nights.
   static QCoro::Task<QString> addStay(QDate checkIn, QDate checkOut, QString guestName,
                                       std::optional<QString> guestPhone, QString providerId,
                                       QString roomTypeId, double total, QString source,
-                                      QString status, StayOptions options = {});
+                                      QString status, AddStayOptions options = {});
 
   struct Companion {
     QString fullName;

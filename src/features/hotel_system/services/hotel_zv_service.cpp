@@ -7,8 +7,9 @@
 
 QCoro::Task<std::optional<int>> HotelZvService::windowMinutes(QString providerId) {
   try {
-    const QJsonValue reply = co_await OfflineClient::instance().rpc(
-        "hotel_zv_window_get", QJsonObject{{"p_pid", providerId}});
+    const QJsonObject params{{"p_pid", providerId}};
+    const QJsonValue reply =
+        co_await OfflineClient::instance().rpc(QStringLiteral("hotel_zv_window_get"), params);
     const qint64 minutes = sv::i(reply);
     if (minutes > 14 && minutes <= std::numeric_limits<int>::max()) co_return int(minutes);
     co_return 180;

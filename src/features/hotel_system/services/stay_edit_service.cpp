@@ -106,7 +106,7 @@ QCoro::Task<Rows> StayEditService::freeRooms(QString providerId, Row stay) {
 
 QCoro::Task<void> StayEditService::log(QString providerId, QString stayId, QString kind,
                                        QString detail, Row before, double newTotal,
-                                       double oldTotal, LogOptions o) {
+                                       double oldTotal, StayLogOptions o) {
   sv::amount(newTotal);
   sv::amount(oldTotal);
   sv::amount(o.fee);
@@ -154,7 +154,8 @@ QCoro::Task<void> StayEditService::setEarlyCheckoutNights(QString providerId, in
     sv::refuse(QStringLiteral("عدد ليالي رسوم المغادرة المبكرة يجب أن يكون بين 0 و10."));
   // An upsert, not an update: on a hotel without a settings row an update
   // would store the value nowhere while reporting success.
-  co_await from("hotel_system_settings")
-      .upsert(Row{{"provider_id", providerId}, {"early_checkout_nights", nights}},
-              UpsertOptions{QStringLiteral("provider_id")});
+  const Row row{{"provider_id", providerId}, {"early_checkout_nights", nights}};
+  UpsertOptions onProvider;
+  onProvider.onConflict = QStringLiteral("provider_id");
+  co_await from("hotel_system_settings").upsert(row, onProvider);
 }

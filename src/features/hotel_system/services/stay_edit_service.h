@@ -9,6 +9,16 @@
 
 #include <optional>
 
+// Optional values of a stay change log row.
+struct StayLogOptions {
+  std::optional<Row> after; // check_in and check_out after the edit
+  double fee = 0;
+  std::optional<QString> newRoom;
+  std::optional<QString> oldRoom;
+  QString reason;
+  double refund = 0;
+};
+
 // The data behind stay editing: the hotel's cancellation policy, rooms free
 // for a stay's nights, the next stay blocking an extension, the change log and
 // the early check-out fee. The stay rows passed in are those of
@@ -32,17 +42,9 @@ public:
   // Rooms the stay may move to, by room number.
   static QCoro::Task<Rows> freeRooms(QString providerId, Row stay);
 
-  struct LogOptions {
-    std::optional<Row> after; // check_in and check_out after the edit
-    double fee = 0;
-    std::optional<QString> newRoom;
-    std::optional<QString> oldRoom;
-    QString reason;
-    double refund = 0;
-  };
   static QCoro::Task<void> log(QString providerId, QString stayId, QString kind, QString detail,
                                Row before, double newTotal, double oldTotal,
-                               LogOptions options = {});
+                               StayLogOptions options = {});
 
   // 0 on any failure or without a row.
   static QCoro::Task<int> earlyCheckoutNights(QString providerId);
