@@ -10,7 +10,9 @@
 
 namespace {
 
-LocalQuery from(const QString &table) { return OfflineClient::instance().from(table); }
+LocalQuery from(const QString &table) {
+  return OfflineClient::instance().from(table);
+}
 
 int startHourOf(const std::optional<Row> &row) {
   if (!row) return 6;
@@ -66,9 +68,9 @@ QCoro::Task<MetricsLive> HotelMetricsService::live(QString providerId) {
         co_await OfflineClient::instance().rpc(QStringLiteral("hotel_metrics_live"), params);
     const Row json = object(reply, "hotel_metrics_live");
     sv::requireDate(json.value("business_date"), "business_date");
-    co_return MetricsLive{MetricsTotals::fromJson(object(json.value("tonight"), "tonight")),
-                          MetricsTotals::fromJson(
-                              object(json.value("month_to_date"), "month_to_date"))};
+    co_return MetricsLive{
+        MetricsTotals::fromJson(object(json.value("tonight"), "tonight")),
+        MetricsTotals::fromJson(object(json.value("month_to_date"), "month_to_date"))};
   } catch (...) {
     failure = std::current_exception();
   }
@@ -126,7 +128,8 @@ QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId) {
                      std::nullopt};
     if (!c.value("to_date").isNull() && !c.value("to_date").isUndefined())
       closure.to = sv::requireDate(c.value("to_date"), "to_date");
-    else openEnded.insert(closure.roomId);
+    else
+      openEnded.insert(closure.roomId);
     in.closures.append(closure);
   }
   for (const Row &r : rooms) {

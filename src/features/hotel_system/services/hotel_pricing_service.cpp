@@ -139,18 +139,19 @@ NightPrice HotelPricingService::night(const QDate &date, const DynPolicy &policy
 }
 
 namespace {
-LocalQuery from(const QString &table) { return OfflineClient::instance().from(table); }
+LocalQuery from(const QString &table) {
+  return OfflineClient::instance().from(table);
+}
 } // namespace
 
 QCoro::Task<QList<PriceRule>> HotelPricingService::rules(QString providerId) {
-  const Rows rows = (co_await from("hotel_price_rules")
-                         .select()
-                         .eq("provider_id", providerId)
-                         .order("from_date"))
-                        .rows();
+  const Rows rows =
+      (co_await from("hotel_price_rules").select().eq("provider_id", providerId).order("from_date"))
+          .rows();
   QList<PriceRule> out;
   out.reserve(rows.size());
-  for (const Row &r : rows) out.append(PriceRule::fromRow(r));
+  for (const Row &r : rows)
+    out.append(PriceRule::fromRow(r));
   co_return out;
 }
 
@@ -181,7 +182,8 @@ QCoro::Task<void> HotelPricingService::deleteRule(QString ruleId) {
 
 QCoro::Task<void> HotelPricingService::savePolicy(QString providerId, DynPolicy policy) {
   QJsonArray steps;
-  for (const DynStep &s : policy.steps) steps.append(QJsonObject{{"occ", s.occ}, {"up", s.up}});
+  for (const DynStep &s : policy.steps)
+    steps.append(QJsonObject{{"occ", s.occ}, {"up", s.up}});
   const Row values{{"dyn_on", policy.on},
                    {"dyn_steps", steps},
                    {"dyn_floor", policy.floor},

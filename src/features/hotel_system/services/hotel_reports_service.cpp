@@ -4,7 +4,9 @@
 #include "offline/offline_client.h"
 
 namespace {
-LocalQuery from(const QString &table) { return OfflineClient::instance().from(table); }
+LocalQuery from(const QString &table) {
+  return OfflineClient::instance().from(table);
+}
 } // namespace
 
 QCoro::Task<Rows> HotelReportsService::fetchAllAdjustments(QString providerId) {
@@ -24,8 +26,7 @@ QCoro::Task<Rows> HotelReportsService::fetchStayAdjustments(QString stayId) {
 }
 
 QCoro::Task<void> HotelReportsService::addAdjustment(QString providerId, QString stayId,
-                                                     QString kind, QString reason,
-                                                     double amount) {
+                                                     QString kind, QString reason, double amount) {
   sv::amount(amount);
   const Row row{{"provider_id", providerId},
                 {"stay_id", stayId},

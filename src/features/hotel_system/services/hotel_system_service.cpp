@@ -9,7 +9,9 @@
 
 namespace {
 
-LocalQuery from(const QString &table) { return OfflineClient::instance().from(table); }
+LocalQuery from(const QString &table) {
+  return OfflineClient::instance().from(table);
+}
 
 UpsertOptions onProvider() {
   UpsertOptions o;
@@ -34,7 +36,8 @@ void requireMethod(const QString &method) {
 }
 
 void requireDayCloseAmounts(const QMap<QString, double> &amounts, bool counted) {
-  for (double v : amounts) sv::amount(v, !counted);
+  for (double v : amounts)
+    sv::amount(v, !counted);
 }
 
 // [start, start + 24 h) of a hotel calendar day, as stored timestamps.
@@ -89,7 +92,8 @@ QCoro::Task<QMap<QString, QString>> HotelSystemService::fetchRoomTypeNames(QStri
   const Rows rows =
       (co_await from("room_types").select("id, name").eq("provider_id", providerId)).rows();
   QMap<QString, QString> names;
-  for (const Row &r : rows) names.insert(sv::text(r.value("id")), sv::text(r.value("name")));
+  for (const Row &r : rows)
+    names.insert(sv::text(r.value("id")), sv::text(r.value("name")));
   co_return names;
 }
 
@@ -144,11 +148,9 @@ QCoro::Task<Rows> HotelSystemService::fetchZvBookings(QString providerId, QDateT
 
 QCoro::Task<std::optional<double>> HotelSystemService::fetchCommissionRate(QString providerId) {
   try {
-    const auto row = (co_await from("providers")
-                          .select("commission_rate")
-                          .eq("id", providerId)
-                          .maybeSingle())
-                         .maybeRow();
+    const auto row =
+        (co_await from("providers").select("commission_rate").eq("id", providerId).maybeSingle())
+            .maybeRow();
     if (!row) co_return std::nullopt;
     const QJsonValue v = row->value("commission_rate");
     if (v.isNull() || v.isUndefined()) co_return std::nullopt;
@@ -276,7 +278,9 @@ QCoro::Task<QString> HotelSystemService::uploadDocImage(QString providerId, QStr
 
 // --- Business clock ---
 
-QDate HotelSystemService::tripoliToday() { return tripoliTodayAt(QDateTime::currentDateTimeUtc()); }
+QDate HotelSystemService::tripoliToday() {
+  return tripoliTodayAt(QDateTime::currentDateTimeUtc());
+}
 
 QDate HotelSystemService::tripoliTodayAt(const QDateTime &now) {
   return now.toUTC().addSecs(2 * 3600).date();
@@ -288,9 +292,8 @@ QDateTime HotelSystemService::tripoliStartUtc(const QDate &date) {
 
 // --- Money ---
 
-QCoro::Task<void> HotelSystemService::addPayment(QString providerId, QString stayId,
-                                                 QString method, std::optional<QString> agencyId,
-                                                 double amount) {
+QCoro::Task<void> HotelSystemService::addPayment(QString providerId, QString stayId, QString method,
+                                                 std::optional<QString> agencyId, double amount) {
   requireMethod(method);
   sv::amount(amount);
   if (method == QLatin1String("agency_credit") && (!agencyId || agencyId->isEmpty()))
@@ -330,15 +333,14 @@ QCoro::Task<Rows> HotelSystemService::fetchCharges(QString stayId) {
 }
 
 QCoro::Task<Rows> HotelSystemService::fetchAllPayments(QString providerId) {
-  co_return (co_await from("hotel_payments").select("stay_id, amount").eq("provider_id",
-                                                                          providerId))
+  co_return (
+      co_await from("hotel_payments").select("stay_id, amount").eq("provider_id", providerId))
       .rows();
 }
 
 QCoro::Task<Rows> HotelSystemService::fetchAllCharges(QString providerId) {
-  co_return (co_await from("hotel_folio_charges")
-                 .select("stay_id, amount")
-                 .eq("provider_id", providerId))
+  co_return (
+      co_await from("hotel_folio_charges").select("stay_id, amount").eq("provider_id", providerId))
       .rows();
 }
 
@@ -370,7 +372,8 @@ QCoro::Task<double> HotelSystemService::fetchExtrasForDay(QString providerId, QD
                          .lt("created_at", end))
                         .rows();
   double sum = 0.0;
-  for (const Row &r : rows) sum += r.value("amount").toDouble(0.0);
+  for (const Row &r : rows)
+    sum += r.value("amount").toDouble(0.0);
   co_return sum;
 }
 
@@ -383,8 +386,8 @@ QCoro::Task<Rows> HotelSystemService::fetchExpenses(QString providerId) {
       .rows();
 }
 
-QCoro::Task<void> HotelSystemService::addExpense(QString providerId, QString category,
-                                                 QString note, double amount) {
+QCoro::Task<void> HotelSystemService::addExpense(QString providerId, QString category, QString note,
+                                                 double amount) {
   sv::amount(amount);
   // expense_date is the device's local date, filled by the local client.
   const Row row{{"provider_id", providerId},
@@ -428,8 +431,10 @@ QCoro::Task<std::optional<Row>> HotelSystemService::fetchDayClose(QString provid
 double HotelSystemService::dayCloseDifference(const QMap<QString, double> &actual,
                                               const QMap<QString, double> &expected) {
   double counted = 0, due = 0;
-  for (double v : actual) counted += v;
-  for (double v : expected) due += v;
+  for (double v : actual)
+    counted += v;
+  for (double v : expected)
+    due += v;
   return counted - due;
 }
 
@@ -439,19 +444,18 @@ QCoro::Task<void> HotelSystemService::closeDay(QMap<QString, double> actual, QDa
                                                double roomRevenue) {
   requireDayCloseAmounts(actual, true);
   requireDayCloseAmounts(expected, false);
-  for (double v : {extrasTotal, receiptsTotal, roomRevenue}) sv::amount(v, true);
+  for (double v : {extrasTotal, receiptsTotal, roomRevenue})
+    sv::amount(v, true);
   const auto toJson = [](const QMap<QString, double> &m) {
     QJsonObject o;
-    for (auto it = m.cbegin(); it != m.cend(); ++it) o.insert(it.key(), it.value());
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
+      o.insert(it.key(), it.value());
     return o;
   };
-  const Row row{{"provider_id", providerId},
-                {"business_date", sv::d(date)},
-                {"room_revenue", roomRevenue},
-                {"extras_total", extrasTotal},
-                {"receipts_total", receiptsTotal},
-                {"expected", toJson(expected)},
-                {"actual", toJson(actual)},
-                {"difference", dayCloseDifference(actual, expected)}};
+  const Row row{
+      {"provider_id", providerId},       {"business_date", sv::d(date)},
+      {"room_revenue", roomRevenue},     {"extras_total", extrasTotal},
+      {"receipts_total", receiptsTotal}, {"expected", toJson(expected)},
+      {"actual", toJson(actual)},        {"difference", dayCloseDifference(actual, expected)}};
   co_await from("hotel_day_closes").insert(row);
 }

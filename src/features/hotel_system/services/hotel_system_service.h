@@ -82,8 +82,7 @@ public:
   static QCoro::Task<void> addRoom(QString providerId, QString roomTypeId, QString roomNumber,
                                    int floor);
   // Gives the storage path: provider id + "/" + stay id + ".jpg".
-  static QCoro::Task<QString> uploadDocImage(QString providerId, QString stayId,
-                                             QByteArray bytes);
+  static QCoro::Task<QString> uploadDocImage(QString providerId, QString stayId, QByteArray bytes);
 
   // --- Business clock: fixed UTC+2, no daylight saving, device zone ignored ---
   static QDate tripoliToday();
@@ -101,8 +100,7 @@ public:
   static QCoro::Task<Rows> fetchAllPayments(QString providerId);
   static QCoro::Task<Rows> fetchAllCharges(QString providerId);
   // Day-close key to the sum received on that hotel day; agency credit left out.
-  static QCoro::Task<QMap<QString, double>> fetchReceiptsByMethod(QString providerId,
-                                                                   QDate date);
+  static QCoro::Task<QMap<QString, double>> fetchReceiptsByMethod(QString providerId, QDate date);
   static QCoro::Task<double> fetchExtrasForDay(QString providerId, QDate date);
   static QCoro::Task<Rows> fetchExpenses(QString providerId);
   static QCoro::Task<void> addExpense(QString providerId, QString category, QString note,

@@ -92,6 +92,8 @@ inline double amount(double value, bool allowNegative = false) {
 }
 
 // UTC ISO-8601 with milliseconds and "Z", the form timestamps are stored in.
-inline QString iso(const QDateTime &t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+inline QString iso(const QDateTime &t) {
+  return t.toUTC().toString(Qt::ISODateWithMs);
+}
 
 } // namespace sv

@@ -8,7 +8,9 @@
 
 namespace {
 
-LocalQuery from(const QString &table) { return OfflineClient::instance().from(table); }
+LocalQuery from(const QString &table) {
+  return OfflineClient::instance().from(table);
+}
 
 QString day(const Row &stay, const char *column) {
   return sv::text(stay.value(QLatin1String(column))).left(10);
@@ -105,8 +107,8 @@ QCoro::Task<Rows> StayEditService::freeRooms(QString providerId, Row stay) {
 }
 
 QCoro::Task<void> StayEditService::log(QString providerId, QString stayId, QString kind,
-                                       QString detail, Row before, double newTotal,
-                                       double oldTotal, StayLogOptions o) {
+                                       QString detail, Row before, double newTotal, double oldTotal,
+                                       StayLogOptions o) {
   sv::amount(newTotal);
   sv::amount(oldTotal);
   sv::amount(o.fee);

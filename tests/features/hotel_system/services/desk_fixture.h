@@ -18,21 +18,34 @@ namespace desk {
 inline const QString kHotel = QStringLiteral("7d0f4a52-3c1e-4d8e-9a51-2f6b1c9e0a11");
 inline const QString kOtherHotel = QStringLiteral("0b8e2f19-6a4d-4c3b-8e7f-5d1a9c2b3e44");
 
-inline QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+inline QString newId() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 // A fresh replica with a small hotel in it: two room types, three rooms.
 class DeskTest : public ::testing::Test {
 protected:
   void SetUp() override {
     OfflineClient::resetForTests();
-    put("room_types", {{"id", "t-double"}, {"provider_id", kHotel}, {"name", "مزدوجة"},
-                       {"price_per_night", 150.0}, {"total_rooms", 2}, {"capacity", 2},
+    put("room_types", {{"id", "t-double"},
+                       {"provider_id", kHotel},
+                       {"name", "مزدوجة"},
+                       {"price_per_night", 150.0},
+                       {"total_rooms", 2},
+                       {"capacity", 2},
                        {"is_active", true}});
-    put("room_types", {{"id", "t-single"}, {"provider_id", kHotel}, {"name", "مفردة"},
-                       {"price_per_night", 90.0}, {"total_rooms", 1}, {"capacity", 1},
+    put("room_types", {{"id", "t-single"},
+                       {"provider_id", kHotel},
+                       {"name", "مفردة"},
+                       {"price_per_night", 90.0},
+                       {"total_rooms", 1},
+                       {"capacity", 1},
                        {"is_active", true}});
-    put("room_types", {{"id", "t-old"}, {"provider_id", kHotel}, {"name", "قديمة"},
-                       {"price_per_night", 50.0}, {"is_active", false}});
+    put("room_types", {{"id", "t-old"},
+                       {"provider_id", kHotel},
+                       {"name", "قديمة"},
+                       {"price_per_night", 50.0},
+                       {"is_active", false}});
     room("r101", "101", "t-double", 1);
     room("r102", "102", "t-double", 1);
     room("r201", "201", "t-single", 2);
@@ -50,15 +63,26 @@ protected:
   }
   static void room(const QString &id, const QString &number, const QString &type, int floor,
                    const QString &status = "available") {
-    put("hotel_rooms", {{"id", id}, {"provider_id", kHotel}, {"room_type_id", type},
-                        {"room_number", number}, {"floor", floor}, {"status", status}});
+    put("hotel_rooms", {{"id", id},
+                        {"provider_id", kHotel},
+                        {"room_type_id", type},
+                        {"room_number", number},
+                        {"floor", floor},
+                        {"status", status}});
   }
   static QString stay(const QString &room, const QString &in, const QString &out,
                       const QString &status = "confirmed", double total = 300) {
     const QString id = newId();
-    Row r{{"id", id}, {"provider_id", kHotel}, {"room_type_id", "t-double"},
-          {"guest_name", "ضيف"}, {"check_in", in}, {"check_out", out}, {"status", status},
-          {"total", total}, {"paid", 0.0}, {"source", "internal"}};
+    Row r{{"id", id},
+          {"provider_id", kHotel},
+          {"room_type_id", "t-double"},
+          {"guest_name", "ضيف"},
+          {"check_in", in},
+          {"check_out", out},
+          {"status", status},
+          {"total", total},
+          {"paid", 0.0},
+          {"source", "internal"}};
     r.insert("room_id", room.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(room));
     put("hotel_stays", r);
     return id;

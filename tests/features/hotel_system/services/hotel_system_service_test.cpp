@@ -25,8 +25,11 @@ class HotelSystemServiceTest : public DeskTest {};
 
 TEST_F(HotelSystemServiceTest, RoomsAndTypesReadInTheirOrder) {
   room("r001", "001", "t-single", 0);
-  put("hotel_rooms", {{"id", "x"}, {"provider_id", kOtherHotel}, {"room_type_id", "t"},
-                      {"room_number", "1"}, {"floor", 0}});
+  put("hotel_rooms", {{"id", "x"},
+                      {"provider_id", kOtherHotel},
+                      {"room_type_id", "t"},
+                      {"room_number", "1"},
+                      {"floor", 0}});
   QStringList numbers;
   for (const Row &r : test::await(HSS::fetchRooms(kHotel)))
     numbers << r.value("room_number").toString();
@@ -57,8 +60,8 @@ TEST_F(HotelSystemServiceTest, AddStayStoresOnlyGivenOptionalColumns) {
   o.discountNote = "عقد";
   o.groupId = "g1";
   o.paid = 50;
-  const Row full = doc("hotel_stays", test::await(newStay("2024-06-01", "2024-06-02", "r101",
-                                                           "confirmed", o)));
+  const Row full =
+      doc("hotel_stays", test::await(newStay("2024-06-01", "2024-06-02", "r101", "confirmed", o)));
   EXPECT_EQ(full.value("doc_type").toString(), "id_card");
   EXPECT_EQ(full.value("doc_number").toString(), "A123");
   EXPECT_DOUBLE_EQ(full.value("discount_percent").toDouble(), 10);
@@ -107,7 +110,8 @@ TEST_F(HotelSystemServiceTest, CompanionsGuestDetailsAndStayUpdates) {
   test::await(HSS::addStayGuests(kHotel, id, {{"أحمد", "P1"}, {"منى", ""}, {"علي", "P3"}}));
   const Rows guests = test::await(HSS::fetchStayGuests(id));
   ASSERT_EQ(guests.size(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(guests[i].value("position").toInt(), i + 1);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(guests[i].value("position").toInt(), i + 1);
   EXPECT_FALSE(guests[1].contains("doc_number") && !guests[1].value("doc_number").isNull());
   const int queued = LocalDb::outboxCount();
   test::await(HSS::addStayGuests(kHotel, id, {}));
@@ -127,8 +131,9 @@ TEST_F(HotelSystemServiceTest, CompanionsGuestDetailsAndStayUpdates) {
   EXPECT_EQ(detail.value("doc_image_path").toString(), "new.jpg");
 
   EXPECT_EQ(codeOf(HSS::fetchStayDetail(newId())), "PGRST116");
-  EXPECT_EQ(codeOf(HSS::updateStay(id, Row{{"check_in", "2024-05-09"}, {"check_out", "2024-05-02"}})),
-            "23514");
+  EXPECT_EQ(
+      codeOf(HSS::updateStay(id, Row{{"check_in", "2024-05-09"}, {"check_out", "2024-05-02"}})),
+      "23514");
   EXPECT_EQ(codeOf(HSS::updateStay(id, Row{{"total", -3}})), "23514");
   EXPECT_TRUE(test::await(HSS::fetchStayGuests(newId())).isEmpty());
 }
@@ -151,12 +156,18 @@ TEST_F(HotelSystemServiceTest, StayAndBookingWindows) {
 
   const QDateTime t0 = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
   for (int i = 0; i < 3; ++i)
-    put("bookings", {{"id", QString("b%1").arg(i)}, {"provider_id", kHotel},
-                     {"room_type_id", "t-double"}, {"status", "pending"},
-                     {"check_in", localDateDaysAgo(-2)}, {"check_out", localDateDaysAgo(i - 1)},
+    put("bookings", {{"id", QString("b%1").arg(i)},
+                     {"provider_id", kHotel},
+                     {"room_type_id", "t-double"},
+                     {"status", "pending"},
+                     {"check_in", localDateDaysAgo(-2)},
+                     {"check_out", localDateDaysAgo(i - 1)},
                      {"created_at", iso(t0.addSecs(3600 * i))}});
-  put("bookings", {{"id", "b-notype"}, {"provider_id", kHotel}, {"room_type_id", QJsonValue()},
-                   {"status", "pending"}, {"check_out", localDateDaysAgo(-3)},
+  put("bookings", {{"id", "b-notype"},
+                   {"provider_id", kHotel},
+                   {"room_type_id", QJsonValue()},
+                   {"status", "pending"},
+                   {"check_out", localDateDaysAgo(-3)},
                    {"created_at", iso(t0)}});
   // b0 leaves tomorrow, b1 today, b2 yesterday: all within a day.
   EXPECT_EQ(test::await(HSS::fetchPlatformBookings(kHotel)).size(), 3);
@@ -192,22 +203,33 @@ TEST_F(HotelSystemServiceTest, BusinessClockIsFixedAtUtcPlusTwo) {
 
 TEST_F(HotelSystemServiceTest, ReceiptsAndExtrasOfAHotelDay) {
   const QDateTime start = QDateTime(QDate(2024, 3, 9), QTime(22, 0), Qt::UTC);
-  const std::pair<const char *, double> paid[] = {{"cash", 100}, {"pos", 50}, {"card_online", 20},
-                                                  {"bank", 30},  {"edfali", 10},
-                                                  {"agency_credit", 500}};
+  const std::pair<const char *, double> paid[] = {{"cash", 100},       {"pos", 50},
+                                                  {"card_online", 20}, {"bank", 30},
+                                                  {"edfali", 10},      {"agency_credit", 500}};
   int n = 0;
   for (const auto &[method, amount] : paid)
-    put("hotel_payments", {{"id", newId()}, {"provider_id", kHotel}, {"stay_id", "s"},
-                           {"method", method}, {"amount", amount},
+    put("hotel_payments", {{"id", newId()},
+                           {"provider_id", kHotel},
+                           {"stay_id", "s"},
+                           {"method", method},
+                           {"amount", amount},
                            {"created_at", iso(start.addSecs(60 * n++))}});
   // Just before the day and at its end: not counted.
-  put("hotel_payments", {{"id", newId()}, {"provider_id", kHotel}, {"method", "cash"},
-                         {"amount", 7.0}, {"created_at", iso(start.addSecs(-60))}});
-  put("hotel_payments", {{"id", newId()}, {"provider_id", kHotel}, {"method", "cash"},
-                         {"amount", 9.0}, {"created_at", iso(start.addSecs(24 * 3600))}});
-  put("hotel_folio_charges", {{"id", newId()}, {"provider_id", kHotel}, {"amount", 12.5},
-                              {"created_at", iso(start)}});
-  put("hotel_folio_charges", {{"id", newId()}, {"provider_id", kHotel}, {"amount", QJsonValue()},
+  put("hotel_payments", {{"id", newId()},
+                         {"provider_id", kHotel},
+                         {"method", "cash"},
+                         {"amount", 7.0},
+                         {"created_at", iso(start.addSecs(-60))}});
+  put("hotel_payments", {{"id", newId()},
+                         {"provider_id", kHotel},
+                         {"method", "cash"},
+                         {"amount", 9.0},
+                         {"created_at", iso(start.addSecs(24 * 3600))}});
+  put("hotel_folio_charges",
+      {{"id", newId()}, {"provider_id", kHotel}, {"amount", 12.5}, {"created_at", iso(start)}});
+  put("hotel_folio_charges", {{"id", newId()},
+                              {"provider_id", kHotel},
+                              {"amount", QJsonValue()},
                               {"created_at", iso(start.addSecs(5))}});
 
   const auto receipts = test::await(HSS::fetchReceiptsByMethod(kHotel, QDate(2024, 3, 10)));
@@ -271,9 +293,13 @@ TEST_F(HotelSystemServiceTest, ExpensesOfTheLastNinetyDays) {
   EXPECT_TRUE(added[0].value("note").isNull());
   EXPECT_EQ(added[0].value("expense_date").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
 
-  put("hotel_expenses", {{"id", "e90"}, {"provider_id", kHotel}, {"amount", 1.0},
+  put("hotel_expenses", {{"id", "e90"},
+                         {"provider_id", kHotel},
+                         {"amount", 1.0},
                          {"expense_date", localDateDaysAgo(90)}});
-  put("hotel_expenses", {{"id", "e91"}, {"provider_id", kHotel}, {"amount", 1.0},
+  put("hotel_expenses", {{"id", "e91"},
+                         {"provider_id", kHotel},
+                         {"amount", 1.0},
                          {"expense_date", localDateDaysAgo(91)}});
   const Rows rows = test::await(HSS::fetchExpenses(kHotel));
   ASSERT_EQ(rows.size(), 2);
@@ -284,8 +310,10 @@ TEST_F(HotelSystemServiceTest, FrontDeskSwitches) {
   auto s = test::await(HSS::fetchSettings(kHotel));
   EXPECT_TRUE(s.acceptPlatform);
   EXPECT_FALSE(s.enabled);
-  put("hotel_system_settings", {{"provider_id", kHotel}, {"hotel_name", "فندق"},
-                                {"enabled", QJsonValue()}, {"accept_platform_requests", QJsonValue()}});
+  put("hotel_system_settings", {{"provider_id", kHotel},
+                                {"hotel_name", "فندق"},
+                                {"enabled", QJsonValue()},
+                                {"accept_platform_requests", QJsonValue()}});
   s = test::await(HSS::fetchSettings(kHotel));
   EXPECT_TRUE(s.acceptPlatform);
   EXPECT_FALSE(s.enabled);

@@ -27,10 +27,16 @@ class NeighbourServicesTest : public DeskTest {};
 TEST_F(NeighbourServicesTest, AdjustmentsOfStays) {
   test::await(HotelReportsService::addAdjustment(kHotel, "s1", "discount", "  خصم ولاء ", 20));
   test::await(HotelReportsService::addAdjustment(kHotel, "s1", "refund", "", 5));
-  put("hotel_adjustments", {{"id", newId()}, {"provider_id", kHotel}, {"stay_id", QJsonValue()},
-                            {"kind", "discount"}, {"amount", 1.0}});
-  put("hotel_adjustments", {{"id", newId()}, {"provider_id", kOtherHotel}, {"stay_id", "s9"},
-                            {"kind", "refund"}, {"amount", 1.0}});
+  put("hotel_adjustments", {{"id", newId()},
+                            {"provider_id", kHotel},
+                            {"stay_id", QJsonValue()},
+                            {"kind", "discount"},
+                            {"amount", 1.0}});
+  put("hotel_adjustments", {{"id", newId()},
+                            {"provider_id", kOtherHotel},
+                            {"stay_id", "s9"},
+                            {"kind", "refund"},
+                            {"amount", 1.0}});
 
   const Rows all = test::await(HotelReportsService::fetchAllAdjustments(kHotel));
   EXPECT_EQ(all.size(), 2);
@@ -42,8 +48,8 @@ TEST_F(NeighbourServicesTest, AdjustmentsOfStays) {
 }
 
 TEST_F(NeighbourServicesTest, BookingGroup) {
-  const QString id = test::await(
-      HotelContractsService::addGroup(kHotel, std::nullopt, "per_room", "  وفد  ", 3));
+  const QString id =
+      test::await(HotelContractsService::addGroup(kHotel, std::nullopt, "per_room", "  وفد  ", 3));
   const Row g = doc("hotel_booking_groups", id);
   EXPECT_EQ(g.value("name").toString(), "وفد");
   EXPECT_EQ(g.value("rooms_count").toInt(), 3);
@@ -54,12 +60,20 @@ TEST_F(NeighbourServicesTest, BookingGroup) {
 }
 
 TEST_F(NeighbourServicesTest, RulesAndPolicyFromTheReplica) {
-  put("hotel_price_rules", {{"id", "late"}, {"provider_id", kHotel}, {"name", "صيف"},
-                            {"from_date", "2024-06-01"}, {"to_date", "2024-08-31"},
-                            {"value", 20}, {"is_active", false}});
-  put("hotel_price_rules", {{"id", "early"}, {"provider_id", kHotel}, {"name", "ربيع"},
-                            {"from_date", "2024-03-01"}, {"to_date", "2024-05-31"},
-                            {"kind", "fix"}, {"value", "120"}});
+  put("hotel_price_rules", {{"id", "late"},
+                            {"provider_id", kHotel},
+                            {"name", "صيف"},
+                            {"from_date", "2024-06-01"},
+                            {"to_date", "2024-08-31"},
+                            {"value", 20},
+                            {"is_active", false}});
+  put("hotel_price_rules", {{"id", "early"},
+                            {"provider_id", kHotel},
+                            {"name", "ربيع"},
+                            {"from_date", "2024-03-01"},
+                            {"to_date", "2024-05-31"},
+                            {"kind", "fix"},
+                            {"value", "120"}});
   const auto rules = test::await(HotelPricingService::rules(kHotel));
   ASSERT_EQ(rules.size(), 2);
   EXPECT_EQ(rules[0].id, "early");
@@ -92,8 +106,8 @@ TEST_F(NeighbourServicesTest, RulesAndPolicyFromTheReplica) {
 
 TEST_F(NeighbourServicesTest, AnswerWindow) {
   const std::pair<QJsonValue, std::optional<int>> cases[] = {
-      {14, 180}, {15, 15}, {"30", 30}, {30.9, 30}, {QJsonValue(), 180}, {-20, 180},
-      {"abc", 180}, {QJsonObject{}, 180},
+      {14, 180},           {15, 15},   {"30", 30},   {30.9, 30},
+      {QJsonValue(), 180}, {-20, 180}, {"abc", 180}, {QJsonObject{}, 180},
   };
   for (const auto &[reply, minutes] : cases) {
     QJsonObject sent;
@@ -102,7 +116,8 @@ TEST_F(NeighbourServicesTest, AnswerWindow) {
       sent = params;
       return reply;
     });
-    EXPECT_EQ(test::await(HotelZvService::windowMinutes(kHotel)), minutes) << qPrintable(reply.toString());
+    EXPECT_EQ(test::await(HotelZvService::windowMinutes(kHotel)), minutes)
+        << qPrintable(reply.toString());
     EXPECT_EQ(sent.value("p_pid").toString(), kHotel);
   }
   OfflineClient::resetForTests();
@@ -124,10 +139,16 @@ TEST_F(NeighbourServicesTest, LiveFiguresOfflineComeFromTheReplica) {
   const QDate today = QDateTime::currentDateTimeUtc().addSecs(2 * 3600).date();
   const QString d = today.toString("yyyy-MM-dd"), next = today.addDays(1).toString("yyyy-MM-dd");
   room("r201", "201", "t-single", 2, "maintenance");
-  put("hotel_rooms", {{"id", "r301"}, {"provider_id", kHotel}, {"room_type_id", "t-single"},
-                      {"room_number", "301"}, {"status", "maintenance"}});
-  put("hotel_room_closures", {{"id", "c1"}, {"provider_id", kHotel}, {"room_id", "r301"},
-                              {"from_date", d}, {"to_date", QJsonValue()}});
+  put("hotel_rooms", {{"id", "r301"},
+                      {"provider_id", kHotel},
+                      {"room_type_id", "t-single"},
+                      {"room_number", "301"},
+                      {"status", "maintenance"}});
+  put("hotel_room_closures", {{"id", "c1"},
+                              {"provider_id", kHotel},
+                              {"room_id", "r301"},
+                              {"from_date", d},
+                              {"to_date", QJsonValue()}});
   const QString s = stay("r101", d, next, "in_house", 200);
   Row noSource = doc("hotel_stays", s);
   noSource.remove("source");
@@ -151,12 +172,16 @@ TEST_F(NeighbourServicesTest, LiveFiguresOfflineComeFromTheReplica) {
 }
 
 TEST_F(NeighbourServicesTest, OnlineFiguresAndOtherFailures) {
-  const QJsonObject totals{{"available_room_nights", 10}, {"sold_room_nights", 4},
-                           {"room_revenue", 400.5}, {"occupancy", 0.4}};
+  const QJsonObject totals{{"available_room_nights", 10},
+                           {"sold_room_nights", 4},
+                           {"room_revenue", 400.5},
+                           {"occupancy", 0.4}};
   backend([&](const QString &name, const QJsonObject &params) -> QJsonValue {
     EXPECT_EQ(name, "hotel_metrics_live");
-    return QJsonObject{{"business_date", "2024-05-10"}, {"tonight", totals},
-                       {"month_to_date", totals}, {"free_rooms", 6}};
+    return QJsonObject{{"business_date", "2024-05-10"},
+                       {"tonight", totals},
+                       {"month_to_date", totals},
+                       {"free_rooms", 6}};
   });
   const MetricsLive live = test::await(HotelMetricsService::live(kHotel));
   EXPECT_EQ(live.tonight.roomRevenue, 400500);
@@ -165,8 +190,10 @@ TEST_F(NeighbourServicesTest, OnlineFiguresAndOtherFailures) {
   QJsonObject sent;
   backend([&](const QString &, const QJsonObject &params) -> QJsonValue {
     sent = params;
-    return QJsonObject{{"from", "2024-05-01"}, {"to", "2024-05-31"},
-                       {"data_through", "2024-05-10"}, {"current", totals}};
+    return QJsonObject{{"from", "2024-05-01"},
+                       {"to", "2024-05-31"},
+                       {"data_through", "2024-05-10"},
+                       {"current", totals}};
   });
   const MetricsRange r =
       test::await(HotelMetricsService::range(kHotel, QDate(2024, 5, 1), QDate(2024, 5, 31)));

@@ -33,7 +33,7 @@ TEST_F(StayEditServiceTest, FreeRoomsForTheStaysNights) {
   room("r105", "105", "t-double", 1);
   const QString edited = stay("r101", "2024-05-01", "2024-05-04");
   stay("r102", "2024-04-28", "2024-05-01", "in_house"); // leaves on arrival day
-  stay("r105", "2024-05-03", "2024-05-06");              // arrives during the stay
+  stay("r105", "2024-05-03", "2024-05-06");             // arrives during the stay
   stay("r201", "2024-05-02", "2024-05-03", "cancelled");
   stay("", "2024-05-01", "2024-05-04");
 
@@ -89,8 +89,8 @@ TEST_F(StayEditServiceTest, CancellationPolicyDefaults) {
   EXPECT_EQ(none.policy, "no_refund");
   EXPECT_EQ(none.freeDays, 0);
   for (const auto &c : cases) {
-    put("providers", {{"id", kHotel}, {"cancellation_policy", c.policy},
-                      {"cancellation_free_days", c.days}});
+    put("providers",
+        {{"id", kHotel}, {"cancellation_policy", c.policy}, {"cancellation_free_days", c.days}});
     const auto p = test::await(StayEditService::policy(kHotel));
     EXPECT_EQ(p.policy, c.expectPolicy);
     EXPECT_EQ(p.freeDays, c.expectDays);
@@ -102,8 +102,8 @@ TEST_F(StayEditServiceTest, EarlyCheckoutNightsAreKeptWithoutASettingsRow) {
   test::await(StayEditService::setEarlyCheckoutNights(kHotel, 2));
   EXPECT_EQ(test::await(StayEditService::earlyCheckoutNights(kHotel)), 2);
 
-  put("hotel_system_settings", {{"provider_id", kOtherHotel}, {"hotel_name", "آخر"},
-                                {"early_checkout_nights", 1}});
+  put("hotel_system_settings",
+      {{"provider_id", kOtherHotel}, {"hotel_name", "آخر"}, {"early_checkout_nights", 1}});
   test::await(StayEditService::setEarlyCheckoutNights(kOtherHotel, 3));
   EXPECT_EQ(test::await(StayEditService::earlyCheckoutNights(kOtherHotel)), 3);
   EXPECT_EQ(test::await(StayEditService::earlyCheckoutNights(kHotel)), 2);
