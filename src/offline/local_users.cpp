@@ -35,11 +35,6 @@ int storedInt(const std::optional<QString> &v) {
   const int n = v ? v->trimmed().toInt(&ok) : 0;
   return ok && n > 0 ? n : 0;
 }
-
-bool isSixDigits(const QString &pin) {
-  static const QRegularExpression six(QStringLiteral("^[0-9]{6}$"));
-  return six.match(pin).hasMatch();
-}
 } // namespace
 
 LocalUser LocalUser::from(const Row &row) {
@@ -230,7 +225,7 @@ QString DesktopAuth::pinFail(const QString &uid) {
 std::optional<QString> DesktopAuth::changePin(const LocalUser &user, const QString &oldPin,
                                               const QString &newPin) {
   if (auto msg = verifyPin(user, oldPin)) return msg;
-  if (!isSixDigits(newPin)) return QStringLiteral("الرمز الجديد 6 أرقام.");
+  if (!Credentials::isSixDigits(newPin)) return QStringLiteral("الرمز الجديد 6 أرقام.");
   setPin(user, newPin);
   // Re-key the stored token now: after a sign-out the old PIN is no longer known.
   key(user.uid);

@@ -4,6 +4,7 @@
 #include "offline/desktop_auth.h"
 #include "platform/crypto/crypto.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace {
@@ -68,6 +69,11 @@ QString pinHash(const QString &pin, const QString &salt) {
 QString legacyPinHash(const QString &pin, const QString &salt) {
   return QString::fromLatin1(
       Crypto::sha256(salt.toUtf8() + QByteArrayLiteral(":") + pin.toUtf8()).toHex());
+}
+
+bool isSixDigits(const QString &text) {
+  static const QRegularExpression six(QStringLiteral("^[0-9]{6}$"));
+  return six.match(text).hasMatch();
 }
 
 bool constantTimeEquals(const QString &a, const QString &b) {

@@ -29,4 +29,6 @@ QString legacyPinHash(const QString &pin, const QString &salt);
 // Compares without stopping at the first difference.
 bool constantTimeEquals(const QString &a, const QString &b);
 QString base64Url(const QByteArray &bytes);
+// Exactly six ASCII digits.
+bool isSixDigits(const QString &text);
 } // namespace Credentials

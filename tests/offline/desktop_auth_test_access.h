@@ -2,6 +2,11 @@
 
 #include "offline/desktop_auth.h"
 
+#include <QJsonObject>
+
+#include <initializer_list>
+#include <utility>
+
 // Reaches the private steps of DesktopAuth that the tests drive directly.
 struct DesktopAuthTestAccess {
   static QString fail(const QString &uid) { return DesktopAuth::fail(uid); }
@@ -33,4 +38,18 @@ inline LocalUser makeUser(const QString &uid, const QString &hotel = QStringLite
   u.name = QStringLiteral("مستخدم ") + uid;
   u.admin = admin;
   return u;
+}
+
+inline QJsonObject row(std::initializer_list<std::pair<QString, QJsonValue>> values) {
+  QJsonObject o;
+  for (const auto &[k, v] : values)
+    o.insert(k, v);
+  return o;
+}
+
+// The register's record of the user, if any.
+inline std::optional<LocalUser> stored(const QString &uid) {
+  for (const LocalUser &u : DesktopAuth::users())
+    if (u.uid == uid) return u;
+  return std::nullopt;
 }

@@ -21,12 +21,6 @@ QString rawMeta(const QString &key) {
   return st.step() ? st.text(0) : QString();
 }
 
-std::optional<LocalUser> stored(const QString &uid) {
-  for (const LocalUser &u : DesktopAuth::users())
-    if (u.uid == uid) return u;
-  return std::nullopt;
-}
-
 qint64 g_now = 1'700'000'000'000;
 qint64 testClock() {
   return g_now;
