@@ -2,6 +2,8 @@
 #include "features/hotel_system/services/hotel_profile.h"
 #include "platform/backend/backend_error.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -136,7 +138,7 @@ TEST(DateTexts, PadAsTheirFormatsSay) {
   EXPECT_EQ(hs::d(early), u"0999-01-05"_s);
   EXPECT_EQ(hs::dt(early), u"999-01-05"_s);
   EXPECT_EQ(hs::hm(early), u"21:05"_s);
-  EXPECT_EQ(hs::hm(QDateTime(QDate(2026, 3, 4), QTime(0, 0), QTimeZone::UTC)), u"00:00"_s);
+  EXPECT_EQ(hs::hm(QDateTime(QDate(2026, 3, 4), QTime(0, 0), Qt::UTC)), u"00:00"_s);
   EXPECT_EQ(hs::two(7), u"07"_s);
   EXPECT_EQ(hs::two(123), u"123"_s);
   EXPECT_EQ(hs::two(0), u"00"_s);

@@ -25,7 +25,9 @@ QJsonObject bookingParams(const QString &bookingId, const QString &reason) {
 
 // The query and the parameters live in this frame, which lasts as long as the
 // request, even when the caller stops waiting for it.
-QCoro::Task<QJsonValue> run(BackendQuery query) { co_return co_await query.execute(); }
+QCoro::Task<QJsonValue> run(BackendQuery query) {
+  co_return co_await query.execute();
+}
 QCoro::Task<QJsonValue> call(BackendClient *client, QString name, QJsonObject params, int ms) {
   co_return co_await client->rpc(name, params, ms);
 }
@@ -58,9 +60,7 @@ QCoro::Task<std::optional<QString>> ProviderBookingService::backendStatus(QStrin
 
 QCoro::Task<QJsonValue> ProviderBookingService::cancelByProvider(QString bookingId,
                                                                  QString reason) {
-  co_return co_await TimeLimit::within(
-      call(&backend(), QString("cancel_booking_by_provider"),
-           bookingParams(bookingId, reason),
-           kCancelMs),
-      std::chrono::milliseconds(kCancelMs));
+  co_return co_await TimeLimit::within(call(&backend(), QString("cancel_booking_by_provider"),
+                                            bookingParams(bookingId, reason), kCancelMs),
+                                       std::chrono::milliseconds(kCancelMs));
 }

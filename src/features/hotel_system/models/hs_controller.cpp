@@ -56,9 +56,13 @@ std::function<QCoro::Task<void>()> HsController::syncNowHook;
 
 HsController::HsController(QObject *parent) : QObject(parent) {}
 
-HsController::~HsController() { *alive_ = false; }
+HsController::~HsController() {
+  *alive_ = false;
+}
 
-void HsController::setClock(std::function<QDateTime()> utcNow) { g_clock = std::move(utcNow); }
+void HsController::setClock(std::function<QDateTime()> utcNow) {
+  g_clock = std::move(utcNow);
+}
 
 QDateTime HsController::utcNow() {
   return g_clock ? g_clock().toUTC() : QDateTime::currentDateTimeUtc();
@@ -99,9 +103,8 @@ QCoro::Task<void> HsController::init(QString pid) {
 
   if (isOutlet(access)) {
     try {
-      co_await TimeLimit::within(
-          hsRpc(QString("hotel_auto_attendance"), {}),
-          std::chrono::seconds(6));
+      co_await TimeLimit::within(hsRpc(QString("hotel_auto_attendance"), {}),
+                                 std::chrono::seconds(6));
     } catch (...) {
     }
     if (!*alive) co_return;
@@ -134,13 +137,14 @@ QCoro::Task<void> HsController::loadLive() {
   // Offsets of this load are counted from the business date as it is now.
   const QDate day0 = today();
 
-  if (const auto rate = co_await HotelSystemService::fetchCommissionRate(pid)) commissionRate = rate;
+  if (const auto rate = co_await HotelSystemService::fetchCommissionRate(pid))
+    commissionRate = rate;
   if (!*alive) co_return;
 
   if (!windowLoaded) {
     try {
-      const auto minutes = co_await TimeLimit::within(HotelZvService::windowMinutes(pid),
-                                                      std::chrono::seconds(3));
+      const auto minutes =
+          co_await TimeLimit::within(HotelZvService::windowMinutes(pid), std::chrono::seconds(3));
       if (!*alive) co_return;
       if (minutes) {
         windowMinutes = *minutes;
@@ -184,7 +188,8 @@ QCoro::Task<void> HsController::loadLive() {
   if (!*alive) co_return;
 
   QHash<QString, QString> names;
-  for (auto it = typeNames.cbegin(); it != typeNames.cend(); ++it) names.insert(it.key(), it.value());
+  for (auto it = typeNames.cbegin(); it != typeNames.cend(); ++it)
+    names.insert(it.key(), it.value());
 
   QList<HsRoom> newRooms;
   QHash<QString, QString> roomNumbers;
@@ -205,8 +210,7 @@ QCoro::Task<void> HsController::loadLive() {
   for (const Row &s : stays) {
     const QJsonValue bookingId = s.value(QString("booking_id"));
     if (!bookingId.isNull() && !bookingId.isUndefined()) booked.insert(sv::text(bookingId));
-    if (hsStayStatusOf(s.value(QString("status")).toString()) == HsResStatus::cancelled)
-      continue;
+    if (hsStayStatusOf(s.value(QString("status")).toString()) == HsResStatus::cancelled) continue;
     newRes.append(HsReservation::fromStay(s, names, roomNumbers, day0));
   }
   for (const Row &b : bookings) {
@@ -239,7 +243,8 @@ QCoro::Task<void> HsController::loadLive() {
   QList<HsExpense> newExpenses;
   const Rows expenseRows = co_await HotelSystemService::fetchExpenses(pid);
   if (!*alive) co_return;
-  for (const Row &e : expenseRows) newExpenses.append(HsExpense::from(e, day0));
+  for (const Row &e : expenseRows)
+    newExpenses.append(HsExpense::from(e, day0));
 
   expenses = std::move(newExpenses);
   rooms = std::move(newRooms);
@@ -385,7 +390,8 @@ QList<HsReservation> HsController::departuresToday() const {
 
 double HsController::expensesTotal() const {
   double sum = 0;
-  for (const HsExpense &e : expenses) sum += e.amount;
+  for (const HsExpense &e : expenses)
+    sum += e.amount;
   return sum;
 }
 
@@ -396,7 +402,9 @@ double HsController::revenuePaid() const {
   return sum;
 }
 
-double HsController::systemFee() const { return double(internalCount()); }
+double HsController::systemFee() const {
+  return double(internalCount());
+}
 
 double HsController::net() const {
   return revenuePaid() - expensesTotal() - commissionZv() - systemFee();

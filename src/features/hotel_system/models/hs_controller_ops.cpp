@@ -31,8 +31,12 @@ Row statusRow(const QString &value, const QString &column = "status") {
   return r;
 }
 
-bool validAmount(double v) { return std::isfinite(v) && v >= 0; }
-bool validPercent(double v) { return std::isfinite(v) && v >= 0 && v <= 100; }
+bool validAmount(double v) {
+  return std::isfinite(v) && v >= 0;
+}
+bool validPercent(double v) {
+  return std::isfinite(v) && v >= 0 && v <= 100;
+}
 
 void requireAmounts(double total, double discountPercent) {
   if (!validAmount(total)) throw HsOpError(QString("مبلغ الإقامة غير صالح."));
@@ -121,22 +125,22 @@ QCoro::Task<bool> HsController::addReservation(HsNewReservation r) {
     try {
       if (!r.companions.isEmpty()) {
         QList<HotelSystemService::Companion> list;
-        for (const auto &c : r.companions) list.append({c.second, c.first});
+        for (const auto &c : r.companions)
+          list.append({c.second, c.first});
         co_await HotelSystemService::addStayGuests(pid, stayId, list);
       }
     } catch (...) {
       throw HsOpError(pays ? QString("حُفظ الحجز، لكن تعذّر حفظ المرافقين والدفعة. "
-                                            "أكملهما من ملف النزيل.")
+                                     "أكملهما من ملف النزيل.")
                            : QString("حُفظ الحجز، لكن تعذّر حفظ المرافقين. "
-                                            "أكملهم من ملف النزيل."));
+                                     "أكملهم من ملف النزيل."));
     }
     if (pays) {
       try {
         co_await HotelSystemService::addPayment(pid, stayId, *r.payMethod, r.paymentAgencyId,
                                                 r.paidNow);
       } catch (...) {
-        throw HsOpError(
-            QString("حُفظ الحجز، لكن تعذّر تسجيل الدفعة. سجّلها من ملف النزيل."));
+        throw HsOpError(QString("حُفظ الحجز، لكن تعذّر تسجيل الدفعة. سجّلها من ملف النزيل."));
       }
     }
   });
@@ -144,7 +148,8 @@ QCoro::Task<bool> HsController::addReservation(HsNewReservation r) {
 
 QCoro::Task<bool> HsController::addGroupReservation(HsGroupBooking g) {
   int totalRooms = 0;
-  for (int n : g.rooms) totalRooms += std::max(0, n);
+  for (int n : g.rooms)
+    totalRooms += std::max(0, n);
   if (!providerId || totalRooms == 0) co_return false;
   const QString pid = *providerId;
 
@@ -188,9 +193,8 @@ QCoro::Task<bool> HsController::addGroupReservation(HsGroupBooking g) {
           o.groupId = groupId;
           o.discountPercent = p.price.discountPercent;
           o.discountNote = p.price.discountNote;
-          const QString guest = g.contactName + QString(" — ") + g.groupName +
-                                QString(" (") + QString::number(n + 1) +
-                                QString(")");
+          const QString guest = g.contactName + QString(" — ") + g.groupName + QString(" (") +
+                                QString::number(n + 1) + QString(")");
           co_await HotelSystemService::addStay(
               checkIn, checkOut, guest,
               g.phone.isEmpty() ? std::nullopt : std::optional<QString>(g.phone), pid, p.typeId,
@@ -199,9 +203,8 @@ QCoro::Task<bool> HsController::addGroupReservation(HsGroupBooking g) {
         }
       }
     } catch (...) {
-      throw HsOpError(QString("حُفظت المجموعة مع %1 من %2 غرف فقط، وتعذّر حفظ البقية.")
-                          .arg(n)
-                          .arg(totalRooms));
+      throw HsOpError(
+          QString("حُفظت المجموعة مع %1 من %2 غرف فقط، وتعذّر حفظ البقية.").arg(n).arg(totalRooms));
     }
   });
 }
@@ -236,8 +239,8 @@ QCoro::Task<bool> HsController::assignRoom(QString reservationId, QString roomNu
       o.paid = res.paid;
       co_await HotelSystemService::addStay(
           checkIn, checkOut, res.guest,
-          res.phone == QString("—") ? std::nullopt : std::optional<QString>(res.phone), pid,
-          typeId, res.baseTotal() + res.extras, QString("platform"), status, o);
+          res.phone == QString("—") ? std::nullopt : std::optional<QString>(res.phone), pid, typeId,
+          res.baseTotal() + res.extras, QString("platform"), status, o);
     } else {
       Row values;
       values.insert("room_id", room.id);
@@ -245,11 +248,11 @@ QCoro::Task<bool> HsController::assignRoom(QString reservationId, QString roomNu
       co_await HotelSystemService::updateStay(*res.stayId, values);
     }
     try {
-      co_await HotelSystemService::setRoomStatus(
-          room.id, arrivesNow ? QString("occupied") : QString("reserved"));
+      co_await HotelSystemService::setRoomStatus(room.id, arrivesNow ? QString("occupied")
+                                                                     : QString("reserved"));
     } catch (...) {
-      throw HsOpError(QString("حُفظ تسكين الحجز في الغرفة %1، لكن تعذّر تحديث حالة الغرفة.")
-                          .arg(room.number));
+      throw HsOpError(
+          QString("حُفظ تسكين الحجز في الغرفة %1، لكن تعذّر تحديث حالة الغرفة.").arg(room.number));
     }
     if (arrivesNow && *alive && onCheckedIn)
       onCheckedIn(room.number, res.guest, QDateTime::currentDateTime(), checkOut);
@@ -273,8 +276,7 @@ QCoro::Task<bool> HsController::checkInReserved(QString roomNumber) {
     try {
       co_await HotelSystemService::setRoomStatus(room.id, QString("occupied"));
     } catch (...) {
-      throw HsOpError(
-          QString("سُجّل وصول النزيل، لكن تعذّر تحديث حالة الغرفة %1.").arg(room.number));
+      throw HsOpError(QString("سُجّل وصول النزيل، لكن تعذّر تحديث حالة الغرفة %1.").arg(room.number));
     }
     if (*alive && onCheckedIn)
       onCheckedIn(room.number, r.guest, QDateTime::currentDateTime(), checkOut);
@@ -293,8 +295,7 @@ QCoro::Task<bool> HsController::doCheckOut(QString roomNumber, bool cancelCards)
   const std::optional<QString> stayId = res ? res->stayId : std::nullopt;
   auto alive = alive_;
   co_return co_await exec([=, this]() -> QCoro::Task<void> {
-    if (stayId)
-      co_await HotelSystemService::updateStay(*stayId, statusRow("checked_out"));
+    if (stayId) co_await HotelSystemService::updateStay(*stayId, statusRow("checked_out"));
     try {
       co_await HotelSystemService::setRoomStatus(room.id, QString("cleaning"));
     } catch (...) {
@@ -322,9 +323,8 @@ QCoro::Task<bool> HsController::setRoom(QString roomNumber, QString status) {
     toast(kFailMsg);
     co_return false;
   }
-  co_return co_await exec([=]() -> QCoro::Task<void> {
-    co_await HotelSystemService::setRoomStatus(room.id, status);
-  });
+  co_return co_await exec(
+      [=]() -> QCoro::Task<void> { co_await HotelSystemService::setRoomStatus(room.id, status); });
 }
 
 QCoro::Task<bool> HsController::block(QString roomNumber) {
@@ -351,8 +351,7 @@ QCoro::Task<bool> HsController::addRooms(QString typeName, int floor, int firstN
     for (int i = 0; i < count; ++i) {
       const QString number = QString::number(qint64(firstNumber) + i);
       if (taken.contains(number))
-        throw HsOpError(
-            QString("رقم الغرفة %1 موجود مسبقًا، لم تُضف أي غرفة.").arg(number));
+        throw HsOpError(QString("رقم الغرفة %1 موجود مسبقًا، لم تُضف أي غرفة.").arg(number));
     }
     int added = 0;
     for (int i = 0; i < count; ++i) {
@@ -393,9 +392,8 @@ QCoro::Task<bool> HsController::setMode(bool on) {
 QCoro::Task<void> HsController::autoCheckOut() {
   if (!access.role || *access.role != QLatin1String("outlet")) co_return;
   try {
-    co_await TimeLimit::within(
-        hsRpc("hotel_self_attendance", statusRow("out", "p_type")),
-        std::chrono::seconds(5));
+    co_await TimeLimit::within(hsRpc("hotel_self_attendance", statusRow("out", "p_type")),
+                               std::chrono::seconds(5));
   } catch (...) {
   }
 }

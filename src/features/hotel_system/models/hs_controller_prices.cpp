@@ -13,13 +13,14 @@ NightPrice HsController::nightPrice(const QString &typeName, int offset) const {
   // The night's calendar date is counted from the business date, like the
   // check-in date the reservation stores.
   const QDate night = HotelPricingService::nightDate(today(), offset);
-  return HotelPricingService::night(night, HsData::dyn, HsData::priceRules,
-                                    typeIds.value(typeName), base, occupancyOn(offset));
+  return HotelPricingService::night(night, HsData::dyn, HsData::priceRules, typeIds.value(typeName),
+                                    base, occupancyOn(offset));
 }
 
 double HsController::listTotal(const QString &typeName, int firstOffset, int nights) const {
   double sum = 0;
-  for (int i = 0; i < nights; ++i) sum += nightPrice(typeName, firstOffset + i).price;
+  for (int i = 0; i < nights; ++i)
+    sum += nightPrice(typeName, firstOffset + i).price;
   return sum;
 }
 

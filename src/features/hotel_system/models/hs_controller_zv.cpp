@@ -71,7 +71,8 @@ QCoro::Task<std::optional<QString>> HsController::accept(QString reservationId) 
   }
 
   const QString id = *bookingId;
-  co_await exec([id]() -> QCoro::Task<void> { co_await ProviderBookingService::acceptBooking(id); });
+  co_await exec(
+      [id]() -> QCoro::Task<void> { co_await ProviderBookingService::acceptBooking(id); });
   co_return std::nullopt;
 }
 
@@ -84,8 +85,7 @@ QCoro::Task<bool> HsController::reject(QString reservationId, std::optional<QStr
   }
   if (!bookingId) co_return false;
   const QString trimmed = reason ? reason->trimmed() : QString();
-  const QString sent =
-      trimmed.isEmpty() ? QString("اعتذار الفندق عن عدم توفر غرفة") : trimmed;
+  const QString sent = trimmed.isEmpty() ? QString("اعتذار الفندق عن عدم توفر غرفة") : trimmed;
   const QString id = *bookingId;
   co_return co_await exec([id, sent]() -> QCoro::Task<void> {
     co_await ProviderBookingService::rejectBooking(id, sent);
@@ -161,7 +161,9 @@ double HsController::revenueZv() const {
   return sum;
 }
 
-double HsController::commissionZv() const { return std::round(revenueZv() * 0.10); }
+double HsController::commissionZv() const {
+  return std::round(revenueZv() * 0.10);
+}
 
 int HsController::internalCount() const {
   int n = 0;

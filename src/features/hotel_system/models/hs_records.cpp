@@ -42,11 +42,16 @@ HsRoomStatus hsRoomStatusOf(const QString &stored) {
 
 QString hsRoomStatusText(HsRoomStatus status) {
   switch (status) {
-  case HsRoomStatus::occupied: return QStringLiteral("occupied");
-  case HsRoomStatus::reserved: return QStringLiteral("reserved");
-  case HsRoomStatus::cleaning: return QStringLiteral("cleaning");
-  case HsRoomStatus::maintenance: return QStringLiteral("maintenance");
-  case HsRoomStatus::available: break;
+  case HsRoomStatus::occupied:
+    return QStringLiteral("occupied");
+  case HsRoomStatus::reserved:
+    return QStringLiteral("reserved");
+  case HsRoomStatus::cleaning:
+    return QStringLiteral("cleaning");
+  case HsRoomStatus::maintenance:
+    return QStringLiteral("maintenance");
+  case HsRoomStatus::available:
+    break;
   }
   return QStringLiteral("available");
 }
@@ -101,16 +106,19 @@ HsReservation HsReservation::fromBooking(const Row &row, const QHash<QString, QS
   const QString bookingId = sv::text(row.value("id"));
   const Row profile = profileOf(row);
   r.id = QStringLiteral("b_") + bookingId;
-  if (auto name = optText(row.value("customer_name"))) r.guest = *name;
-  else if (auto full = optText(profile.value("full_name"))) r.guest = *full;
-  else r.guest = QStringLiteral("زبون");
+  if (auto name = optText(row.value("customer_name")))
+    r.guest = *name;
+  else if (auto full = optText(profile.value("full_name")))
+    r.guest = *full;
+  else
+    r.guest = QStringLiteral("زبون");
   r.phone = textOr(profile.value("phone"), kDash);
   r.type = typeName(row, typeNames);
   r.inDay = hsDayOffset(row.value("check_in"), today);
   r.outDay = hsDayOffset(row.value("check_out"), today);
   r.platform = true;
   r.status = row.value("status").toString() == QLatin1String("pending") ? HsResStatus::pending
-                                                                         : HsResStatus::confirmed;
+                                                                        : HsResStatus::confirmed;
   const double amount = sv::n(row.value("amount"));
   const QJsonValue paidAt = row.value("paid_at");
   r.paid = paidAt.isNull() || paidAt.isUndefined() ? 0.0 : amount;
@@ -122,7 +130,8 @@ HsReservation HsReservation::fromBooking(const Row &row, const QHash<QString, QS
   const QJsonValue rooms = row.value("rooms_count");
   r.rooms = rooms.isNull() || rooms.isUndefined() ? 1 : int(sv::i(rooms));
   r.payMethod = optText(row.value("payment_method"));
-  const QDateTime created = QDateTime::fromString(sv::text(row.value("created_at")), Qt::ISODateWithMs);
+  const QDateTime created =
+      QDateTime::fromString(sv::text(row.value("created_at")), Qt::ISODateWithMs);
   if (created.isValid()) r.createdAt = created.toLocalTime();
   return r;
 }
