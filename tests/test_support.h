@@ -1,20 +1,56 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <optional>
 #include <utility>
 
 namespace test {
 
-// Runs the event loop until the task has finished and gives its result.
+// Runs the event loop until the task has finished and gives its result, or
+// rethrows its exception. (QCoro::waitFor loses a thrown exception and never
+// returns, so it is not used.)
 template <typename T> T await(QCoro::Task<T> &&task) {
-  return QCoro::waitFor(std::move(task));
+  std::optional<T> result;
+  std::exception_ptr error;
+  bool done = false;
+  QEventLoop loop;
+  auto body = [&]() -> QCoro::Task<void> {
+    try {
+      result.emplace(co_await std::move(task));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto running = body();
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  return std::move(*result);
 }
+
 inline void await(QCoro::Task<void> &&task) {
-  QCoro::waitFor(std::move(task));
+  std::exception_ptr error;
+  bool done = false;
+  QEventLoop loop;
+  auto body = [&]() -> QCoro::Task<void> {
+    try {
+      co_await std::move(task);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto running = body();
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
 }
 
 // A fresh folder for one test, removed afterwards.

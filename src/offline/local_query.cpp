@@ -1,8 +1,550 @@
 #include "offline/local_query.h"
 
+#include "offline/doc_key.h"
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+#include "offline/value_rules.h"
+#include "platform/backend/backend_error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace {
+enum class Op { Select, Insert, Update, Upsert, Delete };
+enum class Shape { None, Single, Maybe };
+
+const QString kId = QStringLiteral("id");
+const QString kCreatedAt = QStringLiteral("created_at");
+const QString kClosedAt = QStringLiteral("closed_at");
+const QString kStatus = QStringLiteral("status");
+const QString kRoomId = QStringLiteral("room_id");
+const QString kProviderId = QStringLiteral("provider_id");
+
+bool isNullish(const QJsonValue &v) {
+  return v.isNull() || v.isUndefined();
+}
+
+// ---- Filters ----
+
+struct Filter {
+  enum Kind { Eq, Neq, Gt, Gte, Lt, Lte, In, Not, Other };
+  Kind kind = Other;
+  QString column;
+  QJsonValue value;
+  QJsonArray list;
+  // For Not: the negated filter.
+  std::shared_ptr<Filter> inner;
+  bool notIs = false;
+};
+
+Filter::Kind kindOf(const QString &name) {
+  static const QHash<QString, Filter::Kind> kinds = {
+      {QStringLiteral("eq"), Filter::Eq}, {QStringLiteral("neq"), Filter::Neq},
+      {QStringLiteral("gt"), Filter::Gt}, {QStringLiteral("gte"), Filter::Gte},
+      {QStringLiteral("lt"), Filter::Lt}, {QStringLiteral("lte"), Filter::Lte},
+      {QStringLiteral("in"), Filter::In}, {QStringLiteral("not"), Filter::Not},
+  };
+  return kinds.value(name, Filter::Other);
+}
+
+Filter compile(const QString &name, const QString &column, const QJsonValue &value,
+               const QString &notOp = {}) {
+  Filter f;
+  f.kind = kindOf(name);
+  f.column = column;
+  f.value = value;
+  if (f.kind == Filter::In) f.list = value.toArray();
+  if (f.kind == Filter::Not) {
+    f.notIs = notOp == QLatin1String("is");
+    if (!f.notIs) f.inner = std::make_shared<Filter>(compile(notOp, column, value));
+  }
+  return f;
+}
+
+bool passes(const Filter &f, const Row &row) {
+  const QJsonValue v = row.value(f.column);
+  switch (f.kind) {
+  case Filter::Eq:
+    return ValueRules::equals(v, f.value);
+  case Filter::Neq:
+    return !ValueRules::equals(v, f.value);
+  case Filter::Gt:
+    return !isNullish(v) && ValueRules::compare(v, f.value) > 0;
+  case Filter::Gte:
+    return !isNullish(v) && ValueRules::compare(v, f.value) >= 0;
+  case Filter::Lt:
+    return !isNullish(v) && ValueRules::compare(v, f.value) < 0;
+  case Filter::Lte:
+    return !isNullish(v) && ValueRules::compare(v, f.value) <= 0;
+  case Filter::In:
+    return std::any_of(f.list.begin(), f.list.end(),
+                       [&](const QJsonValue &x) { return ValueRules::equals(v, x); });
+  case Filter::Not:
+    if (f.notIs) return isNullish(v) != isNullish(f.value);
+    return !passes(*f.inner, row);
+  case Filter::Other:
+    return true;
+  }
+  return true;
+}
+
+// ---- Write rules of the backend, applied locally ----
+
+const QSet<QString> &idTables() {
+  static const QSet<QString> t = {
+      QStringLiteral("hotel_rooms"),
+      QStringLiteral("hotel_stays"),
+      QStringLiteral("hotel_folio_charges"),
+      QStringLiteral("hotel_payments"),
+      QStringLiteral("hotel_adjustments"),
+      QStringLiteral("hotel_agencies"),
+      QStringLiteral("hotel_agency_settlements"),
+      QStringLiteral("hotel_expenses"),
+      QStringLiteral("hotel_attendance"),
+      QStringLiteral("hotel_work_orders"),
+      QStringLiteral("hotel_day_closes"),
+      QStringLiteral("hotel_shift_assignments"),
+      QStringLiteral("hotel_accounts"),
+      QStringLiteral("hotel_journal_entries"),
+      QStringLiteral("hotel_journal_lines"),
+      QStringLiteral("hotel_room_closures"),
+      QStringLiteral("hotel_stay_guests"),
+      QStringLiteral("hotel_guest_categories"),
+      QStringLiteral("hotel_booking_groups"),
+      QStringLiteral("hotel_stay_changes"),
+      QStringLiteral("hotel_price_rules"),
+  };
+  return t;
+}
+
+bool hasCreatedAt(const QString &table) {
+  return idTables().contains(table) && table != QLatin1String("hotel_day_closes") &&
+         table != QLatin1String("hotel_shift_assignments") &&
+         table != QLatin1String("hotel_journal_lines");
+}
+
+QString nowIso() {
+  return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+}
+
+// Values the backend would generate, for the ones the caller left out (or null).
+Row generatedFor(const QString &table, const Row &row) {
+  Row g;
+  const auto lacks = [&](const QString &c) { return isNullish(row.value(c)); };
+  if (idTables().contains(table) && lacks(kId))
+    g.insert(kId, QUuid::createUuid().toString(QUuid::WithoutBraces));
+  if (hasCreatedAt(table) && lacks(kCreatedAt)) g.insert(kCreatedAt, nowIso());
+  if (table == QLatin1String("hotel_day_closes") && lacks(kClosedAt)) g.insert(kClosedAt, nowIso());
+  return g;
+}
+
+Row localDefaults(const QString &table) {
+  static const QHash<QString, Row> fixed = {
+      {QStringLiteral("hotel_rooms"), Row{{"floor", 0}, {"status", "available"}}},
+      {QStringLiteral("hotel_stays"), Row{{"status", "confirmed"},
+                                          {"total", 0},
+                                          {"paid", 0},
+                                          {"source", "internal"},
+                                          {"contract_no", QJsonValue::Null},
+                                          {"discount_percent", 0}}},
+      {QStringLiteral("hotel_agencies"), Row{{"is_active", true},
+                                             {"contract_type", "none"},
+                                             {"discount_percent", 0},
+                                             {"fixed_prices", QJsonObject()},
+                                             {"credit_limit", 0},
+                                             {"pay_days", 30}}},
+      {QStringLiteral("hotel_guest_categories"), Row{{"is_active", true}, {"discount_percent", 0}}},
+      {QStringLiteral("hotel_price_rules"),
+       Row{{"days", "all"}, {"kind", "pct"}, {"priority", 1}, {"is_active", true}}},
+      {QStringLiteral("hotel_booking_groups"), Row{{"bill_mode", "single"}, {"rooms_count", 0}}},
+      {QStringLiteral("hotel_stay_changes"), Row{{"delta", 0}, {"fee", 0}, {"refund", 0}}},
+      {QStringLiteral("hotel_attendance"), Row{{"source", "manual"}}},
+      {QStringLiteral("hotel_day_closes"), Row{{"room_revenue", 0},
+                                               {"extras_total", 0},
+                                               {"receipts_total", 0},
+                                               {"expected", QJsonObject()},
+                                               {"actual", QJsonObject()},
+                                               {"difference", 0}}},
+      {QStringLiteral("hotel_work_orders"), Row{{"priority", "normal"}, {"status", "open"}}},
+      {QStringLiteral("hotel_system_settings"),
+       Row{{"enabled", false},
+           {"accept_platform_requests", true},
+           {"gov_fee_percent", 0},
+           {"gov_fee_per_night", 0},
+           {"gov_fee_base", "room"},
+           {"discount_limit_reception", 50},
+           {"discount_limit_accountant", 100},
+           {"early_checkout_nights", 0},
+           {"dyn_on", false},
+           {"dyn_steps",
+            QJsonArray{QJsonObject{{"occ", 60}, {"up", 5}}, QJsonObject{{"occ", 75}, {"up", 10}},
+                       QJsonObject{{"occ", 90}, {"up", 20}}}},
+           {"dyn_floor", 80},
+           {"dyn_ceil", 160}}},
+  };
+  if (table == QLatin1String("hotel_expenses"))
+    return Row{{"expense_date", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))}};
+  return fixed.value(table);
+}
+
+Row merged(Row base, const Row &over) {
+  for (auto it = over.begin(); it != over.end(); ++it)
+    base.insert(it.key(), it.value());
+  return base;
+}
+
+// Defaults, then the caller's values, then what was generated for the ones it
+// left out; the signed-in user as creator (closer of a day close).
+Row newRowOf(const QString &table, const Row &row, const Row &generated) {
+  Row r = merged(merged(localDefaults(table), row), generated);
+  const QString uid = OfflineClient::currentUserId();
+  if (!uid.isEmpty()) {
+    if (table == QLatin1String("hotel_day_closes")) {
+      if (isNullish(r.value(QStringLiteral("closed_by"))))
+        r.insert(QStringLiteral("closed_by"), uid);
+    } else if (!r.contains(QStringLiteral("created_by"))) {
+      r.insert(QStringLiteral("created_by"), uid);
+    }
+  }
+  return r;
+}
+
+// "Same" for the unique constraints: same kind and same value.
+bool same(const QJsonValue &a, const QJsonValue &b) {
+  if (isNullish(a) || isNullish(b)) return isNullish(a) && isNullish(b);
+  return a.type() == b.type() && a == b;
+}
+
+[[noreturn]] void refuse(const char *code, const char *message) {
+  throw BackendError(QString::fromUtf8(message), QString::fromLatin1(code));
+}
+
+QDate stayDate(const QJsonValue &v, const char *column) {
+  const QString t = ValueRules::textForm(v);
+  const QDate d =
+      t.size() >= 10 ? QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")) : QDate();
+  if (!d.isValid())
+    throw LocalFormatError(
+        QStringLiteral("تاريخ غير صالح في الإقامة (%1): %2").arg(QString::fromLatin1(column), t));
+  return d;
+}
+
+bool activeStay(const Row &r) {
+  const QJsonValue s = r.value(kStatus);
+  return s == QLatin1String("confirmed") || s == QLatin1String("in_house");
+}
+
+// The constraints the backend would check, against every other document of the table.
+void checkConstraints(const QString &table, const Row &row, const std::optional<QString> &selfKey) {
+  const auto isSelf = [&](const Row &doc) { return selfKey && keyOf(table, doc) == *selfKey; };
+  const auto uniquePair = [&](const QString &col, bool asText, const char *message) {
+    const QJsonValue pid = row.value(kProviderId);
+    const QJsonValue val = row.value(col);
+    const QString valText = asText ? ValueRules::textForm(val) : QString();
+    for (const Row &doc : LocalDb::all(table)) {
+      const bool hit =
+          asText ? ValueRules::textForm(doc.value(col)) == valText : same(doc.value(col), val);
+      if (hit && same(doc.value(kProviderId), pid) && !isSelf(doc)) refuse("23505", message);
+    }
+  };
+  if (table == QLatin1String("hotel_payments")) {
+    if (row.value(QStringLiteral("method")) == QLatin1String("agency_credit") &&
+        isNullish(row.value(QStringLiteral("agency_id"))))
+      refuse("23514", "new row violates check constraint (agency_credit requires agency_id)");
+  } else if (table == QLatin1String("hotel_stays")) {
+    const QJsonValue room = row.value(kRoomId);
+    if (isNullish(room) || !activeStay(row)) return;
+    std::optional<std::pair<QDate, QDate>> mine;
+    for (const Row &doc : LocalDb::all(table)) {
+      if (!same(doc.value(kRoomId), room) || !activeStay(doc) || isSelf(doc)) continue;
+      if (!mine)
+        mine = {stayDate(row.value(QStringLiteral("check_in")), "check_in"),
+                stayDate(row.value(QStringLiteral("check_out")), "check_out")};
+      const QDate in = stayDate(doc.value(QStringLiteral("check_in")), "check_in");
+      const QDate out = stayDate(doc.value(QStringLiteral("check_out")), "check_out");
+      if (mine->first < out && in < mine->second)
+        refuse(
+            "23P01",
+            "conflicting key value violates exclusion constraint \"hotel_stays_no_room_overlap\"");
+    }
+  } else if (table == QLatin1String("hotel_rooms")) {
+    uniquePair(QStringLiteral("room_number"), false,
+               "duplicate key value violates unique constraint "
+               "\"hotel_rooms_provider_id_room_number_key\"");
+  } else if (table == QLatin1String("hotel_day_closes")) {
+    uniquePair(QStringLiteral("business_date"), true,
+               "duplicate key value violates unique constraint "
+               "\"hotel_day_closes_provider_id_business_date_key\"");
+  } else if (table == QLatin1String("hotel_agencies")) {
+    uniquePair(QStringLiteral("name"), false,
+               "duplicate key value violates unique constraint "
+               "\"hotel_agencies_provider_id_name_key\"");
+  } else if (table == QLatin1String("hotel_guest_categories")) {
+    uniquePair(QStringLiteral("name"), false,
+               "duplicate key value violates unique constraint "
+               "\"hotel_guest_categories_provider_id_name_key\"");
+  }
+}
+
+// A work order moves its room: an urgent open order takes it out of sale, and
+// finishing the order hands it to housekeeping. Local only; the next pull
+// brings the backend's own room.
+void afterWrite(const QString &table, const std::optional<Row> &previous, const Row &written) {
+  if (table != QLatin1String("hotel_work_orders")) return;
+  const QJsonValue roomId = written.value(kRoomId);
+  if (isNullish(roomId)) return;
+  const QString rooms = QStringLiteral("hotel_rooms");
+  for (const Row &room : LocalDb::all(rooms)) {
+    if (!ValueRules::equals(room.value(kId), roomId)) continue;
+    const QLatin1String done("done");
+    QString status;
+    if (!previous) {
+      if (written.value(QStringLiteral("priority")) == QLatin1String("urgent") &&
+          written.value(kStatus) != done)
+        status = QStringLiteral("maintenance");
+    } else if (previous->value(kStatus) != done && written.value(kStatus) == done &&
+               room.value(kStatus) == QLatin1String("maintenance")) {
+      status = QStringLiteral("cleaning");
+    }
+    if (!status.isEmpty() && room.value(kStatus) != status) {
+      Row changed = room;
+      changed.insert(kStatus, status);
+      LocalDb::put(rooms, keyOf(rooms, room), changed);
+    }
+    return;
+  }
+}
+
+// ---- Shaping ----
+
+QStringList columnNames(const QString &list) {
+  QStringList out;
+  int depth = 0;
+  QString part;
+  const auto flush = [&] {
+    QString p = part.trimmed();
+    if (const auto paren = p.indexOf(QLatin1Char('(')); paren >= 0) p = p.left(paren).trimmed();
+    out << p;
+    part.clear();
+  };
+  for (const QChar c : list) {
+    if (c == QLatin1Char('(')) ++depth;
+    if (c == QLatin1Char(')')) depth = qMax(0, depth - 1);
+    if (c == QLatin1Char(',') && depth == 0)
+      flush();
+    else
+      part += c;
+  }
+  flush();
+  return out;
+}
+} // namespace
+
 struct LocalQuery::Awaiter::State {
   QString table;
-  QJsonArray filters;
+  Op op = Op::Select;
+  QString columns = QStringLiteral("*");
+  Rows values;
+  std::optional<QString> onConflict;
+  bool ignoreDuplicates = false;
+  bool returning = false;
+  QJsonArray filterList;
+  std::vector<Filter> filters;
+  QList<std::pair<QString, bool>> orders;
+  std::optional<int> limit;
+  Shape shape = Shape::None;
+
+  bool started = false;
+  bool done = false;
+  QueryResult result;
+  std::exception_ptr error;
+  std::vector<std::coroutine_handle<>> waiters;
+
+  bool matches(const Row &row) const {
+    for (const Filter &f : filters)
+      if (!passes(f, row)) return false;
+    return true;
+  }
+
+  Rows matched() const {
+    const Rows docs = LocalDb::all(table);
+    Rows out;
+    if (filters.empty()) {
+      out = docs;
+    } else {
+      for (const Row &r : docs)
+        if (matches(r)) out.append(r);
+    }
+    return out;
+  }
+
+  QueryResult shaped(Rows rows) const {
+    const QString cols = columns.trimmed();
+    if (!cols.isEmpty() && cols != QLatin1String("*")) {
+      const QStringList names = columnNames(cols);
+      for (Row &r : rows) {
+        Row s;
+        for (const QString &n : names)
+          s.insert(n, r.value(n).isUndefined() ? QJsonValue() : r.value(n));
+        r = s;
+      }
+    }
+    if (shape == Shape::None) return QueryResult(std::move(rows));
+    if (!rows.isEmpty()) return QueryResult(rows.first());
+    if (shape == Shape::Maybe) return {};
+    throw BackendError(QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                       QStringLiteral("PGRST116"));
+  }
+
+  QueryResult read() const {
+    Rows rows = matched();
+    if (!orders.isEmpty()) {
+      std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+        for (const auto &[col, asc] : orders) {
+          const QJsonValue va = a.value(col), vb = b.value(col);
+          const bool ma = isNullish(va), mb = isNullish(vb);
+          if (ma && mb) continue;
+          if (ma != mb) return mb; // missing values last either way
+          const int c = ValueRules::compare(va, vb);
+          if (c != 0) return asc ? c < 0 : c > 0;
+        }
+        return false;
+      });
+    }
+    if (limit && *limit >= 0 && *limit < rows.size()) rows.resize(*limit);
+    return shaped(std::move(rows));
+  }
+
+  QueryResult written(Rows kept) const {
+    return returning ? shaped(std::move(kept)) : QueryResult();
+  }
+
+  QueryResult insert() const {
+    Rows kept;
+    LocalDb::tx([&] {
+      for (const Row &row : values) {
+        const Row gen = generatedFor(table, row);
+        const Row doc = newRowOf(table, row, gen);
+        checkConstraints(table, doc, std::nullopt);
+        LocalDb::put(table, keyOf(table, doc), doc);
+        afterWrite(table, std::nullopt, doc);
+        LocalDb::enqueue(table, QStringLiteral("insert"), merged(row, gen), {});
+        kept << doc;
+      }
+    });
+    OfflineClient::notifyLocalWrite();
+    return written(std::move(kept));
+  }
+
+  QueryResult update() const {
+    const Rows found = matched();
+    const Row &changes = values.isEmpty() ? Row() : values.first();
+    Rows kept;
+    LocalDb::tx([&] {
+      for (const Row &doc : found) {
+        const Row changed = merged(doc, changes);
+        const QString key = keyOf(table, doc);
+        checkConstraints(table, changed, key);
+        LocalDb::put(table, key, changed);
+        afterWrite(table, doc, changed);
+        kept << changed;
+      }
+      LocalDb::enqueue(table, QStringLiteral("update"), changes, filterList);
+    });
+    OfflineClient::notifyLocalWrite();
+    return written(std::move(kept));
+  }
+
+  QueryResult upsert() const {
+    QStringList conflictCols;
+    if (onConflict) {
+      for (const QString &c : onConflict->split(QLatin1Char(',')))
+        conflictCols << c.trimmed();
+    } else {
+      conflictCols = keyColumnsOf(table);
+    }
+    const QJsonObject extra{
+        {QStringLiteral("onConflict"), onConflict ? QJsonValue(*onConflict) : QJsonValue()}};
+    Rows kept;
+    LocalDb::tx([&] {
+      for (const Row &row : values) {
+        std::optional<Row> existing;
+        for (const Row &doc : LocalDb::all(table)) {
+          if (std::all_of(conflictCols.begin(), conflictCols.end(), [&](const QString &c) {
+                return ValueRules::equals(doc.value(c), row.value(c));
+              })) {
+            existing = doc;
+            break;
+          }
+        }
+        if (!existing) {
+          const Row gen = generatedFor(table, row);
+          const Row doc = newRowOf(table, row, gen);
+          checkConstraints(table, doc, std::nullopt);
+          LocalDb::put(table, keyOf(table, doc), doc);
+          LocalDb::enqueue(table, QStringLiteral("upsert"), merged(row, gen), {}, extra);
+          kept << doc;
+        } else if (!ignoreDuplicates) {
+          const Row changed = merged(*existing, row);
+          const QString key = keyOf(table, *existing);
+          checkConstraints(table, changed, key);
+          LocalDb::put(table, key, changed);
+          LocalDb::enqueue(table, QStringLiteral("upsert"), row, {}, extra);
+          kept << changed;
+        }
+      }
+    });
+    OfflineClient::notifyLocalWrite();
+    return written(std::move(kept));
+  }
+
+  QueryResult remove() const {
+    const Rows found = matched();
+    LocalDb::tx([&] {
+      for (const Row &doc : found)
+        LocalDb::remove(table, keyOf(table, doc));
+      LocalDb::enqueue(table, QStringLiteral("delete"), QJsonValue::Null, filterList);
+    });
+    OfflineClient::notifyLocalWrite();
+    return {};
+  }
+
+  QueryResult run() const {
+    switch (op) {
+    case Op::Insert:
+      return insert();
+    case Op::Update:
+      return update();
+    case Op::Upsert:
+      return upsert();
+    case Op::Delete:
+      return remove();
+    case Op::Select:
+      break;
+    }
+    return read();
+  }
+
+  static void runAndResume(const std::shared_ptr<State> &st) {
+    try {
+      st->result = st->run();
+    } catch (...) {
+      st->error = std::current_exception();
+    }
+    st->done = true;
+    const auto waiting = std::move(st->waiters);
+    st->waiters.clear();
+    for (const auto h : waiting)
+      h.resume();
+  }
 };
 
 Rows QueryResult::rows() const {
@@ -10,16 +552,19 @@ Rows QueryResult::rows() const {
   if (kind_ == Kind::One) return Rows{row_};
   return {};
 }
+
 Row QueryResult::row() const {
   if (kind_ == Kind::One) return row_;
   if (kind_ == Kind::Many && !rows_.isEmpty()) return rows_.first();
   return {};
 }
+
 std::optional<Row> QueryResult::maybeRow() const {
   if (kind_ == Kind::One) return row_;
   if (kind_ == Kind::Many && !rows_.isEmpty()) return rows_.first();
   return std::nullopt;
 }
+
 QJsonValue QueryResult::toJson() const {
   if (kind_ == Kind::One) return row_;
   if (kind_ == Kind::Many) {
@@ -34,84 +579,148 @@ QJsonValue QueryResult::toJson() const {
 LocalQuery::LocalQuery(const QString &table) : state_(std::make_shared<Awaiter::State>()) {
   state_->table = table;
 }
-LocalQuery &LocalQuery::select(const QString &) {
+
+// A started query is fixed: later builder calls change nothing.
+#define VEL_BUILD_STEP                                                                             \
+  if (state_->started) return *this
+
+LocalQuery &LocalQuery::select(const QString &columns) {
+  VEL_BUILD_STEP;
+  state_->columns = columns;
+  if (state_->op != Op::Select && state_->op != Op::Delete) state_->returning = true;
   return *this;
 }
-LocalQuery &LocalQuery::eq(const QString &, const QJsonValue &) {
+
+LocalQuery &LocalQuery::eq(const QString &column, const QJsonValue &value) {
+  return addFilter(QStringLiteral("eq"), column, value);
+}
+LocalQuery &LocalQuery::neq(const QString &column, const QJsonValue &value) {
+  return addFilter(QStringLiteral("neq"), column, value);
+}
+LocalQuery &LocalQuery::gt(const QString &column, const QJsonValue &value) {
+  return addFilter(QStringLiteral("gt"), column, value);
+}
+LocalQuery &LocalQuery::gte(const QString &column, const QJsonValue &value) {
+  return addFilter(QStringLiteral("gte"), column, value);
+}
+LocalQuery &LocalQuery::lt(const QString &column, const QJsonValue &value) {
+  return addFilter(QStringLiteral("lt"), column, value);
+}
+LocalQuery &LocalQuery::lte(const QString &column, const QJsonValue &value) {
+  return addFilter(QStringLiteral("lte"), column, value);
+}
+LocalQuery &LocalQuery::inFilter(const QString &column, const QJsonArray &values) {
+  return addFilter(QStringLiteral("in"), column, values);
+}
+
+LocalQuery &LocalQuery::not_(const QString &column, const QString &op, const QJsonValue &value) {
+  VEL_BUILD_STEP;
+  state_->filterList.append(QJsonArray{QStringLiteral("not"), column, value, op});
+  state_->filters.push_back(compile(QStringLiteral("not"), column, value, op));
   return *this;
 }
-LocalQuery &LocalQuery::neq(const QString &, const QJsonValue &) {
+
+LocalQuery &LocalQuery::addFilter(const QString &name, const QString &column,
+                                  const QJsonValue &value) {
+  VEL_BUILD_STEP;
+  state_->filterList.append(QJsonArray{name, column, value});
+  state_->filters.push_back(compile(name, column, value));
   return *this;
 }
-LocalQuery &LocalQuery::gt(const QString &, const QJsonValue &) {
+
+LocalQuery &LocalQuery::order(const QString &column, bool ascending) {
+  VEL_BUILD_STEP;
+  state_->orders.append({column, ascending});
   return *this;
 }
-LocalQuery &LocalQuery::gte(const QString &, const QJsonValue &) {
+
+LocalQuery &LocalQuery::limit(int count) {
+  VEL_BUILD_STEP;
+  state_->limit = count;
   return *this;
 }
-LocalQuery &LocalQuery::lt(const QString &, const QJsonValue &) {
-  return *this;
-}
-LocalQuery &LocalQuery::lte(const QString &, const QJsonValue &) {
-  return *this;
-}
-LocalQuery &LocalQuery::inFilter(const QString &, const QJsonArray &) {
-  return *this;
-}
-LocalQuery &LocalQuery::not_(const QString &, const QString &, const QJsonValue &) {
-  return *this;
-}
-LocalQuery &LocalQuery::order(const QString &, bool) {
-  return *this;
-}
-LocalQuery &LocalQuery::limit(int) {
-  return *this;
-}
+
 LocalQuery &LocalQuery::single() {
+  VEL_BUILD_STEP;
+  state_->shape = Shape::Single;
   return *this;
 }
+
 LocalQuery &LocalQuery::maybeSingle() {
+  VEL_BUILD_STEP;
+  state_->shape = Shape::Maybe;
   return *this;
 }
-LocalQuery &LocalQuery::insert(const Row &) {
+
+LocalQuery &LocalQuery::insert(const Row &row) {
+  return insert(Rows{row});
+}
+
+LocalQuery &LocalQuery::insert(const Rows &rows) {
+  VEL_BUILD_STEP;
+  state_->op = Op::Insert;
+  state_->values = rows;
   return *this;
 }
-LocalQuery &LocalQuery::insert(const Rows &) {
+
+LocalQuery &LocalQuery::update(const Row &values) {
+  VEL_BUILD_STEP;
+  state_->op = Op::Update;
+  state_->values = Rows{values};
   return *this;
 }
-LocalQuery &LocalQuery::update(const Row &) {
+
+LocalQuery &LocalQuery::upsert(const Row &row, const UpsertOptions &options) {
+  return upsert(Rows{row}, options);
+}
+
+LocalQuery &LocalQuery::upsert(const Rows &rows, const UpsertOptions &options) {
+  VEL_BUILD_STEP;
+  state_->op = Op::Upsert;
+  state_->values = rows;
+  state_->onConflict = options.onConflict;
+  state_->ignoreDuplicates = options.ignoreDuplicates;
   return *this;
 }
-LocalQuery &LocalQuery::upsert(const Row &, const UpsertOptions &) {
-  return *this;
-}
-LocalQuery &LocalQuery::upsert(const Rows &, const UpsertOptions &) {
-  return *this;
-}
+
 LocalQuery &LocalQuery::delete_() {
+  VEL_BUILD_STEP;
+  state_->op = Op::Delete;
   return *this;
 }
+
+#undef VEL_BUILD_STEP
+
 QString LocalQuery::table() const {
   return state_->table;
 }
+
 QJsonArray LocalQuery::filters() const {
-  return state_->filters;
+  return state_->filterList;
 }
 
 QCoro::Task<QueryResult> LocalQuery::exec() const {
-  LocalQuery self = *this;
+  const LocalQuery self = *this;
   co_return co_await self;
 }
 
-bool LocalQuery::Awaiter::await_ready() const noexcept {
-  return true;
-}
-void LocalQuery::Awaiter::await_suspend(std::coroutine_handle<> awaiting) {
-  awaiting.resume();
-}
-QueryResult LocalQuery::Awaiter::await_resume() {
-  return {};
-}
 LocalQuery::Awaiter LocalQuery::operator co_await() const {
   return Awaiter(state_);
+}
+
+bool LocalQuery::Awaiter::await_ready() const noexcept {
+  return state_->done;
+}
+
+void LocalQuery::Awaiter::await_suspend(std::coroutine_handle<> awaiting) {
+  state_->waiters.push_back(awaiting);
+  if (state_->started) return;
+  state_->started = true;
+  // Run on a later turn of the event loop, never inside the awaiting call.
+  QTimer::singleShot(0, [st = state_] { State::runAndResume(st); });
+}
+
+QueryResult LocalQuery::Awaiter::await_resume() {
+  if (state_->error) std::rethrow_exception(state_->error);
+  return state_->result;
 }

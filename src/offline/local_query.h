@@ -127,5 +127,6 @@ public:
   Awaiter operator co_await() const;
 
 private:
+  LocalQuery &addFilter(const QString &name, const QString &column, const QJsonValue &value);
   std::shared_ptr<Awaiter::State> state_;
 };

@@ -1,7 +1,17 @@
 #include "offline/offline_client.h"
 
 #include "offline/local_db.h"
+#include "offline/outbox.h"
+#include "offline/value_rules.h"
 #include "platform/backend/backend_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <optional>
+#include <stdexcept>
 
 namespace {
 OfflineClient::OnlineFn g_online;
@@ -50,20 +60,66 @@ void OfflineClient::resetForTests() {
   g_remoteDownload = {};
 }
 
+namespace {
+// Answers of the access questions from the cache the last access refresh wrote.
+std::optional<QJsonValue> accessAnswer(const QString &name, const QJsonObject &params) {
+  const QString uid = OfflineClient::currentUserId();
+  if (name == QLatin1String("hotel_role")) {
+    const auto role = LocalDb::getMeta(uid + QStringLiteral(":role"));
+    return role && !role->isEmpty() ? QJsonValue(*role) : QJsonValue();
+  }
+  if (name == QLatin1String("hotel_can")) {
+    const QString perm = ValueRules::textForm(params.value(QStringLiteral("perm")));
+    return QJsonValue(LocalDb::getMeta(uid + QStringLiteral(":perm:") + perm) ==
+                      QStringLiteral("1"));
+  }
+  if (name == QLatin1String("owns_provider"))
+    return QJsonValue(LocalDb::getMeta(uid + QStringLiteral(":owner")) == QStringLiteral("1"));
+  return std::nullopt;
+}
+
+// Writes the whole file and makes sure it reached the disk before returning.
+void writeFileDurably(const QString &path, const QByteArray &bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    throw std::runtime_error(QStringLiteral("تعذّر حفظ الملف %1: %2")
+                                 .arg(QDir::toNativeSeparators(path), file.errorString())
+                                 .toStdString());
+}
+} // namespace
+
 QCoro::Task<QJsonValue> OfflineClient::rpc(const QString &name, const QJsonObject &params) const {
-  Q_UNUSED(params);
-  Q_UNUSED(name);
-  throw BackendError(kOfflineMessage, kOfflineCode);
-  co_return QJsonValue();
+  if (const auto answer = accessAnswer(name, params)) co_return *answer;
+  if (!online() || !g_remoteRpc) throw BackendError(kOfflineMessage, kOfflineCode);
+  const RemoteRpcFn remote = g_remoteRpc;
+  co_return co_await remote(name, params);
 }
 
 QCoro::Task<QString> OfflineBucket::uploadBinary(const QString &path,
                                                  const QByteArray &bytes) const {
-  Q_UNUSED(bytes);
+  writeFileDurably(LocalDb::filePath(bucket_, path), bytes);
+  // Only the place is queued: the synchroniser uploads the file's content at
+  // push time, so the last content written under a path is what is sent.
+  LocalDb::enqueue(Outbox::kStorageTable, QStringLiteral("upload"),
+                   QJsonObject{{QStringLiteral("bucket"), bucket_}, {QStringLiteral("path"), path}},
+                   {});
+  OfflineClient::notifyLocalWrite();
   co_return path;
 }
 
 QCoro::Task<QByteArray> OfflineBucket::download(const QString &path) const {
-  Q_UNUSED(path);
-  co_return QByteArray();
+  const QString local = LocalDb::filePath(bucket_, path);
+  if (QFile file(local); file.exists()) {
+    if (!file.open(QIODevice::ReadOnly))
+      throw std::runtime_error(QStringLiteral("تعذّر قراءة الملف %1: %2")
+                                   .arg(QDir::toNativeSeparators(local), file.errorString())
+                                   .toStdString());
+    co_return file.readAll();
+  }
+  if (!g_remoteDownload) throw BackendNetworkError(OfflineClient::kOfflineMessage);
+  const OfflineClient::RemoteDownloadFn remote = g_remoteDownload;
+  const QByteArray bytes = co_await remote(bucket_, path);
+  writeFileDurably(local, bytes);
+  co_return bytes;
 }

@@ -7,6 +7,8 @@
 
 #include <QLabel>
 
+#include <qcoro/qcorotimer.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,4 +75,21 @@ TEST(VelApp, FrameScalesItsTextLiveAndKeepsPagesBelowTheTopBar) {
   EXPECT_EQ(app->navigator()->depth(), 1);
 }
 
+} // namespace
+
+namespace {
+QCoro::Task<int> failsAfterAWait() {
+  co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+  throw std::runtime_error("late");
+}
+QCoro::Task<int> failsAtOnce(bool fail) {
+  if (fail) throw std::runtime_error("early"); // before the first suspension
+  co_return 1;
+}
+
+TEST(TestSupport, AwaitRethrowsWhatTheTaskThrows) {
+  EXPECT_THROW(test::await(failsAfterAWait()), std::runtime_error);
+  EXPECT_THROW(test::await(failsAtOnce(true)), std::runtime_error);
+  EXPECT_EQ(test::await(failsAtOnce(false)), 1);
+}
 } // namespace

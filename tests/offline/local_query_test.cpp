@@ -1,0 +1,272 @@
+#include "test_support.h"
+
+#include "offline/doc_key.h"
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+#include "offline/value_rules.h"
+#include "platform/backend/backend_error.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QueryResult run(const LocalQuery &q) {
+  return test::await(q.exec());
+}
+
+QStringList ids(const Rows &rows) {
+  QStringList out;
+  for (const Row &r : rows)
+    out << r.value("id").toString();
+  return out;
+}
+
+void seed(const QString &table, const Rows &rows) {
+  LocalDb::tx([&] {
+    for (const Row &r : rows)
+      LocalDb::put(table, keyOf(table, r), r);
+  });
+}
+
+LocalQuery rooms() {
+  return OfflineClient::instance().from("hotel_rooms");
+}
+
+class LocalQueryRead : public ::testing::Test {
+protected:
+  void SetUp() override { OfflineClient::resetForTests(); }
+  void TearDown() override { OfflineClient::resetForTests(); }
+  test::FreshDb db;
+};
+
+TEST(ValueRules, TextFormsOfValues) {
+  const struct {
+    QJsonValue value;
+    const char *text;
+  } cases[] = {
+      {"abc", "abc"},
+      {5, "5"},
+      {qint64(9007199254740993LL), "9007199254740993"},
+      {1.5, "1.5"},
+      {-0.25, "-0.25"},
+      {0.000001, "0.000001"},
+      {1.5e-7, "1.5e-7"},
+      {1e21, "1e+21"},
+      {1e20, "100000000000000000000.0"},
+      {true, "true"},
+      {false, "false"},
+      {QJsonValue(), "null"},
+      {QJsonArray{1, "a"}, "[1,\"a\"]"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ValueRules::textForm(c.value), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST(ValueRules, EqualityAndOrderOfMixedValues) {
+  using ValueRules::compare;
+  using ValueRules::equals;
+  EXPECT_TRUE(equals("5", 5));
+  EXPECT_TRUE(equals(2, 2.0));
+  EXPECT_TRUE(equals("true", true));
+  EXPECT_FALSE(equals("1", 1.5));
+  EXPECT_FALSE(equals(QJsonValue(), ""));
+  EXPECT_TRUE(equals(QJsonValue(), QJsonValue::Undefined));
+  // Large integers stay exact.
+  EXPECT_FALSE(equals(qint64(9007199254740993LL), qint64(9007199254740992LL)));
+  EXPECT_LT(compare(9, 10), 0);     // numbers as numbers
+  EXPECT_LT(compare("10", "9"), 0); // texts as texts
+  EXPECT_GT(compare("101", "1001"), 0);
+  // Instants, whatever their offset; a plain date against a time compares as text.
+  EXPECT_LT(compare("2025-01-05T11:30:00+02:00", "2025-01-05T10:00:00Z"), 0);
+  EXPECT_EQ(compare("2025-01-05T12:00:00+02:00", "2025-01-05T10:00:00.000Z"), 0);
+  EXPECT_GT(compare("2025-01-05T00:00:00Z", "2025-01-05"), 0);
+}
+
+TEST(DocKey, KeysOfTables) {
+  const struct {
+    const char *table;
+    Row row;
+    const char *key;
+  } cases[] = {
+      {"hotel_rooms", Row{{"id", "r1"}, {"provider_id", "p"}}, "r1"},
+      {"hotel_rooms", Row{{"room_number", "101"}}, "singleton"},
+      {"hotel_rooms", Row{{"id", QJsonValue()}}, "singleton"},
+      {"hotel_payments", Row{{"id", 42}}, "42"},
+      {"hotel_system_settings", Row{{"provider_id", "p"}, {"id", "x"}}, "p"},
+      {"hotel_staff_profiles", Row{{"employee_id", "e"}}, "e"},
+      {"hotel_shift_types", Row{{"provider_id", "p"}, {"code", "M"}}, "p|M"},
+      {"hotel_staff_roles", Row{{"provider_id", "p"}}, "p|null"},
+      {"hotel_role_perms", Row{{"provider_id", "p"}, {"role", "reception"}, {"perm", "res"}},
+       "p|reception|res"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(keyOf(c.table, c.row), QString::fromUtf8(c.key)) << c.table;
+}
+
+TEST_F(LocalQueryRead, FiltersFollowTheComparisonRules) {
+  seed("hotel_rooms",
+       {
+           Row{{"id", "a"},
+               {"room_number", "101"},
+               {"floor", 1},
+               {"check_out", "2025-01-05T10:30:00Z"}},
+           Row{{"id", "b"}, {"room_number", 101}, {"floor", 1.5}},
+           Row{{"id", "c"},
+               {"room_number", "102"},
+               {"floor", "1"},
+               {"check_out", "2025-01-05T11:30:00+02:00"}}, // 09:30 UTC
+           Row{{"id", "d"}, {"room_number", "103"}, {"floor", QJsonValue()}, {"status", "x"}},
+       });
+  const struct {
+    const char *name;
+    std::function<void(LocalQuery &)> build;
+    QStringList expected;
+  } cases[] = {
+      {"eq number matches text", [](LocalQuery &q) { q.eq("room_number", 101); }, {"a", "b"}},
+      {"eq text matches whole number only", [](LocalQuery &q) { q.eq("floor", "1"); }, {"a", "c"}},
+      {"eq number matches number and its text",
+       [](LocalQuery &q) { q.eq("floor", 1); },
+       {"a", "c"}},
+      {"neq keeps missing", [](LocalQuery &q) { q.neq("floor", 1); }, {"b", "d"}},
+      {"gt instants by offset",
+       [](LocalQuery &q) { q.gt("check_out", "2025-01-05T10:00:00Z"); },
+       {"a"}},
+      {"lte leaves out missing",
+       [](LocalQuery &q) { q.lte("check_out", "2025-01-05T10:30:00.000Z"); },
+       {"a", "c"}},
+      {"gte numbers and numeric text", [](LocalQuery &q) { q.gte("floor", 1); }, {"a", "b", "c"}},
+      {"lt numbers", [](LocalQuery &q) { q.lt("floor", 1.5); }, {"a", "c"}},
+      {"in mixes kinds",
+       [](LocalQuery &q) {
+         q.inFilter("room_number", {"101", 103});
+       },
+       {"a", "b", "d"}},
+      {"in empty list", [](LocalQuery &q) { q.inFilter("room_number", {}); }, {}},
+      {"not is null keeps set",
+       [](LocalQuery &q) { q.not_("check_out", "is", QJsonValue()); },
+       {"a", "c"}},
+      {"not of another filter",
+       [](LocalQuery &q) {
+         q.not_("room_number", "in", QJsonArray{"101", "102"});
+       },
+       {"d"}},
+      {"filters combine", [](LocalQuery &q) { q.eq("room_number", 101).eq("floor", 1.5); }, {"b"}},
+      {"not of an unknown operator", [](LocalQuery &q) { q.not_("floor", "like", "x"); }, {}},
+  };
+  for (const auto &c : cases) {
+    LocalQuery q = rooms().select().order("id");
+    c.build(q);
+    EXPECT_EQ(ids(run(q).rows()), c.expected) << c.name;
+  }
+}
+
+TEST_F(LocalQueryRead, OrdersBySeveralKeysWithMissingValuesLast) {
+  Rows docs;
+  for (int i = 0; i < 40; ++i) {
+    const int floor = (i * 7) % 4;
+    docs << Row{{"id", QString("r%1").arg(i)},
+                {"floor", floor},
+                {"room_number", QString::number(floor * 1000 + (i * 13) % 97 + 1)}};
+  }
+  docs << Row{{"id", "nofloor"}, {"room_number", "1"}};
+  seed("hotel_rooms", docs);
+  const Rows sorted = run(rooms().select().order("floor").order("room_number")).rows();
+  ASSERT_EQ(sorted.size(), 41);
+  EXPECT_EQ(sorted.last().value("id").toString(), "nofloor");
+  for (int i = 1; i < 40; ++i) {
+    const Row &a = sorted[i - 1], &b = sorted[i];
+    ASSERT_LE(a.value("floor").toInt(), b.value("floor").toInt());
+    if (a.value("floor") == b.value("floor")) {
+      EXPECT_LT(a.value("room_number").toString(), b.value("room_number").toString()); // as text
+    }
+  }
+  // Descending keeps missing values last too.
+  const Rows desc = run(rooms().select().order("floor", false)).rows();
+  EXPECT_EQ(desc.first().value("floor").toInt(), 3);
+  EXPECT_EQ(desc.last().value("id").toString(), "nofloor");
+}
+
+TEST_F(LocalQueryRead, TimestampsOrderByInstant) {
+  seed("hotel_stays", {
+                          Row{{"id", "1"}, {"created_at", "2025-01-05T11:00:00+02:00"}}, // 09:00Z
+                          Row{{"id", "2"}, {"created_at", "2025-01-05T10:00:00Z"}},
+                          Row{{"id", "3"}},
+                          Row{{"id", "4"}, {"created_at", "2025-01-05T09:30:00.000Z"}},
+                      });
+  EXPECT_EQ(
+      ids(run(OfflineClient::instance().from("hotel_stays").select().order("created_at", false))
+              .rows()),
+      (QStringList{"2", "4", "1", "3"}));
+}
+
+TEST_F(LocalQueryRead, LimitAndResultShapes) {
+  seed("hotel_rooms", {Row{{"id", "b"}, {"floor", 2}}, Row{{"id", "a"}, {"floor", 2}}});
+  // Without ordering, the first document in the store's order.
+  EXPECT_EQ(ids(run(rooms().select().limit(1)).rows()),
+            QStringList{LocalDb::all("hotel_rooms")[0].value("id").toString()});
+  EXPECT_EQ(run(rooms().select().limit(5)).rows().size(), 2);
+
+  const QueryResult one = run(rooms().select().eq("floor", 2).order("id").single());
+  ASSERT_TRUE(one.isRow());
+  EXPECT_EQ(one.row().value("id").toString(), "a");
+
+  try {
+    run(rooms().select().eq("floor", 3).single());
+    FAIL() << "single over no rows must fail";
+  } catch (const BackendError &e) {
+    EXPECT_EQ(e.code, "PGRST116");
+    EXPECT_EQ(e.message, "JSON object requested, multiple (or no) rows returned");
+  }
+  const QueryResult none = run(rooms().select().eq("floor", 3).maybeSingle());
+  EXPECT_TRUE(none.isNull());
+  EXPECT_FALSE(none.maybeRow().has_value());
+}
+
+TEST_F(LocalQueryRead, ColumnListKeepsEmbeddedResourceNames) {
+  seed("hotel_stays",
+       {Row{{"id", "s1"}, {"guest_name", "x"}, {"profiles", QJsonObject{{"full_name", "ن"}}}}});
+  const Row r = run(OfflineClient::instance()
+                        .from("hotel_stays")
+                        .select(" id, profiles(full_name, phone), "
+                                "room_id")
+                        .single())
+                    .row();
+  EXPECT_EQ(r.keys(), (QStringList{"id", "profiles", "room_id"}));
+  EXPECT_EQ(r.value("profiles").toObject().value("full_name").toString(), "ن");
+  EXPECT_TRUE(r.value("room_id").isNull());
+}
+
+TEST_F(LocalQueryRead, OneRunSharedByEveryAwait) {
+  seed("hotel_rooms", {Row{{"id", "a"}}});
+  LocalQuery q = rooms().select();
+  const Rows first = run(q).rows();
+  seed("hotel_rooms", {Row{{"id", "b"}}});
+  const LocalQuery copy = q;
+  EXPECT_EQ(run(copy).rows(), first); // not run again
+  EXPECT_EQ(run(rooms().select()).rows().size(), 2);
+}
+
+TEST_F(LocalQueryRead, NothingHappensUntilAwaitedAndThenOnALaterTurn) {
+  {
+    LocalQuery never = rooms().insert(Row{{"room_number", "7"}});
+    QCoreApplication::processEvents();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(LocalDb::all("hotel_rooms").isEmpty());
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+
+  // A started write whose task is dropped still runs, but not inside the call.
+  LocalQuery q = rooms().insert(Row{{"room_number", "8"}});
+  (void)q.exec();
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  run(q); // shares the same run
+  EXPECT_EQ(LocalDb::outboxCount(), 1);
+  EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 1);
+}
+
+} // namespace

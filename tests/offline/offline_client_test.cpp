@@ -1,0 +1,129 @@
+#include "test_support.h"
+
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+#include "platform/backend/backend_error.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OfflineClientTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    OfflineClient::resetForTests();
+    OfflineClient::setCurrentUserId([] { return QStringLiteral("u1"); });
+    OfflineClient::setOnLocalWrite([this] { ++notified; });
+    OfflineClient::setRemoteRpc(
+        [this](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
+          remoteCalls << name;
+          if (name == QLatin1String("fails")) throw BackendError("no", "42501");
+          co_return QJsonObject{{"echo", params}};
+        });
+  }
+  void TearDown() override { OfflineClient::resetForTests(); }
+
+  QJsonValue rpc(const QString &name, const QJsonObject &params = {}) {
+    return test::await(OfflineClient::instance().rpc(name, params));
+  }
+
+  test::FreshDb db;
+  QStringList remoteCalls;
+  int notified = 0;
+};
+
+TEST_F(OfflineClientTest, AccessQuestionsAreAnsweredLocallyOnlineOrNot) {
+  LocalDb::setMeta("u1:role", "");
+  LocalDb::setMeta("u1:perm:res", "1");
+  LocalDb::setMeta("u1:perm:pay", "0");
+  LocalDb::setMeta("u1:owner", "1");
+  LocalDb::setMeta("u2:perm:rep", "1");
+  for (const bool online : {false, true}) {
+    OfflineClient::setOnline([online] { return online; });
+    EXPECT_TRUE(rpc("hotel_role", {{"pid", "h"}}).isNull());
+    EXPECT_EQ(rpc("hotel_can", {{"pid", "h"}, {"perm", "res"}}), QJsonValue(true));
+    EXPECT_EQ(rpc("hotel_can", {{"perm", "pay"}}), QJsonValue(false));
+    EXPECT_EQ(rpc("hotel_can", {{"perm", "rep"}}), QJsonValue(false)); // another user's
+    EXPECT_EQ(rpc("hotel_can"), QJsonValue(false));
+    EXPECT_EQ(rpc("owns_provider", {{"target_provider_id", "h"}}), QJsonValue(true));
+  }
+  LocalDb::setMeta("u1:role", "reception");
+  EXPECT_EQ(rpc("hotel_role"), QJsonValue("reception"));
+  EXPECT_TRUE(remoteCalls.isEmpty());
+}
+
+TEST_F(OfflineClientTest, OtherProceduresNeedTheLastProbeOnline) {
+  const auto offlineFailure = [&](const QString &name) {
+    try {
+      rpc(name);
+    } catch (const BackendError &e) {
+      EXPECT_EQ(e.code, "OFFLINE");
+      EXPECT_EQ(e.message, "هذه العملية تحتاج اتصالًا بالإنترنت.");
+      return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(offlineFailure("hotel_treasuries")); // no synchroniser yet
+  OfflineClient::setOnline([] { return false; });
+  EXPECT_TRUE(offlineFailure("hotel_treasuries"));
+  EXPECT_TRUE(remoteCalls.isEmpty());
+
+  OfflineClient::setOnline([] { return true; });
+  EXPECT_EQ(rpc("hotel_treasuries", {{"p_id", 1}}),
+            QJsonValue(QJsonObject{{"echo", QJsonObject{{"p_id", 1}}}}));
+  try {
+    rpc("fails");
+    FAIL();
+  } catch (const BackendError &e) {
+    EXPECT_EQ(e.code, "42501");
+  }
+  EXPECT_EQ(remoteCalls, (QStringList{"hotel_treasuries", "fails"}));
+}
+
+TEST_F(OfflineClientTest, UploadWritesTheFileThenQueuesIt) {
+  const OfflineBucket bucket = OfflineClient::instance().storage().from("hotel-guest-docs");
+  EXPECT_EQ(test::await(bucket.uploadBinary("h1/s1.jpg", "first")), "h1/s1.jpg");
+  test::await(bucket.uploadBinary("h1/s1.jpg", "second"));
+  QFile f(LocalDb::filePath("hotel-guest-docs", "h1/s1.jpg"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "second");
+  const auto entries = LocalDb::outbox();
+  ASSERT_EQ(entries.size(), 2);
+  EXPECT_EQ(entries[1].table, "_storage");
+  EXPECT_EQ(entries[1].op, "upload");
+  EXPECT_EQ(entries[1].payload,
+            QJsonObject({{"bucket", "hotel-guest-docs"}, {"path", "h1/s1.jpg"}}));
+  EXPECT_EQ(entries[1].extra, QJsonObject({{"uid", "u1"}}));
+  EXPECT_EQ(notified, 2);
+  // Served locally, without the backend.
+  EXPECT_EQ(test::await(bucket.download("h1/s1.jpg")), "second");
+}
+
+TEST_F(OfflineClientTest, ObjectPathsCannotLeaveTheBucket) {
+  const OfflineBucket bucket = OfflineClient::instance().storage().from("hotel-guest-docs");
+  for (const char *path :
+       {"../vel.db", "h1/../../x", "/etc/passwd", "C:/x.jpg", "h1\\..\\x", "", "h1//x"}) {
+    EXPECT_THROW(test::await(bucket.uploadBinary(path, "x")), std::invalid_argument) << path;
+    EXPECT_THROW(test::await(bucket.download(path)), std::invalid_argument) << path;
+  }
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(notified, 0);
+}
+
+TEST_F(OfflineClientTest, DownloadKeepsTheBackendsCopy) {
+  const OfflineBucket bucket = OfflineClient::instance().storage().from("hotel-guest-docs");
+  EXPECT_THROW(test::await(bucket.download("h1/s2.jpg")), BackendNetworkError);
+  int fetched = 0;
+  OfflineClient::setRemoteDownload([&](QString b, QString p) -> QCoro::Task<QByteArray> {
+    ++fetched;
+    co_return (b + "/" + p).toUtf8();
+  });
+  EXPECT_EQ(test::await(bucket.download("h1/s2.jpg")), "hotel-guest-docs/h1/s2.jpg");
+  EXPECT_EQ(test::await(bucket.download("h1/s2.jpg")), "hotel-guest-docs/h1/s2.jpg");
+  EXPECT_EQ(fetched, 1);
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include "test_support.h"
+
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+#include "offline/outbox.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Outbox : public ::testing::Test {
+protected:
+  void SetUp() override {
+    OfflineClient::resetForTests();
+    OfflineClient::setCurrentUserId([this] { return uid; });
+  }
+  void TearDown() override { OfflineClient::resetForTests(); }
+
+  qint64 queue(const QString &table = QStringLiteral("hotel_rooms"),
+               const QJsonValue &payload = QJsonObject{{"id", "r1"}}) {
+    qint64 seq = 0;
+    LocalDb::tx([&] { seq = LocalDb::enqueue(table, "insert", payload, {}); });
+    return seq;
+  }
+
+  test::FreshDb db;
+  QString uid = QStringLiteral("A");
+};
+
+TEST_F(Outbox, EntriesComeBackOldestFirstWithTheirOwner) {
+  const qint64 a = queue();
+  const qint64 b = queue("hotel_stays", QJsonObject{{"guest_name", "سالم"}});
+  EXPECT_LT(a, b);
+  const auto all = LocalDb::outbox();
+  ASSERT_EQ(all.size(), 2);
+  EXPECT_EQ(all[1].table, "hotel_stays");
+  EXPECT_EQ(all[1].payload, QJsonObject({{"guest_name", "سالم"}}));
+  EXPECT_EQ(all[1].extra, QJsonObject({{"uid", "A"}}));
+  EXPECT_EQ(all[1].tries, 0);
+  // Payloads of sealed tables are sealed at rest.
+  auto st = LocalDb::db().prepare("SELECT payload FROM outbox WHERE seq = ?");
+  st.bind(1, b);
+  ASSERT_TRUE(st.step());
+  EXPECT_TRUE(st.bytes(0).startsWith("e1:"));
+}
+
+TEST_F(Outbox, NextSkipsTheGivenEntries) {
+  const qint64 s3 = queue(), s5 = queue(), s9 = queue();
+  EXPECT_EQ(LocalDb::nextOutbox()->seq, s3);
+  EXPECT_EQ(LocalDb::nextOutbox({s3, s5})->seq, s9);
+  LocalDb::removeOutbox(s9);
+  EXPECT_FALSE(LocalDb::nextOutbox({s3, s5}).has_value());
+  EXPECT_EQ(LocalDb::outboxCount(), 2);
+}
+
+TEST_F(Outbox, FailedTryKeepsTheFirst400CharactersOfTheError) {
+  const qint64 s = queue();
+  LocalDb::bumpTry(s, QString(1000, QChar(u'خ')));
+  auto st = LocalDb::db().prepare("SELECT tries, last_error FROM outbox WHERE seq = ?");
+  st.bind(1, s);
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.int64(0), 1);
+  EXPECT_EQ(st.text(1), QString(400, QChar(u'خ')));
+}
+
+TEST_F(Outbox, ConflictRoundTripKeepsTimeAndPayload) {
+  const qint64 first = queue();
+  const qint64 s = queue("hotel_stays", QJsonObject{{"id", "s1"}});
+  const OutboxEntry e = *LocalDb::nextOutbox({first});
+  LocalDb::bumpTry(s, "net");
+  LocalDb::moveToConflict(e, "23505", "duplicate");
+  EXPECT_EQ(LocalDb::outboxCount(), 1);
+  ASSERT_EQ(LocalDb::conflictCount(), 1);
+  const Row c = LocalDb::conflicts().first();
+  EXPECT_EQ(c.value("table").toString(), "hotel_stays");
+  EXPECT_EQ(c.value("payload"), QJsonObject({{"id", "s1"}}));
+  EXPECT_EQ(c.value("code").toString(), "23505");
+  EXPECT_EQ(c.value("created_at").toString(), e.createdAt);
+  EXPECT_FALSE(c.value("failed_at").toString().isEmpty());
+
+  queue(); // a later write
+  LocalDb::requeueConflict(c.value("id").toInteger());
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  const auto all = LocalDb::outbox();
+  const OutboxEntry &again = all.last();
+  EXPECT_GT(again.seq, all[all.size() - 2].seq);
+  EXPECT_EQ(again.payload, QJsonObject({{"id", "s1"}}));
+  EXPECT_EQ(again.createdAt, e.createdAt);
+  EXPECT_EQ(again.tries, 0);
+}
+
+TEST_F(Outbox, AutomaticRequeueStopsAfterThreeTries) {
+  const struct {
+    QJsonObject extra;
+    QString user;
+    bool requeued;
+  } cases[] = {
+      {{{"uid", "A"}}, "A", true},
+      {{{"uid", "A"}, {"autoTries", 2}}, "A", true},
+      {{{"uid", "A"}, {"autoTries", 3}}, "A", false},
+      {{{"uid", "B"}}, "A", false},
+      {{{"uid", "B"}}, "", true},
+      {{{"uid", ""}}, "A", true},
+      {{}, "A", true},
+  };
+  for (const auto &c : cases) {
+    LocalDb::db().exec("DELETE FROM outbox; DELETE FROM conflicts;");
+    OutboxEntry e;
+    e.table = "hotel_rooms";
+    e.op = "update";
+    e.payload = QJsonObject{{"floor", 2}};
+    e.extra = c.extra;
+    e.createdAt = "2025-01-01T00:00:00.000Z";
+    LocalDb::moveToConflict(e, "42501", "denied");
+    EXPECT_EQ(LocalDb::requeueAutoConflicts(c.user), c.requeued ? 1 : 0)
+        << c.extra["uid"].toString().toStdString();
+    EXPECT_EQ(LocalDb::conflictCount(), c.requeued ? 0 : 1);
+    if (c.requeued) {
+      const OutboxEntry back = LocalDb::outbox().first();
+      EXPECT_EQ(back.extra.value("autoTries").toInteger(),
+                c.extra.value("autoTries").toInteger() + 1);
+      EXPECT_EQ(back.createdAt, e.createdAt);
+    }
+  }
+}
+
+TEST_F(Outbox, OwnCountLeavesOutOtherUsers) {
+  queue();
+  uid = "B";
+  queue();
+  uid = "";
+  queue();
+  LocalDb::db().exec(
+      "INSERT INTO outbox(tbl,op,extra,created_at) VALUES('t','delete','{oops','x')");
+  EXPECT_EQ(LocalDb::outboxCountOwn("A"), 3); // A, nobody, undecodable
+  EXPECT_EQ(LocalDb::outboxCount(), 4);
+}
+
+TEST_F(Outbox, RequeueAllAndPurgeOfDroppedTables) {
+  for (const char *table : {"hotel_shift_types", "hotel_rooms", "hotel_shift_types"}) {
+    queue(table);
+    LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
+  }
+  EXPECT_EQ(LocalDb::purgeUselessConflicts(), 2);
+  EXPECT_EQ(LocalDb::conflicts().first().value("table").toString(), "hotel_rooms");
+  queue("hotel_stays");
+  LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
+  LocalDb::requeueAllConflicts();
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  const auto all = LocalDb::outbox();
+  ASSERT_EQ(all.size(), 2);
+  EXPECT_EQ(all[0].table, "hotel_rooms"); // in conflict order
+  EXPECT_EQ(all[1].table, "hotel_stays");
+}
+
+TEST_F(Outbox, FailedMoveLeavesBothTablesAsTheyWere) {
+  queue();
+  const OutboxEntry e = *LocalDb::nextOutbox();
+  // The conflict is written, then removing the entry fails.
+  LocalDb::db().exec("CREATE TRIGGER keep BEFORE DELETE ON outbox BEGIN "
+                     "SELECT RAISE(ABORT, 'refused'); END;");
+  EXPECT_ANY_THROW(LocalDb::moveToConflict(e, "x", "y"));
+  EXPECT_EQ(LocalDb::outboxCount(), 1);
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+}
+
+} // namespace
