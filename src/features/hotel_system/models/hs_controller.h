@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // A new reservation as the reservation dialog fills it.
@@ -141,9 +142,9 @@ public:
   double todayRoomRevenue() const;
 
   // --- Operations. Each gives whether it was stored; callers may drop the task. ---
-  QCoro::Task<bool> addReservation(HsNewReservation r);
+  QCoro::Task<bool> addReservation(const HsNewReservation &r);
   // False when nothing was asked for or a write failed.
-  QCoro::Task<bool> addGroupReservation(HsGroupBooking g);
+  QCoro::Task<bool> addGroupReservation(const HsGroupBooking &g);
   QCoro::Task<bool> assignRoom(QString reservationId, QString roomNumber);
   QCoro::Task<bool> checkInReserved(QString roomNumber);
   QCoro::Task<bool> checkOut(QString roomNumber);
@@ -189,8 +190,15 @@ private:
   QCoro::Task<void> loadLive();
   // Runs the action, reloads, shows the failure message; true when the action
   // and the reload succeeded.
-  QCoro::Task<bool> exec(std::function<QCoro::Task<void>()> action);
+  // The action is held by the caller, which waits for the end.
+  QCoro::Task<bool> exec(const std::function<QCoro::Task<void>()> &action);
   QCoro::Task<bool> setRoom(QString roomNumber, QString status);
+  // The coroutines behind addReservation and addGroupReservation; the
+  // records travel by shared pointer (a copy of an aggregate into a coroutine
+  // frame is not reliable with every compiler).
+  QCoro::Task<bool> addReservationAsync(std::shared_ptr<const HsNewReservation> r);
+  QCoro::Task<bool> addGroupAsync(std::shared_ptr<const HsGroupBooking> g);
+  QCoro::Task<void> saveMode(QString pid, bool accept, bool on, std::shared_ptr<bool> alive);
   QCoro::Task<bool> doCheckOut(QString roomNumber, bool cancelCards);
   void toast(const QString &text) const;
   QString messageFor(std::exception_ptr error) const;

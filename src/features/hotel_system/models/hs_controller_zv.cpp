@@ -17,6 +17,29 @@ bool stayedOrStaying(const HsReservation &r) {
   return r.status == HsResStatus::inHouse || r.status == HsResStatus::checkedOut;
 }
 
+// The hotel's cancellation of a stay whose booking the backend cancelled.
+QCoro::Task<void> cancelStay(QString stayId, std::optional<QString> freeRoomId) {
+  Row values;
+  values.insert("status", "cancelled");
+  co_await HotelSystemService::updateStay(stayId, values);
+  if (freeRoomId) co_await HotelSystemService::setRoomStatus(*freeRoomId, QString("available"));
+}
+
+QString rejectReason(const std::optional<QString> &reason) {
+  const QString trimmed = reason ? reason->trimmed() : QString();
+  return trimmed.isEmpty() ? QStringLiteral("اعتذار الفندق عن عدم توفر غرفة") : trimmed;
+}
+
+// The "refunded" value of the backend's answer, read from its text; 0 otherwise.
+double refundedOf(const QJsonValue &answer) {
+  if (!answer.isObject()) return 0;
+  const QJsonValue v = answer.toObject().value(QStringLiteral("refunded"));
+  const QString text = v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : v.toString();
+  bool ok = false;
+  const double x = text.trimmed().toDouble(&ok);
+  return ok && std::isfinite(x) ? x : 0;
+}
+
 } // namespace
 
 // Why a request whose backend status is `status` can no longer be accepted;
@@ -71,8 +94,10 @@ QCoro::Task<std::optional<QString>> HsController::accept(QString reservationId) 
   }
 
   const QString id = *bookingId;
-  co_await exec(
-      [id]() -> QCoro::Task<void> { co_await ProviderBookingService::acceptBooking(id); });
+  const std::function<QCoro::Task<void>()> action = [id] {
+    return ProviderBookingService::acceptBooking(id);
+  };
+  co_await exec(action);
   co_return std::nullopt;
 }
 
@@ -84,12 +109,12 @@ QCoro::Task<bool> HsController::reject(QString reservationId, std::optional<QStr
     co_return false;
   }
   if (!bookingId) co_return false;
-  const QString trimmed = reason ? reason->trimmed() : QString();
-  const QString sent = trimmed.isEmpty() ? QString("اعتذار الفندق عن عدم توفر غرفة") : trimmed;
+  const QString sent = rejectReason(reason);
   const QString id = *bookingId;
-  co_return co_await exec([id, sent]() -> QCoro::Task<void> {
-    co_await ProviderBookingService::rejectBooking(id, sent);
-  });
+  const std::function<QCoro::Task<void>()> action = [id, sent] {
+    return ProviderBookingService::rejectBooking(id, sent);
+  };
+  co_return co_await exec(action);
 }
 
 QCoro::Task<HsZvCancelResult> HsController::cancelZv(QString bookingId, QString reason) {
@@ -106,14 +131,7 @@ QCoro::Task<HsZvCancelResult> HsController::cancelZv(QString bookingId, QString 
   double refunded = 0;
   try {
     const QJsonValue answer = co_await ProviderBookingService::cancelByProvider(bookingId, reason);
-    if (answer.isObject()) {
-      const QJsonValue v = answer.toObject().value(QString("refunded"));
-      bool ok = false;
-      const double x = (v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : v.toString())
-                           .trimmed()
-                           .toDouble(&ok);
-      if (ok && std::isfinite(x)) refunded = x;
-    }
+    refunded = refundedOf(answer);
   } catch (const BackendError &e) {
     co_return HsZvCancelResult{e.message, 0};
   } catch (...) {
@@ -131,12 +149,10 @@ QCoro::Task<HsZvCancelResult> HsController::cancelZv(QString bookingId, QString 
           if (room.status == HsRoomStatus::reserved) freeRoomId = room.id;
           break;
         }
-    co_await exec([stayId, freeRoomId]() -> QCoro::Task<void> {
-      Row values;
-      values.insert("status", "cancelled");
-      co_await HotelSystemService::updateStay(stayId, values);
-      if (freeRoomId) co_await HotelSystemService::setRoomStatus(*freeRoomId, QString("available"));
-    });
+    const std::function<QCoro::Task<void>()> action = [stayId, freeRoomId] {
+      return cancelStay(stayId, freeRoomId);
+    };
+    co_await exec(action);
     if (!*alive) co_return HsZvCancelResult{std::nullopt, refunded};
   }
 

@@ -385,6 +385,11 @@ Row valuesOf(std::initializer_list<std::pair<const char *, QJsonValue>> pairs) {
   return r;
 }
 
+QString refundReason(const QString &reason) {
+  const QString head = QStringLiteral("استرداد إلغاء الحجز");
+  return reason.isEmpty() ? head : head + QStringLiteral(" — ") + reason;
+}
+
 Row datesRow(const QJsonValue &checkIn, const QString &checkOut) {
   return valuesOf({{"check_in", checkIn}, {"check_out", checkOut}});
 }
@@ -441,11 +446,8 @@ QCoro::Task<void> StayEditDialog::apply() {
     } else {
       const QString reason = state.reasonText.trimmed();
       if (p.refund > 0)
-        co_await HotelReportsService::addAdjustment(
-            in.providerId, stayId, "refund",
-            reason.isEmpty() ? QString("استرداد إلغاء الحجز")
-                             : QString("استرداد إلغاء الحجز") + QString(" — ") + reason,
-            p.refund);
+        co_await HotelReportsService::addAdjustment(in.providerId, stayId, "refund",
+                                                    refundReason(reason), p.refund);
       Row values;
       values.insert("status", "cancelled");
       values.insert("total", p.fee);
