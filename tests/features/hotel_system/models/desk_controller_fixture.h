@@ -17,8 +17,8 @@ protected:
   void SetUp() override {
     DeskTest::SetUp();
     HsData::resetForTests();
-    put("hotel_system_settings", {{"provider_id", kHotel}, {"enabled", true},
-                                  {"accept_platform_requests", true}});
+    put("hotel_system_settings",
+        {{"provider_id", kHotel}, {"enabled", true}, {"accept_platform_requests", true}});
     c.onToast = [this](const QString &t) { toasts << t; };
   }
   void TearDown() override {
@@ -41,7 +41,8 @@ protected:
   static QStringList outboxSince(int from) {
     QStringList tables;
     const auto all = LocalDb::outbox();
-    for (int i = from; i < all.size(); ++i) tables << all[i].table + ":" + all[i].op;
+    for (int i = from; i < all.size(); ++i)
+      tables << all[i].table + ":" + all[i].op;
     return tables;
   }
 

@@ -119,7 +119,8 @@ TEST_F(ControllerTest, GroupBookingStoresOneGroupAndARowPerRoom) {
   ASSERT_EQ(groups.size(), 1);
   EXPECT_EQ(groups[0].value("rooms_count").toInt(), 3);
   QStringList names;
-  for (const HsReservation &s : c.reservations) names << s.guest + "|" + s.type;
+  for (const HsReservation &s : c.reservations)
+    names << s.guest + "|" + s.type;
   EXPECT_EQ(names, QStringList({"خالد — رحلة (1)|مزدوجة", "خالد — رحلة (2)|مزدوجة",
                                 "خالد — رحلة (3)|مفردة"}));
   for (const Row &s : rowsOf("hotel_stays")) {
@@ -166,9 +167,14 @@ TEST_F(ControllerTest, AssigningARoomDependsOnTheArrivalDay) {
 }
 
 TEST_F(ControllerTest, AssigningAMarketplaceBookingMakesAPlatformStay) {
-  put("bookings", {{"id", "B7"}, {"provider_id", kHotel}, {"room_type_id", "t-single"},
-                   {"check_in", day(0)}, {"check_out", day(2)}, {"amount", 450.0},
-                   {"status", "confirmed"}, {"paid_at", "2024-01-01T00:00:00Z"},
+  put("bookings", {{"id", "B7"},
+                   {"provider_id", kHotel},
+                   {"room_type_id", "t-single"},
+                   {"check_in", day(0)},
+                   {"check_out", day(2)},
+                   {"amount", 450.0},
+                   {"status", "confirmed"},
+                   {"paid_at", "2024-01-01T00:00:00Z"},
                    {"customer_name", "هدى"}});
   init();
   EXPECT_TRUE(test::await(c.assignRoom("b_B7", "201")));
@@ -237,8 +243,8 @@ TEST_F(ControllerTest, AddRoomsRefusesATakenNumberBeforeAnyInsert) {
 }
 
 TEST_F(ControllerTest, ExpenseAndDeskSwitch) {
-  put("hotel_system_settings", {{"provider_id", kHotel}, {"enabled", true},
-                                {"accept_platform_requests", false}});
+  put("hotel_system_settings",
+      {{"provider_id", kHotel}, {"enabled", true}, {"accept_platform_requests", false}});
   init();
   EXPECT_TRUE(test::await(c.addExpense("صيانة", "", 80)));
   ASSERT_EQ(c.expenses.size(), 1);

@@ -8,7 +8,10 @@ namespace {
 
 void putMoney(const QString &table, const QString &stayId, double amount,
               const QString &kind = {}) {
-  Row r{{"id", newId()}, {"provider_id", kHotel}, {"stay_id", stayId}, {"amount", amount},
+  Row r{{"id", newId()},
+        {"provider_id", kHotel},
+        {"stay_id", stayId},
+        {"amount", amount},
         {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
   if (table == "hotel_payments") r.insert("method", "cash");
   if (!kind.isEmpty()) r.insert("kind", kind);
@@ -29,12 +32,21 @@ TEST_F(ControllerTest, LoadBuildsReservationsWithTheirMoney) {
   cancelled["booking_id"] = "B-gone";
   put("hotel_stays", cancelled);
   for (const char *id : {"B-gone", "B-open"})
-    put("bookings", {{"id", id}, {"provider_id", kHotel}, {"room_type_id", "t-single"},
-                     {"check_in", day(2)}, {"check_out", day(4)}, {"amount", 180.0},
-                     {"status", "pending"}, {"customer_name", "ليلى"},
+    put("bookings", {{"id", id},
+                     {"provider_id", kHotel},
+                     {"room_type_id", "t-single"},
+                     {"check_in", day(2)},
+                     {"check_out", day(4)},
+                     {"amount", 180.0},
+                     {"status", "pending"},
+                     {"customer_name", "ليلى"},
                      {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
-  put("hotel_expenses", {{"id", newId()}, {"provider_id", kHotel}, {"category", "كهرباء"},
-                         {"amount", 75.5}, {"note", QJsonValue()}, {"expense_date", day(0)}});
+  put("hotel_expenses", {{"id", newId()},
+                         {"provider_id", kHotel},
+                         {"category", "كهرباء"},
+                         {"amount", 75.5},
+                         {"note", QJsonValue()},
+                         {"expense_date", day(0)}});
 
   init();
 
@@ -62,15 +74,31 @@ TEST_F(ControllerTest, LoadBuildsReservationsWithTheirMoney) {
 }
 
 TEST_F(ControllerTest, RoomTypesFillThePricingTables) {
-  put("room_types", {{"id", "t-fam"}, {"provider_id", kHotel}, {"name", "عائلية"},
-                     {"price_per_night", 249.5}, {"capacity", QJsonValue()}, {"is_active", true}});
-  put("room_types", {{"id", "t-big"}, {"provider_id", kHotel}, {"name", "جناح"},
-                     {"price_per_night", 500.0}, {"capacity", 20}, {"is_active", true}});
-  put("room_types", {{"id", "t-zero"}, {"provider_id", kHotel}, {"name", "صغيرة"},
-                     {"price_per_night", 10.0}, {"capacity", 0}, {"is_active", true}});
+  put("room_types", {{"id", "t-fam"},
+                     {"provider_id", kHotel},
+                     {"name", "عائلية"},
+                     {"price_per_night", 249.5},
+                     {"capacity", QJsonValue()},
+                     {"is_active", true}});
+  put("room_types", {{"id", "t-big"},
+                     {"provider_id", kHotel},
+                     {"name", "جناح"},
+                     {"price_per_night", 500.0},
+                     {"capacity", 20},
+                     {"is_active", true}});
+  put("room_types", {{"id", "t-zero"},
+                     {"provider_id", kHotel},
+                     {"name", "صغيرة"},
+                     {"price_per_night", 10.0},
+                     {"capacity", 0},
+                     {"is_active", true}});
   // Same name as "مزدوجة" and dearer: the later row wins.
-  put("room_types", {{"id", "t-double2"}, {"provider_id", kHotel}, {"name", "مزدوجة"},
-                     {"price_per_night", 170.0}, {"capacity", 3}, {"is_active", true}});
+  put("room_types", {{"id", "t-double2"},
+                     {"provider_id", kHotel},
+                     {"name", "مزدوجة"},
+                     {"price_per_night", 170.0},
+                     {"capacity", 3},
+                     {"is_active", true}});
   init();
   EXPECT_EQ(HsData::prices.value("عائلية"), 250);
   EXPECT_EQ(HsData::capacities.value("عائلية"), 2);
@@ -79,7 +107,7 @@ TEST_F(ControllerTest, RoomTypesFillThePricingTables) {
   EXPECT_EQ(c.typeIds.value("مزدوجة"), "t-double2");
   EXPECT_EQ(HsData::prices.value("مزدوجة"), 170);
   EXPECT_FALSE(HsData::prices.contains("قديمة")); // inactive
-  EXPECT_FALSE(HsData::prices.contains("فردية"));  // the defaults are gone
+  EXPECT_FALSE(HsData::prices.contains("فردية")); // the defaults are gone
 }
 
 TEST_F(ControllerTest, DeskSwitchedOffReadsNoLists) {
@@ -135,8 +163,10 @@ TEST(HsControllerPages, SectionsFollowOwnerRoleAndPermissions) {
     HsController c;
     c.access = k.access;
     c.setOutletManager(k.outletManager);
-    for (const QString &s : k.allowed) EXPECT_TRUE(c.canPage(s)) << k.who << " " << s.toStdString();
-    for (const QString &s : k.refused) EXPECT_FALSE(c.canPage(s)) << k.who << " " << s.toStdString();
+    for (const QString &s : k.allowed)
+      EXPECT_TRUE(c.canPage(s)) << k.who << " " << s.toStdString();
+    for (const QString &s : k.refused)
+      EXPECT_FALSE(c.canPage(s)) << k.who << " " << s.toStdString();
   }
   HsController c;
   EXPECT_FALSE(c.canPage("out"));
@@ -156,12 +186,10 @@ TEST(HsControllerFigures, AccountsSummaryAndDailyLists) {
     r.total = 90.0 * (out - in);
     return r;
   };
-  c.reservations = {res(true, HsResStatus::inHouse, 1000, -3, 0),
-                    res(true, HsResStatus::checkedOut, 255, -5, -1),
-                    res(false, HsResStatus::inHouse, 400, -1, 2),
-                    res(false, HsResStatus::confirmed, 50, 0, 2),
-                    res(false, HsResStatus::confirmed, 0, -1, 1),
-                    res(true, HsResStatus::pending, 0, 1, 2)};
+  c.reservations = {
+      res(true, HsResStatus::inHouse, 1000, -3, 0), res(true, HsResStatus::checkedOut, 255, -5, -1),
+      res(false, HsResStatus::inHouse, 400, -1, 2), res(false, HsResStatus::confirmed, 50, 0, 2),
+      res(false, HsResStatus::confirmed, 0, -1, 1), res(true, HsResStatus::pending, 0, 1, 2)};
   c.expenses = {HsExpense{"ماء", 100, "—", 0}, HsExpense{"غاز", 20.5, "—", -2}};
   c.rooms = {HsRoom{"1", 1, "x", HsRoomStatus::available, "a"},
              HsRoom{"2", 1, "x", HsRoomStatus::occupied, "b"}};

@@ -35,8 +35,8 @@ TEST(HsBusinessDate, IsNowAtUtcPlusTwoMinusTheDayStartHour) {
     QDate expected;
   };
   const Case cases[] = {
-      {utc(2024, 5, 10, 1), 6, QDate(2024, 5, 9)},   // 03:00 local: still yesterday's business
-      {utc(2024, 5, 10, 4), 6, QDate(2024, 5, 10)},  // 06:00 local: the day has started
+      {utc(2024, 5, 10, 1), 6, QDate(2024, 5, 9)},  // 03:00 local: still yesterday's business
+      {utc(2024, 5, 10, 4), 6, QDate(2024, 5, 10)}, // 06:00 local: the day has started
       {utc(2024, 5, 10, 3, 59), 6, QDate(2024, 5, 9)},
       {utc(2024, 5, 10, 22, 30), 0, QDate(2024, 5, 11)}, // 00:30 local, day starts at midnight
       {utc(2024, 5, 10, 22, 30), 6, QDate(2024, 5, 10)},
@@ -68,9 +68,14 @@ TEST(HsRecords, StatusesReadWithTheirFallbacks) {
 
 TEST(HsRecords, MarketplaceBookingWithoutStay) {
   const QHash<QString, QString> types{{"t1", "مزدوجة"}};
-  Row b{{"id", "B1"},         {"room_type_id", "t1"},   {"check_in", "2024-05-10"},
-        {"check_out", "2024-05-12"}, {"amount", 450.0}, {"status", "pending"},
-        {"paid_at", QJsonValue()},   {"customer_name", QJsonValue()},
+  Row b{{"id", "B1"},
+        {"room_type_id", "t1"},
+        {"check_in", "2024-05-10"},
+        {"check_out", "2024-05-12"},
+        {"amount", 450.0},
+        {"status", "pending"},
+        {"paid_at", QJsonValue()},
+        {"customer_name", QJsonValue()},
         {"created_at", "2024-05-09T08:00:00.000Z"},
         {"profiles", QJsonObject{{"full_name", "سالم"}, {"phone", "0911"}}}};
   HsReservation r = HsReservation::fromBooking(b, types, QDate(2024, 5, 9));
@@ -115,8 +120,8 @@ TEST(HsRecords, TimeLeftLabel) {
     const char *label;
   };
   const Case cases[] = {
-      {170, 180, "10 دقيقة"},  {200, 180, "انتهت المهلة"}, {5, 180, "2:55 ساعة"},
-      {55, 180, "2:05 ساعة"},  {121, 180, "59 دقيقة"},     {180, 180, "0 دقيقة"},
+      {170, 180, "10 دقيقة"}, {200, 180, "انتهت المهلة"}, {5, 180, "2:55 ساعة"},
+      {55, 180, "2:05 ساعة"}, {121, 180, "59 دقيقة"},     {180, 180, "0 دقيقة"},
   };
   const QDateTime now = QDateTime(QDate(2024, 5, 9), QTime(12, 0));
   for (const Case &c : cases) {
