@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -56,7 +58,7 @@ QString chipStyle() {
   return QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;"
                         " border-radius: 16px; padding: 6px 14px; font-size: 13px; }"
                         "QPushButton:checked { background: %3; color: %4; border-color: %4;"
-                        " font-weight: 700; }")
+                        " }")
       .arg(css(HsC::ink), css(HsC::line), css(HsC::soft), css(HsC::blue));
 }
 
@@ -106,17 +108,23 @@ StayEditDialog::StayEditDialog(StayEditInputs inputs, QWidget *parent)
 }
 
 void StayEditDialog::build() {
-  setStyleSheet(QStringLiteral("StayEditDialog { background: white; }") + fieldStyle());
+  setStyleSheet(QStringLiteral("StayEditDialog, QScrollArea, QScrollArea > QWidget > QWidget"
+                               " { background: white; }") +
+                fieldStyle());
   auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
 
   auto *scroll = new QScrollArea;
+  scroll_ = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("content"));
+  content->setStyleSheet(QStringLiteral("QWidget#content { background: white; }"));
   content->setFixedWidth(440 + 40);
+  content_ = content;
   auto *col = new QVBoxLayout(content);
   col->setContentsMargins(20, 20, 20, 12);
   col->setSpacing(12);
@@ -279,7 +287,7 @@ void StayEditDialog::build() {
   connect(back_, &QPushButton::clicked, this, &QDialog::reject);
   connect(confirm_, &QPushButton::clicked, this, [this] { apply(); });
 
-  resize(480 + 20, 640);
+  resize(480 + 20, 600);
 }
 
 void StayEditDialog::setMode(const QString &mode) {
@@ -337,6 +345,8 @@ void StayEditDialog::refresh() {
     value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     previewGrid_->addWidget(name, row, 0);
     previewGrid_->addWidget(value, row, 1);
+    name->show();
+    value->show();
     ++row;
   }
 
@@ -353,6 +363,30 @@ void StayEditDialog::refresh() {
   style.applyTo(confirm_);
   confirm_->setEnabled(!busy_ && !preview_.message);
   back_->setEnabled(!busy_);
+  fitHeight();
+}
+
+void StayEditDialog::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  fitHeight();
+}
+
+int StayEditDialog::actionsHeight() const {
+  return back_->sizeHint().height() + 10 + 16 + 8;
+}
+
+void StayEditDialog::fitHeight() {
+  // As tall as the content of the mode, within a usual screen; beyond that it scrolls.
+  QLayout *layout = content_->layout();
+  layout->activate();
+  const int w = content_->width();
+  const int h = layout->hasHeightForWidth() ? layout->totalHeightForWidth(w)
+                                            : layout->totalSizeHint().height();
+  content_->setMinimumHeight(h);
+  const int wanted = h + actionsHeight();
+  scroll_->setVerticalScrollBarPolicy(wanted > 680 ? Qt::ScrollBarAsNeeded
+                                                   : Qt::ScrollBarAlwaysOff);
+  if (isVisible()) resize(width(), std::clamp(wanted, 360, 680));
 }
 
 QString StayEditDialog::runErrorFor(const QString &text) {

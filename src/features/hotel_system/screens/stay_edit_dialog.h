@@ -21,6 +21,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QWidget;
 
 // What the stay edit dialog knows when it opens: the stay and the values
@@ -109,9 +110,14 @@ public:
   // The sentence a failed apply shows for the error's text.
   static QString runErrorFor(const QString &errorText);
 
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
   void build();
   void refresh();
+  void fitHeight();
+  int actionsHeight() const;
   void setMode(const QString &mode);
   void step(int delta);
   QCoro::Task<void> apply();
@@ -123,6 +129,8 @@ private:
   bool changed_ = false;
   QString runError_;
 
+  QWidget *content_ = nullptr;
+  QScrollArea *scroll_ = nullptr;
   QButtonGroup *chips_ = nullptr;
   QWidget *countRow_ = nullptr;
   QLabel *countLabel_ = nullptr;
