@@ -419,6 +419,14 @@ Row valuesOf(std::initializer_list<std::pair<const char *, QJsonValue>> pairs) {
   return r;
 }
 
+// What the rooms of a moved stay become.
+QString oldRoomStatus(bool inHouse) {
+  return inHouse ? QStringLiteral("cleaning") : QStringLiteral("available");
+}
+QString newRoomStatus(bool inHouse) {
+  return inHouse ? QStringLiteral("occupied") : QStringLiteral("reserved");
+}
+
 QString refundReason(const QString &reason) {
   const QString head = QStringLiteral("استرداد إلغاء الحجز");
   return reason.isEmpty() ? head : head + QStringLiteral(" — ") + reason;
@@ -465,9 +473,8 @@ QCoro::Task<void> StayEditDialog::apply() {
       co_await HotelSystemService::updateStay(stayId, values);
       try {
         if (hadRoom)
-          co_await HotelSystemService::setRoomStatus(oldRoom.toString(),
-                                                     in.inHouse ? "cleaning" : "available");
-        co_await HotelSystemService::setRoomStatus(newRoom, in.inHouse ? "occupied" : "reserved");
+          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), oldRoomStatus(in.inHouse));
+        co_await HotelSystemService::setRoomStatus(newRoom, newRoomStatus(in.inHouse));
       } catch (...) {
         // The stay has moved; the room boards catch up with the next status change.
       }

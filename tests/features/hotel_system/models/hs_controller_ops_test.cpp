@@ -121,6 +121,7 @@ TEST_F(ControllerTest, GroupBookingStoresOneGroupAndARowPerRoom) {
   QStringList names;
   for (const HsReservation &s : c.reservations)
     names << s.guest + "|" + s.type;
+  names.sort(); // stays of one arrival day come in no particular order
   EXPECT_EQ(names, QStringList({"خالد — رحلة (1)|مزدوجة", "خالد — رحلة (2)|مزدوجة",
                                 "خالد — رحلة (3)|مفردة"}));
   for (const Row &s : rowsOf("hotel_stays")) {
