@@ -62,3 +62,70 @@ void BM_Range(benchmark::State &state) {
 BENCHMARK(BM_Range)->Arg(31)->Arg(365)->Arg(1826)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The same hotel stored in a replica: live figures offline, read and computed,
+// beside the share of that time spent reading the stays.
+#include "features/hotel_system/services/hotel_metrics_service.h"
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+void BM_LiveOfflineFromReplica(benchmark::State &state) {
+  QTemporaryDir dir;
+  LocalDb::initAt(dir.path());
+  OfflineClient::resetForTests();
+  const QString hotelId = "5b0c6f7e-1d1a-4c55-9a53-1f8e2e0f0a11";
+  const MetricsInput &in = hotel();
+  LocalDb::tx([&] {
+    for (int t = 0; t < 4; ++t)
+      LocalDb::put("room_types", QString("t%1").arg(t + 1),
+                   {{"id", QString("t%1").arg(t + 1)},
+                    {"provider_id", hotelId},
+                    {"name", QString("Type %1").arg(t)}});
+    for (const MRoom &r : in.rooms)
+      LocalDb::put("hotel_rooms", r.id,
+                   {{"id", r.id},
+                    {"provider_id", hotelId},
+                    {"room_type_id", r.roomTypeId},
+                    {"status", "available"},
+                    {"created_at", "2020-01-01T00:00:00.000Z"}});
+    int i = 0;
+    for (const MStay &s : in.stays) {
+      const QString id = QString("00000000-0000-4000-8000-%1").arg(++i, 12, 10, QChar('0'));
+      LocalDb::put("hotel_stays", id,
+                   {{"id", id},
+                    {"provider_id", hotelId},
+                    {"room_id", s.roomId ? QJsonValue(*s.roomId) : QJsonValue()},
+                    {"room_type_id", s.roomTypeId},
+                    {"source", s.source},
+                    {"check_in", s.checkIn.toString("yyyy-MM-dd")},
+                    {"check_out", s.checkOut.toString("yyyy-MM-dd")},
+                    {"status", s.status},
+                    {"total", s.total / 1000.0},
+                    {"guest_name", "ضيف"}});
+    }
+  });
+  // 0: live figures; 1: only the local client's read of the stays; 2: only the
+  // documents unsealed, for comparison.
+  state.SetLabel(state.range(0) == 0 ? "live" : state.range(0) == 1 ? "stays read" : "unseal");
+  for (auto _ : state) {
+    if (state.range(0) == 0)
+      benchmark::DoNotOptimize(QCoro::waitFor(HotelMetricsService::live(hotelId)));
+    else if (state.range(0) == 1)
+      benchmark::DoNotOptimize(QCoro::waitFor(OfflineClient::instance()
+                                                  .from("hotel_stays")
+                                                  .select("room_id, status")
+                                                  .eq("provider_id", hotelId)
+                                                  .exec()));
+    else
+      benchmark::DoNotOptimize(LocalDb::all("hotel_stays"));
+  }
+  state.counters["stays"] = double(in.stays.size());
+  LocalDb::resetForTests();
+}
+BENCHMARK(BM_LiveOfflineFromReplica)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -166,22 +166,27 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
                                 .select(QStringLiteral("provider_id, full_name, is_active"))
                                 .eq(QStringLiteral("id"), uid));
       user.providerId = textOf(emp.value(QStringLiteral("provider_id")));
-      if (emp.isEmpty() || emp.value(QStringLiteral("is_active")) == QJsonValue(false) ||
-          user.providerId.isEmpty()) {
-        co_await client->signOut();
-        co_return failed(QStringLiteral("هذا الحساب غير مرتبط بفندق أو معطّل."));
-      }
+      if (emp.value(QStringLiteral("is_active")) == QJsonValue(false)) user.providerId.clear();
       user.name = textOf(emp.value(QStringLiteral("full_name")));
       try {
-        const QJsonObject role =
-            co_await maybeOne(client->from(QStringLiteral("hotel_staff_roles"))
-                                  .select(QStringLiteral("role"))
-                                  .eq(QStringLiteral("provider_id"), user.providerId)
-                                  .eq(QStringLiteral("employee_id"), uid));
-        const QJsonValue r = role.value(QStringLiteral("role"));
-        if (r.isString()) user.role = r.toString();
+        if (!user.providerId.isEmpty()) {
+          const QJsonObject role =
+              co_await maybeOne(client->from(QStringLiteral("hotel_staff_roles"))
+                                    .select(QStringLiteral("role"))
+                                    .eq(QStringLiteral("provider_id"), user.providerId)
+                                    .eq(QStringLiteral("employee_id"), uid));
+          const QJsonValue r = role.value(QStringLiteral("role"));
+          if (r.isString()) user.role = r.toString();
+        }
       } catch (...) {
       }
+    }
+    if (user.providerId.isEmpty()) {
+      try {
+        co_await client->signOut();
+      } catch (...) {
+      }
+      co_return failed(QStringLiteral("هذا الحساب غير مرتبط بفندق أو معطّل."));
     }
     const QJsonObject hotel = co_await maybeOne(client->from(QStringLiteral("providers"))
                                                     .select(QStringLiteral("name"))

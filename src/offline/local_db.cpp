@@ -11,7 +11,12 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 SqliteDb g_db;
@@ -28,6 +33,171 @@ const QStringList kSealedTables = {
 };
 
 const QByteArray kSealPrefix = QByteArrayLiteral("e1:");
+
+// ---- Decoded documents ----
+// Reading a table decodes (and for sealed tables opens) every document; the
+// client reads whole tables for every query. So the decoded documents of a
+// table are kept once read, in the store's own order (by key), and kept equal
+// to the database by every write of this class, undone with a rolled-back
+// transaction, and dropped on reopen or on any change made around this class.
+struct TableCache {
+  QList<QByteArray> keys; // sorted as SQLite orders the keys (bytes of the UTF-8 text)
+  Rows rows;              // parallel to keys
+};
+QHash<QString, TableCache> g_cache;
+
+// One change to undo when the transaction rolls back.
+struct Undo {
+  QString table;
+  QByteArray key;              // empty with wholeTable
+  std::optional<Row> previous; // the document before, if it was cached
+  bool wholeTable = false;
+  std::optional<TableCache> previousTable;
+};
+std::vector<Undo> g_undo;
+bool g_inTx = false;
+// Set while this class itself changes docs, so the change hook knows it.
+int g_ownWrite = 0;
+// Set when docs changed behind the cache during the current transaction.
+bool g_foreignChange = false;
+bool g_ownRollback = false;
+
+struct OwnWrite {
+  OwnWrite() { ++g_ownWrite; }
+  ~OwnWrite() { --g_ownWrite; }
+};
+
+void dropCache() {
+  g_cache.clear();
+  g_undo.clear();
+}
+
+void onRowChange(void *, int, const char *, const char *table, sqlite3_int64) {
+  if (g_ownWrite == 0 && qstrcmp(table, "docs") == 0) {
+    g_cache.clear();
+    g_foreignChange = true;
+  }
+}
+
+void onRollback(void *) {
+  // A rollback this class did not start (a raw ROLLBACK, an automatic one)
+  // may have undone cached writes.
+  if (!g_ownRollback) dropCache();
+}
+
+bool hasNonFinite(const QJsonValue &v) {
+  switch (v.type()) {
+  case QJsonValue::Double:
+    return !std::isfinite(v.toDouble());
+  case QJsonValue::Array: {
+    const QJsonArray a = v.toArray();
+    return std::any_of(a.begin(), a.end(), [](const QJsonValue &x) { return hasNonFinite(x); });
+  }
+  case QJsonValue::Object: {
+    const QJsonObject o = v.toObject();
+    return std::any_of(o.begin(), o.end(), [](const QJsonValue &x) { return hasNonFinite(x); });
+  }
+  default:
+    return false;
+  }
+}
+
+// The row exactly as reading it back from its JSON text would give it.
+Row asStored(const Row &row, const QByteArray &json) {
+  if (!hasNonFinite(QJsonValue(row))) return row;
+  return JsonText::decodeObject(json).value_or(Row());
+}
+
+qsizetype lowerBound(const TableCache &c, const QByteArray &key) {
+  return std::lower_bound(c.keys.cbegin(), c.keys.cend(), key) - c.keys.cbegin();
+}
+
+void cacheSet(const QString &table, const QByteArray &key, const std::optional<Row> &row) {
+  const auto it = g_cache.find(table);
+  if (it == g_cache.end()) return;
+  TableCache &c = *it;
+  const qsizetype at = lowerBound(c, key);
+  const bool found = at < c.keys.size() && c.keys[at] == key;
+  if (g_inTx)
+    g_undo.push_back(
+        {table, key, found ? std::optional<Row>(c.rows[at]) : std::nullopt, false, std::nullopt});
+  if (row) {
+    if (found) {
+      c.rows[at] = *row;
+    } else {
+      c.keys.insert(at, key);
+      c.rows.insert(at, *row);
+    }
+  } else if (found) {
+    c.keys.remove(at);
+    c.rows.remove(at);
+  }
+}
+
+void cacheReplaceTable(const QString &table, TableCache fresh) {
+  if (g_inTx) {
+    const auto it = g_cache.find(table);
+    g_undo.push_back({table,
+                      {},
+                      std::nullopt,
+                      true,
+                      it == g_cache.end() ? std::nullopt : std::optional(std::move(*it))});
+  }
+  g_cache.insert(table, std::move(fresh));
+}
+
+void undoAll() {
+  for (auto it = g_undo.rbegin(); it != g_undo.rend(); ++it) {
+    if (it->wholeTable) {
+      if (it->previousTable)
+        g_cache.insert(it->table, std::move(*it->previousTable));
+      else
+        g_cache.remove(it->table);
+      continue;
+    }
+    const auto t = g_cache.find(it->table);
+    if (t == g_cache.end()) continue;
+    const qsizetype at = lowerBound(*t, it->key);
+    const bool found = at < t->keys.size() && t->keys[at] == it->key;
+    if (it->previous) {
+      if (found) {
+        t->rows[at] = *it->previous;
+      } else {
+        t->keys.insert(at, it->key);
+        t->rows.insert(at, *it->previous);
+      }
+    } else if (found) {
+      t->keys.remove(at);
+      t->rows.remove(at);
+    }
+  }
+  g_undo.clear();
+}
+
+const TableCache &loadTable(const QString &table) {
+  if (const auto it = g_cache.constFind(table); it != g_cache.cend()) return *it;
+  auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs WHERE tbl = ?"));
+  st.bind(1, table);
+  QList<std::pair<QByteArray, Row>> loaded;
+  while (st.step()) {
+    const auto json = LocalDb::unseal(st.bytes(1));
+    if (!json) continue;
+    if (auto row = JsonText::decodeObject(*json)) loaded.append({st.bytes(0), std::move(*row)});
+  }
+  // The key index already gives this order; sorting keeps it whatever plan SQLite picks.
+  std::stable_sort(loaded.begin(), loaded.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  TableCache c;
+  c.keys.reserve(loaded.size());
+  c.rows.reserve(loaded.size());
+  for (auto &[k, r] : loaded) {
+    c.keys.append(std::move(k));
+    c.rows.append(std::move(r));
+  }
+  // Loaded inside a transaction, it may hold writes a rollback would undo.
+  if (g_inTx) g_undo.push_back({table, {}, std::nullopt, true, std::nullopt});
+  return *g_cache.insert(table, std::move(c));
+}
 
 // Tables and columns a database of this program must have.
 struct TableShape {
@@ -113,12 +283,16 @@ void open() {
                              .arg(isolated(g_dbPath)));
   }
   g_db = std::move(db);
+  dropCache();
+  sqlite3_update_hook(g_db.handle(), onRowChange, nullptr);
+  sqlite3_rollback_hook(g_db.handle(), onRollback, nullptr);
 }
 
 // Seals the documents of the sensitive tables that are still plain. Any error
 // ends the work quietly; the next start goes on from there.
 void encMigrate() {
   if (!documentKey()) return;
+  const OwnWrite own; // same documents, only sealed
   try {
     for (const QString &table : kSealedTables) {
       QList<std::pair<QString, QByteArray>> plain;
@@ -156,6 +330,7 @@ QCoro::Task<void> LocalDb::init() {
 
 void LocalDb::initAt(const QString &dataFolder) {
   g_db.close();
+  dropCache();
   g_dir = QDir::cleanPath(QDir(dataFolder).absolutePath());
   QDir root;
   for (const char *sub : {"files", "backups"})
@@ -219,47 +394,77 @@ bool LocalDb::setMeta(const QString &key, const std::optional<QString> &value) {
 
 void LocalDb::put(const QString &table, const QString &key, const Row &row) {
   requireOpen();
+  const QByteArray json = JsonText::encode(row);
   auto st = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json) VALUES(?,?,?)"));
-  st.bind(1, table).bind(2, key).bind(3, seal(table, JsonText::encode(row))).run();
+  {
+    const OwnWrite own;
+    st.bind(1, table).bind(2, key).bind(3, seal(table, json)).run();
+  }
+  cacheSet(table, key.toUtf8(), asStored(row, json));
 }
 
 Rows LocalDb::all(const QString &table) {
   requireOpen();
-  auto st = g_db.prepare(QStringLiteral("SELECT json FROM docs WHERE tbl = ?"));
-  st.bind(1, table);
-  Rows out;
-  while (st.step()) {
-    const auto json = unseal(st.bytes(0));
-    if (!json) continue;
-    if (auto row = JsonText::decodeObject(*json)) out.append(std::move(*row));
-  }
-  return out;
+  return loadTable(table).rows;
 }
 
 void LocalDb::replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) {
   requireOpen();
-  auto del = g_db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ?"));
-  del.bind(1, table).run();
-  auto ins = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json) VALUES(?,?,?)"));
-  const QByteArray tbl = table.toUtf8();
-  for (const auto &[key, row] : docs) {
-    ins.bind(1, tbl).bind(2, key).bind(3, seal(table, JsonText::encode(row)));
-    ins.run();
-    ins.reset();
+  QList<std::pair<QByteArray, Row>> fresh;
+  fresh.reserve(docs.size());
+  {
+    const OwnWrite own;
+    auto del = g_db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ?"));
+    del.bind(1, table).run();
+    auto ins =
+        g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json) VALUES(?,?,?)"));
+    const QByteArray tbl = table.toUtf8();
+    for (const auto &[key, row] : docs) {
+      const QByteArray json = JsonText::encode(row);
+      ins.bind(1, tbl).bind(2, key).bind(3, seal(table, json));
+      ins.run();
+      ins.reset();
+      fresh.append({key.toUtf8(), asStored(row, json)});
+    }
   }
+  // Later pairs of the same key replace earlier ones, as in the table.
+  std::stable_sort(fresh.begin(), fresh.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  TableCache c;
+  for (auto &[k, r] : fresh) {
+    if (!c.keys.isEmpty() && c.keys.last() == k) {
+      c.rows.last() = std::move(r);
+    } else {
+      c.keys.append(std::move(k));
+      c.rows.append(std::move(r));
+    }
+  }
+  cacheReplaceTable(table, std::move(c));
 }
 
 void LocalDb::tx(const std::function<void()> &fn) {
   requireOpen();
   g_db.exec(QStringLiteral("BEGIN"));
+  g_inTx = true;
+  g_foreignChange = false;
+  g_undo.clear();
   try {
     fn();
     g_db.exec(QStringLiteral("COMMIT"));
+    g_inTx = false;
+    g_undo.clear();
   } catch (...) {
+    g_inTx = false;
+    g_ownRollback = true;
     try {
       g_db.exec(QStringLiteral("ROLLBACK"));
     } catch (...) {
     }
+    g_ownRollback = false;
+    if (g_foreignChange)
+      dropCache();
+    else
+      undoAll();
     throw;
   }
 }
@@ -321,15 +526,18 @@ SqliteDb &LocalDb::db() {
 
 void LocalDb::reopen() {
   g_db.close();
+  dropCache();
   open();
 }
 
 void LocalDb::close() {
   g_db.close();
+  dropCache();
 }
 
 void LocalDb::resetForTests() {
   g_db.close();
+  dropCache();
   g_dir.clear();
   g_dbPath.clear();
   g_key.reset();
@@ -340,5 +548,9 @@ void LocalDb::resetForTests() {
 void LocalDb::remove(const QString &table, const QString &key) {
   requireOpen();
   auto st = g_db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ? AND k = ?"));
-  st.bind(1, table).bind(2, key).run();
+  {
+    const OwnWrite own;
+    st.bind(1, table).bind(2, key).run();
+  }
+  cacheSet(table, key.toUtf8(), std::nullopt);
 }

@@ -39,7 +39,8 @@ protected:
                 {"mona", {"m1", "Mona!pass1"}},
                 {"ali", {"s1", "482915"}},
                 {"ali7", {"s1", "ali-long-password"}},
-                {"salem", {"s9", "135790"}}};
+                {"salem", {"s9", "135790"}},
+                {"ghost", {"g1", "135790"}}};
     fake->functions["vel-login"] = [this](const QJsonValue &body) -> QJsonValue {
       const QJsonObject b = body.toObject();
       const auto it = accounts.constFind(b.value("username").toString());
@@ -253,8 +254,10 @@ TEST_F(SignIn, StaffOnlineWithTheirPinAreRegisteredAndUnlocked) {
 TEST_F(SignIn, StaffWithoutASixDigitPinOrDisabledAreRefusedAndSignedOut) {
   EXPECT_EQ(login("ali7", "ali-long-password").err, "الموظف يدخل برمزه المكوّن من 6 أرقام.");
   EXPECT_FALSE(fake->currentSession());
-  EXPECT_EQ(login("salem", "135790").err, "هذا الحساب غير مرتبط بفندق أو معطّل.");
-  EXPECT_FALSE(fake->currentSession());
+  for (const char *unlinked : {"salem", "ghost"}) {
+    EXPECT_EQ(login(unlinked, "135790").err, "هذا الحساب غير مرتبط بفندق أو معطّل.");
+    EXPECT_FALSE(fake->currentSession());
+  }
   EXPECT_TRUE(DesktopAuth::users().isEmpty());
 }
 
@@ -268,6 +271,17 @@ TEST_F(SignIn, NeedsUsernameFollowsTheReply) {
   ASSERT_TRUE(r.user);
   EXPECT_TRUE(DesktopAuth::needsUsername());
   EXPECT_FALSE(r.user->uname);
+}
+
+TEST_F(SignIn, PasswordChangedOnlineIsTakenUpByTheDevice) {
+  ASSERT_TRUE(login("owner@hotel.ly", kOwnerPassword).user);
+  test::await(DesktopAuth::updateLocalPassword("New#Pass9"));
+  const auto sealed = LocalDb::getMeta("rtk:o1");
+  ASSERT_TRUE(sealed);
+  EXPECT_TRUE(SessionVault::openToken(*sealed, SessionVault::vaultKey("o1", "New#Pass9")));
+  fake->offline = true;
+  EXPECT_TRUE(login("owner@hotel.ly", "New#Pass9").local);
+  EXPECT_FALSE(login("owner@hotel.ly", kOwnerPassword).user);
 }
 
 TEST_F(SignIn, CurrentUserIdReachesTheLocalClient) {

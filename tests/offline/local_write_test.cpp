@@ -207,7 +207,7 @@ TEST_F(LocalWrite, LocalConstraintsRefuseAndChangeNothing) {
        nullptr},
   };
   for (const auto &c : cases) {
-    LocalDb::tx([] { LocalDb::db().exec("DELETE FROM docs; DELETE FROM outbox;"); });
+    LocalDb::db().exec("DELETE FROM docs WHERE tbl IS NOT NULL; DELETE FROM outbox;");
     seed(c.table, c.existing);
     const QStringList before = snapshot();
     notified = 0;

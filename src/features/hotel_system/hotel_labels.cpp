@@ -55,30 +55,30 @@ const AgreementPatterns &patternsFor(const QString &one) {
 } // namespace
 
 const HotelLabels &HotelLabels::hotel() {
-  static const HotelLabels v{u"hotel"_s,  u"غرفة"_s,   u"غرف"_s,  u"غرفتين"_s,
+  static const HotelLabels v{u"hotel"_s,  u"غرفة"_s,    u"غرف"_s,  u"غرفتين"_s,
                              u"الطابق"_s, u"الطوابق"_s, u"نزيل"_s, u"نزلاء"_s,
-                             u"الفندق"_s, false,       false};
+                             u"الفندق"_s, false,        false};
   return v;
 }
 
 const HotelLabels &HotelLabels::resort() {
-  static const HotelLabels v{u"resort"_s,  u"شاليه"_s,  u"شاليهات"_s, u"شاليهين"_s,
+  static const HotelLabels v{u"resort"_s,  u"شاليه"_s,   u"شاليهات"_s, u"شاليهين"_s,
                              u"المنطقة"_s, u"المناطق"_s, u"ضيف"_s,     u"ضيوف"_s,
-                             u"المنتجع"_s, true,        false};
+                             u"المنتجع"_s, true,         false};
   return v;
 }
 
 const HotelLabels &HotelLabels::summerResort() {
-  static const HotelLabels v{u"summer_resort"_s, u"شاليه"_s,  u"شاليهات"_s, u"شاليهين"_s,
+  static const HotelLabels v{u"summer_resort"_s, u"شاليه"_s,   u"شاليهات"_s, u"شاليهين"_s,
                              u"الموقع"_s,        u"المواقع"_s, u"نزيل"_s,    u"نزلاء"_s,
-                             u"المصيف"_s,        true,        false};
+                             u"المصيف"_s,        true,         false};
   return v;
 }
 
 const HotelLabels &HotelLabels::apartment() {
-  static const HotelLabels v{u"apartment"_s, u"شقة"_s,    u"شقق"_s,  u"شقتين"_s,
+  static const HotelLabels v{u"apartment"_s, u"شقة"_s,     u"شقق"_s,  u"شقتين"_s,
                              u"الطابق"_s,    u"الطوابق"_s, u"مقيم"_s, u"مقيمين"_s,
-                             u"المنشأة"_s,   false,       false};
+                             u"المنشأة"_s,   false,        false};
   return v;
 }
 
@@ -115,8 +115,7 @@ HotelLabels HotelLabels::withCustom(const QString &unitOne, const QString &unitM
   out.floors = !groupMany.isEmpty() ? al(groupMany) : !groupOne.isEmpty() ? al(groupOne) : floors;
   if (!unitOne.isEmpty() || !unitMany.isEmpty()) {
     out.two = dual(out.one);
-    out.masculine =
-        !(out.one.endsWith(u'ة') || out.one.endsWith(u'ا') || out.one.endsWith(u'ى'));
+    out.masculine = !(out.one.endsWith(u'ة') || out.one.endsWith(u'ا') || out.one.endsWith(u'ى'));
   }
   out.custom =
       !unitOne.isEmpty() || !unitMany.isEmpty() || !groupOne.isEmpty() || !groupMany.isEmpty();

@@ -29,8 +29,8 @@ struct HotelLabels {
   static HotelLabels current();
 
   // This vocabulary with the owner's own words (any may be empty).
-  HotelLabels withCustom(const QString &unitOne, const QString &unitMany,
-                         const QString &groupOne, const QString &groupMany) const;
+  HotelLabels withCustom(const QString &unitOne, const QString &unitMany, const QString &groupOne,
+                         const QString &groupMany) const;
 
   // A hotel text in this vocabulary.
   QString tr(const QString &text) const;

@@ -53,8 +53,8 @@ void HotelLogo::paintEvent(QPaintEvent *) {
     QSizeF shown = QSizeF(logo_.size()) / logo_.devicePixelRatio();
     if (shown.width() > target.width() || shown.height() > target.height())
       shown.scale(target.size(), Qt::KeepAspectRatio);
-    const QPixmap fitted = logo_.scaled((shown * dpr).toSize(), Qt::IgnoreAspectRatio,
-                                        Qt::SmoothTransformation);
+    const QPixmap fitted =
+        logo_.scaled((shown * dpr).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QRectF place(QPointF(), shown);
     place.moveCenter(QRectF(target).center());
     p.drawPixmap(place, fitted, QRectF(fitted.rect()));

@@ -8,8 +8,7 @@
 class HotelLogo : public QWidget {
   Q_OBJECT
 public:
-  HotelLogo(const QString &hotelName, int size, int radius, bool border,
-            QWidget *parent = nullptr);
+  HotelLogo(const QString &hotelName, int size, int radius, bool border, QWidget *parent = nullptr);
 
   // The letter shown when there is no logo: the first character of the trimmed
   // name, or "؟" for an empty one.

@@ -60,7 +60,8 @@ QString fmtMillis(qint64 millis) {
   if (negative || grouped.contains(QLatin1Char(' '))) out += kLeftToRightMark;
   if (negative) out += QLatin1Char('-');
   out += grouped;
-  if (dec > 0) out += QLatin1Char('.') + QStringLiteral("%1").arg(fraction, dec, 10, QLatin1Char('0'));
+  if (dec > 0)
+    out += QLatin1Char('.') + QStringLiteral("%1").arg(fraction, dec, 10, QLatin1Char('0'));
   return out;
 }
 
@@ -69,8 +70,7 @@ std::optional<qint64> parseMillis(const QString &text) {
   s.replace(QChar(0x066B), QLatin1Char('.'));
   s.remove(QLatin1Char(','));
   for (QChar &c : s) {
-    if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669)
-      c = QChar(u'0' + (c.unicode() - 0x0660));
+    if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669) c = QChar(u'0' + (c.unicode() - 0x0660));
   }
   if (s.isEmpty()) return 0;
   static const QRegularExpression amount(u"^([0-9]+)(?:\\.([0-9]{1,3}))?$"_s);
@@ -81,13 +81,14 @@ std::optional<qint64> parseMillis(const QString &text) {
   const qint64 fraction = match.captured(2).leftJustified(3, QLatin1Char('0')).toLongLong();
   // Amounts beyond the 64-bit range of thousandths are refused.
   constexpr qint64 maxValue = std::numeric_limits<qint64>::max();
-  if (!ok || whole > maxValue / 1000 ||
-      (whole == maxValue / 1000 && fraction > maxValue % 1000))
+  if (!ok || whole > maxValue / 1000 || (whole == maxValue / 1000 && fraction > maxValue % 1000))
     return std::nullopt;
   return whole * 1000 + fraction;
 }
 
-qint64 toMillis(std::optional<double> units) { return units ? roundAway(*units * 1000.0) : 0; }
+qint64 toMillis(std::optional<double> units) {
+  return units ? roundAway(*units * 1000.0) : 0;
+}
 
 QString directErr(std::exception_ptr error) {
   try {
@@ -129,6 +130,8 @@ QString hm(const QDateTime &when) {
   return QString::asprintf("%02d:%02d", t.hour(), t.minute());
 }
 
-QString two(qint64 value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
+QString two(qint64 value) {
+  return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
 
 } // namespace hs

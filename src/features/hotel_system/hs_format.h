@@ -37,7 +37,9 @@ QString directErr(std::exception_ptr error);
 namespace hs {
 
 // The same as toMillis.
-inline qint64 millis(std::optional<double> units) { return toMillis(units); }
+inline qint64 millis(std::optional<double> units) {
+  return toMillis(units);
+}
 // A backend amount (number or numeric text) to thousandths; null gives 0.
 // Throws FormatError when the text is not a number.
 qint64 m(const QJsonValue &value);

@@ -17,8 +17,7 @@ constexpr int kPadV = 8;
 } // namespace
 
 HsPill::HsPill(const QString &label, bool selected, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), text_(new Text(label, this)), selected_(selected),
-      onTap_(std::move(onTap)) {
+    : QWidget(parent), text_(new Text(label, this)), selected_(selected), onTap_(std::move(onTap)) {
   auto *layout = new QHBoxLayout(this);
   layout->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
   layout->addWidget(text_, 0, Qt::AlignCenter);
@@ -32,7 +31,9 @@ HsPill::HsPill(const QString &label, bool selected, std::function<void()> onTap,
   restyle();
 }
 
-QString HsPill::label() const { return text_->data(); }
+QString HsPill::label() const {
+  return text_->data();
+}
 
 void HsPill::setSelected(bool selected) {
   if (selected_ == selected) return;
@@ -40,9 +41,15 @@ void HsPill::setSelected(bool selected) {
   restyle();
 }
 
-QColor HsPill::fillColor() const { return selected_ ? HsC::blue : QColor(Qt::white); }
-QColor HsPill::borderColor() const { return selected_ ? HsC::blue : HsC::line; }
-QColor HsPill::labelColor() const { return selected_ ? QColor(Qt::white) : HsC::ink; }
+QColor HsPill::fillColor() const {
+  return selected_ ? HsC::blue : QColor(Qt::white);
+}
+QColor HsPill::borderColor() const {
+  return selected_ ? HsC::blue : HsC::line;
+}
+QColor HsPill::labelColor() const {
+  return selected_ ? QColor(Qt::white) : HsC::ink;
+}
 
 void HsPill::restyle() {
   QFont f = text_->font();
@@ -81,8 +88,8 @@ void HsPill::mousePressEvent(QMouseEvent *event) {
 }
 
 void HsPill::mouseReleaseEvent(QMouseEvent *event) {
-  const bool tap = pressed_ && event->button() == Qt::LeftButton &&
-                   rect().contains(event->position().toPoint());
+  const bool tap =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
   update();
   if (tap) this->tap();

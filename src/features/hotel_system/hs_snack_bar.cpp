@@ -66,7 +66,8 @@ private:
   }
 
   void showNext() {
-    while (!queue_.isEmpty() && !current_) current_ = queue_.takeFirst();
+    while (!queue_.isEmpty() && !current_)
+      current_ = queue_.takeFirst();
     if (!current_) return;
     place();
     current_->show();
@@ -81,8 +82,8 @@ private:
     if (current_->floating()) {
       const int w = qMin(area.width() - 2 * kFloatingMargin, kFloatingMaxWidth);
       const int bh = qMax(current_->sizeHint().height(), current_->heightForWidth(w));
-      current_->setGeometry(area.center().x() - w / 2, area.bottom() - kFloatingBottom - bh + 1,
-                            w, bh);
+      current_->setGeometry(area.center().x() - w / 2, area.bottom() - kFloatingBottom - bh + 1, w,
+                            bh);
     } else {
       const int bh = qMax(current_->sizeHint().height(), h);
       current_->setGeometry(0, area.bottom() - bh + 1, area.width(), bh);
@@ -113,7 +114,9 @@ HsSnackBar::HsSnackBar(const QString &text, bool floating, int durationMs, QWidg
   layout->addWidget(text_);
 }
 
-QString HsSnackBar::text() const { return text_->data(); }
+QString HsSnackBar::text() const {
+  return text_->data();
+}
 
 void HsSnackBar::dismiss() {
   if (auto *host = HsSnackHost::of(parentWidget(), false)) host->dismiss(this);

@@ -4,7 +4,9 @@
 
 namespace {
 
-QString css(const QColor &c) { return c.name(QColor::HexArgb); }
+QString css(const QColor &c) {
+  return c.name(QColor::HexArgb);
+}
 
 // Colour of a pressed or hovered button: the foreground laid over the fill.
 QColor overlay(const QColor &fill, const QColor &fg, double amount) {

@@ -88,8 +88,12 @@ public:
 
 protected:
   void mouseReleaseEvent(QMouseEvent *e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
     QFrame::mouseReleaseEvent(e);
+    // Last: the owner usually rebuilds the picker from inside the callback.
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
+      const auto tap = onTap_;
+      tap();
+    }
   }
 
 private:
@@ -122,8 +126,12 @@ void HotelPayPicker::setSelected(std::optional<QString> selected) {
 }
 
 void HotelPayPicker::rebuild() {
+  // Later, not now: a row may be inside its own click when the owner rebuilds.
   while (auto *item = layout()->takeAt(0)) {
-    delete item->widget();
+    if (QWidget *w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     delete item;
   }
   layout()->addWidget(heading("طرق الدفع", this));

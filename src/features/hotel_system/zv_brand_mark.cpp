@@ -70,11 +70,12 @@ ZvBrandMark::ZvBrandMark(QWidget *parent) : QWidget(parent) {
   support->setContentsMargins(0, 0, 0, 0);
   support->setSpacing(8);
   support->addWidget(plainLabel(u"الدعم الفني"_s, 13, QFont::DemiBold, HsC::ink, supportRow_));
-  auto *chip = plainLabel(QString::fromUtf8(ZvBrand::supportPhone), 12, QFont::Bold, HsC::blue,
-                          supportRow_);
+  auto *chip =
+      plainLabel(QString::fromUtf8(ZvBrand::supportPhone), 12, QFont::Bold, HsC::blue, supportRow_);
   chip->setObjectName(u"zvSupportChip"_s);
-  chip->setStyleSheet(u"#zvSupportChip { background: %1; border-radius: 10px; padding: 3px 10px; }"_s
-                          .arg(HsC::soft.name()));
+  chip->setStyleSheet(
+      u"#zvSupportChip { background: %1; border-radius: 10px; padding: 3px 10px; }"_s.arg(
+          HsC::soft.name()));
   support->addWidget(chip);
   support->addStretch();
   column->addWidget(supportRow_);
@@ -92,7 +93,8 @@ bool ZvBrandMark::openSupport(const QString &url) {
 bool ZvBrandMark::eventFilter(QObject *watched, QEvent *event) {
   if (watched == supportRow_ && event->type() == QEvent::MouseButtonRelease) {
     const auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() == Qt::LeftButton && supportRow_->rect().contains(mouse->position().toPoint())) {
+    if (mouse->button() == Qt::LeftButton &&
+        supportRow_->rect().contains(mouse->position().toPoint())) {
       openSupport(); // a failure shows nothing
       return true;
     }

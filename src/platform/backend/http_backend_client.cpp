@@ -271,9 +271,10 @@ void HttpBackendClient::restore() {
 void HttpBackendClient::scheduleRefresh() {
   refreshTimer_.stop();
   if (!session_) return;
-  const qint64 due =
-      session_->expiresAt - options_.refreshMarginSecs - QDateTime::currentSecsSinceEpoch();
-  refreshTimer_.start(int(std::clamp<qint64>(due, 0, 24 * 3600) * 1000));
+  // Before the margin, or half-way for sessions shorter than it.
+  const qint64 left = session_->expiresAt * 1000 - QDateTime::currentMSecsSinceEpoch();
+  const qint64 due = std::max(left - qint64(options_.refreshMarginSecs) * 1000, left / 2);
+  refreshTimer_.start(int(std::clamp<qint64>(due, 0, 24ll * 3600 * 1000)));
 }
 
 void HttpBackendClient::refreshSoon() {

@@ -2,7 +2,10 @@
 #include "features/hotel_system/services/hotel_profile.h"
 #include "platform/backend/backend_error.h"
 
-#include <QTimeZone>
+#include <QFont>
+#include <QTextLayout>
+
+#include "features/hotel_system/qstring_print.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +19,8 @@ class MoneyFormat : public testing::Test {
 protected:
   void TearDown() override { HotelProfile::resetForTests(); }
   static void numberFormat(const QString &group, const QString &dec) {
-    HotelProfile::notifier().setValue(HotelProfileData::defaults().with(
-        {{u"num_group"_s, group}, {u"num_dec"_s, dec}}));
+    HotelProfile::notifier().setValue(
+        HotelProfileData::defaults().with({{u"num_group"_s, group}, {u"num_dec"_s, dec}}));
   }
 };
 
@@ -58,6 +61,36 @@ TEST_F(MoneyFormat, DefaultProfileShowsTwoDecimalsWithoutGrouping) {
   EXPECT_EQ(fmtMillis(1234567), lrm + u"1 234.57"_s);
   EXPECT_EQ(fmtMillis(999500), u"999.50"_s);
   EXPECT_EQ(fmtMillis(-1234567), lrm + u"-1 234.57"_s);
+}
+
+// Left edge of each character of text laid out in a right-to-left line.
+QList<qreal> leftEdges(const QString &text) {
+  QTextLayout layout(text, QFont(u"Noto Sans Arabic"_s));
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1000);
+  layout.endLayout();
+  QList<qreal> x;
+  for (int i = 0; i < text.size(); ++i)
+    x << line.cursorToX(i);
+  return x;
+}
+
+TEST_F(MoneyFormat, AmountsReadLeftToRightInsideAnArabicLine) {
+  for (const QString &group : {u"comma"_s, u"space"_s}) {
+    numberFormat(group, u"2"_s);
+    const QString amount = fmtMillis(-1234567);
+    const QString line = u"الرصيد: "_s + amount + u" د.ل"_s;
+    const QList<qreal> x = leftEdges(line);
+    // Sign, digits, separators and decimals keep their written order from left to right.
+    const qsizetype start = line.indexOf(u'-');
+    ASSERT_GE(start, 0);
+    for (qsizetype i = start; i < start + amount.size() - 2; ++i)
+      EXPECT_LT(x[i], x[i + 1]) << group.toStdString() << " at " << i;
+  }
 }
 
 TEST_F(MoneyFormat, ExtremeAmountsDoNotOverflow) {

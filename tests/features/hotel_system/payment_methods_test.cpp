@@ -1,5 +1,6 @@
 #include "features/hotel_system/payment_methods.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTest>
@@ -49,9 +50,22 @@ TEST(PaymentMethods, PickerShowsNineteenRowsAndReportsTheTappedKey) {
   EXPECT_FALSE(picker.selected().has_value());
 
   picker.setSelected(QString("gpay"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   const auto after = picker.findChildren<QRadioButton *>();
   ASSERT_EQ(after.size(), 19);
   for (int i = 0; i < after.size(); ++i)
     EXPECT_EQ(after[i]->isChecked(), i == 18);
   EXPECT_TRUE(picker.findChild<QWidget *>("payRow_gpay")->property("selectedRow").toBool());
+}
+
+TEST(PaymentMethods, PickerRebuiltFromInsideItsOwnCallback) {
+  HotelPayPicker *self = nullptr;
+  HotelPayPicker picker(std::nullopt, [&](const QString &k) { self->setSelected(k); });
+  self = &picker;
+  picker.resize(400, 1200);
+  picker.show();
+  QTest::mouseClick(picker.findChild<QWidget *>("payRow_cash"), Qt::LeftButton, {}, QPoint(5, 5));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(picker.selected(), QString("cash"));
+  EXPECT_EQ(picker.findChildren<QRadioButton *>().size(), 19);
 }

@@ -98,8 +98,8 @@ QCoro::Task<void> HotelBranding::load(QString hotelId) {
     if (!v.isString() && !v.isNull() && !v.isUndefined()) throw FormatError(u"logo_b64"_s);
     const QString text = v.toString();
     if (!text.isEmpty()) {
-      auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
+      auto decoded =
+          QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
       if (!decoded) throw FormatError(u"logo_b64"_s);
       result = *decoded;
     }
@@ -112,8 +112,11 @@ QCoro::Task<void> HotelBranding::load(QString hotelId) {
 }
 
 QCoro::Task<bool> HotelBranding::pickAndSave(QString hotelId, QWidget *dialogParent) {
-  const std::optional<QByteArray> picked =
-      testPicker ? co_await testPicker(dialogParent) : co_await pickWithDialog(dialogParent);
+  std::optional<QByteArray> picked;
+  if (testPicker)
+    picked = co_await testPicker(dialogParent);
+  else
+    picked = co_await pickWithDialog(dialogParent);
   if (!picked) co_return false;
   if (picked->isEmpty()) throw FormatError(u"empty"_s);
 
@@ -160,7 +163,9 @@ QCoro::Task<void> HotelBranding::write(QString hotelId, std::optional<QString> b
   co_await HotelSettingsStore::upsertSettings(row);
 }
 
-void HotelBranding::setPickerForTests(Picker picker) { testPicker = std::move(picker); }
+void HotelBranding::setPickerForTests(Picker picker) {
+  testPicker = std::move(picker);
+}
 
 void HotelBranding::resetForTests() {
   testPicker = {};

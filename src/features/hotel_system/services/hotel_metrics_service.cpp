@@ -5,6 +5,7 @@
 #include "offline/offline_client.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QSet>
 #include <QTimeZone>
 
@@ -34,6 +35,8 @@ std::optional<QDate> openedOn(const QJsonValue &createdAt) {
   if (!t.isValid()) return std::nullopt;
   return t.toUTC().addSecs(2 * 3600).date();
 }
+
+const QJsonArray kCountedStatuses{QStringLiteral("in_house"), QStringLiteral("checked_out")};
 
 Row object(const QJsonValue &v, const char *what) {
   if (!v.isObject()) throw sv::FormatError(QStringLiteral("%1: map expected").arg(what));
@@ -75,7 +78,7 @@ QCoro::Task<MetricsLive> HotelMetricsService::live(QString providerId) {
     failure = std::current_exception();
   }
   if (!isOffline(failure)) std::rethrow_exception(failure);
-  co_return HotelMetricsEngine::live(co_await localInput(providerId));
+  co_return HotelMetricsEngine::live(co_await localInput(providerId, Nights::MonthToDate));
 }
 
 QCoro::Task<MetricsRange> HotelMetricsService::range(QString providerId, QDate from_, QDate to) {
@@ -90,10 +93,12 @@ QCoro::Task<MetricsRange> HotelMetricsService::range(QString providerId, QDate f
     failure = std::current_exception();
   }
   if (!isOffline(failure)) std::rethrow_exception(failure);
-  co_return HotelMetricsEngine::compute(co_await localInput(providerId), from_, to);
+  co_return HotelMetricsEngine::compute(co_await localInput(providerId, Nights::Range, from_, to),
+                                        from_, to);
 }
 
-QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId) {
+QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId, Nights nights,
+                                                          QDate from_, QDate to) {
   const auto settings = (co_await from("hotel_system_settings")
                              .select("gov_fee_percent, gov_fee_per_night, day_start_hour")
                              .eq("provider_id", providerId)
@@ -146,11 +151,20 @@ QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId) {
         !openEnded.contains(sv::text(r.value("id"))))
       in.closures.append({sv::text(r.value("id")), in.businessDate, std::nullopt});
 
-  const Rows stays =
-      (co_await from("hotel_stays")
-           .select("room_id, room_type_id, source, check_in, check_out, status, total")
-           .eq("provider_id", providerId))
-          .rows();
+  LocalQuery stayQuery =
+      from("hotel_stays")
+          .select("room_id, room_type_id, source, check_in, check_out, status, total")
+          .eq("provider_id", providerId);
+  if (nights != Nights::All) {
+    const QDate bd = in.businessDate;
+    const QDate first = nights == Nights::MonthToDate ? QDate(bd.year(), bd.month(), 1) : from_;
+    const QDate last = nights == Nights::MonthToDate || to > bd ? bd : to;
+    // A superset on purpose: the engine still selects night by night.
+    stayQuery.inFilter("status", kCountedStatuses)
+        .gte("check_out", sv::d(first))
+        .lt("check_in", sv::d(last.addDays(1)));
+  }
+  const Rows stays = (co_await stayQuery).rows();
   in.stays.reserve(stays.size());
   for (const Row &s : stays) {
     MStay stay;

@@ -23,6 +23,11 @@ public:
   static QCoro::Task<int> dayStartHour(QString providerId);
 
   // The engine's input read from the replica (exposed for tests and benchmarks).
-  static QCoro::Task<MetricsInput> localInput(QString providerId);
+  // With nights, only the stays that can count in them are read: those the
+  // engine takes (in house, checked out) with a night from the first date up
+  // to the last, cut at the business date. The figures are the same.
+  enum class Nights { All, MonthToDate, Range };
+  static QCoro::Task<MetricsInput> localInput(QString providerId, Nights nights = Nights::All,
+                                              QDate from = {}, QDate to = {});
   static bool isOffline(const std::exception_ptr &error);
 };

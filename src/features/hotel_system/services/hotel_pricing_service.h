@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/hotel_system/services/metrics_records.h"
 #include "offline/row.h"
 
 #include <QDate>
@@ -75,5 +76,9 @@ public:
   // still priced on the right night.
   static QDate nightDate(const QDate &businessDate, int offset) {
     return businessDate.addDays(offset);
+  }
+  // The same from now: the business date is now at UTC+2 less the day start hour.
+  static QDate nightDate(int offset, int dayStartHour) {
+    return nightDate(MetricsPeriod::businessDate(dayStartHour), offset);
   }
 };

@@ -99,9 +99,10 @@ HotelProfileData HotelProfileData::defaults() {
 
 const QStringList &HotelProfileData::profileKeys() {
   static const QStringList keys = {
-      "business_name",      "mobile",          "landline",     "street",   "city",
-      "area",               "postal_code",     "country_code", "currency", "language",
-      "manager_first_name", "manager_last_name", "manager_email"};
+      "business_name", "mobile",   "landline",           "street",
+      "city",          "area",     "postal_code",        "country_code",
+      "currency",      "language", "manager_first_name", "manager_last_name",
+      "manager_email"};
   return keys;
 }
 
@@ -172,9 +173,9 @@ QString HotelProfileData::phonesLine(bool en) const {
 QString HotelProfileData::addressLine(bool en) const {
   const HotelCountry &c = country();
   QStringList parts;
-  for (const QString &item : {get(QStringLiteral("street")), get(QStringLiteral("area")),
-                              get(QStringLiteral("city")), get(QStringLiteral("postal_code")),
-                              en ? c.en : c.ar}) {
+  for (const QString &item :
+       {get(QStringLiteral("street")), get(QStringLiteral("area")), get(QStringLiteral("city")),
+        get(QStringLiteral("postal_code")), en ? c.en : c.ar}) {
     if (!item.trimmed().isEmpty()) parts << item;
   }
   return parts.join(en ? QStringLiteral(", ") : u"، "_s);
@@ -193,11 +194,17 @@ HotelProfileNotifier &HotelProfile::notifier() {
   return *instance;
 }
 
-bool HotelProfile::isEn() { return current().language() == QLatin1String("en"); }
+bool HotelProfile::isEn() {
+  return current().language() == QLatin1String("en");
+}
 
-QString HotelProfile::tr(const QString &ar, const QString &en) { return isEn() ? en : ar; }
+QString HotelProfile::tr(const QString &ar, const QString &en) {
+  return isEn() ? en : ar;
+}
 
-const HotelCurrency &HotelProfile::currency() { return currencyRow(current().currency()); }
+const HotelCurrency &HotelProfile::currency() {
+  return currencyRow(current().currency());
+}
 
 QString HotelProfile::currencySymbol() {
   const HotelCurrency &c = currency();
@@ -207,9 +214,12 @@ QString HotelProfile::currencySymbol() {
 QString HotelProfile::groupDigits(const QString &digits) {
   const QString group = current().numGroup();
   QChar sep;
-  if (group == QLatin1String("comma")) sep = QLatin1Char(',');
-  else if (group == QLatin1String("space")) sep = QLatin1Char(' ');
-  else return digits;
+  if (group == QLatin1String("comma"))
+    sep = QLatin1Char(',');
+  else if (group == QLatin1String("space"))
+    sep = QLatin1Char(' ');
+  else
+    return digits;
   const qsizetype len = digits.size();
   if (len <= 3) return digits;
   QString out;
@@ -238,7 +248,8 @@ QCoro::Task<void> HotelProfile::load(QString hotelId) {
     co_return;
   }
   const auto defaultIfEmpty = [&map](const char *k, const char *fallback) {
-    if (map.value(QLatin1String(k)).isEmpty()) map.insert(QLatin1String(k), QLatin1String(fallback));
+    if (map.value(QLatin1String(k)).isEmpty())
+      map.insert(QLatin1String(k), QLatin1String(fallback));
   };
   defaultIfEmpty("country_code", "LY");
   defaultIfEmpty("currency", "LYD");
@@ -279,8 +290,7 @@ QCoro::Task<HotelProfileData::Values> HotelProfile::registrationDefaults(QString
   HotelProfileData::Values out;
   try {
     const std::optional<Row> row = co_await HotelSettingsStore::readOne(
-        kProvidersTable, QStringLiteral("name, phone, email, city"), QStringLiteral("id"),
-        hotelId);
+        kProvidersTable, QStringLiteral("name, phone, email, city"), QStringLiteral("id"), hotelId);
     if (!row) co_return out;
     out.insert(QStringLiteral("business_name"), textOf(row->value(QStringLiteral("name"))));
     out.insert(QStringLiteral("mobile"), textOf(row->value(QStringLiteral("phone"))));

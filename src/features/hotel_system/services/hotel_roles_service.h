@@ -1,5 +1,7 @@
 #pragma once
 
+#include "offline/hotel_perms.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -9,22 +11,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
-
-// One permission key and its label.
-struct HotelPerm {
-  QString key;
-  QString label;
-};
-
-// The permission keys, in the order of every loop over them (asking, storing, showing).
-extern const QList<HotelPerm> kHotelPerms;
-// Asked and stored besides kHotelPerms, not listed with them.
-inline const QString kPermAudit = QStringLiteral("audit");
-inline const QString kPermMyAttendance = QStringLiteral("myatt");
-inline const QString kPermAuditLabel =
-    QStringLiteral("سجل نشاط الموظفين (متابعة كل عمليات الموظفين)");
-// kHotelPerms' keys followed by "audit" and "myatt".
-const QStringList &hotelAccessKeys();
 
 // The staff roles in their usual order, and the label of each.
 extern const QStringList kHotelRoles;

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-// The identity pieces' only access to the replica: one row read by a key
+// How the hotel profile and logo reach the replica: one row read by a key
 // column, and the upsert of the hotel's settings row.
 namespace HotelSettingsStore {
 

@@ -358,7 +358,7 @@ QCoro::Task<QMap<QString, double>> HotelSystemService::fetchReceiptsByMethod(QSt
     const QString method = sv::text(r.value("method"));
     // Credit given to an agency is no money received.
     if (method == QLatin1String("agency_credit")) continue;
-    sums[dayCloseKeyOf(method)] += r.value("amount").toDouble(0.0);
+    sums[dayCloseKeyOf(method)] += sv::n(r.value("amount"));
   }
   co_return sums;
 }
@@ -373,7 +373,7 @@ QCoro::Task<double> HotelSystemService::fetchExtrasForDay(QString providerId, QD
                         .rows();
   double sum = 0.0;
   for (const Row &r : rows)
-    sum += r.value("amount").toDouble(0.0);
+    sum += sv::n(r.value("amount"));
   co_return sum;
 }
 
@@ -442,6 +442,7 @@ QCoro::Task<void> HotelSystemService::closeDay(QMap<QString, double> actual, QDa
                                                QMap<QString, double> expected, QString providerId,
                                                double extrasTotal, double receiptsTotal,
                                                double roomRevenue) {
+  if (!date.isValid()) sv::refuse(QStringLiteral("تاريخ يوم الإغلاق غير صالح."));
   requireDayCloseAmounts(actual, true);
   requireDayCloseAmounts(expected, false);
   for (double v : {extrasTotal, receiptsTotal, roomRevenue})

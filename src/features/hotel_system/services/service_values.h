@@ -59,9 +59,21 @@ inline qint64 millis(const QJsonValue &v) {
 // A date from the first ten characters of a text (an ISO stamp is accepted).
 inline std::optional<QDate> date(const QJsonValue &v) {
   if (!v.isString()) return std::nullopt;
+  // Read by hand: the format parser is slow, and replicas hold years of stays.
   const QString t = v.toString();
-  if (t.size() < 10) return std::nullopt;
-  const QDate dt = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+  if (t.size() < 10 || t[4] != u'-' || t[7] != u'-') return std::nullopt;
+  const auto num = [&t](int at, int len) {
+    int x = 0;
+    for (int k = at; k < at + len; ++k) {
+      const char16_t c = t[k].unicode();
+      if (c < u'0' || c > u'9') return -1;
+      x = x * 10 + (c - u'0');
+    }
+    return x;
+  };
+  const int y = num(0, 4), m = num(5, 2), d = num(8, 2);
+  if (y < 0 || m < 0 || d < 0) return std::nullopt;
+  const QDate dt(y, m, d);
   if (!dt.isValid()) return std::nullopt;
   return dt;
 }

@@ -110,6 +110,10 @@ TEST(HotelPricingNight, RulesPriorityKindLadderAndClamp) {
 
 TEST(HotelPricingNight, NightDateFollowsTheBusinessDate) {
   EXPECT_EQ(HotelPricingService::nightDate({2024, 2, 28}, 2), QDate(2024, 3, 1));
+  // Counted from the business date, which lags the UTC+2 calendar by the day start hour.
+  const QDate business =
+      QDateTime::currentDateTimeUtc().addSecs(2 * 3600).addSecs(-23 * 3600).date();
+  EXPECT_EQ(HotelPricingService::nightDate(1, 23), business.addDays(1));
 }
 
 TEST(HotelPricingRecords, PolicyFromRowSortsStepsAndKeepsDefaults) {

@@ -1,4 +1,9 @@
+#include "test_support.h"
+
 #include "features/hotel_system/services/hotel_roles_service.h"
+#include "offline/desktop_auth.h"
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,61 @@ TEST(HotelRoles, LabelsFallBackToStaff) {
   EXPECT_EQ(hotelRoleLabel(QString("cashier")), "موظف");
   EXPECT_EQ(hotelRoleLabel(std::nullopt), "موظف");
   EXPECT_EQ(kRoleLabels.size(), kHotelRoles.size());
+}
+
+} // namespace
+
+namespace {
+
+class FetchMyAccess : public ::testing::Test {
+protected:
+  void SetUp() override {
+    DesktopAuth::resetForTests();
+    // Receptionist u1 with the reception preset plus "audit"; owner u2 with everything.
+    LocalDb::setMeta("u1:role", "reception");
+    LocalDb::setMeta("u1:owner", "0");
+    LocalDb::setMeta("u2:role", "");
+    LocalDb::setMeta("u2:owner", "1");
+    for (const QString &key : hotelAccessKeys()) {
+      LocalDb::setMeta("u1:perm:" + key,
+                       hotelDefaultPerm("reception", key) || key == "audit" ? "1" : "0");
+      LocalDb::setMeta("u2:perm:" + key, "1");
+    }
+  }
+  void TearDown() override {
+    DesktopAuth::resetForTests();
+    OfflineClient::resetForTests();
+  }
+  HotelAccess fetchAs(const QString &uid, const QString &pid = "h1") {
+    LocalUser u;
+    u.uid = uid;
+    u.providerId = "h1";
+    DesktopAuth::setCurrentUser(u);
+    return test::await(HotelRolesService::fetchMyAccess(pid));
+  }
+
+  test::FreshDb db;
+};
+
+TEST_F(FetchMyAccess, AnswersFromTheSignedInUsersCacheOnly) {
+  const HotelAccess reception = fetchAs("u1", "another-hotel");
+  EXPECT_EQ(reception.role, "reception");
+  EXPECT_FALSE(reception.isOwner);
+  EXPECT_EQ(reception.perms.size(), hotelAccessKeys().size());
+  for (const QString &key : hotelAccessKeys())
+    EXPECT_EQ(reception.can(key), hotelDefaultPerm("reception", key) || key == "audit")
+        << key.toStdString();
+
+  const HotelAccess owner = fetchAs("u2");
+  EXPECT_EQ(owner.role, std::nullopt);
+  EXPECT_TRUE(owner.isOwner);
+  EXPECT_TRUE(owner.can("set"));
+
+  const HotelAccess unknown = fetchAs("u3");
+  EXPECT_EQ(unknown.role, std::nullopt);
+  EXPECT_FALSE(unknown.isOwner);
+  for (const QString &key : hotelAccessKeys())
+    EXPECT_FALSE(unknown.can(key));
 }
 
 } // namespace

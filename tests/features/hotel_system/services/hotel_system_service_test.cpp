@@ -247,7 +247,7 @@ TEST_F(HotelSystemServiceTest, PaymentsAndChargesOfAFolio) {
 
   const Rows payments = test::await(HSS::fetchPayments("s1"));
   ASSERT_EQ(payments.size(), 2);
-  EXPECT_EQ(payments[0].value("method").toString(), "cash");
+  EXPECT_LE(payments[0].value("created_at").toString(), payments[1].value("created_at").toString());
   EXPECT_FALSE(payments[0].value("created_at").toString().isEmpty());
   const Rows charges = test::await(HSS::fetchCharges("s1"));
   ASSERT_EQ(charges.size(), 1);

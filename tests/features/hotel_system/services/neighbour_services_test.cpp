@@ -1,4 +1,5 @@
 #include "features/hotel_system/services/hotel_contracts_service.h"
+#include "features/hotel_system/services/hotel_metrics_engine.h"
 #include "features/hotel_system/services/hotel_metrics_service.h"
 #include "features/hotel_system/services/hotel_pricing_service.h"
 #include "features/hotel_system/services/hotel_reports_service.h"
@@ -39,11 +40,18 @@ TEST_F(NeighbourServicesTest, AdjustmentsOfStays) {
                             {"amount", 1.0}});
 
   const Rows all = test::await(HotelReportsService::fetchAllAdjustments(kHotel));
-  EXPECT_EQ(all.size(), 2);
+  EXPECT_EQ(all.size(), 2); // not the hotel-wide one, not another hotel's
+  put("hotel_adjustments", {{"id", newId()},
+                            {"provider_id", kHotel},
+                            {"stay_id", "s1"},
+                            {"kind", "refund"},
+                            {"amount", 2.0},
+                            {"created_at", "2020-01-01T00:00:00.000Z"}});
   const Rows mine = test::await(HotelReportsService::fetchStayAdjustments("s1"));
-  ASSERT_EQ(mine.size(), 2);
-  EXPECT_EQ(mine[0].value("reason").toString(), "خصم ولاء");
-  EXPECT_DOUBLE_EQ(mine[1].value("amount").toDouble(), 5);
+  ASSERT_EQ(mine.size(), 3);
+  EXPECT_DOUBLE_EQ(mine[0].value("amount").toDouble(), 2); // oldest first
+  for (const Row &r : mine)
+    if (r.value("kind") == "discount") EXPECT_EQ(r.value("reason").toString(), "خصم ولاء");
   EXPECT_EQ(codeOf(HotelReportsService::addAdjustment(kHotel, "s1", "refund", "", -5)), "23514");
 }
 
@@ -169,6 +177,44 @@ TEST_F(NeighbourServicesTest, LiveFiguresOfflineComeFromTheReplica) {
   const MetricsRange range = test::await(HotelMetricsService::range(kHotel, today, today));
   EXPECT_EQ(range.current, live.tonight);
   EXPECT_EQ(range.source("internal").soldRoomNights, 1);
+
+  // Reading only the stays that can count gives the figures of reading them all.
+  const auto day = [&today](int n) { return today.addDays(n).toString("yyyy-MM-dd"); };
+  stay("r102", day(-45), day(-38), "checked_out", 700);
+  stay("r102", day(-38), day(-30), "checked_out", 800);
+  stay("r102", day(-3), day(2), "in_house", 500);
+  stay("r102", day(-60), day(-1), "confirmed", 900);
+  stay("", day(-20), day(-19), "checked_out", 90);
+  const MetricsInput all = test::await(HotelMetricsService::localInput(kHotel));
+  const MetricsLive allLive = HotelMetricsEngine::live(all);
+  const MetricsLive read = test::await(HotelMetricsService::live(kHotel));
+  EXPECT_EQ(read.tonight, allLive.tonight);
+  EXPECT_EQ(read.monthToDate, allLive.monthToDate);
+  const MetricsRange wide =
+      test::await(HotelMetricsService::range(kHotel, today.addDays(-40), today.addDays(5)));
+  const MetricsRange wideAll =
+      HotelMetricsEngine::compute(all, today.addDays(-40), today.addDays(5));
+  EXPECT_EQ(wide.current, wideAll.current);
+  EXPECT_EQ(wide.roomRevenueGross, wideAll.roomRevenueGross);
+  EXPECT_EQ(wide.series.size(), wideAll.series.size());
+  EXPECT_GT(wide.current.soldRoomNights, 5);
+}
+
+TEST_F(NeighbourServicesTest, LocalInputReadsRoomsOnTheHotelClock) {
+  put("hotel_rooms", {{"id", "r9"},
+                      {"provider_id", kHotel},
+                      {"room_type_id", "t-gone"},
+                      {"room_number", "9"},
+                      {"created_at", "2024-05-09T23:30:00.000Z"}});
+  const MetricsInput in = test::await(HotelMetricsService::localInput(kHotel));
+  const auto r9 =
+      std::find_if(in.rooms.cbegin(), in.rooms.cend(), [](const MRoom &r) { return r.id == "r9"; });
+  ASSERT_NE(r9, in.rooms.cend());
+  EXPECT_EQ(r9->openedOn, QDate(2024, 5, 10));
+  EXPECT_EQ(r9->typeName, "—");
+  // A room without a type cannot be counted: the local answer fails.
+  put("hotel_rooms", {{"id", "r10"}, {"provider_id", kHotel}, {"room_number", "10"}});
+  EXPECT_ANY_THROW(test::await(HotelMetricsService::live(kHotel)));
 }
 
 TEST_F(NeighbourServicesTest, OnlineFiguresAndOtherFailures) {

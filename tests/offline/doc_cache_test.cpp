@@ -1,0 +1,91 @@
+#include "test_support.h"
+
+#include "offline/json_text.h"
+#include "offline/local_db.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// The table as the database holds it, decoded without the store's memory.
+Rows onDisk(const QString &table) {
+  auto st = LocalDb::db().prepare("SELECT json FROM docs WHERE tbl = ? ORDER BY k");
+  st.bind(1, table);
+  Rows out;
+  while (st.step())
+    if (const auto json = LocalDb::unseal(st.bytes(0)))
+      out << JsonText::decodeObject(*json).value_or(Row());
+  return out;
+}
+
+Row doc(const QString &id, const QJsonValue &v = 1) {
+  return Row{{"id", id}, {"v", v}};
+}
+
+class DocCache : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char *t : {"hotel_stays", "hotel_rooms"})
+      LocalDb::tx([&] {
+        LocalDb::replaceTable(t, {{"b", doc("b")}, {"a", doc("a")}, {"c", doc("c")}});
+      });
+  }
+  test::FreshDb db;
+};
+
+TEST_F(DocCache, ReadsFollowEveryWriteInTheStoresOrder) {
+  for (const char *t : {"hotel_stays", "hotel_rooms"}) {
+    ASSERT_EQ(LocalDb::all(t), onDisk(t)) << t;
+    LocalDb::put(t, "aa", doc("aa"));
+    LocalDb::put(t, "b", doc("b", "changed"));
+    LocalDb::remove(t, "c");
+    EXPECT_EQ(LocalDb::all(t), onDisk(t)) << t;
+    EXPECT_EQ(LocalDb::all(t).size(), 3);
+  }
+}
+
+TEST_F(DocCache, RolledBackTransactionLeavesReadsAsBefore) {
+  LocalDb::all("hotel_stays"); // kept in memory
+  const Rows before = onDisk("hotel_stays");
+  const Rows roomsBefore = onDisk("hotel_rooms");
+  EXPECT_THROW(LocalDb::tx([] {
+                 LocalDb::put("hotel_stays", "d", doc("d"));
+                 LocalDb::put("hotel_stays", "a", doc("a", 2));
+                 LocalDb::remove("hotel_stays", "b");
+                 LocalDb::put("hotel_rooms", "z", doc("z")); // rooms first read below
+                 EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 4);
+                 LocalDb::replaceTable("hotel_stays", {{"q", doc("q")}});
+                 throw std::runtime_error("refused");
+               }),
+               std::runtime_error);
+  EXPECT_EQ(LocalDb::all("hotel_stays"), before);
+  EXPECT_EQ(LocalDb::all("hotel_rooms"), roomsBefore);
+}
+
+TEST_F(DocCache, ChangesMadeAroundTheStoreAreSeen) {
+  LocalDb::all("hotel_rooms");
+  LocalDb::db().exec("UPDATE docs SET json = '{\"id\":\"a\",\"v\":7}' WHERE tbl = 'hotel_rooms' "
+                     "AND k = 'a'");
+  EXPECT_EQ(LocalDb::all("hotel_rooms"), onDisk("hotel_rooms"));
+
+  // A transaction begun and rolled back outside tx().
+  LocalDb::all("hotel_rooms");
+  LocalDb::db().exec("BEGIN");
+  LocalDb::put("hotel_rooms", "n", doc("n"));
+  LocalDb::db().exec("ROLLBACK");
+  EXPECT_EQ(LocalDb::all("hotel_rooms"), onDisk("hotel_rooms"));
+  EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 3);
+}
+
+TEST_F(DocCache, ValuesReadBackAsTheirJsonText) {
+  LocalDb::all("hotel_rooms");
+  LocalDb::put("hotel_rooms", "x", Row{{"id", "x"}, {"v", std::nan("")}, {"big", 1e300}});
+  EXPECT_EQ(LocalDb::all("hotel_rooms"), onDisk("hotel_rooms"));
+  LocalDb::reopen();
+  EXPECT_EQ(LocalDb::all("hotel_rooms"), onDisk("hotel_rooms"));
+}
+
+} // namespace

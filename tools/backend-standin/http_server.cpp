@@ -1,0 +1,191 @@
+#include "http_server.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <memory>
+
+namespace standin {
+namespace {
+constexpr int kMaxHeaderBytes = 64 * 1024;
+constexpr qint64 kMaxBodyBytes = 64ll * 1024 * 1024;
+
+QByteArray reason(int status) {
+  switch (status) {
+  case 200:
+    return "OK";
+  case 201:
+    return "Created";
+  case 204:
+    return "No Content";
+  case 206:
+    return "Partial Content";
+  case 400:
+    return "Bad Request";
+  case 401:
+    return "Unauthorized";
+  case 403:
+    return "Forbidden";
+  case 404:
+    return "Not Found";
+  case 405:
+    return "Method Not Allowed";
+  case 406:
+    return "Not Acceptable";
+  case 409:
+    return "Conflict";
+  case 413:
+    return "Payload Too Large";
+  case 422:
+    return "Unprocessable Entity";
+  case 500:
+    return "Internal Server Error";
+  default:
+    return "Status";
+  }
+}
+
+QString decode(const QByteArray &raw) {
+  return QUrl::fromPercentEncoding(raw);
+}
+} // namespace
+
+QString HttpRequest::queryValue(const QString &key) const {
+  for (const auto &[k, v] : query)
+    if (k == key) return v;
+  return {};
+}
+
+HttpResponse HttpResponse::json(int status, const QByteArray &body) {
+  HttpResponse r;
+  r.status = status;
+  r.body = body;
+  r.headers.append({QByteArray("Content-Type"), QByteArray("application/json; charset=utf-8")});
+  return r;
+}
+
+struct HttpServer::Connection {
+  QByteArray buffer;
+  bool busy = false; // an answer is still owed
+  bool closeAfter = false;
+};
+
+HttpServer::HttpServer(Handler handler, QObject *parent)
+    : QObject(parent), handler_(std::move(handler)), server_(new QTcpServer(this)) {
+  connect(server_, &QTcpServer::newConnection, this, &HttpServer::onNewConnection);
+}
+
+HttpServer::~HttpServer() {
+  close();
+}
+
+bool HttpServer::listen(const QHostAddress &address, quint16 port) {
+  return server_->listen(address, port);
+}
+
+quint16 HttpServer::port() const {
+  return server_->serverPort();
+}
+
+QHostAddress HttpServer::address() const {
+  return server_->serverAddress();
+}
+
+void HttpServer::close() {
+  server_->close();
+  const auto sockets = connections_.keys();
+  for (QTcpSocket *s : sockets) {
+    delete connections_.take(s);
+    s->disconnect(this);
+    s->abort();
+    s->deleteLater();
+  }
+}
+
+void HttpServer::onNewConnection() {
+  while (QTcpSocket *socket = server_->nextPendingConnection()) {
+    connections_.insert(socket, new Connection);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { process(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      delete connections_.take(socket);
+      socket->deleteLater();
+    });
+  }
+}
+
+void HttpServer::process(QTcpSocket *socket) {
+  Connection *c = connections_.value(socket);
+  if (!c) return;
+  c->buffer += socket->readAll();
+  if (c->busy) return;
+
+  const int headEnd = c->buffer.indexOf("\r\n\r\n");
+  if (headEnd < 0) {
+    if (c->buffer.size() > kMaxHeaderBytes) socket->abort();
+    return;
+  }
+  const QList<QByteArray> lines = c->buffer.left(headEnd).split('\n');
+  const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+  if (first.size() != 3) {
+    socket->abort();
+    return;
+  }
+  HttpRequest req;
+  req.method = first[0];
+  for (int i = 1; i < lines.size(); ++i) {
+    const QByteArray line = lines[i].trimmed();
+    const int colon = line.indexOf(':');
+    if (colon <= 0) continue;
+    req.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+  }
+  bool ok = true;
+  const qint64 length =
+      req.headers.contains("content-length") ? req.header("content-length").toLongLong(&ok) : 0;
+  if (!ok || length < 0 || length > kMaxBodyBytes) {
+    socket->abort();
+    return;
+  }
+  if (c->buffer.size() < headEnd + 4 + length) return; // wait for the rest of the body
+  req.body = c->buffer.mid(headEnd + 4, length);
+  c->buffer.remove(0, headEnd + 4 + length);
+
+  const QByteArray target = first[1];
+  const int q = target.indexOf('?');
+  req.path = decode(q < 0 ? target : target.left(q));
+  if (q >= 0) {
+    for (const QByteArray &pair : target.mid(q + 1).split('&')) {
+      if (pair.isEmpty()) continue;
+      const int eq = pair.indexOf('=');
+      req.query.append(eq < 0 ? qMakePair(decode(pair), QString())
+                              : qMakePair(decode(pair.left(eq)), decode(pair.mid(eq + 1))));
+    }
+  }
+  req.peer = socket->peerAddress();
+  c->busy = true;
+  c->closeAfter = req.header("connection").toLower() == "close" || first[2] == "HTTP/1.0";
+
+  QPointer<QTcpSocket> guard(socket);
+  auto answered = std::make_shared<bool>(false);
+  handler_(req, [this, guard, answered](const HttpResponse &r) {
+    if (*answered || !guard) return;
+    *answered = true;
+    Connection *conn = connections_.value(guard.data());
+    if (!conn) return;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason(r.status) + "\r\n";
+    for (const auto &[name, value] : r.headers)
+      out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    out += conn->closeAfter ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    out += r.body;
+    guard->write(out);
+    conn->busy = false;
+    if (conn->closeAfter) {
+      guard->disconnectFromHost();
+      return;
+    }
+    if (!conn->buffer.isEmpty()) process(guard.data());
+  });
+}
+
+} // namespace standin

@@ -1,0 +1,578 @@
+#include "rest_engine.h"
+
+#include "standin_store.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+
+namespace standin {
+namespace {
+
+const QSet<QString> kReservedParams = {QStringLiteral("select"),      QStringLiteral("order"),
+                                       QStringLiteral("offset"),      QStringLiteral("limit"),
+                                       QStringLiteral("on_conflict"), QStringLiteral("columns")};
+
+QByteArray jsonText(const QJsonValue &v) {
+  if (v.isObject()) return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+  if (v.isArray()) return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+  const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+  return a.mid(1, a.size() - 2);
+}
+
+// ---------------------------------------------------------------- values
+
+bool looksLikeDate(const QString &s) {
+  static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+  return re.match(s).hasMatch();
+}
+
+std::optional<QDateTime> instant(const QString &s) {
+  if (!looksLikeDate(s)) return std::nullopt;
+  if (s.size() == 10) {
+    const QDate d = QDate::fromString(s, Qt::ISODate);
+    if (!d.isValid()) return std::nullopt;
+    return QDateTime(d, QTime(0, 0), Qt::UTC);
+  }
+  QString t = s;
+  t.replace(10, 1, QLatin1Char('T'));
+  QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+  if (!dt.isValid()) {
+    // Microseconds: keep milliseconds only.
+    static const QRegularExpression frac(QStringLiteral("(\\.\\d{3})\\d+"));
+    t.replace(frac, QStringLiteral("\\1"));
+    dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+  }
+  if (!dt.isValid()) return std::nullopt;
+  if (dt.timeSpec() == Qt::LocalTime) dt.setTimeSpec(Qt::UTC); // no zone: taken as UTC
+  return dt;
+}
+
+int sign(qint64 v) {
+  return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
+
+std::optional<int> compareStrings(const QString &a, const QString &b) {
+  if (looksLikeDate(a) && looksLikeDate(b)) {
+    if (a.size() == 10 || b.size() == 10) // a date column compares by date
+      return sign(QString::compare(a.left(10), b.left(10)));
+    const auto x = instant(a), y = instant(b);
+    if (x && y) return sign(x->toMSecsSinceEpoch() - y->toMSecsSinceEpoch());
+  }
+  return sign(QString::compare(a, b));
+}
+
+std::optional<int> compareValues(const QJsonValue &a, const QJsonValue &b) {
+  if (a.isNull() || a.isUndefined() || b.isNull() || b.isUndefined()) return std::nullopt;
+  if (a.isDouble() && b.isDouble()) {
+    const double x = a.toDouble(), y = b.toDouble();
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (a.isBool() && b.isBool()) return int(a.toBool()) - int(b.toBool());
+  if (a.isString() && b.isString()) return compareStrings(a.toString(), b.toString());
+  return sign(QString::compare(QString::fromUtf8(jsonText(a)), QString::fromUtf8(jsonText(b))));
+}
+
+// ---------------------------------------------------------------- select list
+
+struct SelectItem {
+  QString alias;
+  QString name;
+  bool embed = false;
+  QList<SelectItem> children;
+};
+
+QStringList splitTopLevel(const QString &text) {
+  QStringList parts;
+  int depth = 0;
+  QString cur;
+  for (QChar c : text) {
+    if (c == QLatin1Char('(')) ++depth;
+    if (c == QLatin1Char(')')) --depth;
+    if (c == QLatin1Char(',') && depth == 0) {
+      parts << cur;
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.isEmpty()) parts << cur;
+  return parts;
+}
+
+QList<SelectItem> parseSelect(const QString &text) {
+  QList<SelectItem> items;
+  for (QString part : splitTopLevel(text)) {
+    part = part.trimmed();
+    if (part.isEmpty()) continue;
+    SelectItem item;
+    const int paren = part.indexOf(QLatin1Char('('));
+    QString head = paren < 0 ? part : part.left(paren);
+    const int colon = head.indexOf(QLatin1Char(':'));
+    if (colon > 0 && head.mid(colon, 2) != QLatin1String("::")) {
+      item.alias = head.left(colon);
+      head = head.mid(colon + 1);
+    }
+    const int cast = head.indexOf(QLatin1String("::"));
+    if (cast > 0) head = head.left(cast);
+    const int bang = head.indexOf(QLatin1Char('!')); // hint of the foreign key: not needed here
+    if (bang > 0) head = head.left(bang);
+    item.name = head;
+    if (paren >= 0) {
+      item.embed = true;
+      item.children =
+          parseSelect(part.mid(paren + 1, part.lastIndexOf(QLatin1Char(')')) - paren - 1));
+    }
+    if (item.alias.isEmpty()) item.alias = item.name;
+    items << item;
+  }
+  return items;
+}
+
+QString fkColumn(const QJsonObject &relations, const QString &table, const QString &embed) {
+  const QString fk = relations.value(table).toObject().value(embed).toString();
+  if (!fk.isEmpty()) return fk;
+  QString base = embed;
+  if (base.endsWith(QLatin1Char('s'))) base.chop(1);
+  return base + QStringLiteral("_id");
+}
+
+QJsonObject project(Store &store, const QString &table, const QJsonObject &row,
+                    const QList<SelectItem> &items, const QJsonObject &relations) {
+  QJsonObject out;
+  for (const SelectItem &item : items) {
+    if (item.name == QLatin1String("*")) {
+      for (auto it = row.begin(); it != row.end(); ++it)
+        out.insert(it.key(), it.value());
+    } else if (!item.embed) {
+      out.insert(item.alias, row.value(item.name).isUndefined() ? QJsonValue(QJsonValue::Null)
+                                                                : row.value(item.name));
+    } else {
+      const QJsonValue key = row.value(fkColumn(relations, table, item.name));
+      QJsonValue embedded = QJsonValue::Null;
+      if (!key.isNull() && !key.isUndefined()) {
+        for (const QJsonObject &r : store.rows(item.name))
+          if (compareValues(r.value(QLatin1String("id")), key) == 0) {
+            embedded = project(store, item.name, r, item.children, relations);
+            break;
+          }
+      }
+      out.insert(item.alias, embedded);
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- filters
+
+struct Filter {
+  QString column;
+  QString op;
+  QString value;
+  bool negated = false;
+};
+
+QStringList parseInList(const QString &text) {
+  QStringList items;
+  QString inner = text.trimmed();
+  if (!inner.startsWith(QLatin1Char('(')) || !inner.endsWith(QLatin1Char(')'))) return {};
+  inner = inner.mid(1, inner.size() - 2);
+  QString cur;
+  bool quoted = false, wasQuoted = false;
+  for (int i = 0; i < inner.size(); ++i) {
+    const QChar c = inner[i];
+    if (quoted) {
+      if (c == QLatin1Char('\\') && i + 1 < inner.size()) {
+        cur += inner[++i];
+      } else if (c == QLatin1Char('"')) {
+        quoted = false;
+      } else {
+        cur += c;
+      }
+    } else if (c == QLatin1Char('"')) {
+      quoted = wasQuoted = true;
+    } else if (c == QLatin1Char(',')) {
+      items << (wasQuoted ? cur : cur.trimmed());
+      cur.clear();
+      wasQuoted = false;
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.isEmpty() || wasQuoted || !items.isEmpty()) items << (wasQuoted ? cur : cur.trimmed());
+  return items;
+}
+
+bool holds(const Filter &f, const QJsonValue &value) {
+  if (f.op == QLatin1String("is")) {
+    const QString v = f.value.toLower();
+    if (v == QLatin1String("null")) return value.isNull() || value.isUndefined();
+    if (v == QLatin1String("true")) return value.isBool() && value.toBool();
+    if (v == QLatin1String("false")) return value.isBool() && !value.toBool();
+    return false;
+  }
+  if (f.op == QLatin1String("in")) {
+    for (const QString &item : parseInList(f.value))
+      if (compareWithText(value, item) == 0) return true;
+    return false;
+  }
+  const auto c = compareWithText(value, f.value);
+  if (!c) return false;
+  if (f.op == QLatin1String("eq")) return *c == 0;
+  if (f.op == QLatin1String("neq")) return *c != 0;
+  if (f.op == QLatin1String("gt")) return *c > 0;
+  if (f.op == QLatin1String("gte")) return *c >= 0;
+  if (f.op == QLatin1String("lt")) return *c < 0;
+  if (f.op == QLatin1String("lte")) return *c <= 0;
+  return false;
+}
+
+bool passes(const Filter &f, const QJsonValue &value) {
+  if (!f.negated) return holds(f, value);
+  // NOT of a comparison with NULL is still NULL: the row does not pass.
+  if (f.op != QLatin1String("is") && (value.isNull() || value.isUndefined())) return false;
+  return !holds(f, value);
+}
+
+const QSet<QString> kOps = {QStringLiteral("eq"),  QStringLiteral("neq"), QStringLiteral("gt"),
+                            QStringLiteral("gte"), QStringLiteral("lt"),  QStringLiteral("lte"),
+                            QStringLiteral("in"),  QStringLiteral("is")};
+
+QList<Filter> parseFilters(const HttpRequest &req) {
+  QList<Filter> out;
+  for (const auto &[key, raw] : req.query) {
+    if (kReservedParams.contains(key)) continue;
+    Filter f;
+    f.column = key;
+    QString rest = raw;
+    if (rest.startsWith(QLatin1String("not."))) {
+      f.negated = true;
+      rest = rest.mid(4);
+    }
+    const int dot = rest.indexOf(QLatin1Char('.'));
+    f.op = dot < 0 ? rest : rest.left(dot);
+    f.value = dot < 0 ? QString() : rest.mid(dot + 1);
+    if (!kOps.contains(f.op) || dot < 0)
+      throw PgError{400,
+                    QStringLiteral("PGRST100"),
+                    QStringLiteral("\"failed to parse filter (%1)\" (line 1, column 1)").arg(raw),
+                    QStringLiteral("unexpected \"%1\" expecting operator").arg(rest.left(1)),
+                    {}};
+    out << f;
+  }
+  return out;
+}
+
+QList<QJsonObject> matching(const QList<QJsonObject> &rows, const QList<Filter> &filters) {
+  QList<QJsonObject> out;
+  for (const QJsonObject &r : rows) {
+    bool ok = true;
+    for (const Filter &f : filters)
+      if (!passes(f, r.value(f.column))) {
+        ok = false;
+        break;
+      }
+    if (ok) out << r;
+  }
+  return out;
+}
+
+void sortRows(QList<QJsonObject> &rows, const QString &orderText) {
+  struct Key {
+    QString column;
+    bool asc = true;
+    bool nullsFirst = false;
+  };
+  QList<Key> keys;
+  for (const QString &part : orderText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QStringList bits = part.split(QLatin1Char('.'));
+    Key k;
+    k.column = bits.value(0);
+    k.asc = !bits.contains(QStringLiteral("desc"));
+    k.nullsFirst = !k.asc; // the database's default: nulls count as the largest value
+    if (bits.contains(QStringLiteral("nullsfirst"))) k.nullsFirst = true;
+    if (bits.contains(QStringLiteral("nullslast"))) k.nullsFirst = false;
+    keys << k;
+  }
+  std::stable_sort(rows.begin(), rows.end(), [&](const QJsonObject &a, const QJsonObject &b) {
+    for (const Key &k : keys) {
+      const QJsonValue x = a.value(k.column), y = b.value(k.column);
+      const bool xn = x.isNull() || x.isUndefined(), yn = y.isNull() || y.isUndefined();
+      if (xn || yn) {
+        if (xn && yn) continue;
+        return xn ? k.nullsFirst : !k.nullsFirst;
+      }
+      const int c = compareValues(x, y).value_or(0);
+      if (c != 0) return k.asc ? c < 0 : c > 0;
+    }
+    return false;
+  });
+}
+
+// ---------------------------------------------------------------- writes
+
+PgError duplicate(const QString &table, const QStringList &cols, const QJsonObject &row) {
+  QStringList values;
+  for (const QString &c : cols)
+    values << QString::fromUtf8(jsonText(row.value(c))).remove(QLatin1Char('"'));
+  const QString name =
+      cols == QStringList{QStringLiteral("id")}
+          ? table + QStringLiteral("_pkey")
+          : table + QLatin1Char('_') + cols.join(QLatin1Char('_')) + QStringLiteral("_key");
+  return PgError{409,
+                 QStringLiteral("23505"),
+                 QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(name),
+                 QStringLiteral("Key (%1)=(%2) already exists.")
+                     .arg(cols.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                 {}};
+}
+
+bool sameOn(const QJsonObject &a, const QJsonObject &b, const QStringList &cols) {
+  for (const QString &c : cols) {
+    const QJsonValue x = a.value(c), y = b.value(c);
+    // NULLs never collide in a unique index.
+    if (x.isNull() || x.isUndefined() || y.isNull() || y.isUndefined()) return false;
+    if (compareValues(x, y) != 0) return false;
+  }
+  return true;
+}
+
+// Raises the duplicate error when row collides with another row of `others`
+// (the row stored under selfId is itself and is skipped).
+void checkUnique(const QString &table, const QJsonObject &row, const QList<QJsonObject> &others,
+                 const QString &selfId) {
+  QList<QStringList> constraints{{QStringLiteral("id")}};
+  if (!keyColumns(table).isEmpty()) constraints << keyColumns(table);
+  for (const QStringList &cols : constraints)
+    for (const QJsonObject &o : others) {
+      if (!selfId.isNull() && rowId(o) == selfId) continue;
+      if (sameOn(row, o, cols)) throw duplicate(table, cols, row);
+    }
+}
+
+QJsonObject newRow(const QJsonObject &given) {
+  QJsonObject row = given;
+  if (!row.contains(QLatin1String("id"))) row.insert(QStringLiteral("id"), newUuid());
+  if (row.value(QLatin1String("id")).isNull())
+    throw PgError{400,
+                  QStringLiteral("23502"),
+                  QStringLiteral("null value in column \"id\" violates not-null constraint"),
+                  {},
+                  {}};
+  const QString now = nowIso();
+  if (!row.contains(QLatin1String("created_at")) || row.value(QLatin1String("created_at")).isNull())
+    row.insert(QStringLiteral("created_at"), now);
+  row.insert(QStringLiteral("updated_at"), now);
+  return row;
+}
+
+QList<QJsonObject> bodyRows(const HttpRequest &req) {
+  QJsonParseError err;
+  const QJsonDocument doc = QJsonDocument::fromJson(req.body, &err);
+  if (err.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray()))
+    throw PgError{400, QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"), {}, {}};
+  if (doc.isObject()) return {doc.object()};
+  QList<QJsonObject> rows;
+  for (const QJsonValue &v : doc.array()) {
+    if (!v.isObject())
+      throw PgError{
+          400, QStringLiteral("PGRST102"), QStringLiteral("All object keys must match"), {}, {}};
+    rows << v.toObject();
+  }
+  return rows;
+}
+
+QStringList preferences(const HttpRequest &req) {
+  QStringList out;
+  for (const QString &p : QString::fromUtf8(req.header("prefer")).split(QLatin1Char(',')))
+    out << p.trimmed();
+  return out;
+}
+
+} // namespace
+
+HttpResponse PgError::response() const {
+  QJsonObject o{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
+  o.insert(QStringLiteral("details"), details.isNull() ? QJsonValue() : QJsonValue(details));
+  o.insert(QStringLiteral("hint"), hint.isNull() ? QJsonValue() : QJsonValue(hint));
+  return HttpResponse::json(status, QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QStringList keyColumns(const QString &table) {
+  static const QHash<QString, QStringList> keys{
+      {QStringLiteral("hotel_system_settings"), {QStringLiteral("provider_id")}},
+      {QStringLiteral("hotel_staff_profiles"), {QStringLiteral("employee_id")}},
+      {QStringLiteral("hotel_shift_types"),
+       {QStringLiteral("provider_id"), QStringLiteral("code")}},
+      {QStringLiteral("hotel_staff_roles"),
+       {QStringLiteral("provider_id"), QStringLiteral("employee_id")}},
+      {QStringLiteral("hotel_role_perms"),
+       {QStringLiteral("provider_id"), QStringLiteral("role"), QStringLiteral("perm")}},
+  };
+  return keys.value(table);
+}
+
+std::optional<int> compareWithText(const QJsonValue &value, const QString &text) {
+  switch (value.type()) {
+  case QJsonValue::Null:
+  case QJsonValue::Undefined:
+    return std::nullopt;
+  case QJsonValue::Double: {
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    const double v = value.toDouble();
+    return v < d ? -1 : v > d ? 1 : 0;
+  }
+  case QJsonValue::Bool: {
+    const QString t = text.toLower();
+    if (t != QLatin1String("true") && t != QLatin1String("false")) return std::nullopt;
+    return int(value.toBool()) - int(t == QLatin1String("true"));
+  }
+  case QJsonValue::String:
+    return compareStrings(value.toString(), text);
+  default:
+    return sign(QString::compare(QString::fromUtf8(jsonText(value)), text));
+  }
+}
+
+HttpResponse restTable(Store &store, const QString &table, const HttpRequest &req,
+                       const QJsonObject &relations) {
+  try {
+    const QList<Filter> filters = parseFilters(req);
+    const QStringList prefer = preferences(req);
+    const bool objectShape = req.header("accept").contains("application/vnd.pgrst.object+json");
+    const QString selectText = req.queryValue(QStringLiteral("select"));
+    const QList<SelectItem> select =
+        parseSelect(selectText.isEmpty() ? QStringLiteral("*") : selectText);
+    QList<QJsonObject> result;
+    int okStatus = 200;
+    bool returning = true;
+
+    if (req.method == "GET" || req.method == "HEAD") {
+      result = matching(store.rows(table), filters);
+      const QString order = req.queryValue(QStringLiteral("order"));
+      if (!order.isEmpty()) sortRows(result, order);
+      const qint64 offset = req.queryValue(QStringLiteral("offset")).toLongLong();
+      const QString limitText = req.queryValue(QStringLiteral("limit"));
+      result = result.mid(qMin<qint64>(offset, result.size()),
+                          limitText.isEmpty() ? -1 : limitText.toLongLong());
+    } else {
+      returning = prefer.contains(QStringLiteral("return=representation"));
+      if (req.method == "POST") {
+        okStatus = 201;
+        const QList<QJsonObject> given = bodyRows(req);
+        const bool upsert = prefer.contains(QStringLiteral("resolution=merge-duplicates")) ||
+                            prefer.contains(QStringLiteral("resolution=ignore-duplicates"));
+        const bool ignore = prefer.contains(QStringLiteral("resolution=ignore-duplicates"));
+        QStringList conflict{QStringLiteral("id")};
+        const QString onConflict = req.queryValue(QStringLiteral("on_conflict"));
+        if (!onConflict.isEmpty()) {
+          conflict = onConflict.split(QLatin1Char(','), Qt::SkipEmptyParts);
+          for (QString &c : conflict)
+            c = c.trimmed();
+          const QSet<QString> want(conflict.begin(), conflict.end());
+          const QStringList keys = keyColumns(table);
+          if (want != QSet<QString>{QStringLiteral("id")} &&
+              want != QSet<QString>(keys.begin(), keys.end()))
+            throw PgError{400,
+                          QStringLiteral("42P10"),
+                          QStringLiteral("there is no unique or exclusion constraint matching the "
+                                         "ON CONFLICT specification"),
+                          {},
+                          {}};
+        }
+        store.tx([&] {
+          for (const QJsonObject &g : given) {
+            QList<QJsonObject> current = store.rows(table);
+            std::optional<QJsonObject> existing;
+            if (upsert)
+              for (const QJsonObject &c : current)
+                if (sameOn(g, c, conflict)) {
+                  existing = c;
+                  break;
+                }
+            if (existing) {
+              if (ignore) continue;
+              QJsonObject merged = *existing;
+              for (auto it = g.begin(); it != g.end(); ++it)
+                merged.insert(it.key(), it.value());
+              merged.insert(QStringLiteral("updated_at"), nowIso());
+              checkUnique(table, merged, current, rowId(*existing));
+              store.updateRow(table, rowId(*existing), merged);
+              result << merged;
+            } else {
+              const QJsonObject row = newRow(g);
+              checkUnique(table, row, current, QString());
+              store.insertRow(table, row);
+              result << row;
+            }
+          }
+        });
+      } else if (req.method == "PATCH" || req.method == "DELETE") {
+        if (filters.isEmpty())
+          throw PgError{
+              400,
+              QStringLiteral("21000"),
+              QStringLiteral("%1 requires a WHERE clause")
+                  .arg(req.method == "PATCH" ? QStringLiteral("UPDATE") : QStringLiteral("DELETE")),
+              {},
+              {}};
+        store.tx([&] {
+          const QList<QJsonObject> current = store.rows(table);
+          const QList<QJsonObject> hits = matching(current, filters);
+          if (req.method == "DELETE") {
+            for (const QJsonObject &r : hits)
+              store.deleteRow(table, rowId(r));
+            result = hits;
+            return;
+          }
+          const QJsonObject values = bodyRows(req).value(0);
+          for (const QJsonObject &r : hits) {
+            QJsonObject changed = r;
+            for (auto it = values.begin(); it != values.end(); ++it)
+              changed.insert(it.key(), it.value());
+            changed.insert(QStringLiteral("updated_at"), nowIso());
+            checkUnique(table, changed, store.rows(table), rowId(r));
+            store.updateRow(table, rowId(r), changed);
+            result << changed;
+          }
+        });
+      } else {
+        throw PgError{
+            405,
+            QStringLiteral("PGRST117"),
+            QStringLiteral("Unsupported HTTP method: %1").arg(QString::fromLatin1(req.method)),
+            {},
+            {}};
+      }
+    }
+
+    if (!returning && !objectShape) {
+      HttpResponse r;
+      r.status = req.method == "POST" ? 201 : 204;
+      return r;
+    }
+    QJsonArray out;
+    for (const QJsonObject &r : result)
+      out << project(store, table, r, select, relations);
+    if (objectShape) {
+      if (out.size() != 1)
+        throw PgError{406,
+                      QStringLiteral("PGRST116"),
+                      QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                      QStringLiteral("The result contains %1 rows").arg(out.size()),
+                      {}};
+      return HttpResponse::json(okStatus, jsonText(out.at(0)));
+    }
+    return HttpResponse::json(okStatus, jsonText(out));
+  } catch (const PgError &e) {
+    return e.response();
+  }
+}
+
+} // namespace standin

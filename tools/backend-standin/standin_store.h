@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/sqlite/sqlite_db.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace standin {
+
+// The stand-in's own SQLite file: the rows of every table (as JSON, in the
+// order they were first written), accounts, sessions, factors, one-time
+// codes, canned replies, stored objects and a few settings.
+class Store {
+public:
+  explicit Store(const QString &path);
+
+  SqliteDb &db() { return db_; }
+  QString meta(const QString &key) const;
+  void setMeta(const QString &key, const QString &value);
+
+  QList<QJsonObject> rows(const QString &table) const;
+  void insertRow(const QString &table, const QJsonObject &row);
+  // Rewrites the row stored under oldId (its place in the order stays).
+  void updateRow(const QString &table, const QString &oldId, const QJsonObject &row);
+  void deleteRow(const QString &table, const QString &id);
+  void replaceTable(const QString &table, const QList<QJsonObject> &rows);
+  // Runs fn in one transaction; an exception rolls it back and passes on.
+  void tx(const std::function<void()> &fn);
+
+private:
+  mutable SqliteDb db_;
+};
+
+QString rowId(const QJsonObject &row);
+QString nowIso();
+QString newUuid();
+
+} // namespace standin

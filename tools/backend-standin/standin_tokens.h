@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// Signed tokens, password hashes and one-time codes of the stand-in.
+namespace standin::tokens {
+
+QByteArray base64Url(const QByteArray &bytes);
+QByteArray fromBase64Url(const QByteArray &text);
+
+// HS256 JSON Web Token.
+QByteArray signJwt(const QJsonObject &claims, const QByteArray &secret);
+enum class JwtCheck { Valid, Invalid, Expired };
+JwtCheck verifyJwt(const QByteArray &token, const QByteArray &secret, QJsonObject *claims);
+
+// Random text of the URL-safe alphabet made of `bytes` random bytes.
+QString randomToken(int bytes);
+// A password people can type: letters and digits, at least one of each kind.
+QString randomPassword(int length);
+// Six random decimal digits.
+QString randomCode();
+
+QString hashPassword(const QString &password, const QByteArray &salt);
+bool checkPassword(const QString &password, const QByteArray &salt, const QString &hash);
+QString sha256Hex(const QString &text);
+
+QString base32(const QByteArray &bytes);
+QByteArray fromBase32(const QString &text);
+// RFC 6238: 30-second steps, 6 digits, HMAC-SHA-1.
+QString totp(const QByteArray &secret, qint64 unixTime);
+
+} // namespace standin::tokens
