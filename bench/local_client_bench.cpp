@@ -73,8 +73,21 @@ Fixture &fixture() {
   return f;
 }
 
+// Awaits the query; a failure ends the run with its message.
 QueryResult run(const LocalQuery &q) {
-  return QCoro::waitFor(q.exec());
+  QString error;
+  auto guarded = [&]() -> QCoro::Task<QueryResult> {
+    QueryResult r;
+    try {
+      r = co_await q;
+    } catch (const std::exception &e) {
+      error = QString::fromUtf8(e.what());
+    }
+    co_return r;
+  };
+  QueryResult r = QCoro::waitFor(guarded());
+  if (!error.isEmpty()) qFatal("query failed: %s", qPrintable(error));
+  return r;
 }
 
 void BM_ReadRoomStays(benchmark::State &state) {
@@ -103,9 +116,22 @@ void BM_ReadStayPayments(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadStayPayments)->Unit(benchmark::kMillisecond);
 
+// The first query of a table after a start decodes (and opens) all its
+// documents once; later queries are served from memory.
+void BM_FirstRoomStaysReadAfterStart(benchmark::State &state) {
+  fixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    LocalDb::reopen();
+    state.ResumeTiming();
+    run(OfflineClient::instance().from("hotel_stays").select().eq("room_id", roomId(1)));
+  }
+}
+BENCHMARK(BM_FirstRoomStaysReadAfterStart)->Unit(benchmark::kMillisecond);
+
 void BM_InsertStay(benchmark::State &state) {
   auto &f = fixture();
-  int i = 0;
+  static int i = 0; // the runner calls this several times; new stays must not overlap
   for (auto _ : state) {
     const QDate in = f.farDate.addDays(2 * i);
     run(OfflineClient::instance()

@@ -2,6 +2,7 @@
 
 #include "offline/json_text.h"
 #include "offline/secure_store.h"
+#include "offline/value_rules.h"
 #include "platform/crypto/crypto.h"
 #include "platform/system/app_folders.h"
 
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -40,10 +42,39 @@ const QByteArray kSealPrefix = QByteArrayLiteral("e1:");
 // table are kept once read, in the store's own order (by key), and kept equal
 // to the database by every write of this class, undone with a rolled-back
 // transaction, and dropped on reopen or on any change made around this class.
-struct TableCache {
-  QList<QByteArray> keys; // sorted as SQLite orders the keys (bytes of the UTF-8 text)
-  Rows rows;              // parallel to keys
+// Keys of the documents by the text form of one column's value: equal text
+// forms are exactly the values the query filters call equal.
+struct ColumnIndex {
+  QHash<QString, QSet<QByteArray>> byText;
+  QSet<QByteArray> nulls; // missing or null
 };
+
+struct TableCache {
+  QList<QByteArray> keys;              // sorted as SQLite orders the keys (bytes of the UTF-8 text)
+  Rows rows;                           // parallel to keys
+  QHash<QString, ColumnIndex> indexes; // built on first use
+};
+
+std::optional<QString> indexText(const QJsonValue &v) {
+  if (v.isNull() || v.isUndefined()) return std::nullopt;
+  return ValueRules::textForm(v);
+}
+
+void indexAdd(ColumnIndex &ix, const QString &column, const QByteArray &key, const Row &row) {
+  if (const auto t = indexText(row.value(column)))
+    ix.byText[*t].insert(key);
+  else
+    ix.nulls.insert(key);
+}
+
+void indexRemove(ColumnIndex &ix, const QString &column, const QByteArray &key, const Row &row) {
+  if (const auto t = indexText(row.value(column))) {
+    const auto it = ix.byText.find(*t);
+    if (it != ix.byText.end() && it->remove(key) && it->isEmpty()) ix.byText.erase(it);
+  } else {
+    ix.nulls.remove(key);
+  }
+}
 QHash<QString, TableCache> g_cache;
 
 // One change to undo when the transaction rolls back.
@@ -108,19 +139,21 @@ Row asStored(const Row &row, const QByteArray &json) {
   return JsonText::decodeObject(json).value_or(Row());
 }
 
-qsizetype lowerBound(const TableCache &c, const QByteArray &key) {
+qsizetype lowerBoundKey(const TableCache &c, const QByteArray &key) {
   return std::lower_bound(c.keys.cbegin(), c.keys.cend(), key) - c.keys.cbegin();
 }
 
-void cacheSet(const QString &table, const QByteArray &key, const std::optional<Row> &row) {
-  const auto it = g_cache.find(table);
-  if (it == g_cache.end()) return;
-  TableCache &c = *it;
-  const qsizetype at = lowerBound(c, key);
+// Sets (or with no row removes) one document, indexes included; gives the
+// document it replaced.
+std::optional<Row> setDoc(TableCache &c, const QByteArray &key, const std::optional<Row> &row) {
+  const qsizetype at = lowerBoundKey(c, key);
   const bool found = at < c.keys.size() && c.keys[at] == key;
-  if (g_inTx)
-    g_undo.push_back(
-        {table, key, found ? std::optional<Row>(c.rows[at]) : std::nullopt, false, std::nullopt});
+  std::optional<Row> previous;
+  if (found) {
+    previous = c.rows[at];
+    for (auto ix = c.indexes.begin(); ix != c.indexes.end(); ++ix)
+      indexRemove(*ix, ix.key(), key, *previous);
+  }
   if (row) {
     if (found) {
       c.rows[at] = *row;
@@ -128,10 +161,20 @@ void cacheSet(const QString &table, const QByteArray &key, const std::optional<R
       c.keys.insert(at, key);
       c.rows.insert(at, *row);
     }
+    for (auto ix = c.indexes.begin(); ix != c.indexes.end(); ++ix)
+      indexAdd(*ix, ix.key(), key, *row);
   } else if (found) {
     c.keys.remove(at);
     c.rows.remove(at);
   }
+  return previous;
+}
+
+void cacheSet(const QString &table, const QByteArray &key, const std::optional<Row> &row) {
+  const auto it = g_cache.find(table);
+  if (it == g_cache.end()) return;
+  auto previous = setDoc(*it, key, row);
+  if (g_inTx) g_undo.push_back({table, key, std::move(previous), false, std::nullopt});
 }
 
 void cacheReplaceTable(const QString &table, TableCache fresh) {
@@ -156,20 +199,7 @@ void undoAll() {
       continue;
     }
     const auto t = g_cache.find(it->table);
-    if (t == g_cache.end()) continue;
-    const qsizetype at = lowerBound(*t, it->key);
-    const bool found = at < t->keys.size() && t->keys[at] == it->key;
-    if (it->previous) {
-      if (found) {
-        t->rows[at] = *it->previous;
-      } else {
-        t->keys.insert(at, it->key);
-        t->rows.insert(at, *it->previous);
-      }
-    } else if (found) {
-      t->keys.remove(at);
-      t->rows.remove(at);
-    }
+    if (t != g_cache.end()) setDoc(*t, it->key, it->previous);
   }
   g_undo.clear();
 }
@@ -406,6 +436,42 @@ void LocalDb::put(const QString &table, const QString &key, const Row &row) {
 Rows LocalDb::all(const QString &table) {
   requireOpen();
   return loadTable(table).rows;
+}
+
+Rows LocalDb::allWhere(const QString &table, const QString &column, const QJsonArray &values) {
+  requireOpen();
+  loadTable(table);
+  TableCache &c = g_cache[table];
+  auto ix = c.indexes.find(column);
+  if (ix == c.indexes.end()) {
+    ix = c.indexes.insert(column, ColumnIndex());
+    for (qsizetype i = 0; i < c.keys.size(); ++i)
+      indexAdd(*ix, column, c.keys[i], c.rows[i]);
+  }
+  QSet<QByteArray> hits;
+  for (const QJsonValue &v : values) {
+    const auto t = indexText(v);
+    const QSet<QByteArray> *bucket = nullptr;
+    if (!t) {
+      bucket = &ix->nulls;
+    } else if (const auto b = ix->byText.constFind(*t); b != ix->byText.cend()) {
+      bucket = &*b;
+    }
+    if (bucket) hits.unite(*bucket);
+  }
+  Rows out;
+  if (hits.size() * 8 > c.keys.size()) {
+    // Most of the table: one pass in order.
+    for (qsizetype i = 0; i < c.keys.size(); ++i)
+      if (hits.contains(c.keys[i])) out.append(c.rows[i]);
+    return out;
+  }
+  QList<QByteArray> keys(hits.cbegin(), hits.cend());
+  std::sort(keys.begin(), keys.end());
+  out.reserve(keys.size());
+  for (const QByteArray &k : keys)
+    out.append(c.rows[lowerBoundKey(c, k)]);
+  return out;
 }
 
 void LocalDb::replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) {

@@ -53,6 +53,10 @@ public:
 
   static void put(const QString &table, const QString &key, const Row &row);
   static Rows all(const QString &table);
+  // The documents whose column equals one of the values (a null value matches
+  // a missing or null column; others by text form, so "5" matches 5), in the
+  // order of all(). Served by an index kept per column once asked for.
+  static Rows allWhere(const QString &table, const QString &column, const QJsonArray &values);
   static void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs);
   // --- Outbox and conflicts (outbox.cpp) ---
   // Queues one write inside the caller's transaction; "uid" in extra is set to

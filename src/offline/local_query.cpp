@@ -249,7 +249,11 @@ void checkConstraints(const QString &table, const Row &row, const std::optional<
     const QJsonValue pid = row.value(kProviderId);
     const QJsonValue val = row.value(col);
     const QString valText = asText ? ValueRules::textForm(val) : QString();
-    for (const Row &doc : LocalDb::all(table)) {
+    // Only documents with an equal text can match; a null compared as the text
+    // "null" may meet the text "null", so that case looks at every document.
+    const bool scanAll = asText && valText == QLatin1String("null");
+    for (const Row &doc :
+         scanAll ? LocalDb::all(table) : LocalDb::allWhere(table, col, QJsonArray{val})) {
       const bool hit =
           asText ? ValueRules::textForm(doc.value(col)) == valText : same(doc.value(col), val);
       if (hit && same(doc.value(kProviderId), pid) && !isSelf(doc)) refuse("23505", message);
@@ -263,7 +267,7 @@ void checkConstraints(const QString &table, const Row &row, const std::optional<
     const QJsonValue room = row.value(kRoomId);
     if (isNullish(room) || !activeStay(row)) return;
     std::optional<std::pair<QDate, QDate>> mine;
-    for (const Row &doc : LocalDb::all(table)) {
+    for (const Row &doc : LocalDb::allWhere(table, kRoomId, QJsonArray{room})) {
       if (!same(doc.value(kRoomId), room) || !activeStay(doc) || isSelf(doc)) continue;
       if (!mine)
         mine = {stayDate(row.value(QStringLiteral("check_in")), "check_in"),
@@ -302,7 +306,7 @@ void afterWrite(const QString &table, const std::optional<Row> &previous, const 
   const QJsonValue roomId = written.value(kRoomId);
   if (isNullish(roomId)) return;
   const QString rooms = QStringLiteral("hotel_rooms");
-  for (const Row &room : LocalDb::all(rooms)) {
+  for (const Row &room : LocalDb::allWhere(rooms, kId, QJsonArray{roomId})) {
     if (!ValueRules::equals(room.value(kId), roomId)) continue;
     const QLatin1String done("done");
     QString status;
@@ -374,15 +378,23 @@ struct LocalQuery::Awaiter::State {
     return true;
   }
 
+  // The documents every filter passes, in the store's order. An equality or
+  // list filter narrows the documents through the store's column index first.
   Rows matched() const {
-    const Rows docs = LocalDb::all(table);
+    if (filters.empty()) return LocalDb::all(table);
+    Rows docs;
+    const auto narrow = std::find_if(filters.begin(), filters.end(), [](const Filter &f) {
+      return f.kind == Filter::Eq || f.kind == Filter::In;
+    });
+    if (narrow == filters.end())
+      docs = LocalDb::all(table);
+    else
+      docs =
+          LocalDb::allWhere(table, narrow->column,
+                            narrow->kind == Filter::In ? narrow->list : QJsonArray{narrow->value});
     Rows out;
-    if (filters.empty()) {
-      out = docs;
-    } else {
-      for (const Row &r : docs)
-        if (matches(r)) out.append(r);
-    }
+    for (const Row &r : docs)
+      if (matches(r)) out.append(r);
     return out;
   }
 
@@ -407,17 +419,37 @@ struct LocalQuery::Awaiter::State {
   QueryResult read() const {
     Rows rows = matched();
     if (!orders.isEmpty()) {
-      std::stable_sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
-        for (const auto &[col, asc] : orders) {
-          const QJsonValue va = a.value(col), vb = b.value(col);
-          const bool ma = isNullish(va), mb = isNullish(vb);
-          if (ma && mb) continue;
-          if (ma != mb) return mb; // missing values last either way
-          const int c = ValueRules::compare(va, vb);
-          if (c != 0) return asc ? c < 0 : c > 0;
+      // Each row's ordering values are prepared once, not at every comparison.
+      struct Item {
+        std::vector<std::optional<ValueRules::SortKey>> keys; // none: missing
+        qsizetype row;
+      };
+      std::vector<Item> items;
+      items.reserve(rows.size());
+      for (qsizetype i = 0; i < rows.size(); ++i) {
+        Item it{{}, i};
+        for (const auto &o : orders) {
+          const QJsonValue v = rows[i].value(o.first);
+          it.keys.push_back(isNullish(v) ? std::nullopt
+                                         : std::optional(ValueRules::SortKey::of(v)));
+        }
+        items.push_back(std::move(it));
+      }
+      std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        for (qsizetype k = 0; k < orders.size(); ++k) {
+          const auto &ka = a.keys[k], &kb = b.keys[k];
+          if (!ka && !kb) continue;
+          if (!ka || !kb) return bool(ka); // missing values last either way
+          const int c = ValueRules::compare(*ka, *kb);
+          if (c != 0) return orders[k].second ? c < 0 : c > 0;
         }
         return false;
       });
+      Rows sorted;
+      sorted.reserve(rows.size());
+      for (const Item &it : items)
+        sorted.append(rows[it.row]);
+      rows = std::move(sorted);
     }
     if (limit && *limit >= 0 && *limit < rows.size()) rows.resize(*limit);
     return shaped(std::move(rows));
@@ -477,7 +509,8 @@ struct LocalQuery::Awaiter::State {
     LocalDb::tx([&] {
       for (const Row &row : values) {
         std::optional<Row> existing;
-        for (const Row &doc : LocalDb::all(table)) {
+        const QString &first = conflictCols.first();
+        for (const Row &doc : LocalDb::allWhere(table, first, QJsonArray{row.value(first)})) {
           if (std::all_of(conflictCols.begin(), conflictCols.end(), [&](const QString &c) {
                 return ValueRules::equals(doc.value(c), row.value(c));
               })) {
@@ -581,11 +614,12 @@ LocalQuery::LocalQuery(const QString &table) : state_(std::make_shared<Awaiter::
 }
 
 // A started query is fixed: later builder calls change nothing.
-#define VEL_BUILD_STEP                                                                             \
-  if (state_->started) return *this
+bool LocalQuery::started() const {
+  return state_->started;
+}
 
 LocalQuery &LocalQuery::select(const QString &columns) {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->columns = columns;
   if (state_->op != Op::Select && state_->op != Op::Delete) state_->returning = true;
   return *this;
@@ -614,7 +648,7 @@ LocalQuery &LocalQuery::inFilter(const QString &column, const QJsonArray &values
 }
 
 LocalQuery &LocalQuery::not_(const QString &column, const QString &op, const QJsonValue &value) {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->filterList.append(QJsonArray{QStringLiteral("not"), column, value, op});
   state_->filters.push_back(compile(QStringLiteral("not"), column, value, op));
   return *this;
@@ -622,32 +656,32 @@ LocalQuery &LocalQuery::not_(const QString &column, const QString &op, const QJs
 
 LocalQuery &LocalQuery::addFilter(const QString &name, const QString &column,
                                   const QJsonValue &value) {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->filterList.append(QJsonArray{name, column, value});
   state_->filters.push_back(compile(name, column, value));
   return *this;
 }
 
 LocalQuery &LocalQuery::order(const QString &column, bool ascending) {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->orders.append({column, ascending});
   return *this;
 }
 
 LocalQuery &LocalQuery::limit(int count) {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->limit = count;
   return *this;
 }
 
 LocalQuery &LocalQuery::single() {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->shape = Shape::Single;
   return *this;
 }
 
 LocalQuery &LocalQuery::maybeSingle() {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->shape = Shape::Maybe;
   return *this;
 }
@@ -657,14 +691,14 @@ LocalQuery &LocalQuery::insert(const Row &row) {
 }
 
 LocalQuery &LocalQuery::insert(const Rows &rows) {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->op = Op::Insert;
   state_->values = rows;
   return *this;
 }
 
 LocalQuery &LocalQuery::update(const Row &values) {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->op = Op::Update;
   state_->values = Rows{values};
   return *this;
@@ -675,7 +709,7 @@ LocalQuery &LocalQuery::upsert(const Row &row, const UpsertOptions &options) {
 }
 
 LocalQuery &LocalQuery::upsert(const Rows &rows, const UpsertOptions &options) {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->op = Op::Upsert;
   state_->values = rows;
   state_->onConflict = options.onConflict;
@@ -684,12 +718,10 @@ LocalQuery &LocalQuery::upsert(const Rows &rows, const UpsertOptions &options) {
 }
 
 LocalQuery &LocalQuery::delete_() {
-  VEL_BUILD_STEP;
+  if (started()) return *this;
   state_->op = Op::Delete;
   return *this;
 }
-
-#undef VEL_BUILD_STEP
 
 QString LocalQuery::table() const {
   return state_->table;

@@ -127,6 +127,7 @@ public:
   Awaiter operator co_await() const;
 
 private:
+  bool started() const;
   LocalQuery &addFilter(const QString &name, const QString &column, const QJsonValue &value);
   std::shared_ptr<Awaiter::State> state_;
 };

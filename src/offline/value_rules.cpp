@@ -214,16 +214,27 @@ bool equals(const QJsonValue &a, const QJsonValue &b) {
   return textForm(a) == textForm(b);
 }
 
-int compare(const QJsonValue &a, const QJsonValue &b) {
-  if (a.isDouble() && b.isDouble()) return numberCompare(a, b);
-  const QString ta = textForm(a), tb = textForm(b);
-  if (looksLikeInstant(ta) && looksLikeInstant(tb)) {
-    const auto ia = parseInstant(ta);
-    if (ia) {
-      if (const auto ib = parseInstant(tb)) return *ia < *ib ? -1 : (*ia > *ib ? 1 : 0);
-    }
-  }
+SortKey SortKey::of(const QJsonValue &v) {
+  SortKey k;
+  k.value = v;
+  if (v.isDouble()) return k;
+  k.text = textForm(v);
+  if (looksLikeInstant(k.text)) k.instant = parseInstant(k.text);
+  return k;
+}
+
+int compare(const SortKey &a, const SortKey &b) {
+  if (a.value.isDouble() && b.value.isDouble()) return numberCompare(a.value, b.value);
+  const QString ta = a.value.isDouble() ? textForm(a.value) : a.text;
+  const QString tb = b.value.isDouble() ? textForm(b.value) : b.text;
+  // Numbers never look like instants, so only prepared texts can be compared as such.
+  if (a.instant && b.instant)
+    return *a.instant < *b.instant ? -1 : (*a.instant > *b.instant ? 1 : 0);
   const int c = QString::compare(ta, tb, Qt::CaseSensitive);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int compare(const QJsonValue &a, const QJsonValue &b) {
+  return compare(SortKey::of(a), SortKey::of(b));
 }
 } // namespace ValueRules

@@ -3,6 +3,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <optional>
+
 // How the local client compares column values, the way the backend's filters
 // would: numbers as numbers, ISO date-times as instants, anything else by its
 // text form.
@@ -15,4 +17,14 @@ QString textForm(const QJsonValue &v);
 bool equals(const QJsonValue &a, const QJsonValue &b);
 // Order of two non-null values: <0, 0 or >0.
 int compare(const QJsonValue &a, const QJsonValue &b);
+
+// A value prepared once for many comparisons (sorting): its text form and,
+// for a date-time text, its instant.
+struct SortKey {
+  QJsonValue value;
+  QString text;
+  std::optional<qint64> instant;
+  static SortKey of(const QJsonValue &v);
+};
+int compare(const SortKey &a, const SortKey &b);
 } // namespace ValueRules

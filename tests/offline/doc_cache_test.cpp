@@ -2,6 +2,10 @@
 
 #include "offline/json_text.h"
 #include "offline/local_db.h"
+#include "offline/value_rules.h"
+
+#include <QJsonArray>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,48 @@ TEST_F(DocCache, ValuesReadBackAsTheirJsonText) {
   LocalDb::put("hotel_rooms", "x", Row{{"id", "x"}, {"v", std::nan("")}, {"big", 1e300}});
   EXPECT_EQ(LocalDb::all("hotel_rooms"), onDisk("hotel_rooms"));
   LocalDb::reopen();
+  EXPECT_EQ(LocalDb::all("hotel_rooms"), onDisk("hotel_rooms"));
+}
+
+TEST_F(DocCache, ColumnLookupAgreesWithTheEqualityRuleThroughWrites) {
+  const QJsonValue values[] = {"5", 5, 5.5, "5.5", true, "true", QJsonValue(), "x", 0};
+  QRandomGenerator rnd(7);
+  const auto check = [&](const char *when) {
+    const Rows all = LocalDb::all("hotel_rooms");
+    for (const QJsonValue &q : values) {
+      Rows expected;
+      for (const Row &r : all)
+        if (ValueRules::equals(r.value("v"), q)) expected << r;
+      ASSERT_EQ(LocalDb::allWhere("hotel_rooms", "v", QJsonArray{q}), expected)
+          << when << " " << ValueRules::textForm(q).toStdString();
+    }
+  };
+  const auto randomDoc = [&](int i) {
+    Row r{{"id", QString::number(i)}};
+    const int pick = rnd.bounded(int(std::size(values)) + 1);
+    if (pick < int(std::size(values))) r.insert("v", values[pick]); // else the column is missing
+    return r;
+  };
+  for (int i = 0; i < 60; ++i)
+    LocalDb::put("hotel_rooms", QString::number(i), randomDoc(i));
+  check("after puts");
+  for (int round = 0; round < 20; ++round) {
+    const bool fail = round % 3 == 0;
+    try {
+      LocalDb::tx([&] {
+        for (int j = 0; j < 5; ++j) {
+          const int i = rnd.bounded(80);
+          if (rnd.bounded(4) == 0)
+            LocalDb::remove("hotel_rooms", QString::number(i));
+          else
+            LocalDb::put("hotel_rooms", QString::number(i), randomDoc(i));
+        }
+        if (fail) throw std::runtime_error("rolled back");
+      });
+    } catch (const std::runtime_error &) {
+    }
+    check(fail ? "after a rollback" : "after a commit");
+  }
   EXPECT_EQ(LocalDb::all("hotel_rooms"), onDisk("hotel_rooms"));
 }
 

@@ -251,6 +251,18 @@ TEST_F(LocalQueryRead, OneRunSharedByEveryAwait) {
   EXPECT_EQ(run(rooms().select()).rows().size(), 2);
 }
 
+TEST_F(LocalQueryRead, AwaitedInsideACoroutineAsRowsOrRow) {
+  seed("hotel_rooms", {Row{{"id", "a"}, {"floor", 1}}, Row{{"id", "b"}, {"floor", 2}}});
+  auto body = []() -> QCoro::Task<QStringList> {
+    const Rows all = co_await rooms().select().order("id");
+    const Row one = co_await rooms().select().eq("floor", 2).single();
+    const QueryResult none = co_await rooms().select().eq("floor", 9).maybeSingle();
+    co_return QStringList{QString::number(all.size()), one.value("id").toString(),
+                          none.isNull() ? "null" : "row"};
+  };
+  EXPECT_EQ(test::await(body()), (QStringList{"2", "b", "null"}));
+}
+
 TEST_F(LocalQueryRead, NothingHappensUntilAwaitedAndThenOnALaterTurn) {
   {
     LocalQuery never = rooms().insert(Row{{"room_number", "7"}});
