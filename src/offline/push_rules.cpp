@@ -1,16 +1,22 @@
 #include "offline/push_rules.h"
 
+#include "offline/outbox.h"
+
 namespace PushRules {
 
 const QStringList &dropTables() {
-  static const QStringList t = {QStringLiteral("hotel_shift_types")};
-  return t;
+  return Outbox::droppedTables();
 }
 
 Action decide(const QString &table, const QString &op, const QJsonValue &payload,
               const Failure &failure, bool duplicateMissing) {
   switch (failure.kind) {
   case Failure::Kind::Backend: {
+    // A 5xx answer without a service error code comes from a gateway or a
+    // server that could not work on the request: the write was not refused.
+    if (failure.status >= 500 &&
+        (failure.code.isEmpty() || failure.code == QString::number(failure.status)))
+      return Action::CountTry;
     if (failure.code == QLatin1String("PGRST301") || failure.message.contains(QLatin1String("JWT")))
       return Action::NeedsLink;
     const QJsonValue id = payload.toObject().value(QLatin1String("id"));

@@ -1,5 +1,8 @@
 #include "offline/table_pull.h"
 
+#include "offline/doc_key.h"
+#include "offline/local_db.h"
+
 #include <QJsonValue>
 #include <QTimeZone>
 
@@ -129,6 +132,62 @@ bool fullPullDue(bool forceFull, const std::optional<QDateTime> &lastFullPullAt,
 
 bool pullDue(const std::optional<QDateTime> &lastPullAt, bool dirty, const QDateTime &now) {
   return !lastPullAt || lastPullAt->secsTo(now) >= kPullDueSecs || dirty;
+}
+
+QString localStamp(const QDateTime &t) {
+  return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+namespace {
+// A full pull rewrites tens of megabytes of documents; with SQLite's small
+// default page cache most of that time goes to re-reading and re-writing the
+// same pages. The cache is raised for the apply and put back afterwards.
+class LargePageCache {
+public:
+  LargePageCache() {
+    try {
+      auto st = LocalDb::db().prepare(QStringLiteral("PRAGMA cache_size"));
+      if (st.step()) previous_ = st.int64(0);
+      LocalDb::db().exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    } catch (...) {
+      previous_.reset();
+    }
+  }
+  ~LargePageCache() {
+    if (!previous_) return;
+    try {
+      LocalDb::db().exec(QStringLiteral("PRAGMA cache_size = %1").arg(*previous_));
+    } catch (...) {
+    }
+  }
+
+private:
+  std::optional<qint64> previous_;
+};
+} // namespace
+
+void apply(const PullResult &result, const QDateTime &now) {
+  LargePageCache cache;
+  LocalDb::tx([&] {
+    for (const Fetched &f : result.tables) {
+      if (f.merge) {
+        for (const Row &row : f.rows)
+          LocalDb::put(f.table, keyOf(f.table, row), row);
+      } else {
+        QList<std::pair<QString, Row>> docs;
+        docs.reserve(f.rows.size());
+        for (const Row &row : f.rows)
+          docs.append({keyOf(f.table, row), row});
+        LocalDb::replaceTable(f.table, docs);
+      }
+    }
+    for (const Fetched &f : result.tables)
+      if (f.cursor) LocalDb::setMeta(cursorKey(result.hotelId, f.table), *f.cursor);
+    for (const auto &[key, value] : result.access)
+      LocalDb::setMeta(key, value);
+    LocalDb::setMeta(QStringLiteral("lastSync"), localStamp(now));
+    LocalDb::setMeta(QStringLiteral("hasData:") + result.hotelId, QStringLiteral("1"));
+  });
 }
 
 QString bookingsSignature(const Rows &rows) {

@@ -68,6 +68,29 @@ bool fullPullDue(bool forceFull, const std::optional<QDateTime> &lastFullPullAt,
                  const QDateTime &now);
 bool pullDue(const std::optional<QDateTime> &lastPullAt, bool dirty, const QDateTime &now);
 
+// What one pull brought: per table the rows, whether they are merged into the
+// table (fetched from a cursor) or replace it, and the table's new cursor.
+struct Fetched {
+  QString table;
+  Rows rows;
+  bool merge = false;
+  std::optional<QString> cursor;
+};
+
+struct PullResult {
+  QString hotelId;
+  QList<Fetched> tables;
+  // Access answers as meta key and value, in the order they were asked.
+  QList<std::pair<QString, QString>> access;
+};
+
+// Applies a pull to the replica in one transaction: tables, cursors, access
+// answers, "lastSync" and "hasData:". Throws, with nothing applied, on failure.
+void apply(const PullResult &result, const QDateTime &now);
+
+// "lastSync" text of a local time, without zone.
+QString localStamp(const QDateTime &t);
+
 // "id:status:paid:accepted" per row, sorted and joined with "|"; "-" for none.
 QString bookingsSignature(const Rows &rows);
 

@@ -635,12 +635,7 @@ HttpResponse StandInService::factorsRoute(const HttpRequest &req, const Auth &wh
       return authError(
           422, QStringLiteral("mfa_challenge_expired"),
           QStringLiteral("MFA challenge has expired, verify against another challenge"));
-    const QString code = body.value(QLatin1String("code")).toString().trimmed();
-    const QByteArray key = tokens::fromBase32(secret);
-    bool good = false;
-    for (int step = -1; step <= 1; ++step)
-      if (tokens::totp(key, now + step * 30) == code) good = true;
-    if (!good)
+    if (!tokens::totpMatches(secret, body.value(QLatin1String("code")).toString().trimmed(), now))
       return authError(422, QStringLiteral("mfa_verification_failed"),
                        QStringLiteral("Invalid TOTP code entered"));
     const QString fresh = tokens::randomToken(16);
@@ -755,11 +750,7 @@ std::optional<HttpResponse> StandInService::builtinFunction(const QString &name,
   if (fs.step()) {
     const QString code = body.value(QLatin1String("totp")).toString().trimmed();
     if (code.isEmpty()) return fail(QStringLiteral("mfa_required"));
-    const QByteArray key = tokens::fromBase32(fs.text(0));
-    bool good = false;
-    for (int step = -1; step <= 1; ++step)
-      if (tokens::totp(key, now + step * 30) == code) good = true;
-    if (!good) return fail(QStringLiteral("bad_totp"));
+    if (!tokens::totpMatches(fs.text(0), code, now)) return fail(QStringLiteral("bad_totp"));
     aal = QStringLiteral("aal2");
   }
   loginFails_.remove(login);

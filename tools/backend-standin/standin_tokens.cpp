@@ -155,4 +155,11 @@ QString totp(const QByteArray &secret, qint64 unixTime) {
   return QStringLiteral("%1").arg(bin % 1000000, 6, 10, QLatin1Char('0'));
 }
 
+bool totpMatches(const QString &base32Secret, const QString &code, qint64 now) {
+  const QByteArray key = fromBase32(base32Secret);
+  for (int step = -1; step <= 1; ++step)
+    if (totp(key, now + step * 30) == code) return true;
+  return false;
+}
+
 } // namespace standin::tokens

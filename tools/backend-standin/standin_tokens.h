@@ -32,5 +32,7 @@ QString base32(const QByteArray &bytes);
 QByteArray fromBase32(const QString &text);
 // RFC 6238: 30-second steps, 6 digits, HMAC-SHA-1.
 QString totp(const QByteArray &secret, qint64 unixTime);
+// True when code is the base32 secret's code of the step before, at or after now.
+bool totpMatches(const QString &base32Secret, const QString &code, qint64 now);
 
 } // namespace standin::tokens

@@ -292,7 +292,13 @@ void HttpBackendClient::refreshSoon() {
 
 QCoro::Task<void> HttpBackendClient::ensureFresh() {
   if (!session_ || !session_->isExpired(10)) co_return;
-  co_await refreshSession();
+  try {
+    co_await refreshSession();
+  } catch (const BackendAuthError &e) {
+    // The expired token would have been refused: say so as the service does.
+    throw BackendError(QStringLiteral("JWT expired"), QStringLiteral("PGRST301"), e.message, {},
+                       401);
+  }
 }
 
 QCoro::Task<BackendSession> HttpBackendClient::tokenGrant(const QString &grant,
@@ -308,20 +314,22 @@ QCoro::Task<BackendSession> HttpBackendClient::tokenGrant(const QString &grant,
   co_return s;
 }
 
-QCoro::Task<BackendSession> HttpBackendClient::signInWithEmail(const QString &email,
-                                                               const QString &password) {
-  const QJsonObject body{{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+QCoro::Task<BackendSession> HttpBackendClient::signInWithPassword(QString loginKey, QString login,
+                                                                  QString password) {
+  const QJsonObject body{{loginKey, login}, {QStringLiteral("password"), password}};
   BackendSession s = co_await tokenGrant(QStringLiteral("password"), body);
   setSessionState(s, AuthEvent::SignedIn);
   co_return s;
 }
 
+QCoro::Task<BackendSession> HttpBackendClient::signInWithEmail(const QString &email,
+                                                               const QString &password) {
+  return signInWithPassword(QStringLiteral("email"), email, password);
+}
+
 QCoro::Task<BackendSession> HttpBackendClient::signInWithPhone(const QString &phone,
                                                                const QString &password) {
-  const QJsonObject body{{QStringLiteral("phone"), phone}, {QStringLiteral("password"), password}};
-  BackendSession s = co_await tokenGrant(QStringLiteral("password"), body);
-  setSessionState(s, AuthEvent::SignedIn);
-  co_return s;
+  return signInWithPassword(QStringLiteral("phone"), phone, password);
 }
 
 QCoro::Task<BackendSession> HttpBackendClient::refreshWith(QString refreshToken, AuthEvent event) {

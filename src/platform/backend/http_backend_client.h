@@ -94,6 +94,7 @@ private:
                            QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
                            int timeoutMs, bool withSession = true);
   QCoro::Task<void> ensureFresh();
+  QCoro::Task<BackendSession> signInWithPassword(QString loginKey, QString login, QString password);
   QCoro::Task<BackendSession> tokenGrant(const QString &grant, const QJsonObject &body);
   QCoro::Task<BackendSession> refreshWith(QString refreshToken, AuthEvent event);
   QCoro::Task<BackendSession> verify(const QJsonObject &body);

@@ -75,6 +75,19 @@ TEST_F(AuthTest, AnExpiringSessionIsRefreshedBeforeTheNextRequest) {
   EXPECT_NE(client->currentSession()->refreshToken, before);
 }
 
+TEST_F(AuthTest, AnExpiredSessionTheServiceNoLongerRefreshesIsRefusedWithPGRST301) {
+  standIn->setAccessTokenLifetime(5); // due for refresh before every request
+  signInOwner();
+  auto otherDevice = makeClient();
+  run(otherDevice->signInWithEmail(kOwnerEmail, kOwnerPassword));
+  run(otherDevice->signOut(BackendClient::SignOutScope::Global));
+
+  const auto e =
+      errorOf<BackendError>(client->from(QStringLiteral("providers")).select().execute());
+  EXPECT_EQ(e.code, QStringLiteral("PGRST301"));
+  EXPECT_FALSE(client->currentSession());
+}
+
 TEST_F(AuthTest, TheSessionRefreshesItselfBeforeItExpires) {
   standIn->setAccessTokenLifetime(2);
   signInOwner();

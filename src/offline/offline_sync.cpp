@@ -1,0 +1,681 @@
+#include "offline/offline_sync.h"
+
+#include "build_config.h"
+#include "offline/desktop_auth.h"
+#include "offline/doc_key.h"
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+#include "offline/push_rules.h"
+#include "platform/backend/backend_client.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using PushRules::Action;
+using PushRules::Failure;
+
+// Permission keys whose answers are cached for offline use, in the order asked.
+const QStringList &accessKeys() {
+  static const QStringList keys = [] {
+    QStringList k = {"res",  "ci",     "folio", "pay",  "disc",     "close", "rep",
+                     "acct", "agency", "tre",   "trer", "out",      "outr",  "shf",
+                     "att",  "rooms",  "wo",    "set",  "pay_staff"};
+    k << QStringLiteral("audit") << QStringLiteral("myatt");
+    return k;
+  }();
+  return keys;
+}
+
+BackendClient *client() {
+  return BackendClient::instance();
+}
+
+QString valueText(const QJsonValue &v) {
+  return v.isString() ? v.toString() : QString();
+}
+
+QString flag(const QJsonValue &v) {
+  return v.isBool() && v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QJsonObject roleParams(const QString &hotel) {
+  QJsonObject o;
+  o.insert(QStringLiteral("pid"), hotel);
+  return o;
+}
+
+QJsonObject ownerParams(const QString &hotel) {
+  QJsonObject o;
+  o.insert(QStringLiteral("target_provider_id"), hotel);
+  return o;
+}
+
+QJsonObject permParams(const QString &hotel, const QString &key) {
+  QJsonObject o = roleParams(hotel);
+  o.insert(QStringLiteral("perm"), key);
+  return o;
+}
+
+qint64 nowMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
+
+// A failed send as the push rules see it.
+Failure classify(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const BackendStorageError &e) {
+    return {Failure::Kind::Storage, e.code, e.message, e.httpStatus};
+  } catch (const BackendError &e) {
+    return {Failure::Kind::Backend, e.code, e.message, e.httpStatus};
+  } catch (const BackendNetworkError &e) {
+    return {Failure::Kind::Other, {}, e.message, 0};
+  } catch (const std::exception &e) {
+    return {Failure::Kind::Other, {}, QString::fromUtf8(e.what()), 0};
+  } catch (...) {
+    return {Failure::Kind::Other, {}, QStringLiteral("unknown error"), 0};
+  }
+}
+
+// The entry's stored filters, in their order, on an update or delete request.
+void applyFilters(BackendQuery &q, const QJsonArray &filters) {
+  for (const QJsonValue &fv : filters) {
+    const QJsonArray f = fv.toArray();
+    const QString kind = f.at(0).toString();
+    const QString column = f.at(1).toString();
+    const QJsonValue value = f.at(2);
+    if (kind == QLatin1String("eq"))
+      q.eq(column, value);
+    else if (kind == QLatin1String("neq"))
+      q.neq(column, value);
+    else if (kind == QLatin1String("gt"))
+      q.gt(column, value);
+    else if (kind == QLatin1String("gte"))
+      q.gte(column, value);
+    else if (kind == QLatin1String("lt"))
+      q.lt(column, value);
+    else if (kind == QLatin1String("lte"))
+      q.lte(column, value);
+    else if (kind == QLatin1String("in"))
+      q.inFilter(column, value.toArray());
+    else if (kind == QLatin1String("not"))
+      q.notFilter(column, f.at(3).toString(), value);
+  }
+}
+
+// One table's fetch inside a pull.
+struct FetchOutcome {
+  enum class State { Skipped, Ok, Refused, Failed } state = State::Skipped;
+  TablePull::Fetched fetched;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- config
+
+QCoro::Task<void> SupabaseConfig::init() {
+  BackendClient::initialize(QString::fromUtf8(BuildConfig::backendUrl),
+                            QString::fromUtf8(BuildConfig::backendAnonKey));
+  co_return;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+OfflineSync &OfflineSync::instance() {
+  static OfflineSync *sync = [] {
+    auto *s = new OfflineSync();
+    OfflineClient::setOnline([] { return OfflineSync::instance().online(); });
+    OfflineClient::setOnLocalWrite([] { OfflineSync::instance().onLocalWrite(); });
+    return s;
+  }();
+  return *sync;
+}
+
+OfflineSync::OfflineSync() {
+  cycleTimer_.setInterval(kCycleMs);
+  quickTimer_.setInterval(kQuickMs);
+  debounce_.setInterval(kDebounceMs);
+  debounce_.setSingleShot(true);
+  connect(&cycleTimer_, &QTimer::timeout, this, [this] { cycle(); });
+  connect(&quickTimer_, &QTimer::timeout, this, [this] { quickCheck(); });
+  connect(&debounce_, &QTimer::timeout, this, [this] { cycle(); });
+}
+
+void OfflineSync::resetForTests() {
+  OfflineSync &s = instance();
+  s.stop();
+  s.online_ = s.syncing_ = s.needsLink_ = s.foreignPending_ = false;
+  s.pending_ = s.conflicts_ = 0;
+  s.lastSync_.reset();
+  s.busy_ = s.dirty_ = s.forceFull_ = s.quickBusy_ = false;
+  s.lastPullAt_.reset();
+  s.lastFullPullAt_.reset();
+  s.installAt_.reset();
+  s.bookingsSig_.clear();
+  s.clock_ = nullptr;
+  s.requestLimitMs_ = kRequestLimitMs;
+  // The client's seams point here again (a test may have cleared them).
+  OfflineClient::setOnline([] { return OfflineSync::instance().online(); });
+  OfflineClient::setOnLocalWrite([] { OfflineSync::instance().onLocalWrite(); });
+}
+
+void OfflineSync::setClockForTests(std::function<QDateTime()> clock) {
+  instance().clock_ = std::move(clock);
+}
+
+void OfflineSync::setRequestLimitForTests(int ms) {
+  instance().requestLimitMs_ = ms;
+}
+
+QDateTime OfflineSync::now() const {
+  return clock_ ? clock_() : QDateTime::currentDateTime();
+}
+
+void OfflineSync::start(const QString &hotelId) {
+  pid_ = hotelId;
+  lastFullPullAt_.reset();
+  lastSync_.reset();
+  try {
+    if (const auto stored = LocalDb::getMeta(QStringLiteral("lastSync"))) {
+      const QDateTime t = TablePull::parseInstant(*stored);
+      if (t.isValid()) lastSync_ = t;
+    }
+  } catch (...) {
+  }
+  cycleTimer_.start();
+  quickTimer_.stop();
+  bookingsSig_.clear();
+  quickTimer_.start();
+  try {
+    LocalDb::purgeUselessConflicts();
+  } catch (...) {
+  }
+  try {
+    LocalDb::requeueAutoConflicts(DesktopAuth::currentUserId());
+  } catch (...) {
+  }
+  refreshCounts();
+  cycle();
+}
+
+void OfflineSync::stop() {
+  cycleTimer_.stop();
+  quickTimer_.stop();
+  debounce_.stop();
+  pid_.clear();
+}
+
+void OfflineSync::onLocalWrite() {
+  dirty_ = true;
+  refreshCounts();
+  debounce_.start();
+}
+
+QCoro::Task<void> OfflineSync::syncNow() {
+  dirty_ = true;
+  forceFull_ = true;
+  co_await cycle();
+}
+
+void OfflineSync::refreshCounts() {
+  try {
+    pending_ = LocalDb::outboxCount();
+    conflicts_ = LocalDb::conflictCount();
+  } catch (...) {
+  }
+  notify();
+}
+
+QString OfflineSync::sessionUserId() const {
+  BackendClient *c = client();
+  return c ? c->currentUserId() : QString();
+}
+
+QString OfflineSync::ownWriter() const {
+  BackendClient *c = client();
+  if (c && c->currentSession()) return c->currentUserId();
+  return DesktopAuth::currentUserId();
+}
+
+// ---------------------------------------------------------------- cycle
+
+QCoro::Task<bool> OfflineSync::probe() {
+  BackendClient *c = client();
+  if (!c) co_return false;
+  try {
+    co_return co_await c->probeHealth();
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<void> OfflineSync::cycle() {
+  if (busy_ || pid_.isEmpty()) co_return;
+  busy_ = true;
+  try {
+    const bool wasOnline = online_;
+    online_ = co_await probe();
+    if (online_ != wasOnline) notify();
+    refreshCounts();
+
+    BackendClient *c = client();
+    bool go = online_ && c;
+    if (go) {
+      const auto user = DesktopAuth::currentUser();
+      if (user && c->currentUserId() != user->uid) co_await DesktopAuth::switchSession(*user);
+      const auto session = c->currentSession();
+      if (!session) {
+        needsLink_ = true;
+        go = false;
+      } else if (session->isExpired()) {
+        bool authRefused = false, failed = false;
+        try {
+          co_await c->refreshSession();
+        } catch (const BackendAuthError &) {
+          authRefused = true;
+        } catch (...) {
+          failed = true;
+        }
+        if (authRefused) needsLink_ = true;
+        if (authRefused || failed) go = false;
+      }
+    }
+    if (go && c->currentUserId() != DesktopAuth::currentUserId()) {
+      needsLink_ = true;
+      go = false;
+    }
+    if (go) {
+      needsLink_ = false;
+      reportInstall();
+      syncing_ = true;
+      notify();
+      const int before = LocalDb::outboxCount();
+      const bool drained = co_await push();
+      if (LocalDb::outboxCount() < before) dirty_ = true;
+      if (drained && TablePull::pullDue(lastPullAt_, dirty_, now())) {
+        co_await pull();
+        dirty_ = false;
+      }
+    }
+  } catch (...) {
+  }
+  syncing_ = false;
+  busy_ = false;
+  refreshCounts();
+}
+
+void OfflineSync::reportInstall() {
+  if (pid_.isEmpty()) return;
+  const QDateTime t = now();
+  if (installAt_ && installAt_->secsTo(t) < kInstallEverySecs) return;
+  installAt_ = t;
+  sendInstallReport(pid_); // not awaited
+}
+
+QCoro::Task<void> OfflineSync::sendInstallReport(QString hotelId) {
+  try {
+    BackendClient *c = client();
+    if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
+    QJsonObject params;
+    params.insert(QStringLiteral("p_pid"), hotelId);
+    params.insert(QStringLiteral("p_version"), QString::fromUtf8(BuildConfig::versionName));
+    params.insert(QStringLiteral("p_build"), BuildConfig::buildNumber);
+    params.insert(QStringLiteral("p_platform"), QStringLiteral("windows"));
+    co_await c->rpc(QStringLiteral("vel_report_install"), params, kInstallReportMs);
+  } catch (...) {
+    installAt_.reset(); // the next cycle tries again
+  }
+}
+
+// ---------------------------------------------------------------- push
+
+QCoro::Task<void> OfflineSync::replay(const OutboxEntry &e) {
+  BackendClient *c = client();
+  if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
+  if (e.table == Outbox::kStorageTable) {
+    if (e.op != QLatin1String("upload")) co_return;
+    const QJsonObject p = e.payload.toObject();
+    const QString bucket = p.value("bucket").toString();
+    const QString path = p.value("path").toString();
+    QFile file(LocalDb::filePath(bucket, path));
+    if (!file.exists()) co_return; // nothing left to send
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    BackendUploadOptions options;
+    options.cacheControl = QStringLiteral("3600");
+    options.upsert = true;
+    options.contentType = QStringLiteral("image/jpeg");
+    co_await c->upload(bucket, path, bytes, options, requestLimitMs_);
+    co_return;
+  }
+  BackendQuery q = c->from(e.table);
+  if (e.op == QLatin1String("insert")) {
+    q.insert(e.payload);
+  } else if (e.op == QLatin1String("upsert")) {
+    q.upsert(e.payload, valueText(e.extra.value("onConflict")));
+  } else if (e.op == QLatin1String("update")) {
+    q.update(e.payload.toObject());
+    applyFilters(q, e.filters);
+  } else if (e.op == QLatin1String("delete")) {
+    q.remove();
+    applyFilters(q, e.filters);
+  } else {
+    co_return; // nothing to send for an unknown operation
+  }
+  q.timeout(requestLimitMs_);
+  co_await q.execute();
+}
+
+QCoro::Task<bool> OfflineSync::push() {
+  foreignPending_ = false;
+  QSet<qint64> skip;
+  while (true) {
+    const auto next = LocalDb::nextOutbox(skip);
+    if (!next) co_return true;
+    const OutboxEntry e = *next;
+    if (PushRules::isForeign(e.extra, sessionUserId())) {
+      foreignPending_ = true;
+      skip.insert(e.seq);
+      continue;
+    }
+    std::exception_ptr error;
+    try {
+      co_await replay(e);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!error) {
+      LocalDb::removeOutbox(e.seq);
+      refreshCounts();
+      continue;
+    }
+    const Failure f = classify(error);
+    Action action = PushRules::decide(e.table, e.op, e.payload, f);
+    if (action == Action::CheckDuplicate) {
+      // A failed look-up ends the push with the entry untouched.
+      const QJsonValue id = e.payload.toObject().value("id");
+      const QJsonValue found = co_await client()
+                                   ->from(e.table)
+                                   .select(QStringLiteral("id"))
+                                   .eq("id", id)
+                                   .limit(1)
+                                   .timeout(requestLimitMs_)
+                                   .execute();
+      if (!found.toArray().isEmpty()) {
+        // The earlier send of this entry did arrive.
+        LocalDb::removeOutbox(e.seq);
+        refreshCounts();
+        continue;
+      }
+      action = PushRules::decide(e.table, e.op, e.payload, f, true);
+    }
+    switch (action) {
+    case Action::NeedsLink:
+      needsLink_ = true;
+      co_return false;
+    case Action::Drop:
+      LocalDb::removeOutbox(e.seq);
+      refreshCounts();
+      break;
+    case Action::Conflict:
+      LocalDb::moveToConflict(e, f.code, f.message);
+      refreshCounts();
+      break;
+    case Action::StorageConflict:
+      LocalDb::moveToConflict(e, QStringLiteral("STORAGE"), f.message);
+      refreshCounts();
+      break;
+    case Action::CheckDuplicate: // decided above
+    case Action::CountTry:
+      LocalDb::bumpTry(e.seq, f.message);
+      co_return false;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- pull
+
+QCoro::Task<Rows> OfflineSync::fetch(const TablePull::Spec &spec, const QString &hotelId,
+                                     const std::optional<QString> &cursor, qint64 deadlineMs) {
+  BackendClient *c = client();
+  if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
+  const QString bound = TablePull::windowBound(spec, now());
+  Rows rows;
+  qint64 offset = 0;
+  while (true) {
+    BackendQuery q = c->from(spec.table).select(spec.columns);
+    if (spec.scope == TablePull::Scope::Pid)
+      q.eq(QStringLiteral("provider_id"), hotelId);
+    else if (spec.scope == TablePull::Scope::Id)
+      q.eq(QStringLiteral("id"), hotelId);
+    if (!spec.notNullColumn.isEmpty()) q.notNull(spec.notNullColumn);
+    if (!bound.isEmpty()) q.gte(spec.windowColumn, bound);
+    if (cursor) q.gte(spec.cursorColumn, *cursor);
+    if (!spec.orderColumn.isEmpty()) q.order(spec.orderColumn, false, false);
+    q.range(offset, offset + TablePull::kPageSize - 1);
+    int limit = requestLimitMs_;
+    if (deadlineMs > 0) {
+      const qint64 left = deadlineMs - nowMs();
+      if (left <= 0) throw BackendNetworkError(QStringLiteral("time limit reached"), true);
+      limit = int(std::min<qint64>(left, limit));
+    }
+    q.timeout(limit);
+    const QJsonValue page = co_await q.execute();
+    const QJsonArray arr = page.toArray();
+    for (const QJsonValue &v : arr)
+      rows.append(v.toObject());
+    if (arr.size() < TablePull::kPageSize) break;
+    offset += TablePull::kPageSize;
+  }
+  co_return rows;
+}
+
+QCoro::Task<bool> OfflineSync::pull() {
+  const QString hotel = pid_;
+  if (hotel.isEmpty()) co_return false;
+  BackendClient *c = client();
+  if (!c) co_return false;
+  try {
+    const bool full = TablePull::fullPullDue(forceFull_, lastFullPullAt_, now());
+    const auto &specs = TablePull::specs();
+    TablePull::PullResult result;
+    result.hotelId = hotel;
+    bool failed = false;
+
+    const auto fetchOne = [this, full,
+                           &hotel](const TablePull::Spec &spec) -> QCoro::Task<FetchOutcome> {
+      FetchOutcome out;
+      if (!full && !spec.hasCursor() && !spec.isBookings()) co_return out;
+      std::optional<QString> cursor;
+      if (!full && spec.hasCursor())
+        cursor = LocalDb::getMeta(TablePull::cursorKey(hotel, spec.table));
+      try {
+        out.fetched.table = spec.table;
+        out.fetched.rows = co_await fetch(spec, hotel, cursor);
+        out.fetched.merge = cursor.has_value();
+        out.fetched.cursor =
+            TablePull::newCursor(spec, out.fetched.rows, cursor.has_value(), now());
+        out.state = FetchOutcome::State::Ok;
+      } catch (const BackendError &) {
+        out.state = FetchOutcome::State::Refused; // left out of this pull
+      } catch (...) {
+        out.state = FetchOutcome::State::Failed;
+      }
+      co_return out;
+    };
+
+    for (const auto &group : TablePull::kGroups) {
+      // Every fetch of a group is in flight before the first is awaited.
+      std::vector<QCoro::Task<FetchOutcome>> tasks;
+      for (int i = group[0]; i <= group[1]; ++i)
+        tasks.push_back(fetchOne(specs[i]));
+      for (auto &t : tasks) {
+        FetchOutcome o = co_await std::move(t);
+        if (o.state == FetchOutcome::State::Failed) failed = true;
+        if (o.state == FetchOutcome::State::Ok) result.tables.append(std::move(o.fetched));
+      }
+      if (failed) co_return false;
+    }
+
+    if (full) {
+      const QString u = DesktopAuth::currentUserId();
+      bool refused = false;
+      try {
+        const QJsonValue role =
+            co_await c->rpc(QStringLiteral("hotel_role"), roleParams(hotel), requestLimitMs_);
+        result.access.append({u + ":role", valueText(role)});
+        const QJsonValue owner =
+            co_await c->rpc(QStringLiteral("owns_provider"), ownerParams(hotel), requestLimitMs_);
+        result.access.append({u + ":owner", flag(owner)});
+      } catch (const BackendError &) {
+        refused = true;
+      }
+      if (!refused) {
+        std::vector<QCoro::Task<QJsonValue>> asks;
+        for (const QString &key : accessKeys())
+          asks.push_back(
+              c->rpc(QStringLiteral("hotel_can"), permParams(hotel, key), requestLimitMs_));
+        std::exception_ptr firstError;
+        for (int i = 0; i < int(asks.size()); ++i) {
+          try {
+            const QJsonValue v = co_await std::move(asks[i]);
+            if (!firstError) result.access.append({u + ":perm:" + accessKeys()[i], flag(v)});
+          } catch (...) {
+            if (!firstError) firstError = std::current_exception();
+          }
+        }
+        if (firstError) {
+          try {
+            std::rethrow_exception(firstError);
+          } catch (const BackendError &) {
+            // answers gathered before it are still applied
+          }
+        }
+      }
+    }
+
+    // Never overwrite the signed-in user's writes that still wait to be sent.
+    if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return false;
+
+    const QDateTime t = now();
+    TablePull::apply(result, t);
+    lastSync_ = t;
+    lastPullAt_ = t;
+    if (full) {
+      lastFullPullAt_ = t;
+      forceFull_ = false;
+    }
+    notify();
+    co_return true;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> OfflineSync::initialPull(const QString &hotelId) {
+  pid_ = hotelId;
+  try {
+    co_return co_await pull();
+  } catch (...) {
+    co_return false;
+  }
+}
+
+// ---------------------------------------------------------------- quick check
+
+QCoro::Task<void> OfflineSync::quickCheck() {
+  BackendClient *c = client();
+  if (pid_.isEmpty() || busy_ || quickBusy_ || !online_ || !c || !c->currentSession() ||
+      c->currentUserId() != DesktopAuth::currentUserId())
+    co_return;
+  quickBusy_ = true;
+  const QString hotel = pid_;
+  try {
+    const QString since = TablePull::isoUtc(now().addSecs(-3 * 24 * 3600));
+    const QJsonValue v = co_await c->from(QStringLiteral("bookings"))
+                             .select(QStringLiteral("id, status, paid_at, accepted_at"))
+                             .eq(QStringLiteral("provider_id"), hotel)
+                             .notNull(QStringLiteral("room_type_id"))
+                             .gte(QStringLiteral("created_at"), since)
+                             .order(QStringLiteral("created_at"), false, false)
+                             .limit(60)
+                             .timeout(kQuickReadMs)
+                             .execute();
+    Rows rows;
+    for (const QJsonValue &r : v.toArray())
+      rows.append(r.toObject());
+    const QString sig = TablePull::bookingsSignature(rows);
+    const bool change = !bookingsSig_.isEmpty() && sig != bookingsSig_;
+    bookingsSig_ = sig;
+    if (change) {
+      co_await pullBookingsOnly(hotel);
+      dirty_ = true;
+      cycle(); // not awaited
+    }
+  } catch (...) {
+  }
+  quickBusy_ = false;
+}
+
+QCoro::Task<void> OfflineSync::pullBookingsOnly(const QString &hotelId) {
+  try {
+    if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return;
+    const TablePull::Spec &spec = TablePull::bookingsSpec();
+    const Rows rows = co_await fetch(spec, hotelId, std::nullopt, nowMs() + kBookingsPullMs);
+    if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return;
+    LocalDb::tx([&] {
+      QList<std::pair<QString, Row>> docs;
+      docs.reserve(rows.size());
+      for (const Row &r : rows)
+        docs.append({keyOf(spec.table, r), r});
+      LocalDb::replaceTable(spec.table, docs);
+    });
+    notify();
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- access
+
+QCoro::Task<void> OfflineSync::refreshAccess() {
+  BackendClient *c = client();
+  const QString u = DesktopAuth::currentUserId();
+  if (pid_.isEmpty() || u.isEmpty() || !c || c->currentUserId() != u) co_return;
+  const QString hotel = pid_;
+  try {
+    const QJsonValue role =
+        co_await c->rpc(QStringLiteral("hotel_role"), roleParams(hotel), kAccessCallMs);
+    const QJsonValue owner =
+        co_await c->rpc(QStringLiteral("owns_provider"), ownerParams(hotel), kAccessCallMs);
+    // All asked at once, so each one's limit is the limit of the whole set.
+    std::vector<QCoro::Task<QJsonValue>> asks;
+    for (const QString &key : accessKeys())
+      asks.push_back(c->rpc(QStringLiteral("hotel_can"), permParams(hotel, key), kAccessPermsMs));
+    QList<QJsonValue> answers;
+    std::exception_ptr error;
+    for (auto &t : asks) {
+      try {
+        answers.append(co_await std::move(t));
+      } catch (...) {
+        if (!error) error = std::current_exception();
+      }
+    }
+    if (error) std::rethrow_exception(error);
+    LocalDb::tx([&] {
+      LocalDb::setMeta(u + ":role", valueText(role));
+      LocalDb::setMeta(u + ":owner", flag(owner));
+      for (int i = 0; i < accessKeys().size(); ++i)
+        LocalDb::setMeta(u + ":perm:" + accessKeys()[i], flag(answers[i]));
+    });
+    if (LocalDb::requeueAutoConflicts(u) > 0) {
+      refreshCounts();
+      cycle(); // not awaited
+    }
+  } catch (...) {
+  }
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "offline/outbox.h"
+#include "offline/row.h"
+#include "offline/table_pull.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+// Start-up initialisation of the process-wide backend client with the
+// build-time backend address and public key.
+class SupabaseConfig {
+public:
+  SupabaseConfig() = delete;
+  static QCoro::Task<void> init();
+};
+
+// The one background synchroniser: pushes the outbox to the backend oldest
+// first, pulls the hotel's tables back, watches the marketplace bookings and
+// keeps the connection state the rest of the program reads. Everything runs on
+// the UI thread; `changed()` tells listeners of every state change.
+class OfflineSync : public QObject {
+  Q_OBJECT
+public:
+  static OfflineSync &instance();
+
+  static constexpr int kCycleMs = 15000;
+  static constexpr int kQuickMs = 8000;
+  static constexpr int kDebounceMs = 2000;
+  static constexpr int kQuickReadMs = 6000;
+  static constexpr int kBookingsPullMs = 10000;
+  static constexpr int kAccessCallMs = 8000;
+  static constexpr int kAccessPermsMs = 12000;
+  static constexpr int kInstallReportMs = 8000;
+  static constexpr qint64 kInstallEverySecs = 6 * 3600;
+  // Longest wait for one pushed entry or one pulled page: a connection that
+  // hangs must not stall synchronisation for the rest of the run.
+  static constexpr int kRequestLimitMs = 30000;
+
+  // --- readable state
+  // Hotel being synchronised; empty while stopped.
+  QString pid() const { return pid_; }
+  bool online() const { return online_; }
+  bool syncing() const { return syncing_; }
+  bool needsLink() const { return needsLink_; }
+  bool foreignPending() const { return foreignPending_; }
+  int pending() const { return pending_; }
+  int conflicts() const { return conflicts_; }
+  std::optional<QDateTime> lastSync() const { return lastSync_; }
+
+  void start(const QString &hotelId);
+  void stop();
+  // Runs a cycle that pulls in full; ends when that cycle has (at once when
+  // one is already running).
+  QCoro::Task<void> syncNow();
+  // Called after every local write: a cycle follows 2 s after the last one.
+  void onLocalWrite();
+  // Probe, session check, push, pull when due. Never throws.
+  QCoro::Task<void> cycle();
+  // Sets the hotel and runs one pull; true when it was applied. Never throws.
+  QCoro::Task<bool> initialPull(const QString &hotelId);
+  // Reads the signed-in user's role, ownership and permissions into meta and
+  // gives the automatically retried conflicts another chance. Never throws.
+  QCoro::Task<void> refreshAccess();
+
+  // Forgets all state and timers; the clock goes back to the real one.
+  static void resetForTests();
+  static void setClockForTests(std::function<QDateTime()> clock);
+  static void setRequestLimitForTests(int ms);
+
+signals:
+  void changed();
+
+private:
+  friend struct OfflineSyncTestAccess;
+  friend struct OfflineSyncBenchAccess;
+  OfflineSync();
+
+  QDateTime now() const;
+  void notify() { emit changed(); }
+  void refreshCounts();
+  QString sessionUserId() const;
+  // The user whose queued writes hold back pulls: the session's, else the signed-in one.
+  QString ownWriter() const;
+
+  QCoro::Task<bool> probe();
+  void reportInstall();
+  QCoro::Task<void> sendInstallReport(QString hotelId);
+  QCoro::Task<bool> push();
+  QCoro::Task<void> replay(const OutboxEntry &entry);
+  QCoro::Task<bool> pull();
+  QCoro::Task<Rows> fetch(const TablePull::Spec &spec, const QString &hotelId,
+                          const std::optional<QString> &cursor, qint64 deadlineMs = 0);
+  QCoro::Task<void> quickCheck();
+  QCoro::Task<void> pullBookingsOnly(const QString &hotelId);
+
+  QString pid_;
+  bool online_ = false;
+  bool syncing_ = false;
+  bool needsLink_ = false;
+  bool foreignPending_ = false;
+  int pending_ = 0;
+  int conflicts_ = 0;
+  std::optional<QDateTime> lastSync_;
+  bool busy_ = false;
+  bool dirty_ = false;
+  bool forceFull_ = false;
+  std::optional<QDateTime> lastPullAt_;
+  std::optional<QDateTime> lastFullPullAt_;
+  std::optional<QDateTime> installAt_;
+  bool quickBusy_ = false;
+  QString bookingsSig_;
+  QTimer cycleTimer_;
+  QTimer quickTimer_;
+  QTimer debounce_;
+  std::function<QDateTime()> clock_;
+  int requestLimitMs_ = kRequestLimitMs;
+};

@@ -1,0 +1,556 @@
+#include "sync_fake_backend.h"
+#include "sync_test_access.h"
+#include "test_support.h"
+
+#include "offline/desktop_auth.h"
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+#include "offline/offline_sync.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Op = BackendQuery::Operation;
+const QString kHotel = QStringLiteral("h1");
+
+class SyncTest : public ::testing::Test {
+public:
+  void SetUp() override {
+    backend = new SyncFakeBackend;
+    BackendClient::setInstance(backend);
+    OfflineSync::resetForTests();
+    signInLocally(QStringLiteral("u1"));
+    backend->signIn(QStringLiteral("u1"));
+  }
+  void TearDown() override {
+    OfflineSync::resetForTests();
+    DesktopAuth::resetForTests();
+    BackendClient::setInstance(nullptr);
+  }
+
+  void signInLocally(const QString &uid) {
+    if (uid.isEmpty()) {
+      DesktopAuth::setCurrentUser(std::nullopt);
+      return;
+    }
+    LocalUser u;
+    u.uid = uid;
+    u.providerId = kHotel;
+    DesktopAuth::setCurrentUser(u);
+  }
+  // Queues as if another user (or nobody, "") had written it.
+  qint64 queueAs(const QString &uid, const QString &table, const QString &op,
+                 const QJsonValue &payload) {
+    const QString me = DesktopAuth::currentUserId();
+    signInLocally(uid);
+    const qint64 seq = queue(table, op, payload);
+    signInLocally(me);
+    return seq;
+  }
+
+  qint64 queue(const QString &table, const QString &op, const QJsonValue &payload,
+               const QJsonArray &filters = {}) {
+    qint64 seq = 0;
+    LocalDb::tx([&] { seq = LocalDb::enqueue(table, op, payload, filters); });
+    return seq;
+  }
+
+  QStringList outboxTables() {
+    QStringList t;
+    for (const auto &e : LocalDb::outbox())
+      t << e.table + ":" + e.payload.toObject().value("id").toString();
+    return t;
+  }
+
+  // Refuses the requests to one table (or "_upload:..." / "_rpc:...") with the given error.
+  template <typename E> void refuse(const QString &table, E error) {
+    auto prev = backend->before;
+    backend->before = [table, error, prev](const SyncFakeBackend::Request &r) {
+      if (r.table == table && r.op != Op::Select) throw error;
+      if (prev) prev(r);
+    };
+  }
+
+  // The local copy of an uploaded guest document, as the file store keeps it.
+  static void cacheUpload() {
+    const QString file = LocalDb::filePath("hotel-guest-docs", "h1/a.jpg");
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("jpeg");
+  }
+
+  OfflineSync &sync() { return OfflineSync::instance(); }
+  void runCycle() { test::await(sync().cycle()); }
+
+  test::FreshDb db;
+  SyncFakeBackend *backend = nullptr;
+};
+
+QJsonObject room(const char *id) {
+  return QJsonObject{{"id", id}, {"provider_id", "h1"}, {"room_number", id}};
+}
+
+} // namespace
+
+TEST_F(SyncTest, OfflineWritesWaitAndAreSentInOrderOnceOnline) {
+  backend->healthy = false;
+  queue("hotel_rooms", "insert", room("a"));
+  queue("hotel_rooms", "update", QJsonObject{{"status", "cleaning"}},
+        QJsonArray{QJsonArray{"eq", "id", "a"}});
+  sync().start(kHotel);
+  EXPECT_FALSE(sync().online());
+  EXPECT_EQ(sync().pending(), 2);
+  EXPECT_EQ(backend->countOf("hotel_rooms", Op::Insert), 0);
+
+  backend->healthy = true;
+  runCycle();
+  EXPECT_TRUE(sync().online());
+  EXPECT_EQ(sync().pending(), 0);
+  ASSERT_EQ(backend->tables["hotel_rooms"].size(), 1);
+  // The pull that followed brought the backend's room back.
+  EXPECT_EQ(LocalDb::all("hotel_rooms").first().value("status").toString(), "cleaning");
+}
+
+TEST_F(SyncTest, ForeignEntriesAreSkippedAndLeftInPlace) {
+  queueAs("uA", "hotel_rooms", "insert", room("a1"));
+  queue("hotel_rooms", "insert", room("b1"));
+  queueAs("", "hotel_rooms", "insert", room("n1")); // nobody's: sent
+  sync().start(kHotel);
+  EXPECT_TRUE(sync().foreignPending());
+  EXPECT_EQ(outboxTables(), QStringList{"hotel_rooms:a1"});
+  EXPECT_EQ(backend->tables["hotel_rooms"].size(), 2);
+}
+
+TEST_F(SyncTest, RefusalsFollowTheDecisionTable) {
+  backend->tables["hotel_rooms"].append(room("dup-there"));
+  refuse("hotel_shift_types", BackendError("denied", "42501"));
+  refuse("hotel_stays", BackendError("overlap", "23P01"));
+  queue("hotel_rooms", "insert", room("dup-there"));                // arrived earlier: dropped
+  queue("hotel_shift_types", "upsert", QJsonObject{{"code", "M"}}); // drop set
+  queue("hotel_stays", "update", QJsonObject{{"total", 5}},
+        QJsonArray{QJsonArray{"eq", "id", "s1"}}); // conflict
+  queue("hotel_rooms", "bogus", room("x"));        // unknown op: leaves without a request
+  queue("_storage", "upload", QJsonObject{{"bucket", "hotel-guest-docs"}, {"path", "h1/gone.jpg"}});
+  sync().start(kHotel);
+  EXPECT_EQ(sync().pending(), 0);
+  const Rows conflicts = LocalDb::conflicts();
+  ASSERT_EQ(conflicts.size(), 1);
+  EXPECT_EQ(conflicts[0].value("table").toString(), "hotel_stays");
+  EXPECT_EQ(conflicts[0].value("code").toString(), "23P01");
+  EXPECT_EQ(conflicts[0].value("error").toString(), "overlap");
+  EXPECT_EQ(backend->tables["hotel_rooms"].size(), 1);
+  EXPECT_TRUE(backend->files.isEmpty());
+}
+
+TEST_F(SyncTest, DuplicateWhoseIdIsMissingBecomesAConflict) {
+  refuse("hotel_rooms", BackendError("duplicate room number", "23505"));
+  queue("hotel_rooms", "insert", room("r9"));
+  sync().start(kHotel);
+  ASSERT_EQ(LocalDb::conflicts().size(), 1);
+  EXPECT_EQ(LocalDb::conflicts()[0].value("code").toString(), "23505");
+}
+
+TEST_F(SyncTest, StoppingRefusalsKeepTheEntryAtTheHead) {
+  struct Case {
+    const char *name;
+    std::function<void(SyncTest &)> arrange;
+    bool needsLink;
+    int tries;
+    int conflicts;
+  } cases[] = {
+      {"token refused",
+       [](SyncTest &t) { t.refuse("hotel_rooms", BackendError("JWT expired", "PGRST301")); }, true,
+       0, 0},
+      {"network failure",
+       [](SyncTest &t) { t.refuse("hotel_rooms", BackendNetworkError("connection reset")); }, false,
+       1, 0},
+      {"server error status on upload",
+       [](SyncTest &t) {
+         t.refuse("_upload:hotel-guest-docs/h1/a.jpg",
+                  BackendStorageError("busy", "503", {}, {}, 503));
+       },
+       false, 1, 0},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    for (const auto &e : LocalDb::outbox())
+      LocalDb::removeOutbox(e.seq);
+    LocalDb::deleteAllConflicts();
+    SetUp();
+    cacheUpload();
+    c.arrange(*this);
+    if (QString(c.name).contains("upload"))
+      queue("_storage", "upload",
+            QJsonObject{{"bucket", "hotel-guest-docs"}, {"path", "h1/a.jpg"}});
+    else
+      queue("hotel_rooms", "insert", room("r1"));
+    queue("hotel_payments", "insert", QJsonObject{{"id", "p1"}});
+    sync().start(kHotel);
+    EXPECT_EQ(sync().needsLink(), c.needsLink);
+    const auto out = LocalDb::outbox();
+    ASSERT_EQ(out.size(), 2); // the push stopped at the first entry
+    EXPECT_EQ(out[0].tries, c.tries);
+    EXPECT_EQ(backend->countOf("hotel_payments", Op::Insert), 0);
+    EXPECT_EQ(LocalDb::conflictCount(), c.conflicts);
+  }
+}
+
+TEST_F(SyncTest, RefusedUploadBecomesAStorageConflict) {
+  cacheUpload();
+  refuse("_upload:hotel-guest-docs/h1/a.jpg", BackendStorageError("forbidden", "403", {}, {}, 403));
+  queue("_storage", "upload", QJsonObject{{"bucket", "hotel-guest-docs"}, {"path", "h1/a.jpg"}});
+  sync().start(kHotel);
+  ASSERT_EQ(LocalDb::conflicts().size(), 1);
+  EXPECT_EQ(LocalDb::conflicts()[0].value("code").toString(), "STORAGE");
+}
+
+TEST_F(SyncTest, SessionProblemsStopBeforeThePush) {
+  queue("hotel_rooms", "insert", room("r1"));
+  // No session at all.
+  backend->session.reset();
+  sync().start(kHotel);
+  EXPECT_TRUE(sync().needsLink());
+  // An expired session the backend refuses to refresh.
+  backend->signIn("u1", -10);
+  backend->onRefresh = [] { throw BackendAuthError("invalid refresh token", "invalid_grant"); };
+  runCycle();
+  EXPECT_TRUE(sync().needsLink());
+  // Refresh fails for want of a network: the flag stays as it was, nothing is sent.
+  backend->onRefresh = [] { throw BackendNetworkError("down"); };
+  runCycle();
+  EXPECT_TRUE(sync().needsLink());
+  EXPECT_EQ(backend->countOf("hotel_rooms", Op::Insert), 0);
+  // Refreshable again: the link is repaired and the entry goes out.
+  backend->onRefresh = nullptr;
+  runCycle();
+  EXPECT_FALSE(sync().needsLink());
+  EXPECT_EQ(backend->countOf("hotel_rooms", Op::Insert), 1);
+}
+
+TEST_F(SyncTest, ProbeFailureLeavesEverythingQueued) {
+  backend->healthy = false;
+  queue("hotel_rooms", "insert", room("r1"));
+  sync().start(kHotel);
+  EXPECT_FALSE(sync().online());
+  EXPECT_FALSE(sync().syncing());
+  EXPECT_EQ(backend->log.size(), 0);
+  EXPECT_EQ(OfflineClient::online(), false);
+}
+
+TEST_F(SyncTest, InstallationReportAtMostEverySixHoursAndRetriedAfterFailure) {
+  QDateTime clock = QDateTime::currentDateTime();
+  OfflineSync::setClockForTests([&] { return clock; });
+  bool fail = true;
+  backend->before = [&](const SyncFakeBackend::Request &r) {
+    if (r.table == "_rpc:vel_report_install" && fail) throw BackendNetworkError("down");
+  };
+  sync().start(kHotel);
+  runCycle(); // the failed report is sent again
+  EXPECT_EQ(backend->rpcCount("vel_report_install"), 2);
+  fail = false;
+  runCycle();
+  runCycle();
+  EXPECT_EQ(backend->rpcCount("vel_report_install"), 3);
+  clock = clock.addSecs(6 * 3600);
+  runCycle();
+  EXPECT_EQ(backend->rpcCount("vel_report_install"), 4);
+  for (const auto &r : backend->log)
+    if (r.table == "_rpc:vel_report_install") {
+      EXPECT_EQ(r.values.toObject().value("p_build"), 6);
+      EXPECT_EQ(r.values.toObject().value("p_version"), "1.0.5");
+    }
+}
+
+TEST_F(SyncTest, PullIsDueAfterTwentySecondsOrAChange) {
+  QDateTime clock = QDateTime::currentDateTime();
+  OfflineSync::setClockForTests([&] { return clock; });
+  sync().start(kHotel);
+  const int afterFirst = backend->countOf("providers", Op::Select);
+  EXPECT_EQ(afterFirst, 1);
+  clock = clock.addMSecs(19999);
+  runCycle();
+  EXPECT_EQ(backend->countOf("providers", Op::Select), 1);
+  sync().onLocalWrite(); // marks the replica changed
+  runCycle();
+  EXPECT_EQ(backend->countOf("hotel_rooms", Op::Select), 2);
+  clock = clock.addSecs(20);
+  runCycle();
+  EXPECT_EQ(backend->countOf("hotel_rooms", Op::Select), 3);
+}
+
+TEST_F(SyncTest, SyncNowDuringACycleStartsNoSecondOneButTheNextPullIsFull) {
+  QDateTime clock = QDateTime::currentDateTime();
+  OfflineSync::setClockForTests([&] { return clock; });
+  sync().start(kHotel); // first pull after a start: full
+  clock = clock.addSecs(30);
+  runCycle(); // incremental
+  ASSERT_EQ(backend->countOf("providers", Op::Select), 1);
+  ASSERT_EQ(backend->countOf("hotel_rooms", Op::Select), 2);
+
+  backend->delayMs = 5;
+  const int probes = backend->probes;
+  auto running = sync().cycle();
+  auto now = sync().syncNow();
+  EXPECT_TRUE(now.isReady()); // returned at once
+  test::await(std::move(running));
+  EXPECT_EQ(backend->probes, probes + 1);
+  EXPECT_EQ(backend->countOf("providers", Op::Select), 2); // that cycle's pull was full
+}
+
+namespace {
+
+class PullTest : public SyncTest {
+public:
+  void SetUp() override {
+    SyncTest::SetUp();
+    OfflineSync::setClockForTests([this] { return clock; });
+    backend->rpcHandler = [](const QString &name, const QJsonObject &p) -> QJsonValue {
+      if (name == "hotel_role") return "reception";
+      if (name == "owns_provider") return false;
+      if (name == "hotel_can") return p.value("perm").toString() == "res";
+      return {};
+    };
+  }
+  QJsonObject stamped(const char *id, const QString &updatedAt, const char *hotel = "h1") {
+    return QJsonObject{{"id", id}, {"provider_id", hotel}, {"updated_at", updatedAt}};
+  }
+  QStringList localIds(const QString &table) {
+    QStringList ids;
+    for (const Row &r : LocalDb::all(table))
+      ids << r.value("id").toString();
+    ids.sort();
+    return ids;
+  }
+  const SyncFakeBackend::Request *lastSelect(const QString &table) {
+    for (int i = backend->log.size() - 1; i >= 0; --i)
+      if (backend->log[i].table == table && backend->log[i].op == Op::Select)
+        return &backend->log[i];
+    return nullptr;
+  }
+  static std::optional<BackendFilter> filterOn(const BackendQuery &q, const QString &column) {
+    for (const auto &f : q.filters())
+      if (f.column == column) return f;
+    return std::nullopt;
+  }
+  QDateTime clock = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC).toLocalTime();
+};
+
+} // namespace
+
+TEST_F(PullTest, FullPullReplacesTablesAndStoresCursorsAndAccess) {
+  LocalDb::put("hotel_rooms", "old", room("old"));
+  LocalDb::put("hotel_day_closes", "d1", QJsonObject{{"id", "d1"}});
+  backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00+02:00"),
+                                    stamped("z", "2025-05-01T10:00:00Z", "other-hotel")};
+  backend->tables["providers"] = {QJsonObject{{"id", "h1"}, {"name", "فندق"}}};
+
+  ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+  EXPECT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+  EXPECT_TRUE(LocalDb::all("hotel_day_closes").isEmpty()); // fetched empty: emptied
+  EXPECT_EQ(localIds("providers"), QStringList{"h1"});
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_rooms"), "2025-05-01T07:59:30.000Z");
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_payments"), "2025-06-01T11:55:00.000Z");
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_day_closes"), std::nullopt);
+  EXPECT_EQ(LocalDb::getMeta("hasData:h1"), "1");
+  EXPECT_TRUE(LocalDb::getMeta("lastSync").has_value());
+  EXPECT_EQ(LocalDb::getMeta("u1:role"), "reception");
+  EXPECT_EQ(LocalDb::getMeta("u1:owner"), "0");
+  EXPECT_EQ(LocalDb::getMeta("u1:perm:res"), "1");
+  EXPECT_EQ(LocalDb::getMeta("u1:perm:set"), "0");
+  EXPECT_EQ(LocalDb::getMeta("u1:perm:myatt"), "0");
+  EXPECT_EQ(backend->rpcCount("hotel_can"), 21);
+
+  // What the requests asked for.
+  const auto *stays = lastSelect("hotel_stays");
+  ASSERT_TRUE(stays);
+  EXPECT_EQ(filterOn(stays->query, "check_out")->value.toString().size(), 10);
+  EXPECT_EQ(filterOn(stays->query, "provider_id")->value.toString(), "h1");
+  ASSERT_EQ(stays->query.orders().size(), 1);
+  EXPECT_FALSE(stays->query.orders()[0].ascending);
+  EXPECT_EQ(stays->query.orders()[0].nullsFirst, false);
+  EXPECT_EQ(stays->query.rangeFrom(), 0);
+  EXPECT_EQ(filterOn(lastSelect("hotel_payments")->query, "created_at")->value.toString(),
+            "2024-04-27T12:00:00.000Z");
+  EXPECT_EQ(filterOn(lastSelect("providers")->query, "id")->value.toString(), "h1");
+  const auto notNull = filterOn(lastSelect("bookings")->query, "room_type_id");
+  ASSERT_TRUE(notNull);
+  EXPECT_TRUE(notNull->negated);
+}
+
+TEST_F(PullTest, IncrementalPullMergesFromCursorsAndLeavesOtherTablesAlone) {
+  backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
+  backend->tables["hotel_system_settings"] = {QJsonObject{{"provider_id", "h1"}, {"name", "v1"}}};
+  backend->tables["bookings"] = {QJsonObject{
+      {"id", "b1"}, {"provider_id", "h1"}, {"room_type_id", "t"}, {"check_out", "2099-01-01"}}};
+  sync().start(kHotel);
+  ASSERT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+
+  backend->tables["hotel_rooms"] = {stamped("b", "2025-05-02T10:00:00Z")};
+  backend->tables["hotel_system_settings"][0]["name"] = "v2";
+  backend->tables["bookings"].clear();
+  clock = clock.addSecs(60);
+  runCycle();
+  const auto *rooms = lastSelect("hotel_rooms");
+  EXPECT_EQ(filterOn(rooms->query, "updated_at")->value.toString(), "2025-05-01T09:59:30.000Z");
+  EXPECT_EQ(localIds("hotel_rooms"), (QStringList{"a", "b"})); // merged
+  EXPECT_EQ(LocalDb::all("hotel_system_settings").first().value("name").toString(), "v1");
+  EXPECT_TRUE(LocalDb::all("bookings").isEmpty()); // bookings are replaced on every pull
+  EXPECT_EQ(backend->countOf("providers", Op::Select), 1);
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_rooms"), "2025-05-02T09:59:30.000Z");
+
+  // Nothing new from a cursor: the cursor stays.
+  backend->tables["hotel_rooms"].clear();
+  clock = clock.addSecs(60);
+  runCycle();
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_rooms"), "2025-05-02T09:59:30.000Z");
+
+  // Five minutes after the full pull the next one is full again.
+  clock = clock.addSecs(300);
+  runCycle();
+  EXPECT_EQ(LocalDb::all("hotel_system_settings").first().value("name").toString(), "v2");
+  EXPECT_TRUE(LocalDb::all("hotel_rooms").isEmpty());
+}
+
+TEST_F(PullTest, OwnQueuedWritesHoldThePullBack) {
+  backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
+  queueAs("someone-else", "hotel_rooms", "insert", room("x"));
+  EXPECT_TRUE(test::await(sync().initialPull(kHotel))); // another user's entry does not
+
+  backend->tables["hotel_rooms"] = {stamped("b", "2025-05-01T10:00:00Z")};
+  OfflineSync::resetForTests();
+  OfflineSync::setClockForTests([this] { return clock; });
+  queue("hotel_rooms", "update", QJsonObject{{"status", "x"}});
+  EXPECT_FALSE(test::await(sync().initialPull(kHotel)));
+  EXPECT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+}
+
+TEST_F(PullTest, RefusedTableIsLeftOutAndANetworkFailureAppliesNothing) {
+  LocalDb::put("hotel_payments", "p0", QJsonObject{{"id", "p0"}});
+  backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
+  backend->before = [](const SyncFakeBackend::Request &r) {
+    if (r.table == "hotel_payments") throw BackendError("permission denied", "42501");
+  };
+  ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+  EXPECT_EQ(localIds("hotel_payments"), QStringList{"p0"});
+  EXPECT_EQ(LocalDb::getMeta("cur:h1:hotel_payments"), std::nullopt);
+  EXPECT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+
+  backend->tables["hotel_rooms"] = {stamped("b", "2025-05-01T10:00:00Z")};
+  const auto lastSync = LocalDb::getMeta("lastSync");
+  clock = clock.addSecs(600);
+  backend->before = [](const SyncFakeBackend::Request &r) {
+    if (r.table == "hotel_work_orders") throw BackendNetworkError("reset");
+  };
+  EXPECT_FALSE(test::await(sync().initialPull(kHotel)));
+  EXPECT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+  EXPECT_EQ(LocalDb::getMeta("lastSync"), lastSync);
+}
+
+TEST_F(PullTest, PagesOfAThousandRows) {
+  for (int n : {999, 1000, 2500}) {
+    SCOPED_TRACE(n);
+    backend->tables["hotel_rooms"].clear();
+    for (int i = 0; i < n; ++i)
+      backend->tables["hotel_rooms"].append(
+          stamped(QByteArray::number(i).constData(), "2025-05-01T10:00:00Z"));
+    const int before = backend->countOf("hotel_rooms", Op::Select);
+    clock = clock.addSecs(600);
+    ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+    EXPECT_EQ(backend->countOf("hotel_rooms", Op::Select) - before, n / 1000 + 1);
+    EXPECT_EQ(LocalDb::all("hotel_rooms").size(), n);
+  }
+}
+
+TEST_F(PullTest, QuickCheckPullsBookingsOnlyWhenTheSignatureChanges) {
+  const auto booking = [](const char *id, const char *status) {
+    return QJsonObject{{"id", id},
+                       {"provider_id", "h1"},
+                       {"room_type_id", "t"},
+                       {"status", status},
+                       {"amount", 100},
+                       {"created_at", "2025-06-01T10:00:00.000Z"},
+                       {"check_out", "2025-06-10"}};
+  };
+  backend->tables["bookings"] = {booking("b1", "pending")};
+  sync().start(kHotel);
+  const auto bookingPulls = [&] { return backend->countOf("bookings", Op::Select); };
+  int reads = bookingPulls();
+  // The first check after a start only records the signature.
+  backend->tables["bookings"][0]["status"] = "confirmed";
+  test::await(OfflineSyncTestAccess::quickCheck());
+  EXPECT_EQ(bookingPulls(), reads + 1);
+  EXPECT_EQ(LocalDb::all("bookings").first().value("status").toString(), "pending");
+  // An amount alone is no change.
+  backend->tables["bookings"][0]["amount"] = 250;
+  reads = bookingPulls();
+  test::await(OfflineSyncTestAccess::quickCheck());
+  EXPECT_EQ(bookingPulls(), reads + 1);
+  // A new booking is: the table is replaced at once.
+  backend->tables["bookings"].append(booking("b2", "pending"));
+  const int logged = int(backend->log.size());
+  test::await(OfflineSyncTestAccess::quickCheck());
+  EXPECT_EQ(localIds("bookings"), (QStringList{"b1", "b2"}));
+  // The small read has 6 s, the whole bookings pull 10 s.
+  ASSERT_GE(backend->log.size(), logged + 2);
+  EXPECT_EQ(backend->log[logged].timeoutMs, 6000);
+  EXPECT_EQ(backend->log[logged].query.limitCount(), 60);
+  EXPECT_GT(backend->log[logged + 1].timeoutMs, 9000);
+  EXPECT_LE(backend->log[logged + 1].timeoutMs, 10000);
+  // Own writes waiting: no bookings pull, but a cycle pushes and pulls them.
+  backend->tables["bookings"].append(booking("b3", "pending"));
+  backend->healthy = true;
+  queue("hotel_rooms", "insert", room("r1"));
+  backend->before = [](const SyncFakeBackend::Request &r) {
+    if (r.table == "hotel_rooms" && r.op == Op::Insert) throw BackendNetworkError("reset");
+  };
+  test::await(OfflineSyncTestAccess::quickCheck());
+  EXPECT_EQ(localIds("bookings"), (QStringList{"b1", "b2"}));
+}
+
+TEST_F(PullTest, RefreshAccessStoresAnswersAndRequeuesConflicts) {
+  sync().start(kHotel);
+  queue("hotel_rooms", "insert", room("c1"));
+  LocalDb::moveToConflict(LocalDb::outbox().first(), "23514", "check");
+  LocalDb::setMeta("u1:role", QStringLiteral("manager"));
+
+  // A session of another user changes nothing.
+  backend->signIn("u2");
+  test::await(sync().refreshAccess());
+  EXPECT_EQ(LocalDb::getMeta("u1:role"), "manager");
+  EXPECT_EQ(LocalDb::conflictCount(), 1);
+
+  // A failure before the answers are stored changes nothing either.
+  backend->signIn("u1");
+  backend->before = [](const SyncFakeBackend::Request &r) {
+    if (r.table == "_rpc:hotel_can" && r.values.toObject().value("perm") == "wo")
+      throw BackendNetworkError("timed out", true);
+  };
+  test::await(sync().refreshAccess());
+  EXPECT_EQ(LocalDb::getMeta("u1:role"), "manager");
+
+  backend->before = nullptr;
+  backend->rpcHandler = [](const QString &name, const QJsonObject &p) -> QJsonValue {
+    if (name == "hotel_role") return QJsonValue();
+    if (name == "owns_provider") return true;
+    return p.value("perm").toString() == "audit";
+  };
+  const int logged = int(backend->log.size());
+  test::await(sync().refreshAccess());
+  EXPECT_EQ(LocalDb::getMeta("u1:role"), "");
+  EXPECT_EQ(backend->log[logged].timeoutMs, 8000);      // hotel_role
+  EXPECT_EQ(backend->log[logged + 1].timeoutMs, 8000);  // owns_provider
+  EXPECT_EQ(backend->log[logged + 2].timeoutMs, 12000); // the permissions together
+  EXPECT_EQ(LocalDb::getMeta("u1:owner"), "1");
+  EXPECT_EQ(LocalDb::getMeta("u1:perm:audit"), "1");
+  EXPECT_EQ(LocalDb::getMeta("u1:perm:res"), "0");
+  // The conflict went back to the outbox and the cycle that followed sent it.
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  EXPECT_EQ(backend->tables["hotel_rooms"].size(), 1);
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "offline/offline_sync.h"
+
+// Reaches the synchroniser's private steps and flags from the tests.
+struct OfflineSyncTestAccess {
+  static QCoro::Task<void> quickCheck() { return OfflineSync::instance().quickCheck(); }
+  static bool busy() { return OfflineSync::instance().busy_; }
+};
