@@ -1,6 +1,7 @@
 #include "platform/backend/standin_fixture.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -16,8 +17,8 @@ using test::run;
 namespace {
 
 QString demoSeedPath() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-         QStringLiteral("/../../tools/backend-standin/demo_seed.json");
+  return QDir::cleanPath(
+      QStringLiteral(VEL_TEST_FIXTURES "/../../tools/backend-standin/demo_seed.json"));
 }
 
 struct RawAnswer {

@@ -165,12 +165,14 @@ void HttpServer::process(QTcpSocket *socket) {
   c->busy = true;
   c->closeAfter = req.header("connection").toLower() == "close" || first[2] == "HTTP/1.0";
 
+  // A delayed answer may come after the connection or the server is gone.
   QPointer<QTcpSocket> guard(socket);
+  QPointer<HttpServer> self(this);
   auto answered = std::make_shared<bool>(false);
-  handler_(req, [this, guard, answered](const HttpResponse &r) {
-    if (*answered || !guard) return;
+  handler_(req, [self, guard, answered](const HttpResponse &r) {
+    if (*answered || !guard || !self) return;
     *answered = true;
-    Connection *conn = connections_.value(guard.data());
+    Connection *conn = self->connections_.value(guard.data());
     if (!conn) return;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason(r.status) + "\r\n";
     for (const auto &[name, value] : r.headers)
@@ -184,7 +186,7 @@ void HttpServer::process(QTcpSocket *socket) {
       guard->disconnectFromHost();
       return;
     }
-    if (!conn->buffer.isEmpty()) process(guard.data());
+    if (!conn->buffer.isEmpty()) self->process(guard.data());
   });
 }
 

@@ -58,8 +58,8 @@ int sign(qint64 v) {
 
 std::optional<int> compareStrings(const QString &a, const QString &b) {
   if (looksLikeDate(a) && looksLikeDate(b)) {
-    if (a.size() == 10 || b.size() == 10) // a date column compares by date
-      return sign(QString::compare(a.left(10), b.left(10)));
+    if (a.size() == 10) // a date column: the other side is read as a date
+      return sign(QString::compare(a, b.left(10)));
     const auto x = instant(a), y = instant(b);
     if (x && y) return sign(x->toMSecsSinceEpoch() - y->toMSecsSinceEpoch());
   }
@@ -315,6 +315,17 @@ void sortRows(QList<QJsonObject> &rows, const QString &orderText) {
 
 // ---------------------------------------------------------------- writes
 
+constexpr qint64 kMaxRows = 1000;
+
+void requireOneRow(bool objectShape, const QList<QJsonObject> &rows) {
+  if (objectShape && rows.size() != 1)
+    throw PgError{406,
+                  QStringLiteral("PGRST116"),
+                  QStringLiteral("JSON object requested, multiple (or no) rows returned"),
+                  QStringLiteral("The result contains %1 rows").arg(rows.size()),
+                  {}};
+}
+
 PgError duplicate(const QString &table, const QStringList &cols, const QJsonObject &row) {
   QStringList values;
   for (const QString &c : cols)
@@ -459,8 +470,10 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
       if (!order.isEmpty()) sortRows(result, order);
       const qint64 offset = req.queryValue(QStringLiteral("offset")).toLongLong();
       const QString limitText = req.queryValue(QStringLiteral("limit"));
-      result = result.mid(qMin<qint64>(offset, result.size()),
-                          limitText.isEmpty() ? -1 : limitText.toLongLong());
+      // The service caps every answer (max-rows), so readers must page.
+      const qint64 limit =
+          limitText.isEmpty() ? kMaxRows : qMin<qint64>(limitText.toLongLong(), kMaxRows);
+      result = result.mid(qMin<qint64>(offset, result.size()), limit);
     } else {
       returning = prefer.contains(QStringLiteral("return=representation"));
       if (req.method == "POST") {
@@ -512,6 +525,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               result << row;
             }
           }
+          requireOneRow(objectShape, result); // refused inside, so nothing stays written
         });
       } else if (req.method == "PATCH" || req.method == "DELETE") {
         if (filters.isEmpty())
@@ -529,6 +543,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
             for (const QJsonObject &r : hits)
               store.deleteRow(table, rowId(r));
             result = hits;
+            requireOneRow(objectShape, result);
             return;
           }
           const QJsonObject values = bodyRows(req).value(0);
@@ -541,6 +556,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
             store.updateRow(table, rowId(r), changed);
             result << changed;
           }
+          requireOneRow(objectShape, result);
         });
       } else {
         throw PgError{
@@ -561,12 +577,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
     for (const QJsonObject &r : result)
       out << project(store, table, r, select, relations);
     if (objectShape) {
-      if (out.size() != 1)
-        throw PgError{406,
-                      QStringLiteral("PGRST116"),
-                      QStringLiteral("JSON object requested, multiple (or no) rows returned"),
-                      QStringLiteral("The result contains %1 rows").arg(out.size()),
-                      {}};
+      requireOneRow(true, result);
       return HttpResponse::json(okStatus, jsonText(out.at(0)));
     }
     return HttpResponse::json(okStatus, jsonText(out));

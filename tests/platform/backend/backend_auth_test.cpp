@@ -221,3 +221,24 @@ TEST_F(AuthTest, AVerifiedFactorIsRemovedOnlyAfterProvingIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AuthTest, InitializeMakesTheProcessWideClientWithTheKeptSession) {
+  {
+    HttpBackendOptions options; // the default preference key, as start-up uses
+    options.url = standIn->url();
+    options.anonKey = standIn->options().anonKey;
+    HttpBackendClient earlierRun(options);
+    run(earlierRun.signInWithEmail(kOwnerEmail, kOwnerPassword));
+  }
+  BackendClient::initialize(standIn->url(), standIn->options().anonKey);
+  ASSERT_NE(BackendClient::instance(), nullptr);
+  EXPECT_EQ(BackendClient::instance()->url(), standIn->url());
+  EXPECT_EQ(BackendClient::instance()->currentUserId(), ownerId);
+  run(BackendClient::instance()->signOut());
+  BackendClient::setInstance(nullptr);
+  EXPECT_EQ(BackendClient::instance(), nullptr);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTest>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -204,6 +205,16 @@ TEST_F(CallsTest, AStoppedStandInIsANetworkErrorNotARefusal) {
   ASSERT_TRUE(standIn->start());
   EXPECT_TRUE(run(client->probeHealth()));
   EXPECT_TRUE(rpc("hotel_role", {{"pid", "p1"}}).isNull());
+}
+
+TEST_F(CallsTest, StoppingWhileAnAnswerIsPendingIsANetworkError) {
+  signInOwner();
+  standIn->setReply("rpc", "vel_report_install", QJsonValue(), 200, 300);
+  auto pending = client->rpc("vel_report_install", {{"p_pid", "p1"}}, 5000);
+  QTest::qWait(50);
+  standIn->stop();
+  errorOf<BackendNetworkError>(std::move(pending));
+  QTest::qWait(400); // the held answer comes due with no server left
 }
 
 TEST_F(CallsTest, ASlowAnswerRunsIntoTheRequestTimeOut) {

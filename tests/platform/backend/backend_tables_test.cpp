@@ -19,17 +19,20 @@ protected:
                                   {"floor", 1},
                                   {"status", "available"},
                                   {"note", QJsonValue()},
-                                  {"updated_at", "2026-01-01T10:00:00+00:00"}},
+                                  {"updated_at", "2026-01-01T10:00:00+00:00"},
+                                  {"since", "2026-02-28"}},
                       QJsonObject{{"id", "r2"},
                                   {"floor", 2},
                                   {"status", "occupied"},
                                   {"note", "a, b"},
-                                  {"updated_at", "2026-01-01T11:00:00.123456+02:00"}},
+                                  {"updated_at", "2026-01-01T11:00:00.123456+02:00"},
+                                  {"since", "2026-03-01"}},
                       QJsonObject{{"id", "r3"},
                                   {"floor", 3},
                                   {"status", "cleaning"},
                                   {"note", "x"},
-                                  {"updated_at", "2026-01-02T00:00:00Z"}},
+                                  {"updated_at", "2026-01-02T00:00:00Z"},
+                                  {"since", "2026-03-02"}},
                       QJsonObject{{"id", "r4"},
                                   {"floor", QJsonValue()},
                                   {"status", "available"},
@@ -71,6 +74,10 @@ TEST_F(TablesTest, EachFilterSelectsTheRowsTheServiceWould) {
       {"a later instant written with an offset",
        [](BackendQuery &q) { q.gt("updated_at", "2026-01-01T10:00:01Z"); },
        {"r3"}},
+      {"a date bound on an instant column means its midnight",
+       [](BackendQuery &q) { q.gt("updated_at", "2026-01-01"); },
+       {"r1", "r2", "r3"}},
+      {"a date column", [](BackendQuery &q) { q.gte("since", "2026-03-01"); }, {"r2", "r3"}},
       {"two filters",
        [](BackendQuery &q) { q.eq("status", "available").notNull("floor"); },
        {"r1"}},
@@ -108,6 +115,11 @@ TEST_F(TablesTest, PagesOfAThousandRowsReachEveryRow) {
     rows << QJsonObject{{"id", QStringLiteral("s%1").arg(i, 4, 10, QLatin1Char('0'))},
                         {"provider_id", "p1"}};
   standIn->putRows(QStringLiteral("hotel_stays"), rows);
+  // One read never brings more than a page.
+  EXPECT_EQ(run(client->from(QStringLiteral("hotel_stays")).select(QStringLiteral("id")).execute())
+                .toArray()
+                .size(),
+            1000);
   QStringList all;
   for (qint64 offset = 0;; offset += 1000) {
     const QJsonArray page = run(client->from(QStringLiteral("hotel_stays"))
@@ -207,6 +219,24 @@ TEST_F(TablesTest, UpsertOnConflictColumnsMergesOrIgnores) {
 
   // Without conflict columns the primary key decides: a second row for the same
   // employee then collides with the unique key columns.
+  // A single-row answer that is not one row leaves nothing written.
+  auto renameAll = [&](const QString &filterRole) {
+    return client->from("hotel_staff_roles")
+        .update({{"role", "x"}})
+        .neq("role", filterRole)
+        .select()
+        .single()
+        .execute();
+  };
+  EXPECT_EQ(errorOf<BackendError>(renameAll("manager")).code, QStringLiteral("PGRST116"));
+  run(client->from("hotel_staff_roles")
+          .insert(QJsonObject{{"provider_id", "p2"}, {"employee_id", "e1"}, {"role", "reception"}})
+          .execute());
+  EXPECT_EQ(errorOf<BackendError>(renameAll("y")).code, QStringLiteral("PGRST116"));
+  EXPECT_TRUE(run(client->from("hotel_staff_roles").select().eq("role", "x").execute())
+                  .toArray()
+                  .isEmpty());
+
   const auto dup = errorOf<BackendError>(client->from("hotel_staff_roles").upsert(role).execute());
   EXPECT_EQ(dup.code, QStringLiteral("23505"));
   const auto bad =
