@@ -8,6 +8,7 @@
 #include "features/hotel_system/services/hotel_zv_service.h"
 #include "features/hotel_system/services/service_values.h"
 #include "offline/offline_client.h"
+#include "offline/offline_sync.h"
 #include "platform/system/time_limit.h"
 
 #include <QSet>
@@ -51,8 +52,12 @@ QCoro::Task<QJsonValue> hsRpc(QString name, QJsonObject params) {
 }
 
 int HsController::dayStart = 6;
-std::function<QCoro::Task<void>()> HsController::refreshAccessHook;
-std::function<QCoro::Task<void>()> HsController::syncNowHook;
+std::function<QCoro::Task<void>()> HsController::refreshAccessHook = [] {
+  return OfflineSync::instance().refreshAccess();
+};
+std::function<QCoro::Task<void>()> HsController::syncNowHook = [] {
+  return OfflineSync::instance().syncNow();
+};
 
 HsController::HsController(QObject *parent) : QObject(parent) {}
 

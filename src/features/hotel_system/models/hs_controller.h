@@ -111,7 +111,7 @@ public:
   static void setClock(std::function<QDateTime()> utcNow);
   static QDateTime utcNow();
 
-  // --- Synchroniser seams (set by start-up wiring) ---
+  // --- The synchroniser's part (OfflineSync by default; tests replace them) ---
   // Refreshes the signed-in user's access from the backend; ignores its failures.
   static std::function<QCoro::Task<void>()> refreshAccessHook;
   // Runs one synchronisation cycle.

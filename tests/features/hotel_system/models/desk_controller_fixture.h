@@ -20,10 +20,14 @@ protected:
     put("hotel_system_settings",
         {{"provider_id", kHotel}, {"enabled", true}, {"accept_platform_requests", true}});
     c.onToast = [this](const QString &t) { toasts << t; };
+    savedAccess_ = HsController::refreshAccessHook;
+    savedSync_ = HsController::syncNowHook;
+    // Nobody is signed in here: the access step asks nothing of a backend.
+    HsController::syncNowHook = []() -> QCoro::Task<void> { co_return; };
   }
   void TearDown() override {
-    HsController::refreshAccessHook = nullptr;
-    HsController::syncNowHook = nullptr;
+    HsController::refreshAccessHook = savedAccess_;
+    HsController::syncNowHook = savedSync_;
     HsData::resetForTests();
     DeskTest::TearDown();
   }
@@ -48,6 +52,9 @@ protected:
 
   HsController c;
   QStringList toasts;
+
+private:
+  std::function<QCoro::Task<void>()> savedAccess_, savedSync_;
 };
 
 } // namespace desk
