@@ -48,9 +48,9 @@ QLabel *label(const QString &text, int px, const QColor &color, bool bold = fals
 }
 
 QString fieldStyle() {
-  return QStringLiteral("QLineEdit, QComboBox { border: 1px solid %1; border-radius: 8px;"
-                        " padding: 7px 10px; background: white; color: %2; font-size: 13px; }"
-                        "QLineEdit:focus, QComboBox:focus { border-color: %3; }")
+  return QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 7px 10px;"
+                        " background: white; color: %2; font-size: 13px; }"
+                        "QLineEdit:focus { border-color: %3; }")
       .arg(css(HsC::line), css(HsC::ink), css(HsC::blue));
 }
 

@@ -170,6 +170,7 @@ TEST_F(StayEditDialogTest, AFailedWriteShowsWhyAndKeepsTheDialog) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return d.runError().size() > 0; }, 3000));
   EXPECT_EQ(d.runError(), "الغرفة محجوزة لنزيل آخر في هذه الفترة.");
   EXPECT_TRUE(find<QLabel>(&d, "error")->isVisible());
+  shot(&d, "stay_edit_room");
   EXPECT_EQ(d.result(), 0);
   EXPECT_TRUE(find<QPushButton>(&d, "confirm")->isEnabled());
   EXPECT_EQ(doc("hotel_stays", id).value("room_id"), "r101");
