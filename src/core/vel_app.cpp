@@ -99,10 +99,10 @@ void VelApp::setCover(QWidget *cover) {
   if (cover_ && cover_ != cover) cover_->deleteLater();
   cover_ = cover;
   if (!cover) return;
+  // The cover decides itself when it is shown.
   cover->setParent(this);
   cover->setGeometry(rect());
   cover->raise();
-  cover->show();
 }
 
 void VelApp::resizeEvent(QResizeEvent *event) {

@@ -26,7 +26,8 @@ public:
   Navigator *navigator() const { return navigator_; }
   // The strip above the pages (the sync bar) — replaces any earlier one.
   void setTopBar(QWidget *bar);
-  // A layer that covers the whole frame (the update card); null removes it.
+  // A layer over the whole frame (the update card) that shows and hides
+  // itself; null removes it.
   void setCover(QWidget *cover);
   QWidget *cover() const { return cover_; }
 

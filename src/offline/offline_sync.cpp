@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "offline/desktop_auth.h"
 #include "offline/doc_key.h"
+#include "offline/hotel_perms.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/push_rules.h"
@@ -21,14 +22,7 @@ using PushRules::Failure;
 
 // Permission keys whose answers are cached for offline use, in the order asked.
 const QStringList &accessKeys() {
-  static const QStringList keys = [] {
-    QStringList k = {"res",  "ci",     "folio", "pay",  "disc",     "close", "rep",
-                     "acct", "agency", "tre",   "trer", "out",      "outr",  "shf",
-                     "att",  "rooms",  "wo",    "set",  "pay_staff"};
-    k << QStringLiteral("audit") << QStringLiteral("myatt");
-    return k;
-  }();
-  return keys;
+  return hotelAccessKeys();
 }
 
 BackendClient *client() {

@@ -52,11 +52,11 @@ QString isoUtc(const QDateTime &t);
 // Reads ISO-8601 text; no zone means local time. Invalid when it does not read.
 QDateTime parseInstant(const QString &text);
 
-// The lower bound of the spec's window at `now`, or empty without a window:
+// The lower bound of the table's window at `now`, or empty without a window:
 // an instant in UTC for created_at, the local calendar date for any other column.
 QString windowBound(const Spec &spec, const QDateTime &now);
 
-// The cursor to store after a fetch of a spec with a cursor column, or nothing
+// The cursor to store after a fetch of a table with a cursor column, or nothing
 // when the stored cursor stays. `fromCursor` tells whether the fetch used one.
 std::optional<QString> newCursor(const Spec &spec, const Rows &rows, bool fromCursor,
                                  const QDateTime &now);

@@ -19,6 +19,11 @@ public:
   QHash<QString, QList<QJsonObject>> tables;
   QHash<QString, Handler> functions;
   QHash<QString, Handler> procedures;
+  // Account calls beyond sessions ("signInWithEmail", "signInWithPhone",
+  // "verifyPhoneOtp", "updateUser", "listFactors", "enrollTotp",
+  // "challengeFactor", "verifyFactor", "unenrollFactor", "signOut"), with their
+  // arguments in order. Unset: the call is not part of the fake.
+  std::function<QJsonValue(const QString &name, const QJsonArray &args)> account;
   // Every call of a function or procedure, in order: name and body.
   QList<std::pair<QString, QJsonValue>> calls;
 
@@ -65,7 +70,9 @@ public:
     reachable();
     co_return open(session_.refreshToken);
   }
-  QCoro::Task<void> signOut(SignOutScope) override {
+  QCoro::Task<void> signOut(SignOutScope scope) override {
+    if (account) accountCall("signOut", {int(scope)});
+    if (scope == SignOutScope::Others) co_return; // this device stays signed in
     session_ = {};
     emit sessionChanged(AuthEvent::SignedOut, session_);
     co_return;
@@ -109,29 +116,48 @@ public:
     co_return call(functions, name, body);
   }
 
+  // --- account calls, answered by `account`
+  QCoro::Task<BackendSession> signInWithEmail(const QString &e, const QString &p) override {
+    co_return BackendSession::fromJson(accountCall("signInWithEmail", {e, p}).toObject());
+  }
+  QCoro::Task<BackendSession> signInWithPhone(const QString &ph, const QString &p) override {
+    co_return BackendSession::fromJson(accountCall("signInWithPhone", {ph, p}).toObject());
+  }
+  QCoro::Task<BackendSession> verifyPhoneOtp(const QString &ph, const QString &code,
+                                             OtpType) override {
+    co_return BackendSession::fromJson(accountCall("verifyPhoneOtp", {ph, code}).toObject());
+  }
+  QCoro::Task<BackendUser> updateUser(std::optional<QString> pw,
+                                      std::optional<QString> ph) override {
+    co_return BackendUser::fromJson(accountCall("updateUser", {pw ? QJsonValue(*pw) : QJsonValue(),
+                                                               ph ? QJsonValue(*ph) : QJsonValue()})
+                                        .toObject());
+  }
+  QCoro::Task<QList<BackendFactor>> listFactors() override {
+    QList<BackendFactor> out;
+    for (const QJsonValue &f : accountCall("listFactors", {}).toArray())
+      out << BackendFactor::fromJson(f.toObject());
+    co_return out;
+  }
+  QCoro::Task<BackendTotpEnrollment> enrollTotp(const QString &issuer,
+                                                const QString &name) override {
+    const QJsonObject o = accountCall("enrollTotp", {issuer, name}).toObject();
+    co_return BackendTotpEnrollment{
+        o.value("id").toString(), o.value("uri").toString(), o.value("secret").toString(), {}};
+  }
+  QCoro::Task<QString> challengeFactor(const QString &id) override {
+    co_return accountCall("challengeFactor", {id}).toString();
+  }
+  QCoro::Task<BackendSession> verifyFactor(const QString &id, const QString &ch,
+                                           const QString &code) override {
+    co_return BackendSession::fromJson(accountCall("verifyFactor", {id, ch, code}).toObject());
+  }
+  QCoro::Task<void> unenrollFactor(const QString &id) override {
+    accountCall("unenrollFactor", {id});
+    co_return;
+  }
+
   // --- not used by these tests
-  QCoro::Task<BackendSession> signInWithEmail(const QString &, const QString &) override {
-    throw unused();
-  }
-  QCoro::Task<BackendSession> signInWithPhone(const QString &, const QString &) override {
-    throw unused();
-  }
-  QCoro::Task<BackendSession> verifyPhoneOtp(const QString &, const QString &, OtpType) override {
-    throw unused();
-  }
-  QCoro::Task<BackendUser> updateUser(std::optional<QString>, std::optional<QString>) override {
-    throw unused();
-  }
-  QCoro::Task<QList<BackendFactor>> listFactors() override { throw unused(); }
-  QCoro::Task<BackendTotpEnrollment> enrollTotp(const QString &, const QString &) override {
-    throw unused();
-  }
-  QCoro::Task<QString> challengeFactor(const QString &) override { throw unused(); }
-  QCoro::Task<BackendSession> verifyFactor(const QString &, const QString &,
-                                           const QString &) override {
-    throw unused();
-  }
-  QCoro::Task<void> unenrollFactor(const QString &) override { throw unused(); }
   QCoro::Task<QJsonValue> invokeFunctionGet(const QString &, const QUrlQuery &, int) override {
     throw unused();
   }
@@ -151,6 +177,12 @@ public:
 private:
   static BackendError unused() {
     return BackendError(QStringLiteral("not part of the fake"), QStringLiteral("FAKE"));
+  }
+  QJsonValue accountCall(const QString &name, const QJsonArray &args) {
+    reachable();
+    calls.append({name, args});
+    if (!account) throw unused();
+    return account(name, args);
   }
   void reachable() const {
     if (offline) throw BackendNetworkError(QStringLiteral("connection refused"));

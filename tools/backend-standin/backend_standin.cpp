@@ -252,14 +252,11 @@ StandInService::Auth StandInService::authOf(const HttpRequest &req, bool restSty
     const QString msg = check == tokens::JwtCheck::Expired
                             ? QStringLiteral("JWT expired")
                             : QStringLiteral("JWT invalid: bad signature");
-    a.refusal = restStyle
-                    ? PgError{401, QStringLiteral("PGRST301"), msg, {}, {}}.response()
-                    : authError(401,
-                                check == tokens::JwtCheck::Expired ? QStringLiteral("bad_jwt")
-                                                                   : QStringLiteral("bad_jwt"),
-                                QStringLiteral("invalid JWT: unable to parse or verify "
-                                               "signature, %1")
-                                    .arg(msg));
+    a.refusal = restStyle ? PgError{401, QStringLiteral("PGRST301"), msg, {}, {}}.response()
+                          : authError(401, QStringLiteral("bad_jwt"),
+                                      QStringLiteral("invalid JWT: unable to parse or verify "
+                                                     "signature, %1")
+                                          .arg(msg));
     return a;
   }
   a.ok = true;

@@ -191,7 +191,10 @@ struct BackendUploadOptions {
 //   status outside 2xx; details holds the reply body as text, body the JSON.
 // - BackendStorageError (a BackendError): storage refused; httpStatus set.
 // - BackendError: tables and procedures refused, with the service's code
-//   ("23505", "PGRST116", "PGRST301", "42501", ...).
+//   ("23505", "PGRST116", "PGRST301", "42501", ...). A table, procedure or
+//   storage request made when the session is due for refresh and the service
+//   refuses to refresh it fails with "PGRST301" (the session is then dropped
+//   and SignedOut announced); edge functions then go out with the public key.
 class BackendClient : public QObject {
   Q_OBJECT
 public:

@@ -155,8 +155,9 @@ QUrl HttpBackendClient::endpoint(const QString &path) const {
 
 QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::send(QByteArray verb, QUrl url,
                                                                Headers headers, QByteArray body,
-                                                               int timeoutMs, bool withSession) {
-  if (withSession) co_await ensureFresh();
+                                                               int timeoutMs, bool withSession,
+                                                               bool strictSession) {
+  if (withSession) co_await ensureFresh(strictSession);
   QNetworkRequest req(url);
   req.setRawHeader("apikey", options_.anonKey.toUtf8());
   const QString bearer = withSession && session_ ? session_->accessToken : options_.anonKey;
@@ -190,8 +191,9 @@ QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::call(Service service, 
                                                                QUrl url, Headers headers,
                                                                QByteArray body, int timeoutMs,
                                                                bool withSession) {
+  const bool strict = service == Service::Rest || service == Service::Storage;
   Answer a = co_await send(std::move(verb), std::move(url), std::move(headers), std::move(body),
-                           timeoutMs, withSession);
+                           timeoutMs, withSession, strict);
   if (a.status < 300) co_return a;
 
   const QJsonObject o = parseObject(a.body);
@@ -290,14 +292,17 @@ void HttpBackendClient::refreshSoon() {
   }(this);
 }
 
-QCoro::Task<void> HttpBackendClient::ensureFresh() {
+QCoro::Task<void> HttpBackendClient::ensureFresh(bool strict) {
   if (!session_ || !session_->isExpired(10)) co_return;
   try {
     co_await refreshSession();
   } catch (const BackendAuthError &e) {
-    // The expired token would have been refused: say so as the service does.
-    throw BackendError(QStringLiteral("JWT expired"), QStringLiteral("PGRST301"), e.message, {},
-                       401);
+    // The session is over (and dropped). Tables and storage would have refused
+    // the expired token: say so as the service does. Sign-in functions and
+    // the like go on with the public key.
+    if (strict)
+      throw BackendError(QStringLiteral("JWT expired"), QStringLiteral("PGRST301"), e.message, {},
+                         401);
   }
 }
 

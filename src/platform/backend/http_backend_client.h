@@ -87,13 +87,18 @@ signals:
 private:
   enum class Service { Auth, Rest, Functions, Storage, Plain };
 
+  // withSession: send the session's token (refreshed first when due), else
+  // the public key. strictSession: a session the service no longer refreshes
+  // fails the request as the service would fail its token ("PGRST301");
+  // otherwise the request goes out with the public key.
   QCoro::Task<Answer> send(QByteArray verb, QUrl url, QList<QPair<QByteArray, QByteArray>> headers,
-                           QByteArray body, int timeoutMs, bool withSession = true);
+                           QByteArray body, int timeoutMs, bool withSession = true,
+                           bool strictSession = false);
   // Sends and raises the service's refusal for any status >= 300.
   QCoro::Task<Answer> call(Service service, QByteArray verb, QUrl url,
                            QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
                            int timeoutMs, bool withSession = true);
-  QCoro::Task<void> ensureFresh();
+  QCoro::Task<void> ensureFresh(bool strict);
   QCoro::Task<BackendSession> signInWithPassword(QString loginKey, QString login, QString password);
   QCoro::Task<BackendSession> tokenGrant(const QString &grant, const QJsonObject &body);
   QCoro::Task<BackendSession> refreshWith(QString refreshToken, AuthEvent event);

@@ -88,6 +88,20 @@ TEST_F(AuthTest, AnExpiredSessionTheServiceNoLongerRefreshesIsRefusedWithPGRST30
   EXPECT_FALSE(client->currentSession());
 }
 
+TEST_F(AuthTest, ADeadKeptSessionDoesNotStandInTheWayOfSigningIn) {
+  standIn->setAccessTokenLifetime(5);
+  signInOwner();
+  auto otherDevice = makeClient();
+  run(otherDevice->signInWithEmail(kOwnerEmail, kOwnerPassword));
+  run(otherDevice->signOut(BackendClient::SignOutScope::Global));
+
+  const QJsonObject body{{"username", "owner"}, {"password", kOwnerPassword}};
+  const QJsonObject login = run(client->invokeFunction("vel-login", body)).toObject();
+  EXPECT_EQ(login.value("ok"), QJsonValue(true));
+  run(client->setSession(login.value("refresh_token").toString()));
+  EXPECT_EQ(client->currentUserId(), ownerId);
+}
+
 TEST_F(AuthTest, TheSessionRefreshesItselfBeforeItExpires) {
   standIn->setAccessTokenLifetime(2);
   signInOwner();

@@ -1,0 +1,193 @@
+#include "offline/fake_backend.h"
+#include "test_support.h"
+
+#include "core/update_gate.h"
+#include "core/vel_update.h"
+#include "core/vel_version_card.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Serves one body (or one status) to every GET, over plain HTTP on loopback.
+class TinyHttp : public QTcpServer {
+public:
+  QByteArray body;
+  int status = 200;
+  bool withLength = true;
+  TinyHttp() {
+    listen(QHostAddress::LocalHost, 0);
+    connect(this, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket *s = nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          if (!s->readAll().contains("\r\n\r\n")) return;
+          QByteArray head =
+              "HTTP/1.1 " + QByteArray::number(status) + " X\r\nConnection: close\r\n";
+          if (withLength) head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+          s->write(head + "\r\n" + (status == 200 ? body : QByteArray()));
+          s->disconnectFromHost();
+        });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1/setup.run").arg(serverPort()); }
+};
+
+class VelUpdateTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    VelUpdate::resetForTests();
+    fake = new FakeBackend;
+    BackendClient::setInstance(fake);
+    VelUpdate::setExitHandler([this](int code) { exitCode = code; });
+  }
+  void TearDown() override {
+    BackendClient::setInstance(nullptr);
+    VelUpdate::resetForTests();
+  }
+  FakeBackend *fake = nullptr;
+  int exitCode = -1;
+};
+
+TEST_F(VelUpdateTest, ReleaseRecordIsReadAsTheBackendGivesIt) {
+  struct Case {
+    QJsonObject json;
+    int build;
+    bool force;
+    QString sha;
+    qint64 size;
+  } cases[] = {
+      {{{"version", "1.1.0"}, {"build", 7}, {"sha256", "ABCD"}}, 7, true, "abcd", 0},
+      {{{"build", "9"}, {"force", false}, {"size_bytes", "5242880"}}, 9, false, "", 5242880},
+      {{{"build", "x"}, {"force", QJsonValue::Null}}, 0, true, "", 0},
+      {{{"force", "yes"}}, 0, false, "", 0},
+  };
+  for (const auto &c : cases) {
+    const VelRelease r = VelRelease::from(c.json);
+    EXPECT_EQ(r.build, c.build);
+    EXPECT_EQ(r.force, c.force);
+    EXPECT_EQ(r.sha256, c.sha);
+    EXPECT_EQ(r.sizeBytes, c.size);
+  }
+  EXPECT_EQ(VelUpdate::mb(5242880), QStringLiteral("5.0 MB"));
+  EXPECT_EQ(VelUpdate::mb(0), QString());
+}
+
+TEST_F(VelUpdateTest, CheckOffersOnlyNewerBuildsAndFallsBackToTheOlderProcedure) {
+  fake->procedures["vel_latest_release2"] = [](const QJsonValue &) -> QJsonValue {
+    throw BackendError("missing", "PGRST202");
+  };
+  fake->procedures["vel_latest_release"] = [](const QJsonValue &) -> QJsonValue {
+    return QJsonObject{{"version", "1.0.9"}, {"build", 9}, {"force", false}};
+  };
+  EXPECT_TRUE(test::await(VelUpdate::check()));
+  EXPECT_EQ(fake->callNames(), (QStringList{"vel_latest_release2", "vel_latest_release"}));
+  ASSERT_TRUE(VelUpdate::available());
+  EXPECT_EQ(VelUpdate::available()->build, 9);
+
+  fake->procedures["vel_latest_release2"] = [](const QJsonValue &) -> QJsonValue {
+    return QJsonObject{{"version", "9.9.9"}, {"build", 6}};
+  };
+  EXPECT_TRUE(test::await(VelUpdate::check()));
+  EXPECT_FALSE(VelUpdate::available()) << "build 6 is not newer, whatever its version";
+  EXPECT_TRUE(VelUpdate::lastCheck());
+
+  fake->offline = true;
+  EXPECT_FALSE(test::await(VelUpdate::check()));
+  EXPECT_TRUE(VelUpdate::lastCheckFailed());
+  EXPECT_TRUE(VelUpdate::lastCheck()) << "a failed check keeps the last one";
+}
+
+TEST_F(VelUpdateTest, GateCoversForMandatoryAndUndismissedOptionalReleases) {
+  QWidget frame;
+  auto *gate = new UpdateGate(&frame);
+  VelVersionCard card;
+  auto release = [this](bool force, int build) {
+    fake->procedures["vel_latest_release2"] = [=](const QJsonValue &) -> QJsonValue {
+      return QJsonObject{{"version", "2.0"}, {"build", build}, {"force", force}};
+    };
+    test::await(VelUpdate::check());
+  };
+  auto buttons = [&] {
+    QStringList out;
+    for (auto *b : gate->findChildren<QPushButton *>())
+      out << b->text();
+    return out;
+  };
+  release(true, 8);
+  EXPECT_TRUE(gate->covering());
+  EXPECT_EQ(buttons(), (QStringList{"تنزيل وتثبيت 2.0"})) << "no way to put off a mandatory update";
+
+  release(false, 8);
+  EXPECT_TRUE(buttons().contains("لاحقًا"));
+  for (auto *b : gate->findChildren<QPushButton *>())
+    if (b->text() == "لاحقًا") b->click();
+  EXPECT_FALSE(gate->covering());
+  EXPECT_EQ(VelUpdate::dismissed(), 8);
+
+  release(false, 9);
+  EXPECT_TRUE(gate->covering()) << "another build is offered again";
+  VelUpdate::setDismissed(9);
+  for (auto *b : card.findChildren<QPushButton *>())
+    if (b->text() == "تحديث الآن") b->click();
+  EXPECT_TRUE(gate->covering());
+}
+
+TEST_F(VelUpdateTest, InstallStartsOnlyAVerifiedDownloadFromASafeLink) {
+  TinyHttp server;
+  server.body = QByteArray("#!/bin/sh\nexit 0\n");
+  const QString goodSha = QString::fromLatin1(
+      QCryptographicHash::hash(server.body, QCryptographicHash::Sha256).toHex());
+  VelRelease r;
+  r.version = "../../1.1";
+  r.build = 7;
+  r.installerUrl = server.url();
+
+  auto failureOf = [&](const VelRelease &rel) -> QString {
+    try {
+      test::await(VelUpdate::install(rel, {}));
+    } catch (const std::exception &e) {
+      return QString::fromStdString(e.what());
+    }
+    return {};
+  };
+
+  r.sha256 = goodSha;
+  EXPECT_TRUE(failureOf(r).contains("غير آمن")) << "plain http is refused";
+  EXPECT_EQ(exitCode, -1);
+
+  VelUpdate::allowLoopbackHttpForTests(true);
+  VelRelease bad = r;
+  bad.sha256 = QString(64, '0');
+  EXPECT_EQ(
+      failureOf(bad),
+      QStringLiteral("فشل التحقق من سلامة الملف. أعد المحاولة، وإن تكرر الأمر تواصل مع الدعم."));
+  EXPECT_FALSE(QFile::exists(VelUpdate::installerPath(bad)))
+      << "a file with the wrong digest is removed";
+  EXPECT_EQ(exitCode, -1);
+
+  server.status = 404;
+  EXPECT_EQ(failureOf(r), QStringLiteral("تعذّر تنزيل المثبّت (رمز 404)."));
+  server.status = 200;
+
+  QList<std::pair<qint64, qint64>> progress;
+  r.sha256 = goodSha.toUpper().toLower();
+  test::await(VelUpdate::install(r, [&](qint64 a, qint64 b) { progress.append({a, b}); }));
+  EXPECT_EQ(exitCode, 0);
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_EQ(progress.last(),
+            std::make_pair(qint64(server.body.size()), qint64(server.body.size())));
+  const QString path = VelUpdate::installerPath(r);
+  EXPECT_TRUE(path.endsWith("/ZentavoVEL_Setup_1.1_7.run")) << path.toStdString();
+  QFile::remove(path);
+}
+
+} // namespace
