@@ -248,6 +248,28 @@ void BM_CheckIn(benchmark::State &state) {
 }
 BENCHMARK(BM_CheckIn)->Unit(benchmark::kMillisecond);
 
+// The two writes of a check-in alone, without the reload: what the replica costs.
+void BM_CheckInWritesOnly(benchmark::State &state) {
+  Hotel &h = hotel();
+  Row stay, room;
+  for (const Row &r : LocalDb::all("hotel_stays"))
+    if (r.value("id").toString() == h.reservedStay) stay = r;
+  for (const Row &r : LocalDb::all("hotel_rooms"))
+    if (r.value("room_number").toString() == h.reservedRoom) room = r;
+  Row inHouse;
+  inHouse.insert("status", "in_house");
+  for (auto _ : state) {
+    state.PauseTiming();
+    stay["status"] = "confirmed";
+    LocalDb::put("hotel_stays", keyOf("hotel_stays", stay), stay);
+    state.ResumeTiming();
+    QCoro::waitFor(HotelSystemService::updateStay(h.reservedStay, inHouse));
+    QCoro::waitFor(HotelSystemService::setRoomStatus(room.value("id").toString(), "occupied"));
+  }
+  counters(state);
+}
+BENCHMARK(BM_CheckInWritesOnly)->Unit(benchmark::kMillisecond);
+
 // A new reservation with a companion and a cash payment, with the reload after it.
 void BM_NewReservation(benchmark::State &state) {
   hotel();
