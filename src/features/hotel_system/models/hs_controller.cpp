@@ -41,10 +41,6 @@ bool isOutlet(const HotelAccess &access) {
   return access.role && *access.role == QLatin1String("outlet");
 }
 
-bool stayedOrStaying(const HsReservation &r) {
-  return r.status == HsResStatus::inHouse || r.status == HsResStatus::checkedOut;
-}
-
 } // namespace
 
 QCoro::Task<QJsonValue> hsRpc(QString name, QJsonObject params) {
@@ -403,7 +399,7 @@ double HsController::expensesTotal() const {
 double HsController::revenuePaid() const {
   double sum = 0;
   for (const HsReservation &r : reservations)
-    if (stayedOrStaying(r)) sum += r.paid;
+    if (r.stayed()) sum += r.paid;
   return sum;
 }
 
@@ -418,7 +414,7 @@ double HsController::net() const {
 double HsController::todayRoomRevenue() const {
   double sum = 0;
   for (const HsReservation &r : reservations) {
-    if (!stayedOrStaying(r) || r.inDay > 0 || r.outDay < 1) continue;
+    if (!r.stayed() || r.inDay > 0 || r.outDay < 1) continue;
     const int nights = r.outDay - r.inDay;
     if (nights < 1) continue;
     sum += r.baseTotal() / nights;

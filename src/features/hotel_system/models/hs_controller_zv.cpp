@@ -13,10 +13,6 @@
 
 namespace {
 
-bool stayedOrStaying(const HsReservation &r) {
-  return r.status == HsResStatus::inHouse || r.status == HsResStatus::checkedOut;
-}
-
 // The hotel's cancellation of a stay whose booking the backend cancelled.
 QCoro::Task<void> cancelStay(QString stayId, std::optional<QString> freeRoomId) {
   Row values;
@@ -124,7 +120,7 @@ QCoro::Task<HsZvCancelResult> HsController::cancelZv(QString bookingId, QString 
       res = r;
       break;
     }
-  if (res && stayedOrStaying(*res))
+  if (res && res->stayed())
     co_return HsZvCancelResult{QString("لا يمكن إلغاء حجز نزيل وصل إلى الفندق."), 0};
   auto alive = alive_;
 
@@ -173,7 +169,7 @@ QCoro::Task<HsZvCancelResult> HsController::cancelZv(QString bookingId, QString 
 double HsController::revenueZv() const {
   double sum = 0;
   for (const HsReservation &r : reservations)
-    if (r.platform && stayedOrStaying(r)) sum += r.paid;
+    if (r.platform && r.stayed()) sum += r.paid;
   return sum;
 }
 
@@ -184,6 +180,6 @@ double HsController::commissionZv() const {
 int HsController::internalCount() const {
   int n = 0;
   for (const HsReservation &r : reservations)
-    if (!r.platform && stayedOrStaying(r)) ++n;
+    if (!r.platform && r.stayed()) ++n;
   return n;
 }

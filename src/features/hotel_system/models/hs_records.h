@@ -69,6 +69,11 @@ struct HsReservation {
   static HsReservation fromBooking(const Row &row, const QHash<QString, QString> &typeNames,
                                    const QDate &today);
 
+  // In house or checked out: the stays that count as revenue.
+  bool stayed() const {
+    return status == HsResStatus::inHouse || status == HsResStatus::checkedOut;
+  }
+
   // The total, or the nights at the type's base price when there is none.
   double baseTotal() const;
 
