@@ -1,0 +1,261 @@
+#include "desk_controller_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace desk;
+
+namespace {
+
+Rows where(const Rows &rows, const QString &column, const QJsonValue &value) {
+  Rows out;
+  for (const Row &r : rows)
+    if (r.value(column) == value) out << r;
+  return out;
+}
+
+HsNewReservation walkIn() {
+  HsNewReservation r;
+  r.guestName = "أحمد علي";
+  r.phone = "0912345678";
+  r.docType = "passport";
+  r.docNumber = "P123";
+  r.typeName = "مزدوجة";
+  r.checkInDay = 1;
+  r.nights = 2;
+  r.total = 300;
+  return r;
+}
+
+} // namespace
+
+TEST_F(ControllerTest, NewReservationStoresStayCompanionsAndPayment) {
+  init();
+  const int before = LocalDb::outbox().size();
+  HsNewReservation r = walkIn();
+  r.companions = {{"D1", "سعاد"}, {"", "منى"}};
+  r.payMethod = "cash";
+  r.paidNow = 150;
+  EXPECT_TRUE(test::await(c.addReservation(r)));
+
+  const Rows stays = rowsOf("hotel_stays");
+  ASSERT_EQ(stays.size(), 1);
+  const Row s = stays[0];
+  EXPECT_EQ(s.value("status"), "confirmed");
+  EXPECT_EQ(s.value("source"), "internal");
+  EXPECT_EQ(s.value("check_in"), day(1));
+  EXPECT_EQ(s.value("check_out"), day(3));
+  EXPECT_TRUE(s.value("room_id").isNull());
+  EXPECT_EQ(s.value("room_type_id"), "t-double");
+  const Rows guests = where(rowsOf("hotel_stay_guests"), "stay_id", s.value("id"));
+  ASSERT_EQ(guests.size(), 2);
+  const Rows pays = rowsOf("hotel_payments");
+  ASSERT_EQ(pays.size(), 1);
+  EXPECT_EQ(pays[0].value("amount").toDouble(), 150);
+  EXPECT_FALSE(pays[0].contains("agency_id"));
+  EXPECT_EQ(outboxSince(before),
+            QStringList({"hotel_stays:insert", "hotel_stay_guests:insert",
+                         "hotel_stay_guests:insert", "hotel_payments:insert"}));
+  // The reload shows it.
+  ASSERT_EQ(c.reservations.size(), 1);
+  EXPECT_EQ(c.reservations[0].inDay, 1);
+  EXPECT_DOUBLE_EQ(c.reservations[0].paid, 150);
+}
+
+TEST_F(ControllerTest, NewReservationRefusalsStoreNothing) {
+  init();
+  struct Case {
+    const char *what;
+    std::function<void(HsNewReservation &)> change;
+    QString toast; // empty: nothing shown
+  };
+  const Case cases[] = {
+      {"agency credit without agency",
+       [](HsNewReservation &r) {
+         r.payMethod = "agency_credit";
+         r.paidNow = 100;
+       },
+       "اختر الوكالة أو الشركة التي يُقيَّد عليها الحساب الآجل."},
+      {"unknown method",
+       [](HsNewReservation &r) {
+         r.payMethod = "barter";
+         r.paidNow = 10;
+       },
+       "طريقة الدفع غير معروفة."},
+      {"type not active", [](HsNewReservation &r) { r.typeName = "قديمة"; }, ""},
+      {"negative total", [](HsNewReservation &r) { r.total = -1; }, "مبلغ الإقامة غير صالح."},
+  };
+  for (const Case &k : cases) {
+    toasts.clear();
+    HsNewReservation r = walkIn();
+    k.change(r);
+    const int before = LocalDb::outbox().size();
+    EXPECT_FALSE(test::await(c.addReservation(r))) << k.what;
+    EXPECT_TRUE(rowsOf("hotel_stays").isEmpty()) << k.what;
+    EXPECT_EQ(LocalDb::outbox().size(), before) << k.what;
+    EXPECT_EQ(toasts, k.toast.isEmpty() ? QStringList() : QStringList{k.toast}) << k.what;
+  }
+  // Cash with nothing paid is a stay without a payment.
+  HsNewReservation r = walkIn();
+  r.payMethod = "cash";
+  EXPECT_TRUE(test::await(c.addReservation(r)));
+  EXPECT_EQ(rowsOf("hotel_stays").size(), 1);
+  EXPECT_TRUE(rowsOf("hotel_payments").isEmpty());
+}
+
+TEST_F(ControllerTest, GroupBookingStoresOneGroupAndARowPerRoom) {
+  init();
+  HsGroupBooking g;
+  g.billMode = "single";
+  g.contactName = "خالد";
+  g.groupName = "رحلة";
+  g.docNumber = "ID9";
+  g.checkInDay = 0;
+  g.nights = 3;
+  g.prices = {{"مزدوجة", {400, "عرض", 10}}, {"مفردة", {240, "", 0}}};
+  g.rooms = {{"مزدوجة", 2}, {"مفردة", 1}};
+  EXPECT_TRUE(test::await(c.addGroupReservation(g)));
+
+  const Rows groups = rowsOf("hotel_booking_groups");
+  ASSERT_EQ(groups.size(), 1);
+  EXPECT_EQ(groups[0].value("rooms_count").toInt(), 3);
+  QStringList names;
+  for (const HsReservation &s : c.reservations)
+    names << s.guest + "|" + s.type;
+  names.sort(); // stays of one arrival day come in no particular order
+  EXPECT_EQ(names, QStringList({"خالد — رحلة (1)|مزدوجة", "خالد — رحلة (2)|مزدوجة",
+                                "خالد — رحلة (3)|مفردة"}));
+  for (const Row &s : rowsOf("hotel_stays")) {
+    EXPECT_EQ(s.value("group_id"), groups[0].value("id"));
+    EXPECT_EQ(s.value("doc_type"), "id_card");
+  }
+
+  // Nothing asked, or a type that is not there: nothing stored.
+  HsGroupBooking none = g;
+  none.rooms = {{"مزدوجة", 0}};
+  EXPECT_FALSE(test::await(c.addGroupReservation(none)));
+  HsGroupBooking bad = g;
+  bad.rooms = {{"مزدوجة", 1}, {"ملكية", 1}};
+  EXPECT_FALSE(test::await(c.addGroupReservation(bad)));
+  EXPECT_EQ(rowsOf("hotel_booking_groups").size(), 1);
+  EXPECT_EQ(rowsOf("hotel_stays").size(), 3);
+}
+
+TEST_F(ControllerTest, AssigningARoomDependsOnTheArrivalDay) {
+  const QString today = stay("", day(0), day(2));
+  const QString later = stay("", day(1), day(3));
+  init();
+  QStringList checkedIn;
+  c.onCheckedIn = [&](const QString &room, const QString &, const QDateTime &, const QDate &out) {
+    checkedIn << room + "@" + sv::d(out);
+  };
+  EXPECT_TRUE(test::await(c.assignRoom(today, "101")));
+  EXPECT_TRUE(test::await(c.assignRoom(later, "102")));
+  EXPECT_EQ(doc("hotel_stays", today).value("status"), "in_house");
+  EXPECT_EQ(doc("hotel_stays", today).value("room_id"), "r101");
+  EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "occupied");
+  EXPECT_EQ(doc("hotel_stays", later).value("status"), "confirmed");
+  EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), "reserved");
+  EXPECT_EQ(checkedIn, QStringList{"101@" + day(2)});
+
+  // An overlapping stay of the room is refused and changes nothing.
+  const QString clash = stay("", day(1), day(2));
+  test::await(c.refresh());
+  const int before = LocalDb::outbox().size();
+  EXPECT_FALSE(test::await(c.assignRoom(clash, "101")));
+  EXPECT_EQ(toasts, QStringList{HsController::kOverlapMsg});
+  EXPECT_TRUE(doc("hotel_stays", clash).value("room_id").isNull());
+  EXPECT_EQ(LocalDb::outbox().size(), before);
+}
+
+TEST_F(ControllerTest, AssigningAMarketplaceBookingMakesAPlatformStay) {
+  put("bookings", {{"id", "B7"},
+                   {"provider_id", kHotel},
+                   {"room_type_id", "t-single"},
+                   {"check_in", day(0)},
+                   {"check_out", day(2)},
+                   {"amount", 450.0},
+                   {"status", "confirmed"},
+                   {"paid_at", "2024-01-01T00:00:00Z"},
+                   {"customer_name", "هدى"}});
+  init();
+  EXPECT_TRUE(test::await(c.assignRoom("b_B7", "201")));
+  const Rows stays = rowsOf("hotel_stays");
+  ASSERT_EQ(stays.size(), 1);
+  EXPECT_EQ(stays[0].value("source"), "platform");
+  EXPECT_EQ(stays[0].value("booking_id"), "B7");
+  EXPECT_EQ(stays[0].value("total").toDouble(), 450);
+  EXPECT_EQ(stays[0].value("paid").toDouble(), 450);
+  EXPECT_EQ(stays[0].value("status"), "in_house");
+  EXPECT_TRUE(stays[0].value("guest_phone").isNull());
+  ASSERT_EQ(c.reservations.size(), 1);
+  EXPECT_EQ(c.reservations[0].stayId, stays[0].value("id").toString());
+}
+
+TEST_F(ControllerTest, CheckInCheckOutAndRoomStatuses) {
+  const QString s = stay("r101", day(0), day(2));
+  room("r101", "101", "t-double", 1, "reserved");
+  init();
+  QStringList events;
+  c.onCheckedIn = [&](const QString &room, const QString &, const QDateTime &, const QDate &) {
+    events << "in " + room;
+  };
+  c.onCheckedOut = [&](const QString &room) { events << "out " + room; };
+
+  EXPECT_TRUE(test::await(c.checkInReserved("101")));
+  EXPECT_EQ(doc("hotel_stays", s).value("status"), "in_house");
+  EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "occupied");
+  EXPECT_FALSE(test::await(c.checkInReserved("102"))); // no stay to check in
+
+  EXPECT_TRUE(test::await(c.checkOutKeepPaid("101")));
+  EXPECT_EQ(doc("hotel_stays", s).value("status"), "checked_out");
+  EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "cleaning");
+  EXPECT_TRUE(test::await(c.checkOut("102"))); // no guest: still to cleaning
+  EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), "cleaning");
+  EXPECT_EQ(events, QStringList({"in 101", "out 102"}));
+
+  const struct {
+    QCoro::Task<bool> (HsController::*op)(QString);
+    const char *status;
+  } statusOps[] = {{&HsController::block, "maintenance"},
+                   {&HsController::unblock, "available"},
+                   {&HsController::block, "maintenance"},
+                   {&HsController::markCleaned, "available"}};
+  for (const auto &op : statusOps) {
+    EXPECT_TRUE(test::await((c.*op.op)("201")));
+    EXPECT_EQ(doc("hotel_rooms", "r201").value("status"), op.status);
+  }
+}
+
+TEST_F(ControllerTest, AddRoomsRefusesATakenNumberBeforeAnyInsert) {
+  init();
+  room("r103", "103", "t-double", 1);
+  const int before = LocalDb::outbox().size();
+  EXPECT_FALSE(test::await(c.addRooms("مزدوجة", 1, 101 + 1, 5)));
+  EXPECT_EQ(rowsOf("hotel_rooms").size(), 4);
+  EXPECT_EQ(LocalDb::outbox().size(), before);
+  ASSERT_EQ(toasts.size(), 1);
+  EXPECT_TRUE(toasts[0].contains("102"));
+
+  EXPECT_TRUE(test::await(c.addRooms("مفردة", 3, 301, 3)));
+  EXPECT_EQ(rowsOf("hotel_rooms").size(), 7);
+  EXPECT_EQ(c.roomByNumber("303").floor, 3);
+  EXPECT_EQ(c.roomByNumber("303").type, "مفردة");
+  EXPECT_FALSE(test::await(c.addRooms("قديمة", 3, 401, 1)));
+}
+
+TEST_F(ControllerTest, ExpenseAndDeskSwitch) {
+  put("hotel_system_settings",
+      {{"provider_id", kHotel}, {"enabled", true}, {"accept_platform_requests", false}});
+  init();
+  EXPECT_TRUE(test::await(c.addExpense("صيانة", "", 80)));
+  ASSERT_EQ(c.expenses.size(), 1);
+  EXPECT_EQ(c.expenses[0].day, HsController::dateOf(0).daysTo(QDate::currentDate()));
+
+  EXPECT_TRUE(test::await(c.setMode(false)));
+  EXPECT_FALSE(c.mode);
+  const Rows settings = rowsOf("hotel_system_settings");
+  ASSERT_EQ(settings.size(), 1);
+  EXPECT_EQ(settings[0].value("enabled"), false);
+  EXPECT_EQ(settings[0].value("accept_platform_requests"), false);
+  EXPECT_EQ(c.rooms.size(), 3); // the lists stay until the next init
+}

@@ -1,0 +1,230 @@
+#include "desk_controller_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace desk;
+
+namespace {
+
+void putMoney(const QString &table, const QString &stayId, double amount,
+              const QString &kind = {}) {
+  Row r{{"id", newId()},
+        {"provider_id", kHotel},
+        {"stay_id", stayId},
+        {"amount", amount},
+        {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+  if (table == "hotel_payments") r.insert("method", "cash");
+  if (!kind.isEmpty()) r.insert("kind", kind);
+  LocalDb::put(table, keyOf(table, r), r);
+}
+
+} // namespace
+
+TEST_F(ControllerTest, LoadBuildsReservationsWithTheirMoney) {
+  const QString inHouse = stay("r101", day(-2), day(1), "in_house", 300);
+  putMoney("hotel_payments", inHouse, 200);
+  putMoney("hotel_payments", inHouse, 50);
+  putMoney("hotel_adjustments", inHouse, 30, "refund");
+  putMoney("hotel_adjustments", inHouse, 10, "discount");
+  putMoney("hotel_folio_charges", inHouse, 40);
+  // A cancelled stay hides its marketplace booking; an open request shows.
+  Row cancelled = doc("hotel_stays", stay("", day(3), day(5), "cancelled"));
+  cancelled["booking_id"] = "B-gone";
+  put("hotel_stays", cancelled);
+  for (const char *id : {"B-gone", "B-open"})
+    put("bookings", {{"id", id},
+                     {"provider_id", kHotel},
+                     {"room_type_id", "t-single"},
+                     {"check_in", day(2)},
+                     {"check_out", day(4)},
+                     {"amount", 180.0},
+                     {"status", "pending"},
+                     {"customer_name", "ليلى"},
+                     {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+  put("hotel_expenses", {{"id", newId()},
+                         {"provider_id", kHotel},
+                         {"category", "كهرباء"},
+                         {"amount", 75.5},
+                         {"note", QJsonValue()},
+                         {"expense_date", day(0)}});
+
+  init();
+
+  EXPECT_FALSE(c.loading);
+  EXPECT_TRUE(c.mode);
+  ASSERT_EQ(c.rooms.size(), 3);
+  EXPECT_EQ(c.rooms[2].number, "201");
+  EXPECT_EQ(c.rooms[2].type, "مفردة");
+  ASSERT_EQ(c.reservations.size(), 2);
+  const HsReservation &s = c.reservations[0];
+  EXPECT_EQ(s.status, HsResStatus::inHouse);
+  EXPECT_EQ(s.room, "101");
+  EXPECT_EQ(s.inDay, -2);
+  EXPECT_EQ(s.outDay, 1);
+  EXPECT_DOUBLE_EQ(s.paid, 220);
+  EXPECT_DOUBLE_EQ(s.extras, 30);
+  EXPECT_EQ(c.reservations[1].id, "b_B-open");
+  EXPECT_EQ(c.reservations[1].status, HsResStatus::pending);
+  ASSERT_EQ(c.expenses.size(), 1);
+  EXPECT_EQ(c.expenses[0].note, "—");
+  EXPECT_DOUBLE_EQ(c.todayRoomRevenue(), 100);
+  EXPECT_EQ(c.guestOfRoom("101")->id, inHouse);
+  EXPECT_EQ(c.zvPendingCount(), 1);
+  EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(ControllerTest, RoomTypesFillThePricingTables) {
+  put("room_types", {{"id", "t-fam"},
+                     {"provider_id", kHotel},
+                     {"name", "عائلية"},
+                     {"price_per_night", 249.5},
+                     {"capacity", QJsonValue()},
+                     {"is_active", true}});
+  put("room_types", {{"id", "t-big"},
+                     {"provider_id", kHotel},
+                     {"name", "جناح"},
+                     {"price_per_night", 500.0},
+                     {"capacity", 20},
+                     {"is_active", true}});
+  put("room_types", {{"id", "t-zero"},
+                     {"provider_id", kHotel},
+                     {"name", "صغيرة"},
+                     {"price_per_night", 10.0},
+                     {"capacity", 0},
+                     {"is_active", true}});
+  // Same name as "مزدوجة" and dearer: the later row wins.
+  put("room_types", {{"id", "t-double2"},
+                     {"provider_id", kHotel},
+                     {"name", "مزدوجة"},
+                     {"price_per_night", 170.0},
+                     {"capacity", 3},
+                     {"is_active", true}});
+  init();
+  EXPECT_EQ(HsData::prices.value("عائلية"), 250);
+  EXPECT_EQ(HsData::capacities.value("عائلية"), 2);
+  EXPECT_EQ(HsData::capacities.value("جناح"), 12);
+  EXPECT_EQ(HsData::capacities.value("صغيرة"), 1);
+  EXPECT_EQ(c.typeIds.value("مزدوجة"), "t-double2");
+  EXPECT_EQ(HsData::prices.value("مزدوجة"), 170);
+  EXPECT_FALSE(HsData::prices.contains("قديمة")); // inactive
+  EXPECT_FALSE(HsData::prices.contains("فردية")); // the defaults are gone
+}
+
+TEST_F(ControllerTest, DeskSwitchedOffReadsNoLists) {
+  put("hotel_system_settings", {{"provider_id", kHotel}, {"enabled", false}});
+  stay("r101", day(0), day(2));
+  init();
+  EXPECT_FALSE(c.mode);
+  EXPECT_TRUE(c.rooms.isEmpty());
+  EXPECT_TRUE(c.reservations.isEmpty());
+}
+
+TEST_F(ControllerTest, OutletRoleLoadsNothing) {
+  stay("r101", day(0), day(2));
+  c.providerId = kHotel;
+  c.access.role = "outlet";
+  test::await(c.refresh());
+  EXPECT_TRUE(c.rooms.isEmpty());
+  EXPECT_TRUE(c.reservations.isEmpty());
+}
+
+TEST(HsControllerPages, SectionsFollowOwnerRoleAndPermissions) {
+  struct Case {
+    const char *who;
+    HotelAccess access;
+    bool outletManager;
+    QStringList allowed;
+    QStringList refused;
+  };
+  HotelAccess owner;
+  owner.isOwner = true;
+  HotelAccess reception;
+  reception.role = "reception";
+  reception.perms = {{"res", true}, {"ci", false}};
+  HotelAccess outlet;
+  outlet.role = "outlet";
+  outlet.perms = {{"set", true}, {"res", true}};
+  HotelAccess auditor;
+  auditor.role = "accountant";
+  auditor.perms = {{"audit", true}, {"pay", true}};
+  const Case cases[] = {
+      {"owner", owner, false, {"profile", "activity", "contract", "set", "rep", "xyz"}, {}},
+      {"reception with res",
+       reception,
+       false,
+       {"home", "board", "res", "zv", "cus", "direct", "xyz"},
+       {"acc", "rep", "set", "profile", "activity", "contract", "house", "tre", "staff"}},
+      {"outlet", outlet, false, {"out"}, {"att", "home", "res", "set", "cus"}},
+      {"outlet manager", outlet, true, {"out", "att"}, {"home"}},
+      {"auditor", auditor, false, {"activity", "acc", "staff"}, {"contract", "profile", "board"}},
+      {"failed access", HotelAccess{}, false, {"home", "cus"}, {"board", "res", "out"}},
+  };
+  for (const Case &k : cases) {
+    HsController c;
+    c.access = k.access;
+    c.setOutletManager(k.outletManager);
+    for (const QString &s : k.allowed)
+      EXPECT_TRUE(c.canPage(s)) << k.who << " " << s.toStdString();
+    for (const QString &s : k.refused)
+      EXPECT_FALSE(c.canPage(s)) << k.who << " " << s.toStdString();
+  }
+  HsController c;
+  EXPECT_FALSE(c.canPage("out"));
+  c.setOutletAccess();
+  EXPECT_TRUE(c.canPage("out"));
+}
+
+TEST(HsControllerFigures, AccountsSummaryAndDailyLists) {
+  HsController c;
+  const auto res = [](bool platform, HsResStatus status, double paid, int in, int out) {
+    HsReservation r;
+    r.platform = platform;
+    r.status = status;
+    r.paid = paid;
+    r.inDay = in;
+    r.outDay = out;
+    r.total = 90.0 * (out - in);
+    return r;
+  };
+  c.reservations = {
+      res(true, HsResStatus::inHouse, 1000, -3, 0), res(true, HsResStatus::checkedOut, 255, -5, -1),
+      res(false, HsResStatus::inHouse, 400, -1, 2), res(false, HsResStatus::confirmed, 50, 0, 2),
+      res(false, HsResStatus::confirmed, 0, -1, 1), res(true, HsResStatus::pending, 0, 1, 2)};
+  c.expenses = {HsExpense{"ماء", 100, "—", 0}, HsExpense{"غاز", 20.5, "—", -2}};
+  c.rooms = {HsRoom{"1", 1, "x", HsRoomStatus::available, "a"},
+             HsRoom{"2", 1, "x", HsRoomStatus::occupied, "b"}};
+  EXPECT_DOUBLE_EQ(c.revenueZv(), 1255);
+  EXPECT_DOUBLE_EQ(c.commissionZv(), 126);
+  EXPECT_EQ(c.internalCount(), 1);
+  EXPECT_DOUBLE_EQ(c.systemFee(), 1);
+  EXPECT_DOUBLE_EQ(c.revenuePaid(), 1655);
+  EXPECT_DOUBLE_EQ(c.expensesTotal(), 120.5);
+  EXPECT_DOUBLE_EQ(c.net(), 1655 - 120.5 - 126 - 1);
+  EXPECT_EQ(c.arrivalsToday().size(), 1);
+  EXPECT_EQ(c.readyToCheckIn().size(), 2);
+  EXPECT_EQ(c.departuresToday().size(), 1);
+  const HsStats s = c.stats();
+  EXPECT_EQ(s.available, 1);
+  EXPECT_EQ(s.arrivals, 1);
+  EXPECT_EQ(s.departures, 1);
+  // Only the in-house stay spanning tonight: 270 over 3 nights.
+  EXPECT_DOUBLE_EQ(c.todayRoomRevenue(), 90);
+  EXPECT_EQ(c.pending().size(), 1);
+}
+
+TEST(HsControllerGuest, GuestOfRoomNeedsInHouseOrAReservedRoom) {
+  HsController c;
+  HsReservation r;
+  r.id = "s1";
+  r.room = "101";
+  r.status = HsResStatus::confirmed;
+  c.reservations = {r};
+  c.rooms = {HsRoom{"101", 1, "x", HsRoomStatus::available, "r101"}};
+  EXPECT_FALSE(c.guestOfRoom("101"));
+  c.rooms[0].status = HsRoomStatus::reserved;
+  EXPECT_EQ(c.guestOfRoom("101")->id, "s1");
+  c.reservations[0].status = HsResStatus::checkedOut;
+  EXPECT_FALSE(c.guestOfRoom("101"));
+  EXPECT_THROW(c.roomByNumber("999"), std::out_of_range);
+  EXPECT_THROW(c.resById("nope"), std::out_of_range);
+}
