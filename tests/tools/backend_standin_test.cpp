@@ -43,14 +43,15 @@ RawAnswer raw(const QString &method, const QString &url, const QByteArray &body 
 using StandInTest = test::StandInFixture;
 
 TEST_F(StandInTest, AnExpiredTokenIsRefusedWithPGRST301) {
-  standIn->setAccessTokenLifetime(1);
+  // Expiry is counted in whole seconds: 3 s leaves at least 2 for the first request.
+  standIn->setAccessTokenLifetime(3);
   signInOwner();
   const QByteArray token = client->currentSession()->accessToken.toUtf8();
   const QByteArray key = standIn->options().anonKey.toUtf8();
   const QString url = standIn->url() + "/rest/v1/providers?select=id";
   EXPECT_EQ(raw("GET", url, {}, {{"apikey", key}, {"Authorization", "Bearer " + token}}).status,
             200);
-  QTest::qWait(1200);
+  QTest::qWait(3200);
   const RawAnswer late =
       raw("GET", url, {}, {{"apikey", key}, {"Authorization", "Bearer " + token}});
   EXPECT_EQ(late.status, 401);
