@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace test {
@@ -16,13 +17,17 @@ namespace test {
 // rethrows its exception. (QCoro::waitFor loses a thrown exception and never
 // returns, so it is not used.)
 template <typename T> T await(QCoro::Task<T> &&task) {
-  std::optional<T> result;
+  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
   std::exception_ptr error;
   bool done = false;
   QEventLoop loop;
   auto body = [&]() -> QCoro::Task<void> {
     try {
-      result.emplace(co_await std::move(task));
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+      } else {
+        result.emplace(co_await std::move(task));
+      }
     } catch (...) {
       error = std::current_exception();
     }
@@ -32,25 +37,7 @@ template <typename T> T await(QCoro::Task<T> &&task) {
   auto running = body();
   if (!done) loop.exec();
   if (error) std::rethrow_exception(error);
-  return std::move(*result);
-}
-
-inline void await(QCoro::Task<void> &&task) {
-  std::exception_ptr error;
-  bool done = false;
-  QEventLoop loop;
-  auto body = [&]() -> QCoro::Task<void> {
-    try {
-      co_await std::move(task);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  };
-  auto running = body();
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
 // A fresh folder for one test, removed afterwards.
