@@ -57,14 +57,30 @@ const char *tableOf(const benchmark::State &state) {
   return state.range(0) ? "hotel_stays" : "hotel_payments";
 }
 
+// Reading from the file: the decoded copy kept in memory is dropped first.
 void BM_All(benchmark::State &state) {
   fixture();
   const QString table = QString::fromLatin1(tableOf(state));
+  for (auto _ : state) {
+    state.PauseTiming();
+    LocalDb::reopen();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(LocalDb::all(table));
+  }
+  state.SetLabel(state.range(0) ? "sealed" : "plain");
+}
+BENCHMARK(BM_All)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Reading again once the table is decoded in memory.
+void BM_AllAgain(benchmark::State &state) {
+  fixture();
+  const QString table = QString::fromLatin1(tableOf(state));
+  LocalDb::all(table);
   for (auto _ : state)
     benchmark::DoNotOptimize(LocalDb::all(table));
   state.SetLabel(state.range(0) ? "sealed" : "plain");
 }
-BENCHMARK(BM_All)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReplaceTable(benchmark::State &state) {
   auto &f = fixture();

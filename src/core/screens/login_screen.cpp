@@ -366,7 +366,7 @@ void LoginScreen::buildAdminView(QVBoxLayout *col) {
     col->addWidget(forgot, 0, Qt::AlignHCenter);
   }
   col->addWidget(centred(QStringLiteral("إن لم يصلك الرمز تواصل مع الدعم الفني ") +
-                             entryHooks().supportPhone + QStringLiteral("."),
+                             QChar(0x2066) + entryHooks().supportPhone + QChar(0x2069) + QStringLiteral("."),
                          css(QStringLiteral("color:%1;font-size:8.5pt;"), EntryStyle::muted),
                          body_));
 }

@@ -71,7 +71,7 @@ ZvBrandMark::ZvBrandMark(QWidget *parent) : QWidget(parent) {
   support->setSpacing(8);
   support->addWidget(plainLabel(u"الدعم الفني"_s, 13, QFont::DemiBold, HsC::ink, supportRow_));
   auto *chip =
-      plainLabel(QString::fromUtf8(ZvBrand::supportPhone), 12, QFont::Bold, HsC::blue, supportRow_);
+      plainLabel(QChar(0x2066) + QString::fromUtf8(ZvBrand::supportPhone) + QChar(0x2069), 12, QFont::Bold, HsC::blue, supportRow_);
   chip->setObjectName(u"zvSupportChip"_s);
   chip->setStyleSheet(
       u"#zvSupportChip { background: %1; border-radius: 10px; padding: 3px 10px; }"_s.arg(
