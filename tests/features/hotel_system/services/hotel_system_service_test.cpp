@@ -277,7 +277,9 @@ TEST_F(HotelSystemServiceTest, BadPaymentsAreRefusedAndNothingIsQueued) {
       ADD_FAILURE() << c.method << " accepted";
     } catch (const BackendError &e) {
       EXPECT_EQ(e.code, "23514") << c.method;
-      if (*c.message) EXPECT_EQ(e.message, QString::fromUtf8(c.message));
+      if (*c.message) {
+        EXPECT_EQ(e.message, QString::fromUtf8(c.message));
+      }
     }
   }
   EXPECT_EQ(codeOf(HSS::addCharge(kHotel, "s1", "other", "", -2)), "23514");

@@ -51,7 +51,9 @@ TEST_F(NeighbourServicesTest, AdjustmentsOfStays) {
   ASSERT_EQ(mine.size(), 3);
   EXPECT_DOUBLE_EQ(mine[0].value("amount").toDouble(), 2); // oldest first
   for (const Row &r : mine)
-    if (r.value("kind") == "discount") EXPECT_EQ(r.value("reason").toString(), "خصم ولاء");
+    if (r.value("kind") == "discount") {
+      EXPECT_EQ(r.value("reason").toString(), "خصم ولاء");
+    }
   EXPECT_EQ(codeOf(HotelReportsService::addAdjustment(kHotel, "s1", "refund", "", -5)), "23514");
 }
 

@@ -108,7 +108,9 @@ TEST_F(StayEditServiceTest, EarlyCheckoutNightsAreKeptWithoutASettingsRow) {
   EXPECT_EQ(test::await(StayEditService::earlyCheckoutNights(kOtherHotel)), 3);
   EXPECT_EQ(test::await(StayEditService::earlyCheckoutNights(kHotel)), 2);
   for (const Row &r : LocalDb::all("hotel_system_settings"))
-    if (r.value("provider_id") == kOtherHotel) EXPECT_EQ(r.value("hotel_name").toString(), "آخر");
+    if (r.value("provider_id") == kOtherHotel) {
+      EXPECT_EQ(r.value("hotel_name").toString(), "آخر");
+    }
 
   EXPECT_EQ(codeOf(StayEditService::setEarlyCheckoutNights(kHotel, 11)), "23514");
   EXPECT_EQ(test::await(StayEditService::earlyCheckoutNights(kHotel)), 2);
