@@ -1,13 +1,15 @@
 #pragma once
 
+#include "build_config.h"
+
 #include <QWidget>
 
 // Values of the build shown by the maker's mark.
 namespace ZvBrand {
 inline constexpr const char *productName = "منظومة زنتافو";
-inline constexpr const char *companyName = "زنتافو لتقنية المعلومات";
-inline constexpr const char *supportPhone = "+218 91 000 0000";
-inline constexpr const char *supportChatUrl = "https://wa.me/218910000000";
+inline constexpr const char *companyName = BuildConfig::makerName;
+inline constexpr const char *supportPhone = BuildConfig::supportPhone;
+inline constexpr const char *supportChatUrl = BuildConfig::supportChatUrl;
 // Relative to the program's data folder.
 inline constexpr const char *logoAsset = "assets/images/zv_logo.png";
 } // namespace ZvBrand
