@@ -4,6 +4,7 @@
 #include "platform/crypto/data_protection.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@ int main(int argc, char **argv) {
   qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
   qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
   qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  // The temporary folder too, so that test runs side by side never share a file.
+  QDir(home.path()).mkpath(QStringLiteral("tmp"));
+  qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
 
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
