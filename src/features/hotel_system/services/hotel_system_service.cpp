@@ -344,6 +344,26 @@ QCoro::Task<Rows> HotelSystemService::fetchAllCharges(QString providerId) {
       .rows();
 }
 
+QCoro::Task<Rows> HotelSystemService::fetchPaymentsOfStays(QString providerId, QJsonArray stayIds) {
+  // The stay list first, so it is what narrows the table.
+  const LocalQuery q = from("hotel_payments")
+                           .select("stay_id, amount")
+                           .inFilter("stay_id", stayIds)
+                           .eq("provider_id", providerId);
+  const QueryResult rows = co_await q;
+  co_return rows.rows();
+}
+
+QCoro::Task<Rows> HotelSystemService::fetchChargesOfStays(QString providerId, QJsonArray stayIds) {
+  // The stay list first, so it is what narrows the table.
+  const LocalQuery q = from("hotel_folio_charges")
+                           .select("stay_id, amount")
+                           .inFilter("stay_id", stayIds)
+                           .eq("provider_id", providerId);
+  const QueryResult rows = co_await q;
+  co_return rows.rows();
+}
+
 QCoro::Task<QMap<QString, double>> HotelSystemService::fetchReceiptsByMethod(QString providerId,
                                                                              QDate date) {
   const auto [start, end] = dayWindow(date);
