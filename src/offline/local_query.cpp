@@ -420,11 +420,17 @@ struct LocalQuery::Awaiter::State {
         (narrow->kind == Filter::Eq
              ? exactByIndex(narrow->value)
              : std::all_of(narrow->list.begin(), narrow->list.end(), exactByIndex));
+    // Range filters (dates, mostly) drop the most rows, so they are checked
+    // first; the filters are independent, so the order changes no result.
+    std::vector<const Filter *> checks;
+    for (const Filter &f : filters)
+      if (f.key && !(indexed && &f == &*narrow)) checks.push_back(&f);
+    for (const Filter &f : filters)
+      if (!f.key && !(indexed && &f == &*narrow)) checks.push_back(&f);
     Rows out;
     for (const Row &r : docs) {
-      bool ok = true;
-      for (auto f = filters.begin(); ok && f != filters.end(); ++f)
-        ok = (indexed && f == narrow) || passes(*f, r);
+      const bool ok =
+          std::all_of(checks.begin(), checks.end(), [&](const Filter *f) { return passes(*f, r); });
       if (ok) out.append(r);
     }
     return out;
