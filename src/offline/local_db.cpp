@@ -448,17 +448,22 @@ Rows LocalDb::allWhere(const QString &table, const QString &column, const QJsonA
     for (qsizetype i = 0; i < c.keys.size(); ++i)
       indexAdd(*ix, column, c.keys[i], c.rows[i]);
   }
-  QSet<QByteArray> hits;
+  std::vector<const QSet<QByteArray> *> buckets;
   for (const QJsonValue &v : values) {
     const auto t = indexText(v);
-    const QSet<QByteArray> *bucket = nullptr;
     if (!t) {
-      bucket = &ix->nulls;
+      buckets.push_back(&ix->nulls);
     } else if (const auto b = ix->byText.constFind(*t); b != ix->byText.cend()) {
-      bucket = &*b;
+      buckets.push_back(&*b);
     }
-    if (bucket) hits.unite(*bucket);
   }
+  // One value that every document has (a hotel's own tables): the whole table as it is.
+  if (buckets.size() == 1 && buckets.front()->size() == c.keys.size()) return c.rows;
+  QSet<QByteArray> united;
+  if (buckets.size() > 1)
+    for (const QSet<QByteArray> *b : buckets)
+      united.unite(*b);
+  const QSet<QByteArray> &hits = buckets.size() == 1 ? *buckets.front() : united;
   Rows out;
   if (hits.size() * 8 > c.keys.size()) {
     // Most of the table: one pass in order.

@@ -43,6 +43,11 @@ struct Filter {
   // For Not: the negated filter.
   std::shared_ptr<Filter> inner;
   bool notIs = false;
+  // The compared value prepared once, not for every row.
+  std::optional<ValueRules::SortKey> key;
+  // For a long In list: the text forms of its non-null values, so a text
+  // cell is checked by one lookup instead of a pass over the list.
+  std::shared_ptr<const QSet<QString>> texts;
 };
 
 Filter::Kind kindOf(const QString &name) {
@@ -61,12 +66,29 @@ Filter compile(const QString &name, const QString &column, const QJsonValue &val
   f.kind = kindOf(name);
   f.column = column;
   f.value = value;
-  if (f.kind == Filter::In) f.list = value.toArray();
+  if (f.kind == Filter::In) {
+    f.list = value.toArray();
+    if (f.list.size() > 8) {
+      QSet<QString> texts;
+      texts.reserve(f.list.size());
+      for (const QJsonValue &x : std::as_const(f.list))
+        if (!isNullish(x)) texts.insert(ValueRules::textForm(x));
+      f.texts = std::make_shared<const QSet<QString>>(std::move(texts));
+    }
+  }
+  if (f.kind == Filter::Gt || f.kind == Filter::Gte || f.kind == Filter::Lt ||
+      f.kind == Filter::Lte)
+    f.key = ValueRules::SortKey::of(value);
   if (f.kind == Filter::Not) {
     f.notIs = notOp == QLatin1String("is");
     if (!f.notIs) f.inner = std::make_shared<Filter>(compile(notOp, column, value));
   }
   return f;
+}
+
+// Order of a cell against the filter's prepared value.
+int compared(const QJsonValue &v, const Filter &f) {
+  return ValueRules::compare(ValueRules::SortKey::of(v), *f.key);
 }
 
 bool passes(const Filter &f, const Row &row) {
@@ -77,14 +99,18 @@ bool passes(const Filter &f, const Row &row) {
   case Filter::Neq:
     return !ValueRules::equals(v, f.value);
   case Filter::Gt:
-    return !isNullish(v) && ValueRules::compare(v, f.value) > 0;
+    return !isNullish(v) && compared(v, f) > 0;
   case Filter::Gte:
-    return !isNullish(v) && ValueRules::compare(v, f.value) >= 0;
+    return !isNullish(v) && compared(v, f) >= 0;
   case Filter::Lt:
-    return !isNullish(v) && ValueRules::compare(v, f.value) < 0;
+    return !isNullish(v) && compared(v, f) < 0;
   case Filter::Lte:
-    return !isNullish(v) && ValueRules::compare(v, f.value) <= 0;
+    return !isNullish(v) && compared(v, f) <= 0;
   case Filter::In:
+    // A cell that is neither null nor a number equals a value exactly when
+    // their text forms match (ValueRules::equals).
+    if (f.texts && !isNullish(v) && !v.isDouble())
+      return f.texts->contains(ValueRules::textForm(v));
     return std::any_of(f.list.begin(), f.list.end(),
                        [&](const QJsonValue &x) { return ValueRules::equals(v, x); });
   case Filter::Not:
@@ -372,12 +398,6 @@ struct LocalQuery::Awaiter::State {
   std::exception_ptr error;
   std::vector<std::coroutine_handle<>> waiters;
 
-  bool matches(const Row &row) const {
-    for (const Filter &f : filters)
-      if (!passes(f, row)) return false;
-    return true;
-  }
-
   // The documents every filter passes, in the store's order. An equality or
   // list filter narrows the documents through the store's column index first.
   Rows matched() const {
@@ -392,21 +412,54 @@ struct LocalQuery::Awaiter::State {
       docs =
           LocalDb::allWhere(table, narrow->column,
                             narrow->kind == Filter::In ? narrow->list : QJsonArray{narrow->value});
+    // The index matches by text form, which is the filter's own rule for
+    // values that are neither null nor numbers: no need to check it again.
+    const auto exactByIndex = [&](const QJsonValue &v) { return !isNullish(v) && !v.isDouble(); };
+    const bool indexed =
+        narrow != filters.end() &&
+        (narrow->kind == Filter::Eq
+             ? exactByIndex(narrow->value)
+             : std::all_of(narrow->list.begin(), narrow->list.end(), exactByIndex));
+    // Range filters (dates, mostly) drop the most rows, so they are checked
+    // first; the filters are independent, so the order changes no result.
+    std::vector<const Filter *> checks;
+    for (const Filter &f : filters)
+      if (f.key && !(indexed && &f == &*narrow)) checks.push_back(&f);
+    for (const Filter &f : filters)
+      if (!f.key && !(indexed && &f == &*narrow)) checks.push_back(&f);
     Rows out;
-    for (const Row &r : docs)
-      if (matches(r)) out.append(r);
+    for (const Row &r : docs) {
+      const bool ok =
+          std::all_of(checks.begin(), checks.end(), [&](const Filter *f) { return passes(*f, r); });
+      if (ok) out.append(r);
+    }
     return out;
   }
 
   QueryResult shaped(Rows rows) const {
     const QString cols = columns.trimmed();
     if (!cols.isEmpty() && cols != QLatin1String("*")) {
-      const QStringList names = columnNames(cols);
+      // Every shaped row starts as a copy of one with the columns all null and
+      // fills its values by position, without searching its own keys.
+      Row blank;
+      for (const QString &n : columnNames(cols))
+        blank.insert(n, QJsonValue());
+      const QStringList keys = blank.keys();
       for (Row &r : rows) {
-        Row s;
-        for (const QString &n : names)
-          s.insert(n, r.value(n).isUndefined() ? QJsonValue() : r.value(n));
-        r = s;
+        // A row that already has exactly these columns is its own shape.
+        if (r.size() == keys.size() && std::all_of(keys.cbegin(), keys.cend(),
+                                                   [&](const QString &k) { return r.contains(k); }))
+          continue;
+        Row s = blank;
+        auto out = s.begin();
+        for (const QString &k : keys) {
+          if (const auto it = r.constFind(k); it != r.constEnd()) {
+            const QJsonValue v = it.value();
+            out.value() = v;
+          }
+          ++out;
+        }
+        r = std::move(s);
       }
     }
     if (shape == Shape::None) return QueryResult(std::move(rows));

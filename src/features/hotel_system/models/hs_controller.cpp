@@ -219,11 +219,15 @@ QCoro::Task<void> HsController::loadLive() {
     newRes.append(HsReservation::fromBooking(b, names, day0));
   }
 
-  const auto charges = sumByStay(co_await HotelSystemService::fetchAllCharges(pid));
+  // Only the listed stays take sums: read just their rows.
+  QJsonArray stayIds;
+  for (const HsReservation &r : std::as_const(newRes))
+    if (r.stayId) stayIds.append(*r.stayId);
+  const auto charges = sumByStay(co_await HotelSystemService::fetchChargesOfStays(pid, stayIds));
   if (!*alive) co_return;
-  const auto payments = sumByStay(co_await HotelSystemService::fetchAllPayments(pid));
+  const auto payments = sumByStay(co_await HotelSystemService::fetchPaymentsOfStays(pid, stayIds));
   if (!*alive) co_return;
-  const Rows adjustments = co_await HotelReportsService::fetchAllAdjustments(pid);
+  const Rows adjustments = co_await HotelReportsService::fetchAdjustmentsOfStays(pid, stayIds);
   if (!*alive) co_return;
   QHash<QString, double> discounts, refunds;
   for (const Row &a : adjustments) {

@@ -17,6 +17,17 @@ QCoro::Task<Rows> HotelReportsService::fetchAllAdjustments(QString providerId) {
       .rows();
 }
 
+QCoro::Task<Rows> HotelReportsService::fetchAdjustmentsOfStays(QString providerId,
+                                                               QJsonArray stayIds) {
+  const LocalQuery q = from("hotel_adjustments")
+                           .select("stay_id, kind, amount")
+                           .inFilter("stay_id", stayIds)
+                           .eq("provider_id", providerId)
+                           .not_("stay_id", "is", QJsonValue::Null);
+  const QueryResult rows = co_await q;
+  co_return rows.rows();
+}
+
 QCoro::Task<Rows> HotelReportsService::fetchStayAdjustments(QString stayId) {
   co_return (co_await from("hotel_adjustments")
                  .select("kind, amount, reason, created_at")

@@ -2,6 +2,7 @@
 
 #include "offline/row.h"
 
+#include <QJsonArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -13,6 +14,8 @@ public:
 
   // stay_id, kind, amount of the hotel's adjustments that belong to a stay.
   static QCoro::Task<Rows> fetchAllAdjustments(QString providerId);
+  // The same, for the given stays only.
+  static QCoro::Task<Rows> fetchAdjustmentsOfStays(QString providerId, QJsonArray stayIds);
   // kind, amount, reason, created_at of one stay, oldest first.
   static QCoro::Task<Rows> fetchStayAdjustments(QString stayId);
   // kind is "discount" or "refund"; the reason is stored trimmed.

@@ -66,6 +66,17 @@ const QString kZvBookingColumns = QStringLiteral(
 const QJsonArray kOpenBookingStatuses{QStringLiteral("pending"), QStringLiteral("confirmed"),
                                       QStringLiteral("in_progress")};
 
+// stay_id, amount of the given stays' rows of a table; the stay list comes
+// first, so it is what narrows the table.
+QCoro::Task<Rows> amountsOfStays(QString table, QString providerId, QJsonArray stayIds) {
+  const LocalQuery q = from(table)
+                           .select("stay_id, amount")
+                           .inFilter("stay_id", stayIds)
+                           .eq("provider_id", providerId);
+  const QueryResult rows = co_await q;
+  co_return rows.rows();
+}
+
 } // namespace
 
 // --- Reads ---
@@ -342,6 +353,14 @@ QCoro::Task<Rows> HotelSystemService::fetchAllCharges(QString providerId) {
   co_return (
       co_await from("hotel_folio_charges").select("stay_id, amount").eq("provider_id", providerId))
       .rows();
+}
+
+QCoro::Task<Rows> HotelSystemService::fetchPaymentsOfStays(QString providerId, QJsonArray stayIds) {
+  return amountsOfStays(QStringLiteral("hotel_payments"), providerId, stayIds);
+}
+
+QCoro::Task<Rows> HotelSystemService::fetchChargesOfStays(QString providerId, QJsonArray stayIds) {
+  return amountsOfStays(QStringLiteral("hotel_folio_charges"), providerId, stayIds);
 }
 
 QCoro::Task<QMap<QString, double>> HotelSystemService::fetchReceiptsByMethod(QString providerId,

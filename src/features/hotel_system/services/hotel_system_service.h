@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QMap>
 #include <QString>
 
@@ -99,6 +100,9 @@ public:
   static QCoro::Task<Rows> fetchCharges(QString stayId);
   static QCoro::Task<Rows> fetchAllPayments(QString providerId);
   static QCoro::Task<Rows> fetchAllCharges(QString providerId);
+  // The same, for the given stays only (looked up through the stay_id index).
+  static QCoro::Task<Rows> fetchPaymentsOfStays(QString providerId, QJsonArray stayIds);
+  static QCoro::Task<Rows> fetchChargesOfStays(QString providerId, QJsonArray stayIds);
   // Day-close key to the sum received on that hotel day; agency credit left out.
   static QCoro::Task<QMap<QString, double>> fetchReceiptsByMethod(QString providerId, QDate date);
   static QCoro::Task<double> fetchExtrasForDay(QString providerId, QDate date);
