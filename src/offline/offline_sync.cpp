@@ -213,6 +213,7 @@ void OfflineSync::stop() {
   quickTimer_.stop();
   debounce_.stop();
   pid_.clear();
+  emit changed(); // the sync bar leaves with the hotel
 }
 
 void OfflineSync::onLocalWrite() {
