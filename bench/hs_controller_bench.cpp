@@ -184,6 +184,7 @@ void BM_ControllerInit(benchmark::State &state) {
 }
 BENCHMARK(BM_ControllerInit)->Unit(benchmark::kMillisecond);
 
+// A refresh with nothing written since the last load.
 void BM_ControllerRefresh(benchmark::State &state) {
   hotel();
   HsController c;
@@ -194,6 +195,22 @@ void BM_ControllerRefresh(benchmark::State &state) {
   counters(state);
 }
 BENCHMARK(BM_ControllerRefresh)->Unit(benchmark::kMillisecond);
+
+// A refresh after a whole table was replaced (as a pull may do): it reads everything.
+void BM_ControllerRefreshWhole(benchmark::State &state) {
+  hotel();
+  HsController c;
+  QCoro::waitFor(c.init(kHotel));
+  for (auto _ : state) {
+    state.PauseTiming();
+    LocalDb::replaceTable("hotel_room_closures", {});
+    state.ResumeTiming();
+    QCoro::waitFor(c.refresh());
+  }
+  state.counters["reservations"] = double(c.reservations.size());
+  counters(state);
+}
+BENCHMARK(BM_ControllerRefreshWhole)->Unit(benchmark::kMillisecond);
 
 // Every document of the tables the load reads, straight from the file, JSON
 // parsed (sealed documents are read, not opened).

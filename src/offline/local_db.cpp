@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -49,10 +50,21 @@ struct ColumnIndex {
   QSet<QByteArray> nulls; // missing or null
 };
 
+// The documents by one column's text, in text order, for range reads: the
+// column's texts compare as the query filters compare a text with a text
+// bound. Documents whose column holds a number, a flag, a list or a map are
+// kept apart (a range filter compares those by their text forms); those with
+// a missing or null column are left out (no range filter passes them).
+struct TextOrder {
+  std::vector<std::pair<QString, QByteArray>> texts; // by text, then key
+  QSet<QByteArray> others;
+};
+
 struct TableCache {
   QList<QByteArray> keys;              // sorted as SQLite orders the keys (bytes of the UTF-8 text)
   Rows rows;                           // parallel to keys
   QHash<QString, ColumnIndex> indexes; // built on first use
+  QHash<QString, TextOrder> orders;    // built on first use
 };
 
 std::optional<QString> indexText(const QJsonValue &v) {
@@ -75,7 +87,56 @@ void indexRemove(ColumnIndex &ix, const QString &column, const QByteArray &key, 
     ix.nulls.remove(key);
   }
 }
+void orderAdd(TextOrder &o, const QString &column, const QByteArray &key, const Row &row) {
+  const QJsonValue v = row.value(column);
+  if (v.isString()) {
+    std::pair<QString, QByteArray> item{v.toString(), key};
+    o.texts.insert(std::lower_bound(o.texts.begin(), o.texts.end(), item), std::move(item));
+  } else if (!v.isNull() && !v.isUndefined()) {
+    o.others.insert(key);
+  }
+}
+
+void orderRemove(TextOrder &o, const QString &column, const QByteArray &key, const Row &row) {
+  const QJsonValue v = row.value(column);
+  if (v.isString()) {
+    const std::pair<QString, QByteArray> item{v.toString(), key};
+    const auto it = std::lower_bound(o.texts.begin(), o.texts.end(), item);
+    if (it != o.texts.end() && *it == item) o.texts.erase(it);
+  } else {
+    o.others.remove(key);
+  }
+}
+
 QHash<QString, TableCache> g_cache;
+
+// ---- History of document writes ----
+// Readers that keep what they built from the tables ask which documents were
+// written since they read them. The history lives in memory; anything that
+// changes documents without saying which (a whole table replaced, a write
+// around this class, a reopen) starts it again.
+struct JournalEntry {
+  quint64 seq;
+  LocalDb::DocChange change;
+};
+std::deque<JournalEntry> g_journal;
+quint64 g_seq = 0;     // the newest write's number
+quint64 g_horizon = 0; // marks before this one cannot be answered
+constexpr size_t kJournalSize = 4096;
+
+void forgetHistory() {
+  g_horizon = ++g_seq;
+  g_journal.clear();
+}
+
+void journal(const QString &table, const QString &key, const std::optional<Row> &before,
+             bool beforeKnown, const std::optional<Row> &after) {
+  g_journal.push_back({++g_seq, {table, key, beforeKnown, before, after}});
+  if (g_journal.size() > kJournalSize) {
+    g_horizon = g_journal.front().seq;
+    g_journal.pop_front();
+  }
+}
 
 // One change to undo when the transaction rolls back.
 struct Undo {
@@ -101,12 +162,14 @@ struct OwnWrite {
 void dropCache() {
   g_cache.clear();
   g_undo.clear();
+  forgetHistory();
 }
 
 void onRowChange(void *, int, const char *, const char *table, sqlite3_int64) {
   if (g_ownWrite == 0 && qstrcmp(table, "docs") == 0) {
     g_cache.clear();
     g_foreignChange = true;
+    forgetHistory();
   }
 }
 
@@ -153,6 +216,8 @@ std::optional<Row> setDoc(TableCache &c, const QByteArray &key, const std::optio
     previous = c.rows[at];
     for (auto ix = c.indexes.begin(); ix != c.indexes.end(); ++ix)
       indexRemove(*ix, ix.key(), key, *previous);
+    for (auto o = c.orders.begin(); o != c.orders.end(); ++o)
+      orderRemove(*o, o.key(), key, *previous);
   }
   if (row) {
     if (found) {
@@ -163,6 +228,8 @@ std::optional<Row> setDoc(TableCache &c, const QByteArray &key, const std::optio
     }
     for (auto ix = c.indexes.begin(); ix != c.indexes.end(); ++ix)
       indexAdd(*ix, ix.key(), key, *row);
+    for (auto o = c.orders.begin(); o != c.orders.end(); ++o)
+      orderAdd(*o, o.key(), key, *row);
   } else if (found) {
     c.keys.remove(at);
     c.rows.remove(at);
@@ -170,11 +237,18 @@ std::optional<Row> setDoc(TableCache &c, const QByteArray &key, const std::optio
   return previous;
 }
 
-void cacheSet(const QString &table, const QByteArray &key, const std::optional<Row> &row) {
+// Sets one document in the decoded copy, when the table has one, and notes
+// the write in the history with the document it replaced (when known).
+void cacheSet(const QString &table, const QString &key, const std::optional<Row> &row) {
+  const QByteArray bytes = key.toUtf8();
   const auto it = g_cache.find(table);
-  if (it == g_cache.end()) return;
-  auto previous = setDoc(*it, key, row);
-  if (g_inTx) g_undo.push_back({table, key, std::move(previous), false, std::nullopt});
+  if (it == g_cache.end()) {
+    journal(table, key, std::nullopt, false, row);
+    return;
+  }
+  auto previous = setDoc(*it, bytes, row);
+  journal(table, key, previous, true, row);
+  if (g_inTx) g_undo.push_back({table, bytes, std::move(previous), false, std::nullopt});
 }
 
 void cacheReplaceTable(const QString &table, TableCache fresh) {
@@ -430,7 +504,7 @@ void LocalDb::put(const QString &table, const QString &key, const Row &row) {
     const OwnWrite own;
     st.bind(1, table).bind(2, key).bind(3, seal(table, json)).run();
   }
-  cacheSet(table, key.toUtf8(), asStored(row, json));
+  cacheSet(table, key, asStored(row, json));
 }
 
 Rows LocalDb::all(const QString &table) {
@@ -438,32 +512,10 @@ Rows LocalDb::all(const QString &table) {
   return loadTable(table).rows;
 }
 
-Rows LocalDb::allWhere(const QString &table, const QString &column, const QJsonArray &values) {
-  requireOpen();
-  loadTable(table);
-  TableCache &c = g_cache[table];
-  auto ix = c.indexes.find(column);
-  if (ix == c.indexes.end()) {
-    ix = c.indexes.insert(column, ColumnIndex());
-    for (qsizetype i = 0; i < c.keys.size(); ++i)
-      indexAdd(*ix, column, c.keys[i], c.rows[i]);
-  }
-  std::vector<const QSet<QByteArray> *> buckets;
-  for (const QJsonValue &v : values) {
-    const auto t = indexText(v);
-    if (!t) {
-      buckets.push_back(&ix->nulls);
-    } else if (const auto b = ix->byText.constFind(*t); b != ix->byText.cend()) {
-      buckets.push_back(&*b);
-    }
-  }
-  // One value that every document has (a hotel's own tables): the whole table as it is.
-  if (buckets.size() == 1 && buckets.front()->size() == c.keys.size()) return c.rows;
-  QSet<QByteArray> united;
-  if (buckets.size() > 1)
-    for (const QSet<QByteArray> *b : buckets)
-      united.unite(*b);
-  const QSet<QByteArray> &hits = buckets.size() == 1 ? *buckets.front() : united;
+namespace {
+
+// The documents of the keys, in the store's order.
+Rows rowsOfKeys(const TableCache &c, const QSet<QByteArray> &hits) {
   Rows out;
   if (hits.size() * 8 > c.keys.size()) {
     // Most of the table: one pass in order.
@@ -476,6 +528,150 @@ Rows LocalDb::allWhere(const QString &table, const QString &column, const QJsonA
   out.reserve(keys.size());
   for (const QByteArray &k : keys)
     out.append(c.rows[lowerBoundKey(c, k)]);
+  return out;
+}
+
+TableCache &cachedTable(const QString &table) {
+  loadTable(table);
+  return g_cache[table];
+}
+
+const ColumnIndex &columnIndex(TableCache &c, const QString &column) {
+  auto ix = c.indexes.find(column);
+  if (ix == c.indexes.end()) {
+    ix = c.indexes.insert(column, ColumnIndex());
+    for (qsizetype i = 0; i < c.keys.size(); ++i)
+      indexAdd(*ix, column, c.keys[i], c.rows[i]);
+  }
+  return *ix;
+}
+
+const TextOrder &textOrder(TableCache &c, const QString &column) {
+  auto o = c.orders.find(column);
+  if (o == c.orders.end()) {
+    TextOrder fresh;
+    for (qsizetype i = 0; i < c.keys.size(); ++i) {
+      const QJsonValue v = c.rows[i].value(column);
+      if (v.isString())
+        fresh.texts.emplace_back(v.toString(), c.keys[i]);
+      else if (!v.isNull() && !v.isUndefined())
+        fresh.others.insert(c.keys[i]);
+    }
+    std::sort(fresh.texts.begin(), fresh.texts.end());
+    o = c.orders.insert(column, std::move(fresh));
+  }
+  return *o;
+}
+
+// The key sets of the documents whose column equals one of the values.
+std::vector<const QSet<QByteArray> *> bucketsOf(const ColumnIndex &ix, const QJsonArray &values) {
+  std::vector<const QSet<QByteArray> *> buckets;
+  for (const QJsonValue &v : values) {
+    const auto t = indexText(v);
+    if (!t) {
+      buckets.push_back(&ix.nulls);
+    } else if (const auto b = ix.byText.constFind(*t); b != ix.byText.cend()) {
+      buckets.push_back(&*b);
+    }
+  }
+  return buckets;
+}
+
+Rows rowsOfBuckets(const TableCache &c, const std::vector<const QSet<QByteArray> *> &buckets) {
+  // One value that every document has (a hotel's own tables): the whole table as it is.
+  if (buckets.size() == 1 && buckets.front()->size() == c.keys.size()) return c.rows;
+  QSet<QByteArray> united;
+  if (buckets.size() > 1)
+    for (const QSet<QByteArray> *b : buckets)
+      united.unite(*b);
+  return rowsOfKeys(c, buckets.size() == 1 ? *buckets.front() : united);
+}
+
+using TextSpan = std::pair<std::vector<std::pair<QString, QByteArray>>::const_iterator,
+                           std::vector<std::pair<QString, QByteArray>>::const_iterator>;
+
+TextSpan spanOf(const TextOrder &o, const LocalDb::TextRange &range) {
+  const auto textLess = [](const std::pair<QString, QByteArray> &item, const QString &t) {
+    return item.first < t;
+  };
+  const auto lessText = [](const QString &t, const std::pair<QString, QByteArray> &item) {
+    return t < item.first;
+  };
+  auto first = o.texts.cbegin();
+  auto last = o.texts.cend();
+  if (range.from)
+    first = range.fromIncluded ? std::lower_bound(first, last, *range.from, textLess)
+                               : std::upper_bound(first, last, *range.from, lessText);
+  if (range.to)
+    last = range.toIncluded ? std::upper_bound(first, last, *range.to, lessText)
+                            : std::lower_bound(first, last, *range.to, textLess);
+  if (last < first) last = first;
+  return {first, last};
+}
+
+Rows rowsInRange(const TableCache &c, const TextOrder &o, const LocalDb::TextRange &range) {
+  const auto [first, last] = spanOf(o, range);
+  QSet<QByteArray> hits = o.others;
+  hits.reserve(hits.size() + (last - first));
+  for (auto it = first; it != last; ++it)
+    hits.insert(it->second);
+  return rowsOfKeys(c, hits);
+}
+
+} // namespace
+
+Rows LocalDb::allWhere(const QString &table, const QString &column, const QJsonArray &values) {
+  requireOpen();
+  TableCache &c = cachedTable(table);
+  return rowsOfBuckets(c, bucketsOf(columnIndex(c, column), values));
+}
+
+Rows LocalDb::allInRange(const QString &table, const QString &column, const TextRange &range) {
+  requireOpen();
+  TableCache &c = cachedTable(table);
+  return rowsInRange(c, textOrder(c, column), range);
+}
+
+Rows LocalDb::allNarrowed(const QString &table, const QList<Narrowing> &ways, qsizetype *chosen) {
+  requireOpen();
+  TableCache &c = cachedTable(table);
+  qsizetype best = -1;
+  qsizetype fewest = 0;
+  for (qsizetype i = 0; i < ways.size(); ++i) {
+    const Narrowing &w = ways[i];
+    qsizetype count = 0;
+    if (w.values) {
+      for (const QSet<QByteArray> *b : bucketsOf(columnIndex(c, w.column), *w.values))
+        count += b->size();
+    } else {
+      const TextOrder &o = textOrder(c, w.column);
+      const auto [first, last] = spanOf(o, w.range);
+      count = (last - first) + o.others.size();
+    }
+    if (best < 0 || count < fewest) {
+      best = i;
+      fewest = count;
+    }
+  }
+  if (chosen) *chosen = best;
+  if (best < 0) return c.rows;
+  const Narrowing &w = ways[best];
+  if (w.values) return rowsOfBuckets(c, bucketsOf(columnIndex(c, w.column), *w.values));
+  return rowsInRange(c, textOrder(c, w.column), w.range);
+}
+
+quint64 LocalDb::changeMark() {
+  return g_seq;
+}
+
+std::optional<QList<LocalDb::DocChange>> LocalDb::changesSince(quint64 mark) {
+  if (mark < g_horizon || mark > g_seq) return std::nullopt;
+  QList<DocChange> out;
+  const auto first =
+      std::upper_bound(g_journal.cbegin(), g_journal.cend(), mark,
+                       [](quint64 m, const JournalEntry &e) { return m < e.seq; });
+  for (auto it = first; it != g_journal.cend(); ++it)
+    out.append(it->change);
   return out;
 }
 
@@ -511,6 +707,7 @@ void LocalDb::replaceTable(const QString &table, const QList<std::pair<QString, 
     }
   }
   cacheReplaceTable(table, std::move(c));
+  forgetHistory();
 }
 
 void LocalDb::tx(const std::function<void()> &fn) {
@@ -623,5 +820,5 @@ void LocalDb::remove(const QString &table, const QString &key) {
     const OwnWrite own;
     st.bind(1, table).bind(2, key).run();
   }
-  cacheSet(table, key.toUtf8(), std::nullopt);
+  cacheSet(table, key, std::nullopt);
 }

@@ -57,7 +57,47 @@ public:
   // a missing or null column; others by text form, so "5" matches 5), in the
   // order of all(). Served by an index kept per column once asked for.
   static Rows allWhere(const QString &table, const QString &column, const QJsonArray &values);
+  // Bounds of a range of texts, each optional, included or not.
+  struct TextRange {
+    std::optional<QString> from;
+    bool fromIncluded = true;
+    std::optional<QString> to;
+    bool toIncluded = true;
+  };
+  // The documents whose column holds a text within the range (texts compared
+  // code unit by code unit), and every document whose column holds a number,
+  // a flag, a list or a map, for the caller to check; in the order of all().
+  // Documents with a missing or null column are left out. Served by an index
+  // kept in text order per column once asked for.
+  static Rows allInRange(const QString &table, const QString &column, const TextRange &range);
+  // One way to narrow a table: the values a column may equal (allWhere) or,
+  // without values, a range of its texts (allInRange).
+  struct Narrowing {
+    QString column;
+    std::optional<QJsonArray> values;
+    TextRange range;
+  };
+  // The documents of the way that leaves the fewest (the whole table without
+  // ways); chosen tells which way, -1 for none.
+  static Rows allNarrowed(const QString &table, const QList<Narrowing> &ways,
+                          qsizetype *chosen = nullptr);
   static void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs);
+
+  // --- History of document writes (this process only) ---
+  struct DocChange {
+    QString table;
+    QString key;
+    bool beforeKnown = false;  // false when the table was not read yet
+    std::optional<Row> before; // absent: there was no document
+    std::optional<Row> after;  // absent: removed
+  };
+  // A point in the history.
+  static quint64 changeMark();
+  // Every put and remove since the mark, oldest first (a write later rolled
+  // back stays listed); none when that cannot be told: a table was replaced,
+  // documents changed around this class, the database was reopened, or more
+  // writes happened than are remembered.
+  static std::optional<QList<DocChange>> changesSince(quint64 mark);
   // --- Outbox and conflicts (outbox.cpp) ---
   // Queues one write inside the caller's transaction; "uid" in extra is set to
   // the signed-in user id. Returns the new entry's seq.

@@ -398,35 +398,50 @@ struct LocalQuery::Awaiter::State {
   std::exception_ptr error;
   std::vector<std::coroutine_handle<>> waiters;
 
-  // The documents every filter passes, in the store's order. An equality or
-  // list filter narrows the documents through the store's column index first.
+  // The documents every filter passes, in the store's order. Each equality or
+  // list filter is a way to narrow the table through the store's column
+  // index, and so is each column with text bounds (dates, mostly); the store
+  // takes the way that leaves the fewest documents, and the filters are
+  // checked on those.
   Rows matched() const {
     if (filters.empty()) return LocalDb::all(table);
-    Rows docs;
-    const auto narrow = std::find_if(filters.begin(), filters.end(), [](const Filter &f) {
-      return f.kind == Filter::Eq || f.kind == Filter::In;
-    });
-    if (narrow == filters.end())
-      docs = LocalDb::all(table);
-    else
-      docs =
-          LocalDb::allWhere(table, narrow->column,
-                            narrow->kind == Filter::In ? narrow->list : QJsonArray{narrow->value});
+    QList<LocalDb::Narrowing> ways;
+    std::vector<const Filter *> byValues; // per way: its equality or list filter, else null
+    for (const Filter &f : filters) {
+      if (f.kind != Filter::Eq && f.kind != Filter::In) continue;
+      ways.append({f.column, f.kind == Filter::In ? f.list : QJsonArray{f.value}, {}});
+      byValues.push_back(&f);
+    }
+    for (const Filter &f : filters) {
+      // A text bound that is no instant compares with every text cell as text.
+      if (!f.key || !f.value.isString() || f.key->instant) continue;
+      auto way = std::find_if(ways.begin(), ways.end(), [&](const LocalDb::Narrowing &w) {
+        return !w.values && w.column == f.column;
+      });
+      if (way == ways.end()) {
+        ways.append({f.column, std::nullopt, {}});
+        byValues.push_back(nullptr);
+        way = ways.end() - 1;
+      }
+      tighten(way->range, f);
+    }
+    qsizetype chosen = -1;
+    const Rows docs = LocalDb::allNarrowed(table, ways, &chosen);
     // The index matches by text form, which is the filter's own rule for
     // values that are neither null nor numbers: no need to check it again.
     const auto exactByIndex = [&](const QJsonValue &v) { return !isNullish(v) && !v.isDouble(); };
-    const bool indexed =
-        narrow != filters.end() &&
-        (narrow->kind == Filter::Eq
-             ? exactByIndex(narrow->value)
-             : std::all_of(narrow->list.begin(), narrow->list.end(), exactByIndex));
-    // Range filters (dates, mostly) drop the most rows, so they are checked
-    // first; the filters are independent, so the order changes no result.
+    const Filter *done = chosen >= 0 ? byValues[chosen] : nullptr;
+    if (done && !(done->kind == Filter::Eq
+                      ? exactByIndex(done->value)
+                      : std::all_of(done->list.begin(), done->list.end(), exactByIndex)))
+      done = nullptr;
+    // Range filters drop the most rows, so they are checked first; the
+    // filters are independent, so the order changes no result.
     std::vector<const Filter *> checks;
     for (const Filter &f : filters)
-      if (f.key && !(indexed && &f == &*narrow)) checks.push_back(&f);
+      if (f.key && &f != done) checks.push_back(&f);
     for (const Filter &f : filters)
-      if (!f.key && !(indexed && &f == &*narrow)) checks.push_back(&f);
+      if (!f.key && &f != done) checks.push_back(&f);
     Rows out;
     for (const Row &r : docs) {
       const bool ok =
@@ -434,6 +449,28 @@ struct LocalQuery::Awaiter::State {
       if (ok) out.append(r);
     }
     return out;
+  }
+
+  // Narrows a text range by a filter's bound.
+  static void tighten(LocalDb::TextRange &range, const Filter &f) {
+    const QString t = f.value.toString();
+    if (f.kind == Filter::Gt || f.kind == Filter::Gte) {
+      const bool included = f.kind == Filter::Gte;
+      if (!range.from || *range.from < t) {
+        range.from = t;
+        range.fromIncluded = included;
+      } else if (*range.from == t) {
+        range.fromIncluded = range.fromIncluded && included;
+      }
+    } else {
+      const bool included = f.kind == Filter::Lte;
+      if (!range.to || t < *range.to) {
+        range.to = t;
+        range.toIncluded = included;
+      } else if (*range.to == t) {
+        range.toIncluded = range.toIncluded && included;
+      }
+    }
   }
 
   QueryResult shaped(Rows rows) const {

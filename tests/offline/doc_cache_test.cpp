@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "random_writes.h"
+
 #include "offline/json_text.h"
 #include "offline/local_db.h"
 #include "offline/value_rules.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -111,27 +114,61 @@ TEST_F(DocCache, ColumnLookupAgreesWithTheEqualityRuleThroughWrites) {
     if (pick < int(std::size(values))) r.insert("v", values[pick]); // else the column is missing
     return r;
   };
-  for (int i = 0; i < 60; ++i)
-    LocalDb::put("hotel_rooms", QString::number(i), randomDoc(i));
-  check("after puts");
-  for (int round = 0; round < 20; ++round) {
-    const bool fail = round % 3 == 0;
-    try {
-      LocalDb::tx([&] {
-        for (int j = 0; j < 5; ++j) {
-          const int i = rnd.bounded(80);
-          if (rnd.bounded(4) == 0)
-            LocalDb::remove("hotel_rooms", QString::number(i));
-          else
-            LocalDb::put("hotel_rooms", QString::number(i), randomDoc(i));
-        }
-        if (fail) throw std::runtime_error("rolled back");
-      });
-    } catch (const std::runtime_error &) {
-    }
-    check(fail ? "after a rollback" : "after a commit");
-  }
+  test::writeInRounds("hotel_rooms", rnd, 20, 3, randomDoc, check);
   EXPECT_EQ(LocalDb::all("hotel_rooms"), onDisk("hotel_rooms"));
+}
+
+TEST_F(DocCache, HistoryListsEveryWriteSinceAMark) {
+  LocalDb::all("hotel_stays"); // read: the writes below know what they replaced
+  const quint64 mark = LocalDb::changeMark();
+  LocalDb::put("hotel_stays", "a", doc("a", 2));
+  LocalDb::remove("hotel_stays", "b");
+  LocalDb::put("hotel_folio_charges", "n", doc("n")); // never read
+  EXPECT_THROW(LocalDb::tx([] {
+                 LocalDb::put("hotel_stays", "r", doc("r"));
+                 throw std::runtime_error("refused");
+               }),
+               std::runtime_error);
+  const auto changes = LocalDb::changesSince(mark);
+  ASSERT_TRUE(changes);
+  ASSERT_EQ(changes->size(), 4);
+  const LocalDb::DocChange &put = changes->at(0);
+  EXPECT_EQ(put.table, "hotel_stays");
+  EXPECT_EQ(put.key, "a");
+  EXPECT_TRUE(put.beforeKnown);
+  EXPECT_EQ(put.before, doc("a"));
+  EXPECT_EQ(put.after, doc("a", 2));
+  EXPECT_EQ(changes->at(1).before, doc("b"));
+  EXPECT_FALSE(changes->at(1).after);
+  EXPECT_FALSE(changes->at(2).beforeKnown);
+  EXPECT_EQ(changes->at(3).key, "r"); // rolled back, still listed
+  EXPECT_FALSE(changes->at(3).before);
+  EXPECT_TRUE(LocalDb::changesSince(LocalDb::changeMark())->isEmpty());
+
+  // What changes documents without saying which ends the history before it.
+  const struct {
+    const char *what;
+    std::function<void()> change;
+  } endings[] = {
+      {"a table replaced", [] { LocalDb::replaceTable("hotel_rooms", {{"a", doc("a")}}); }},
+      {"a write around the store",
+       [] { LocalDb::db().exec("DELETE FROM docs WHERE tbl = 'hotel_rooms'"); }},
+      {"a reopen", [] { LocalDb::reopen(); }},
+      {"more writes than are kept",
+       [] {
+         for (int i = 0; i < 5000; ++i)
+           LocalDb::put("hotel_rooms", "w", doc("w", i));
+       }},
+  };
+  for (const auto &e : endings) {
+    const quint64 before = LocalDb::changeMark();
+    e.change();
+    EXPECT_FALSE(LocalDb::changesSince(before)) << e.what;
+    const quint64 after = LocalDb::changeMark();
+    LocalDb::put("hotel_rooms", "x", doc("x"));
+    ASSERT_TRUE(LocalDb::changesSince(after)) << e.what;
+    EXPECT_EQ(LocalDb::changesSince(after)->size(), 1) << e.what;
+  }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "random_writes.h"
+
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
@@ -8,10 +10,12 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -163,6 +167,59 @@ TEST_F(LocalQueryRead, FiltersFollowTheComparisonRules) {
     c.build(q);
     EXPECT_EQ(ids(run(q).rows()), c.expected) << c.name;
   }
+}
+
+// The store narrows reads through its indexes (by value, by text order); the
+// results must stay those of checking every document, also as documents
+// change and transactions roll back.
+TEST_F(LocalQueryRead, NarrowedReadsAgreeWithCheckingEveryDocumentThroughWrites) {
+  const QJsonValue cells[] = {"2025-01-05", "2025-01-06", "2025-01-05T10:00:00Z", "2025-01",
+                              "b",          "",           20250105,               1.5,
+                              true,         QJsonValue(), QJsonArray{1}};
+  const QJsonValue bounds[] = {"2025-01-05", "2025-01-05T09:00:00Z", "a", 20250105};
+  QRandomGenerator rnd(11);
+  const auto randomDoc = [&](int i) {
+    Row r{{"id", QString::number(i)}, {"g", rnd.bounded(3) ? "x" : "y"}};
+    const int pick = rnd.bounded(int(std::size(cells)) + 1);
+    if (pick < int(std::size(cells))) r.insert("d", cells[pick]); // else the column is missing
+    return r;
+  };
+  using Op = bool (*)(int);
+  const struct {
+    const char *name;
+    Op holds;
+    LocalQuery &(LocalQuery::*apply)(const QString &, const QJsonValue &);
+  } ops[] = {{"gt", [](int c) { return c > 0; }, &LocalQuery::gt},
+             {"gte", [](int c) { return c >= 0; }, &LocalQuery::gte},
+             {"lt", [](int c) { return c < 0; }, &LocalQuery::lt},
+             {"lte", [](int c) { return c <= 0; }, &LocalQuery::lte}};
+  const auto check = [&](const char *when) {
+    const Rows all = LocalDb::all("hotel_rooms");
+    for (const auto &lower : ops)
+      for (const auto &upper : ops)
+        for (const QJsonValue &lo : bounds)
+          for (const QJsonValue &hi : bounds)
+            for (const bool byGroup : {false, true}) {
+              QStringList expected;
+              for (const Row &r : all) {
+                const QJsonValue v = r.value("d");
+                if (v.isNull() || v.isUndefined()) continue;
+                if (!lower.holds(ValueRules::compare(v, lo)) ||
+                    !upper.holds(ValueRules::compare(v, hi)))
+                  continue;
+                if (byGroup && r.value("g") != "x") continue;
+                expected << r.value("id").toString();
+              }
+              LocalQuery q = rooms().select();
+              (q.*lower.apply)("d", lo);
+              (q.*upper.apply)("d", hi);
+              if (byGroup) q.eq("g", "x");
+              ASSERT_EQ(ids(run(q).rows()), expected)
+                  << when << " d " << lower.name << " " << ValueRules::textForm(lo).toStdString()
+                  << " and " << upper.name << " " << ValueRules::textForm(hi).toStdString();
+            }
+  };
+  test::writeInRounds("hotel_rooms", rnd, 4, 2, randomDoc, check);
 }
 
 TEST_F(LocalQueryRead, OrdersBySeveralKeysWithMissingValuesLast) {

@@ -1,6 +1,7 @@
 #include "features/hotel_system/models/hs_controller.h"
 
 #include "features/hotel_system/models/hs_data.h"
+#include "features/hotel_system/models/hs_stay_list.h"
 #include "features/hotel_system/services/hotel_metrics_service.h"
 #include "features/hotel_system/services/hotel_pricing_service.h"
 #include "features/hotel_system/services/hotel_reports_service.h"
@@ -25,17 +26,6 @@
 namespace {
 
 std::function<QDateTime()> g_clock;
-
-// Every stay id to the sum of the rows' amounts.
-QHash<QString, double> sumByStay(const Rows &rows) {
-  QHash<QString, double> sums;
-  for (const Row &r : rows) {
-    const QJsonValue stay = r.value(QString("stay_id"));
-    if (!stay.isString()) continue;
-    sums[stay.toString()] += sv::n(r.value(QString("amount")));
-  }
-  return sums;
-}
 
 bool isOutlet(const HotelAccess &access) {
   return access.role && *access.role == QLatin1String("outlet");
@@ -114,6 +104,7 @@ QCoro::Task<void> HsController::init(QString pid) {
   rooms.clear();
   reservations.clear();
   expenses.clear();
+  stayList_.reset();
 
   if (mode) {
     try {
@@ -137,6 +128,7 @@ QCoro::Task<void> HsController::loadLive() {
   const QString pid = *providerId;
   // Offsets of this load are counted from the business date as it is now.
   const QDate day0 = today();
+  const QDate localDay = QDate::currentDate();
 
   if (const auto rate = co_await HotelSystemService::fetchCommissionRate(pid))
     commissionRate = rate;
@@ -201,49 +193,16 @@ QCoro::Task<void> HsController::loadLive() {
     roomNumbers.insert(newRooms.last().id, newRooms.last().number);
   }
 
-  const Rows stays = co_await HotelSystemService::fetchStays(pid);
+  auto fill = std::make_shared<HsStayList::Basis>();
+  fill->providerId = pid;
+  fill->day0 = day0;
+  fill->localDay = localDay;
+  fill->typeNames = std::move(names);
+  fill->roomNumbers = std::move(roomNumbers);
+  const std::shared_ptr<const HsStayList::Basis> basis = fill;
+  const std::shared_ptr<const HsStayList> previous = stayList_;
+  const std::shared_ptr<const HsStayList> list = co_await HsStayList::read(previous, basis);
   if (!*alive) co_return;
-  const Rows bookings = co_await HotelSystemService::fetchPlatformBookings(pid);
-  if (!*alive) co_return;
-
-  QList<HsReservation> newRes;
-  QSet<QString> booked;
-  for (const Row &s : stays) {
-    const QJsonValue bookingId = s.value(QString("booking_id"));
-    if (!bookingId.isNull() && !bookingId.isUndefined()) booked.insert(sv::text(bookingId));
-    if (hsStayStatusOf(s.value(QString("status")).toString()) == HsResStatus::cancelled) continue;
-    newRes.append(HsReservation::fromStay(s, names, roomNumbers, day0));
-  }
-  for (const Row &b : bookings) {
-    if (booked.contains(sv::text(b.value(QString("id"))))) continue;
-    newRes.append(HsReservation::fromBooking(b, names, day0));
-  }
-
-  // Only the listed stays take sums: read just their rows.
-  QJsonArray stayIds;
-  for (const HsReservation &r : std::as_const(newRes))
-    if (r.stayId) stayIds.append(*r.stayId);
-  const auto charges = sumByStay(co_await HotelSystemService::fetchChargesOfStays(pid, stayIds));
-  if (!*alive) co_return;
-  const auto payments = sumByStay(co_await HotelSystemService::fetchPaymentsOfStays(pid, stayIds));
-  if (!*alive) co_return;
-  const Rows adjustments = co_await HotelReportsService::fetchAdjustmentsOfStays(pid, stayIds);
-  if (!*alive) co_return;
-  QHash<QString, double> discounts, refunds;
-  for (const Row &a : adjustments) {
-    const QString stay = sv::text(a.value(QString("stay_id")));
-    const double amount = sv::n(a.value(QString("amount")));
-    if (a.value(QString("kind")).toString() == QLatin1String("discount"))
-      discounts[stay] += amount;
-    else
-      refunds[stay] += amount;
-  }
-  for (HsReservation &r : newRes) {
-    if (!r.stayId) continue;
-    const QString id = *r.stayId;
-    r.extras = charges.value(id) - discounts.value(id);
-    r.paid = r.paid + payments.value(id) - refunds.value(id);
-  }
 
   QList<HsExpense> newExpenses;
   const Rows expenseRows = co_await HotelSystemService::fetchExpenses(pid);
@@ -253,7 +212,8 @@ QCoro::Task<void> HsController::loadLive() {
 
   expenses = std::move(newExpenses);
   rooms = std::move(newRooms);
-  reservations = std::move(newRes);
+  stayList_ = list;
+  reservations = list->reservations;
 }
 
 QCoro::Task<void> HsController::refresh() {

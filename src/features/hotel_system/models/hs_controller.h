@@ -21,6 +21,8 @@
 #include <memory>
 #include <optional>
 
+class HsStayList;
+
 // A new reservation as the reservation dialog fills it.
 struct HsNewReservation {
   std::optional<QString> paymentAgencyId; // the agency charged by the first payment
@@ -204,6 +206,9 @@ private:
   QString messageFor(std::exception_ptr error) const;
   static QString errorText(std::exception_ptr error);
 
+  // The reservations as last read, with what the next read needs to read
+  // again only the stays written since.
+  std::shared_ptr<const HsStayList> stayList_;
   // Set while the object lives; loads and operations check it after each wait.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -27,6 +27,8 @@ struct HsRoom {
   HsRoomStatus status = HsRoomStatus::available;
   QString id;
 
+  bool operator==(const HsRoom &) const = default;
+
   // typeNames: active room-type id to name.
   static HsRoom from(const Row &row, const QHash<QString, QString> &typeNames);
 };
@@ -62,6 +64,8 @@ struct HsReservation {
   std::optional<QString> payMethod;
   std::optional<QDateTime> createdAt;
 
+  bool operator==(const HsReservation &) const = default;
+
   // A stay row. roomNumbers: room id to number of the loaded rooms.
   static HsReservation fromStay(const Row &row, const QHash<QString, QString> &typeNames,
                                 const QHash<QString, QString> &roomNumbers, const QDate &today);
@@ -91,6 +95,8 @@ struct HsExpense {
   double amount = 0;
   QString note;
   int day = 0;
+
+  bool operator==(const HsExpense &) const = default;
 
   static HsExpense from(const Row &row, const QDate &today);
 };

@@ -108,13 +108,14 @@ QCoro::Task<QMap<QString, QString>> HotelSystemService::fetchRoomTypeNames(QStri
   co_return names;
 }
 
-QCoro::Task<Rows> HotelSystemService::fetchStays(QString providerId) {
-  co_return (co_await from("hotel_stays")
-                 .select(kStayColumns)
-                 .eq("provider_id", providerId)
-                 .gte("check_out", localDateDaysAgo(60))
-                 .order("check_in"))
-      .rows();
+QCoro::Task<Rows> HotelSystemService::fetchStays(QString providerId, QJsonArray onlyIds) {
+  LocalQuery q = from("hotel_stays")
+                     .select(kStayColumns)
+                     .eq("provider_id", providerId)
+                     .gte("check_out", localDateDaysAgo(60));
+  if (!onlyIds.isEmpty()) q.inFilter("id", onlyIds);
+  q.order("check_in");
+  co_return (co_await q).rows();
 }
 
 QCoro::Task<Row> HotelSystemService::fetchStayDetail(QString stayId) {

@@ -47,7 +47,8 @@ public:
   static QCoro::Task<Rows> fetchRoomTypes(QString providerId);
   static QCoro::Task<QMap<QString, QString>> fetchRoomTypeNames(QString providerId);
   // Stays leaving from 60 days ago on, every status.
-  static QCoro::Task<Rows> fetchStays(QString providerId);
+  // Only the stays of the ids when some are given.
+  static QCoro::Task<Rows> fetchStays(QString providerId, QJsonArray onlyIds = {});
   // Throws BackendError "PGRST116" when the stay is not in the replica.
   static QCoro::Task<Row> fetchStayDetail(QString stayId);
   // Never fails: empty on any error.

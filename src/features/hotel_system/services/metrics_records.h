@@ -33,6 +33,7 @@ struct MetricsTotals {
 struct MetricsLive {
   MetricsTotals tonight;
   MetricsTotals monthToDate;
+  bool operator==(const MetricsLive &) const = default;
 };
 
 struct TypeMetrics {
