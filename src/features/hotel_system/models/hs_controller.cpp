@@ -126,9 +126,6 @@ QCoro::Task<void> HsController::loadLive() {
   auto alive = alive_;
   if (!providerId || isOutlet(access)) co_return;
   const QString pid = *providerId;
-  // Offsets of this load are counted from the business date as it is now.
-  const QDate day0 = today();
-  const QDate localDay = QDate::currentDate();
 
   if (const auto rate = co_await HotelSystemService::fetchCommissionRate(pid))
     commissionRate = rate;
@@ -153,6 +150,10 @@ QCoro::Task<void> HsController::loadLive() {
   } catch (...) {
   }
   if (!*alive) co_return;
+  // Offsets of this load are counted from the business date as it is now,
+  // by the hotel's own day-start hour.
+  const QDate day0 = today();
+  const QDate localDay = QDate::currentDate();
 
   const Rows typeRows = co_await HotelSystemService::fetchRoomTypes(pid);
   if (!*alive) co_return;

@@ -73,6 +73,28 @@ TEST_F(ControllerTest, LoadBuildsReservationsWithTheirMoney) {
   EXPECT_TRUE(toasts.isEmpty());
 }
 
+// At 03:00 in the hotel's zone a day starting at midnight is today, one
+// starting at 06:00 still yesterday: the first load counts by the hotel's hour.
+TEST_F(ControllerTest, OffsetsCountFromTheHotelsOwnDayStart) {
+  const QDateTime utc(QDateTime::currentDateTimeUtc().date(), QTime(1, 0), Qt::UTC);
+  HsController::setClock([utc] { return utc; });
+  HsController::dayStart = 6;
+  put("hotel_system_settings", {{"provider_id", kHotel},
+                                {"enabled", true},
+                                {"accept_platform_requests", true},
+                                {"day_start_hour", 0}});
+  const QString today = sv::d(utc.date());
+  stay("r101", today, sv::d(utc.date().addDays(2)));
+  init();
+  HsController::setClock(nullptr);
+  const int hour = HsController::dayStart;
+  HsController::dayStart = 6;
+  EXPECT_EQ(hour, 0);
+  ASSERT_EQ(c.reservations.size(), 1);
+  EXPECT_EQ(c.reservations[0].inDay, 0);
+  EXPECT_EQ(c.reservations[0].outDay, 2);
+}
+
 TEST_F(ControllerTest, RoomTypesFillThePricingTables) {
   put("room_types", {{"id", "t-fam"},
                      {"provider_id", kHotel},
