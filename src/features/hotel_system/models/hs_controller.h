@@ -61,7 +61,9 @@ struct HsGroupBooking {
   int nights = 1;
   QString phone;
   QMap<QString, HsGroupPrice> prices; // by room-type name
-  QMap<QString, int> rooms;           // by room-type name: how many
+  // Room-type name and how many rooms of it, in the dialog's order (the
+  // stays are written and numbered in this order).
+  QList<std::pair<QString, int>> rooms;
 };
 
 struct HsZvCancelResult {
@@ -191,7 +193,7 @@ private:
   // The load of the lists from the replica; throws on failure.
   QCoro::Task<void> loadLive();
   // Runs the action, reloads, shows the failure message; true when the action
-  // and the reload succeeded.
+  // succeeded (also when only the reload after it failed, which is said too).
   // The action is held by the caller, which waits for the end.
   QCoro::Task<bool> exec(const std::function<QCoro::Task<void>()> &action);
   QCoro::Task<bool> setRoom(QString roomNumber, QString status);

@@ -294,20 +294,19 @@ QCoro::Task<bool> HsController::addGroupReservation(const HsGroupBooking &g) {
 QCoro::Task<bool> HsController::addGroupAsync(std::shared_ptr<const HsGroupBooking> gp) {
   const HsGroupBooking &g = *gp;
   auto plan = std::make_shared<GroupPlan>();
-  for (int n : g.rooms)
+  for (const auto &[type, n] : g.rooms)
     plan->totalRooms += std::max(0, n);
   if (!providerId || plan->totalRooms == 0) co_return false;
   const QString pid = *providerId;
   try {
-    for (auto it = g.rooms.cbegin(); it != g.rooms.cend(); ++it) {
-      if (it.value() <= 0) continue;
-      if (!typeIds.contains(it.key()))
-        throw HsOpError(QString("نوع الغرفة «%1» غير متاح.").arg(it.key()));
-      if (!g.prices.contains(it.key()))
-        throw HsOpError(QString("لا يوجد سعر لنوع الغرفة «%1».").arg(it.key()));
-      const HsGroupPrice price = g.prices.value(it.key());
+    for (const auto &[type, n] : g.rooms) {
+      if (n <= 0) continue;
+      if (!typeIds.contains(type)) throw HsOpError(QString("نوع الغرفة «%1» غير متاح.").arg(type));
+      if (!g.prices.contains(type))
+        throw HsOpError(QString("لا يوجد سعر لنوع الغرفة «%1».").arg(type));
+      const HsGroupPrice price = g.prices.value(type);
       requireAmounts(price.total, price.discountPercent);
-      plan->parts.append({typeIds.value(it.key()), price, it.value()});
+      plan->parts.append({typeIds.value(type), price, n});
     }
   } catch (const HsOpError &e) {
     toast(e.message());

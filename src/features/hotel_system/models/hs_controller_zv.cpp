@@ -14,11 +14,18 @@
 namespace {
 
 // The hotel's cancellation of a stay whose booking the backend cancelled.
-QCoro::Task<void> cancelStay(QString stayId, std::optional<QString> freeRoomId) {
+QCoro::Task<void> cancelStay(QString stayId, std::optional<QString> freeRoomId,
+                             QString roomNumber) {
   Row values;
   values.insert("status", "cancelled");
   co_await HotelSystemService::updateStay(stayId, values);
-  if (freeRoomId) co_await HotelSystemService::setRoomStatus(*freeRoomId, QString("available"));
+  if (!freeRoomId) co_return;
+  try {
+    co_await HotelSystemService::setRoomStatus(*freeRoomId, QString("available"));
+  } catch (...) {
+    throw HsOpError(
+        QString("أُلغي الحجز، لكن تعذّر تحرير الغرفة %1. غيّر حالتها من لوحة الغرف.").arg(roomNumber));
+  }
 }
 
 QString rejectReason(const std::optional<QString> &reason) {
@@ -71,7 +78,8 @@ QCoro::Task<std::optional<QString>> HsController::accept(QString reservationId) 
   try {
     bookingId = resById(reservationId).bookingId;
   } catch (const std::out_of_range &) {
-    co_return std::nullopt;
+    // Gone from the lists since it was shown: nothing is written.
+    co_return kFailMsg;
   }
   if (!bookingId) co_return std::nullopt;
   auto alive = alive_;
@@ -93,7 +101,8 @@ QCoro::Task<std::optional<QString>> HsController::accept(QString reservationId) 
   const std::function<QCoro::Task<void>()> action = [id] {
     return ProviderBookingService::acceptBooking(id);
   };
-  co_await exec(action);
+  // A failed write was already shown; the caller learns it was not accepted.
+  if (!co_await exec(action)) co_return kFailMsg;
   co_return std::nullopt;
 }
 
@@ -145,8 +154,9 @@ QCoro::Task<HsZvCancelResult> HsController::cancelZv(QString bookingId, QString 
           if (room.status == HsRoomStatus::reserved) freeRoomId = room.id;
           break;
         }
-    const std::function<QCoro::Task<void>()> action = [stayId, freeRoomId] {
-      return cancelStay(stayId, freeRoomId);
+    const QString roomNumber = res->room.value_or(QString());
+    const std::function<QCoro::Task<void>()> action = [stayId, freeRoomId, roomNumber] {
+      return cancelStay(stayId, freeRoomId, roomNumber);
     };
     co_await exec(action);
     if (!*alive) co_return HsZvCancelResult{std::nullopt, refunded};
@@ -174,7 +184,11 @@ double HsController::revenueZv() const {
 }
 
 double HsController::commissionZv() const {
-  return std::round(revenueZv() * 0.10);
+  // Counted in thousandths first, so that a sum such as 5094.999999999999
+  // is the 5095 it stands for; then a tenth, half away from zero.
+  const qint64 millis = std::llround(revenueZv() * 1000);
+  const qint64 units = millis >= 0 ? (millis + 5000) / 10000 : -((-millis + 5000) / 10000);
+  return double(units);
 }
 
 int HsController::internalCount() const {

@@ -112,7 +112,7 @@ TEST_F(ControllerTest, GroupBookingStoresOneGroupAndARowPerRoom) {
   g.checkInDay = 0;
   g.nights = 3;
   g.prices = {{"مزدوجة", {400, "عرض", 10}}, {"مفردة", {240, "", 0}}};
-  g.rooms = {{"مزدوجة", 2}, {"مفردة", 1}};
+  g.rooms = {{"مفردة", 1}, {"مزدوجة", 2}}; // written and numbered in this order
   EXPECT_TRUE(test::await(c.addGroupReservation(g)));
 
   const Rows groups = rowsOf("hotel_booking_groups");
@@ -122,8 +122,8 @@ TEST_F(ControllerTest, GroupBookingStoresOneGroupAndARowPerRoom) {
   for (const HsReservation &s : c.reservations)
     names << s.guest + "|" + s.type;
   names.sort(); // stays of one arrival day come in no particular order
-  EXPECT_EQ(names, QStringList({"خالد — رحلة (1)|مزدوجة", "خالد — رحلة (2)|مزدوجة",
-                                "خالد — رحلة (3)|مفردة"}));
+  EXPECT_EQ(names, QStringList({"خالد — رحلة (1)|مفردة", "خالد — رحلة (2)|مزدوجة",
+                                "خالد — رحلة (3)|مزدوجة"}));
   for (const Row &s : rowsOf("hotel_stays")) {
     EXPECT_EQ(s.value("group_id"), groups[0].value("id"));
     EXPECT_EQ(s.value("doc_type"), "id_card");

@@ -234,6 +234,30 @@ TEST(HsControllerFigures, AccountsSummaryAndDailyLists) {
   EXPECT_EQ(c.pending().size(), 1);
 }
 
+TEST(HsControllerFigures, CommissionIsATenthOfTheRevenueRoundedHalfAway) {
+  const struct {
+    QList<double> paid;
+    double commission;
+  } cases[] = {
+      {{1255}, 126},
+      {{1244.9}, 124},
+      // Sums to 5094.999999999999 in binary floating point: 5095 stands.
+      {{1971.27, 708.87, 1290.84, 413.91, 686.36, 23.75}, 510},
+      {{}, 0},
+  };
+  for (const auto &k : cases) {
+    HsController c;
+    for (double p : k.paid) {
+      HsReservation r;
+      r.platform = true;
+      r.status = HsResStatus::checkedOut;
+      r.paid = p;
+      c.reservations << r;
+    }
+    EXPECT_DOUBLE_EQ(c.commissionZv(), k.commission) << c.revenueZv();
+  }
+}
+
 TEST(HsControllerGuest, GuestOfRoomNeedsInHouseOrAReservedRoom) {
   HsController c;
   HsReservation r;

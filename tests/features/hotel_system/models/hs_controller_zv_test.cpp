@@ -144,6 +144,8 @@ TEST_F(MarketTest, AcceptAsksTheBackendFirst) {
     }
   }
   EXPECT_EQ(c.zvPendingCount(), 4);
+  // A request the lists no longer hold is not accepted.
+  EXPECT_EQ(test::await(c.accept("b_gone")), HsController::kFailMsg);
 }
 
 TEST_F(MarketTest, RejectGoesThroughTheProcedureAndNeedsTheConnection) {
