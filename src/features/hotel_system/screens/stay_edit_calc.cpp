@@ -107,7 +107,9 @@ StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state) 
       remaining =
           int(std::clamp<qint64>(std::max(in.today, in.checkIn).daysTo(in.checkOut), 0, in.nights));
     const double difference = (nightly - in.rate) * remaining;
-    p.newTotal = in.total + difference;
+    // The difference never takes more than the stay's total; below zero is
+    // only the rounding of a free type (100 over 3 nights, less 3 × 33.33…).
+    p.newTotal = std::max(0.0, in.total + difference);
     p.newCheckOut = in.checkOut;
     const QString from =
         in.currentType ? sv::text(in.currentType->value(QStringLiteral("name"))) : kDash;
@@ -178,6 +180,9 @@ StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state) 
     if (!p.message && typed && std::abs(*typed - computed) > 0.009 &&
         state.reasonText.trimmed().size() < 3)
       p.message = QStringLiteral("اكتب سبب تعديل الرسم ليُسجَّل.");
+    if (!in.paidKnown)
+      p.message = QStringLiteral("تعذّر قراءة مدفوعات هذه الإقامة، فلا يُعرف ما يُسترد. "
+                                 "أغلق النافذة وأعد فتحها.");
     p.summary = QStringLiteral("إلغاء الحجز — رسم ") + stayAmountText(p.fee) +
                 QStringLiteral(" واسترداد ") + stayAmountText(p.refund);
   }

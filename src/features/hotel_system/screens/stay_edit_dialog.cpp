@@ -1,5 +1,7 @@
 #include "features/hotel_system/screens/stay_edit_dialog.h"
 
+#include "core/screens/entry_style.h"
+
 #include "features/hotel_system/hs_style.h"
 #include "features/hotel_system/models/hs_controller.h"
 #include "features/hotel_system/services/hotel_profile.h"
@@ -82,6 +84,11 @@ QCoro::Task<StayEditInputs> loadStayEditInputs(QString providerId, QString roomL
     in.nextConflict = co_await StayEditService::nextConflict(stay);
     in.earlyNights = co_await StayEditService::earlyCheckoutNights(providerId);
     in.policy = co_await StayEditService::policy(providerId);
+  } catch (...) {
+    // What was read stays; the rest keeps its default.
+  }
+  // Read on its own: a cancellation refunds from it, so it is never guessed.
+  try {
     double paid = sv::n(stay.value("paid"));
     for (const Row &p : co_await HotelSystemService::fetchPayments(stayId))
       paid += sv::n(p.value("amount"));
@@ -89,7 +96,7 @@ QCoro::Task<StayEditInputs> loadStayEditInputs(QString providerId, QString roomL
       if (a.value("kind").toString() == QLatin1String("refund")) paid -= sv::n(a.value("amount"));
     in.paid = paid;
   } catch (...) {
-    // What was read stays; the rest keeps its default.
+    in.paidKnown = false;
   }
   in.settle();
   co_return in;
@@ -308,6 +315,12 @@ void StayEditDialog::refresh() {
 
   for (QAbstractButton *b : chips_->buttons())
     b->setChecked(b->objectName() == QStringLiteral("chip_") + mode);
+  // A stored refund ties the dialog to that cancellation and its fee.
+  if (refundStored_) {
+    for (QAbstractButton *b : chips_->buttons())
+      b->setEnabled(false);
+    feeEdit_->setReadOnly(true);
+  }
 
   const bool counting = mode == QLatin1String("extend") || mode == QLatin1String("shorten");
   countRow_->setVisible(counting);
@@ -486,9 +499,12 @@ QCoro::Task<void> StayEditDialog::apply() {
                                     in.total, o);
     } else {
       const QString reason = state.reasonText.trimmed();
-      if (p.refund > 0)
+      if (p.refund > 0 && !refundStored_) {
         co_await HotelReportsService::addAdjustment(in.providerId, stayId, "refund",
                                                     refundReason(reason), p.refund);
+        if (!self) co_return;
+        refundStored_ = true;
+      }
       Row values;
       values.insert("status", "cancelled");
       values.insert("total", p.fee);
@@ -520,6 +536,11 @@ QCoro::Task<void> StayEditDialog::apply() {
   accept();
 }
 
+void StayEditDialog::reject() {
+  if (busy_) return;
+  QDialog::reject();
+}
+
 QCoro::Task<bool> showStayEditDialog(QWidget *parent, bool canOverrideFee, QString providerId,
                                      QString roomLabel, Row stay) {
   const QString status = stay.value("status").toString();
@@ -530,8 +551,8 @@ QCoro::Task<bool> showStayEditDialog(QWidget *parent, bool canOverrideFee, QStri
 
   QPointer<StayEditDialog> dialog = new StayEditDialog(std::move(in), parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-  dialog->open();
-  co_await qCoro(dialog.data(), &QDialog::finished);
+  // Ends also when the dialog goes with its parent.
+  co_await EntryDialogs::await(dialog.data());
   if (!dialog) co_return false;
   const bool changed = dialog->changed();
   dialog->deleteLater();

@@ -37,8 +37,9 @@ struct StayEditInputs {
   int earlyNights = 0;
   StayEditService::CancelPolicy policy;
   double paid = 0;
-  QDate today;      // the hotel's business date
-  QString currency; // the hotel's currency symbol
+  bool paidKnown = true; // false when the stay's payments could not be read
+  QDate today;           // the hotel's business date
+  QString currency;      // the hotel's currency symbol
 
   // Fixed from the stay when the dialog opens.
   QDate checkIn;
@@ -110,6 +111,9 @@ public:
   // The sentence a failed apply shows for the error's text.
   static QString runErrorFor(const QString &errorText);
 
+  // Not while an edit is being stored: its outcome decides what the caller hears.
+  void reject() override;
+
 protected:
   void showEvent(QShowEvent *event) override;
 
@@ -127,6 +131,9 @@ private:
   StayEditPreview preview_;
   bool busy_ = false;
   bool changed_ = false;
+  // Set once a cancellation's refund is stored, so that trying again after a
+  // later write failed does not refund twice.
+  bool refundStored_ = false;
   QString runError_;
 
   QWidget *content_ = nullptr;

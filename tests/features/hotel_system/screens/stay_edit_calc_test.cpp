@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 const QDate kToday(2024, 5, 10);
@@ -122,6 +124,15 @@ TEST(StayEditCalc, RoomChangeKeepsTheStayDiscount) {
   const StayEditPreview cheaper = computeStayEdit(inHouse, s);
   EXPECT_EQ(row(cheaper, "الليالي المتبقية"), "3");
   EXPECT_EQ(row(cheaper, "فرق السعر"), "− 150 د.ل [red]");
+
+  // A type without a price: the stay's total goes to 0, never a hair below it.
+  StayEditInputs free = inputs(1, 3, 100);
+  free.roomTypes[1]["price_per_night"] = 0.0;
+  s.selectedType = "t150";
+  s.selectedRoom.reset();
+  const StayEditPreview toFree = computeStayEdit(free, s);
+  EXPECT_EQ(toFree.newTotal, 0.0);
+  EXPECT_FALSE(std::signbit(toFree.newTotal));
 }
 
 TEST(StayEditCalc, CancelFeeFollowsThePolicyAndTheTypedFee) {

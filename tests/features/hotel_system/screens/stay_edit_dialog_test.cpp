@@ -153,6 +153,46 @@ TEST_F(StayEditDialogTest, CancelWithATypedFeeRefundsTheRest) {
   EXPECT_EQ(changes[0].value("reason"), "طلب الزبون");
 }
 
+// The refund is stored first; when a later write fails, trying again must not
+// refund a second time.
+TEST_F(StayEditDialogTest, CancelTriedAgainAfterAFailureRefundsOnce) {
+  const QString id = stay("r101", day(3), day(6), "confirmed", 300);
+  put("hotel_payments", {{"id", newId()},
+                         {"provider_id", kHotel},
+                         {"stay_id", id},
+                         {"method", "cash"},
+                         {"amount", 200.0}});
+  StayEditDialog d(load(id));
+  d.show();
+  QTest::mouseClick(find<QPushButton>(&d, "chip_cancel"), Qt::LeftButton);
+  LocalDb::db().exec("CREATE TEMP TRIGGER refuse_stays BEFORE INSERT ON docs "
+                     "WHEN NEW.tbl = 'hotel_stays' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.runError().size() > 0; }, 3000));
+  EXPECT_EQ(LocalDb::all("hotel_adjustments").size(), 1);
+  EXPECT_TRUE(find<QLineEdit>(&d, "fee")->isReadOnly());
+  EXPECT_FALSE(find<QPushButton>(&d, "chip_extend")->isEnabled());
+
+  LocalDb::db().exec("DROP TRIGGER refuse_stays");
+  QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  EXPECT_EQ(doc("hotel_stays", id).value("status"), "cancelled");
+  EXPECT_EQ(LocalDb::all("hotel_adjustments").size(), 1);
+}
+
+// Without the stay's payments the refund is unknown: no cancellation then.
+TEST_F(StayEditDialogTest, CancelNeedsThePaymentsRead) {
+  const QString id = stay("r101", day(3), day(6), "confirmed", 300);
+  StayEditInputs in = load(id);
+  in.paidKnown = false;
+  StayEditDialog d(in);
+  d.show();
+  QTest::mouseClick(find<QPushButton>(&d, "chip_cancel"), Qt::LeftButton);
+  EXPECT_FALSE(find<QPushButton>(&d, "confirm")->isEnabled());
+  EXPECT_EQ(find<QLabel>(&d, "message")->text(),
+            "تعذّر قراءة مدفوعات هذه الإقامة، فلا يُعرف ما يُسترد. أغلق النافذة وأعد فتحها.");
+}
+
 TEST_F(StayEditDialogTest, AFailedWriteShowsWhyAndKeepsTheDialog) {
   const QString id = stay("r101", day(1), day(3));
   const QString other = stay("r201", day(2), day(5));
@@ -194,4 +234,11 @@ TEST_F(StayEditDialogTest, ShowReturnsWhetherAnEditWasStored) {
   EXPECT_FALSE(d->findChild<QWidget *>("platformNote"));
   QTest::mouseClick(d->findChild<QPushButton *>("back"), Qt::LeftButton);
   EXPECT_FALSE(test::await(std::move(task)));
+
+  // The dialog goes with its owner: the wait ends too.
+  auto *owner = new QWidget;
+  auto gone = showStayEditDialog(owner, false, kHotel, "غرفة 102", doc("hotel_stays", id));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return owner->findChild<StayEditDialog *>() != nullptr; }));
+  delete owner;
+  EXPECT_FALSE(test::await(std::move(gone)));
 }
