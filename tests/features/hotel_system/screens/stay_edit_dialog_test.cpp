@@ -193,6 +193,63 @@ TEST_F(StayEditDialogTest, CancelNeedsThePaymentsRead) {
             "تعذّر قراءة مدفوعات هذه الإقامة، فلا يُعرف ما يُسترد. أغلق النافذة وأعد فتحها.");
 }
 
+TEST_F(StayEditDialogTest, MoveToAnotherRoomUpdatesBothRooms) {
+  const struct {
+    const char *status;
+    int inOffset;
+    const char *oldRoom; // the status the room left behind takes
+    const char *newRoom;
+  } cases[] = {{"confirmed", 1, "available", "reserved"}, {"in_house", -1, "cleaning", "occupied"}};
+  for (const auto &k : cases) {
+    room("r101", "101", "t-double", 1, k.newRoom);
+    room("r201", "201", "t-single", 2);
+    const QString id = stay("r101", day(k.inOffset), day(k.inOffset + 3), k.status, 300);
+    StayEditDialog d(load(id));
+    d.show();
+    QTest::mouseClick(find<QPushButton>(&d, "chip_room"), Qt::LeftButton);
+    QComboBox *type = find<QComboBox>(&d, "type");
+    type->setCurrentIndex(type->findData("t-single"));
+    emit type->activated(type->currentIndex());
+    QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000)) << k.status;
+    const Row stored = doc("hotel_stays", id);
+    EXPECT_EQ(stored.value("room_id"), "r201") << k.status;
+    EXPECT_EQ(stored.value("room_type_id"), "t-single") << k.status;
+    EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), k.oldRoom) << k.status;
+    EXPECT_EQ(doc("hotel_rooms", "r201").value("status"), k.newRoom) << k.status;
+    const Rows changes = changesOf(id);
+    ASSERT_EQ(changes.size(), 1) << k.status;
+    EXPECT_EQ(changes[0].value("kind"), "room");
+    EXPECT_EQ(changes[0].value("old_room_id"), "r101");
+    EXPECT_EQ(changes[0].value("new_room_id"), "r201");
+    EXPECT_EQ(changes[0].value("detail"), "من غرفة 101 إلى غرفة 201");
+    // The next case starts from a stay that holds no room.
+    put("hotel_stays", [&] {
+      Row r = stored;
+      r.insert("status", "cancelled");
+      return r;
+    }());
+  }
+}
+
+TEST_F(StayEditDialogTest, ShortenInHouseChargesTheEarlyCheckOutNights) {
+  put("hotel_system_settings", {{"provider_id", kHotel}, {"early_checkout_nights", 1}});
+  const QString id = stay("r101", day(-1), day(3), "in_house", 400);
+  StayEditDialog d(load(id));
+  d.show();
+  QTest::mouseClick(find<QPushButton>(&d, "chip_shorten"), Qt::LeftButton);
+  QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  const Row stored = doc("hotel_stays", id);
+  EXPECT_EQ(stored.value("check_out"), day(2));
+  EXPECT_EQ(stored.value("total").toDouble(), 400); // 300 for the nights kept, 100 the fee
+  const Rows changes = changesOf(id);
+  ASSERT_EQ(changes.size(), 1);
+  EXPECT_EQ(changes[0].value("kind"), "shorten");
+  EXPECT_EQ(changes[0].value("fee").toDouble(), 100);
+  EXPECT_EQ(changes[0].value("new_check_out"), day(2));
+}
+
 TEST_F(StayEditDialogTest, AFailedWriteShowsWhyAndKeepsTheDialog) {
   const QString id = stay("r101", day(1), day(3));
   const QString other = stay("r201", day(2), day(5));
