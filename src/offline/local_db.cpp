@@ -212,12 +212,19 @@ std::optional<Row> setDoc(TableCache &c, const QByteArray &key, const std::optio
   const qsizetype at = lowerBoundKey(c, key);
   const bool found = at < c.keys.size() && c.keys[at] == key;
   std::optional<Row> previous;
+  if (found) previous = c.rows[at];
+  // An index of a column the write leaves as it was stays as it is.
+  const auto unchanged = [&](const QString &column) {
+    if (!previous || !row) return false;
+    const QJsonValue before = previous->value(column);
+    const QJsonValue after = row->value(column);
+    return before.type() == after.type() && indexText(before) == indexText(after);
+  };
   if (found) {
-    previous = c.rows[at];
     for (auto ix = c.indexes.begin(); ix != c.indexes.end(); ++ix)
-      indexRemove(*ix, ix.key(), key, *previous);
+      if (!unchanged(ix.key())) indexRemove(*ix, ix.key(), key, *previous);
     for (auto o = c.orders.begin(); o != c.orders.end(); ++o)
-      orderRemove(*o, o.key(), key, *previous);
+      if (!unchanged(o.key())) orderRemove(*o, o.key(), key, *previous);
   }
   if (row) {
     if (found) {
@@ -227,9 +234,9 @@ std::optional<Row> setDoc(TableCache &c, const QByteArray &key, const std::optio
       c.rows.insert(at, *row);
     }
     for (auto ix = c.indexes.begin(); ix != c.indexes.end(); ++ix)
-      indexAdd(*ix, ix.key(), key, *row);
+      if (!unchanged(ix.key())) indexAdd(*ix, ix.key(), key, *row);
     for (auto o = c.orders.begin(); o != c.orders.end(); ++o)
-      orderAdd(*o, o.key(), key, *row);
+      if (!unchanged(o.key())) orderAdd(*o, o.key(), key, *row);
   } else if (found) {
     c.keys.remove(at);
     c.rows.remove(at);
@@ -635,13 +642,19 @@ Rows LocalDb::allInRange(const QString &table, const QString &column, const Text
 Rows LocalDb::allNarrowed(const QString &table, const QList<Narrowing> &ways, qsizetype *chosen) {
   requireOpen();
   TableCache &c = cachedTable(table);
+  // Every index first: building one may move the others in memory.
+  for (const Narrowing &w : ways)
+    w.values ? (void)columnIndex(c, w.column) : (void)textOrder(c, w.column);
   qsizetype best = -1;
   qsizetype fewest = 0;
+  std::vector<const QSet<QByteArray> *> bestBuckets;
   for (qsizetype i = 0; i < ways.size(); ++i) {
     const Narrowing &w = ways[i];
     qsizetype count = 0;
+    std::vector<const QSet<QByteArray> *> buckets;
     if (w.values) {
-      for (const QSet<QByteArray> *b : bucketsOf(columnIndex(c, w.column), *w.values))
+      buckets = bucketsOf(columnIndex(c, w.column), *w.values);
+      for (const QSet<QByteArray> *b : buckets)
         count += b->size();
     } else {
       const TextOrder &o = textOrder(c, w.column);
@@ -651,12 +664,13 @@ Rows LocalDb::allNarrowed(const QString &table, const QList<Narrowing> &ways, qs
     if (best < 0 || count < fewest) {
       best = i;
       fewest = count;
+      bestBuckets = std::move(buckets);
     }
   }
   if (chosen) *chosen = best;
   if (best < 0) return c.rows;
   const Narrowing &w = ways[best];
-  if (w.values) return rowsOfBuckets(c, bucketsOf(columnIndex(c, w.column), *w.values));
+  if (w.values) return rowsOfBuckets(c, bestBuckets);
   return rowsInRange(c, textOrder(c, w.column), w.range);
 }
 
@@ -667,9 +681,8 @@ quint64 LocalDb::changeMark() {
 std::optional<QList<LocalDb::DocChange>> LocalDb::changesSince(quint64 mark) {
   if (mark < g_horizon || mark > g_seq) return std::nullopt;
   QList<DocChange> out;
-  const auto first =
-      std::upper_bound(g_journal.cbegin(), g_journal.cend(), mark,
-                       [](quint64 m, const JournalEntry &e) { return m < e.seq; });
+  const auto first = std::upper_bound(g_journal.cbegin(), g_journal.cend(), mark,
+                                      [](quint64 m, const JournalEntry &e) { return m < e.seq; });
   for (auto it = first; it != g_journal.cend(); ++it)
     out.append(it->change);
   return out;

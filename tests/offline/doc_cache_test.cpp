@@ -96,7 +96,7 @@ TEST_F(DocCache, ValuesReadBackAsTheirJsonText) {
 }
 
 TEST_F(DocCache, ColumnLookupAgreesWithTheEqualityRuleThroughWrites) {
-  const QJsonValue values[] = {"5", 5, 5.5, "5.5", true, "true", QJsonValue(), "x", 0};
+  const QJsonValue values[] = {"5", 5, 5.0, 5.5, "5.5", true, "true", QJsonValue(), "x", 0};
   QRandomGenerator rnd(7);
   const auto check = [&](const char *when) {
     const Rows all = LocalDb::all("hotel_rooms");
@@ -150,7 +150,10 @@ TEST_F(DocCache, HistoryListsEveryWriteSinceAMark) {
     const char *what;
     std::function<void()> change;
   } endings[] = {
-      {"a table replaced", [] { LocalDb::replaceTable("hotel_rooms", {{"a", doc("a")}}); }},
+      {"a table replaced",
+       [] {
+         LocalDb::replaceTable("hotel_rooms", {{"a", doc("a")}});
+       }},
       {"a write around the store",
        [] { LocalDb::db().exec("DELETE FROM docs WHERE tbl = 'hotel_rooms'"); }},
       {"a reopen", [] { LocalDb::reopen(); }},

@@ -192,6 +192,8 @@ signals:
 private:
   // The load of the lists from the replica; throws on failure.
   QCoro::Task<void> loadLive();
+  // The same, its failure ignored.
+  QCoro::Task<void> loadQuietly();
   // Runs the action, reloads, shows the failure message; true when the action
   // succeeded (also when only the reload after it failed, which is said too).
   // The action is held by the caller, which waits for the end.

@@ -236,10 +236,7 @@ QCoro::Task<bool> HsController::exec(const std::function<QCoro::Task<void>()> &a
     if (reloadFailure) {
       // The write is stored; only the lists could not be read again.
       toast(kLoadFailPrefix + errorText(reloadFailure));
-      try {
-        co_await loadLive();
-      } catch (...) {
-      }
+      co_await loadQuietly();
       if (!*alive) co_return true;
     }
     emit changed();
@@ -247,13 +244,17 @@ QCoro::Task<bool> HsController::exec(const std::function<QCoro::Task<void>()> &a
   }
 
   toast(messageFor(failure));
+  co_await loadQuietly();
+  if (!*alive) co_return false;
+  emit changed();
+  co_return false;
+}
+
+QCoro::Task<void> HsController::loadQuietly() {
   try {
     co_await loadLive();
   } catch (...) {
   }
-  if (!*alive) co_return false;
-  emit changed();
-  co_return false;
 }
 
 QCoro::Task<bool> HsController::addReservation(const HsNewReservation &r) {

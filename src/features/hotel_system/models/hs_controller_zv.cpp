@@ -167,10 +167,7 @@ QCoro::Task<HsZvCancelResult> HsController::cancelZv(QString bookingId, QString 
   } catch (...) {
   }
   if (!*alive) co_return HsZvCancelResult{std::nullopt, refunded};
-  try {
-    co_await loadLive();
-  } catch (...) {
-  }
+  co_await loadQuietly();
   if (!*alive) co_return HsZvCancelResult{std::nullopt, refunded};
   emit changed();
   co_return HsZvCancelResult{std::nullopt, refunded};

@@ -129,8 +129,8 @@ QCoro::Task<std::shared_ptr<const HsStayList>> HsStayList::readAll(std::shared_p
 // The previous list with the touched stays read again; none when what was
 // read cannot be followed.
 QCoro::Task<std::shared_ptr<const HsStayList>>
-HsStayList::readAgain(std::shared_ptr<const HsStayList> previous,
-                      std::shared_ptr<const Basis> b, quint64 mark, QJsonArray stayIds) {
+HsStayList::readAgain(std::shared_ptr<const HsStayList> previous, std::shared_ptr<const Basis> b,
+                      quint64 mark, QJsonArray stayIds) {
   const QString pid = b->providerId;
   Rows stays;
   if (!stayIds.isEmpty()) stays = co_await HotelSystemService::fetchStays(pid, stayIds);
@@ -170,8 +170,8 @@ HsStayList::readAgain(std::shared_ptr<const HsStayList> previous,
       ++i;
       continue;
     }
-    const bool takeOld = j == freshPlaces.size() ||
-                         (i < oldStays && previous->places_[i] < freshPlaces[j].first);
+    const bool takeOld =
+        j == freshPlaces.size() || (i < oldStays && previous->places_[i] < freshPlaces[j].first);
     if (takeOld) {
       list->reservations.append(old[i]);
       list->places_.append(previous->places_[i]);

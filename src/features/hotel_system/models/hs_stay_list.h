@@ -26,8 +26,8 @@ public:
   // What a read depends on besides the tables.
   struct Basis {
     QString providerId;
-    QDate day0;     // the business date the day offsets count from
-    QDate localDay; // the device's date, which places the windows of the reads
+    QDate day0;                          // the business date the day offsets count from
+    QDate localDay;                      // the device's date, which places the windows of the reads
     QHash<QString, QString> typeNames;   // active room-type id to name
     QHash<QString, QString> roomNumbers; // room id to number
     bool operator==(const Basis &) const = default;
@@ -56,8 +56,8 @@ private:
   };
 
   static std::optional<Place> placeOf(const Row &stay);
-  static QCoro::Task<std::shared_ptr<const HsStayList>>
-  readAll(std::shared_ptr<const Basis> basis, quint64 mark);
+  static QCoro::Task<std::shared_ptr<const HsStayList>> readAll(std::shared_ptr<const Basis> basis,
+                                                                quint64 mark);
   static QCoro::Task<std::shared_ptr<const HsStayList>>
   readAgain(std::shared_ptr<const HsStayList> previous, std::shared_ptr<const Basis> basis,
             quint64 mark, QJsonArray stayIds);
