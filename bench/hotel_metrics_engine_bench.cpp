@@ -1,7 +1,7 @@
 // The local metrics engine over five years of a 120-room hotel: about 60,000
 // stays and 300 closures. Live figures (tonight and month to date), a month, a
 // year and the whole five years.
-#include "features/hotel_system/services/hotel_metrics_engine.h"
+#include "features/reports/hotel_metrics_engine.h"
 
 #include <QRandomGenerator>
 
@@ -65,7 +65,7 @@ BENCHMARK(BM_Range)->Arg(31)->Arg(365)->Arg(1826)->Unit(benchmark::kMillisecond)
 
 // The same hotel stored in a replica: live figures offline, read and computed,
 // beside the share of that time spent reading the stays.
-#include "features/hotel_system/services/hotel_metrics_service.h"
+#include "features/reports/hotel_metrics_service.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 

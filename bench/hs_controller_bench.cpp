@@ -2,11 +2,11 @@
 // replica: its first load (init), a refresh, one check-in and one new
 // reservation (each with the reload that follows), beside a raw SQLite read of
 // the documents that the load reads.
-#include "features/hotel_system/models/hs_controller.h"
-#include "features/hotel_system/services/hotel_metrics_service.h"
-#include "features/hotel_system/services/hotel_reports_service.h"
-#include "features/hotel_system/services/hotel_system_service.h"
-#include "features/hotel_system/services/service_values.h"
+#include "features/front_desk/models/hs_controller.h"
+#include "features/reports/hotel_metrics_service.h"
+#include "features/reports/hotel_reports_service.h"
+#include "features/front_desk/services/hotel_system_service.h"
+#include "features/hotel_common/service_values.h"
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
 

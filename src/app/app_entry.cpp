@@ -1,5 +1,5 @@
 #include "core/app_start.h"
-#include "features/hotel_system/screens/hotel_entry_hooks.h"
+#include "features/front_desk/screens/hotel_entry_hooks.h"
 
 // The entry the program resolves by name after loading this library.
 extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {

@@ -1,8 +1,8 @@
 #include "core/screens/home_shell.h"
 #include "core/screens/login_screen.h"
 #include "entry_screens_support.h"
-#include "features/hotel_system/screens/hotel_entry_hooks.h"
-#include "features/hotel_system/screens/hotel_system_screen.h"
+#include "features/front_desk/screens/hotel_entry_hooks.h"
+#include "features/front_desk/screens/hotel_system_screen.h"
 
 #include <QLabel>
 #include <QTest>

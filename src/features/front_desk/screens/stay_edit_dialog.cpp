@@ -1,0 +1,560 @@
+#include "features/front_desk/screens/stay_edit_dialog.h"
+
+#include "core/screens/entry_style.h"
+
+#include "features/hotel_common/hs_style.h"
+#include "features/front_desk/models/hs_controller.h"
+#include "features/hotel_common/hotel_profile.h"
+#include "features/reports/hotel_reports_service.h"
+#include "features/front_desk/services/hotel_system_service.h"
+#include "features/hotel_common/service_values.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+
+const QString kStay = QStringLiteral("id");
+
+QString modeLabel(const QString &mode) {
+  if (mode == QLatin1String("extend")) return QStringLiteral("تمديد");
+  if (mode == QLatin1String("shorten")) return QStringLiteral("تقصير");
+  if (mode == QLatin1String("room")) return QStringLiteral("تغيير الغرفة");
+  return QStringLiteral("إلغاء الحجز");
+}
+
+QString css(const QColor &c) {
+  return c.name(QColor::HexArgb);
+}
+
+QLabel *label(const QString &text, int px, const QColor &color, bool bold = false) {
+  auto *l = new QLabel(text);
+  l->setWordWrap(true);
+  l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3;")
+                       .arg(css(color))
+                       .arg(px)
+                       .arg(bold ? 700 : 400));
+  return l;
+}
+
+QString fieldStyle() {
+  return QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 7px 10px;"
+                        " background: white; color: %2; font-size: 13px; }"
+                        "QLineEdit:focus { border-color: %3; }")
+      .arg(css(HsC::line), css(HsC::ink), css(HsC::blue));
+}
+
+QString chipStyle() {
+  return QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;"
+                        " border-radius: 16px; padding: 6px 14px; font-size: 13px; }"
+                        "QPushButton:checked { background: %3; color: %4; border-color: %4;"
+                        " }")
+      .arg(css(HsC::ink), css(HsC::line), css(HsC::soft), css(HsC::blue));
+}
+
+} // namespace
+
+// --- Loading ---
+
+QCoro::Task<StayEditInputs> loadStayEditInputs(QString providerId, QString roomLabel, Row stay,
+                                               bool canOverrideFee) {
+  StayEditInputs in;
+  in.providerId = providerId;
+  in.roomLabel = roomLabel;
+  in.canOverrideFee = canOverrideFee;
+  in.stay = stay;
+  in.today = HsController::today();
+  in.currency = HotelProfile::currencySymbol();
+  const QString stayId = sv::text(stay.value("id"));
+  try {
+    in.roomTypes = co_await HotelSystemService::fetchRoomTypes(providerId);
+    in.freeRooms = co_await StayEditService::freeRooms(providerId, stay);
+    in.nextConflict = co_await StayEditService::nextConflict(stay);
+    in.earlyNights = co_await StayEditService::earlyCheckoutNights(providerId);
+    in.policy = co_await StayEditService::policy(providerId);
+  } catch (...) {
+    // What was read stays; the rest keeps its default.
+  }
+  // Read on its own: a cancellation refunds from it, so it is never guessed.
+  try {
+    double paid = sv::n(stay.value("paid"));
+    for (const Row &p : co_await HotelSystemService::fetchPayments(stayId))
+      paid += sv::n(p.value("amount"));
+    for (const Row &a : co_await HotelReportsService::fetchStayAdjustments(stayId))
+      if (a.value("kind").toString() == QLatin1String("refund")) paid -= sv::n(a.value("amount"));
+    in.paid = paid;
+  } catch (...) {
+    in.paidKnown = false;
+  }
+  in.settle();
+  co_return in;
+}
+
+// --- Dialog ---
+
+StayEditDialog::StayEditDialog(StayEditInputs inputs, QWidget *parent)
+    : QDialog(parent), in_(std::move(inputs)) {
+  state_.selectedType = sv::text(in_.stay.value(QStringLiteral("room_type_id")));
+  setModal(true);
+  setLayoutDirection(Qt::RightToLeft);
+  setWindowTitle(QStringLiteral("تعديل الإقامة"));
+  build();
+  refresh();
+}
+
+void StayEditDialog::build() {
+  setStyleSheet(QStringLiteral("StayEditDialog, QScrollArea, QScrollArea > QWidget > QWidget"
+                               " { background: white; }") +
+                fieldStyle());
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  auto *scroll = new QScrollArea;
+  scroll_ = scroll;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("content"));
+  content->setStyleSheet(QStringLiteral("QWidget#content { background: white; }"));
+  content->setFixedWidth(440 + 40);
+  content_ = content;
+  auto *col = new QVBoxLayout(content);
+  col->setContentsMargins(20, 20, 20, 12);
+  col->setSpacing(12);
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
+
+  auto *title = label(QStringLiteral("تعديل الإقامة · ") + in_.roomLabel, 18, HsC::navy, true);
+  title->setObjectName(QStringLiteral("title"));
+  col->addWidget(title);
+  col->addWidget(label(QStringLiteral("من ") + sv::d(in_.checkIn) + QStringLiteral(" إلى ") +
+                           sv::d(in_.checkOut) + QStringLiteral(" (") +
+                           QString::number(in_.nights) + QStringLiteral(" ليالٍ) · الإجمالي ") +
+                           stayAmountText(in_.total) + QLatin1Char(' ') + in_.currency,
+                       13, HsC::muted));
+
+  auto *chipsRow = new QHBoxLayout;
+  chipsRow->setSpacing(8);
+  chips_ = new QButtonGroup(this);
+  chips_->setExclusive(true);
+  for (const QString &mode : in_.modes) {
+    auto *chip = new QPushButton(modeLabel(mode));
+    chip->setObjectName(QStringLiteral("chip_") + mode);
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(chipStyle());
+    chips_->addButton(chip);
+    chipsRow->addWidget(chip);
+    connect(chip, &QPushButton::clicked, this, [this, mode] { setMode(mode); });
+  }
+  chipsRow->addStretch();
+  col->addLayout(chipsRow);
+
+  // Nights to add or remove.
+  countRow_ = new QWidget;
+  auto *count = new QHBoxLayout(countRow_);
+  count->setContentsMargins(0, 0, 0, 0);
+  countLabel_ = label(QString(), 13, HsC::ink, true);
+  minus_ = new QPushButton(QStringLiteral("−"));
+  minus_->setObjectName(QStringLiteral("minus"));
+  plus_ = new QPushButton(QStringLiteral("+"));
+  plus_->setObjectName(QStringLiteral("plus"));
+  for (QPushButton *b : {minus_, plus_}) {
+    HsButtonStyle s = HsC::ghostBtn();
+    s.paddingH = 12;
+    s.paddingV = 4;
+    s.fontSize = 16;
+    s.applyTo(b);
+    b->setFixedWidth(40);
+  }
+  countValue_ = label(QString(), 16, HsC::ink, true);
+  countValue_->setObjectName(QStringLiteral("count"));
+  countValue_->setAlignment(Qt::AlignCenter);
+  countValue_->setMinimumWidth(36);
+  count->addWidget(countLabel_);
+  count->addStretch();
+  count->addWidget(minus_);
+  count->addWidget(countValue_);
+  count->addWidget(plus_);
+  connect(minus_, &QPushButton::clicked, this, [this] { step(-1); });
+  connect(plus_, &QPushButton::clicked, this, [this] { step(1); });
+  col->addWidget(countRow_);
+
+  // Room change.
+  roomBox_ = new QWidget;
+  auto *roomCol = new QVBoxLayout(roomBox_);
+  roomCol->setContentsMargins(0, 0, 0, 0);
+  roomCol->setSpacing(6);
+  roomCol->addWidget(label(QStringLiteral("نوع الغرفة الجديد"), 12, HsC::muted));
+  typeCombo_ = new QComboBox;
+  typeCombo_->setObjectName(QStringLiteral("type"));
+  for (const Row &t : in_.roomTypes)
+    typeCombo_->addItem(sv::text(t.value(QStringLiteral("name"))) + QStringLiteral(" — ") +
+                            stayAmountText(sv::n(t.value(QStringLiteral("price_per_night")))) +
+                            QLatin1Char(' ') + in_.currency,
+                        sv::text(t.value(QStringLiteral("id"))));
+  typeCombo_->setCurrentIndex(typeCombo_->findData(state_.selectedType));
+  roomCol->addWidget(typeCombo_);
+  roomCol->addWidget(label(QStringLiteral("الغرفة"), 12, HsC::muted));
+  roomCombo_ = new QComboBox;
+  roomCombo_->setObjectName(QStringLiteral("room"));
+  roomCol->addWidget(roomCombo_);
+  connect(typeCombo_, &QComboBox::activated, this, [this](int i) {
+    state_.selectedType = typeCombo_->itemData(i).toString();
+    state_.selectedRoom.reset();
+    refresh();
+  });
+  connect(roomCombo_, &QComboBox::activated, this, [this](int i) {
+    state_.selectedRoom = roomCombo_->itemData(i).toString();
+    refresh();
+  });
+  col->addWidget(roomBox_);
+
+  // Cancellation.
+  cancelBox_ = new QWidget;
+  auto *cancelCol = new QVBoxLayout(cancelBox_);
+  cancelCol->setContentsMargins(0, 0, 0, 0);
+  cancelCol->setSpacing(6);
+  feeBox_ = new QWidget;
+  auto *feeCol = new QVBoxLayout(feeBox_);
+  feeCol->setContentsMargins(0, 0, 0, 0);
+  feeCol->setSpacing(4);
+  feeCol->addWidget(label(QStringLiteral("تعديل الرسم (اختياري)"), 12, HsC::muted));
+  feeEdit_ = new QLineEdit;
+  feeEdit_->setObjectName(QStringLiteral("fee"));
+  feeEdit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  feeCol->addWidget(feeEdit_);
+  feeCol->addWidget(label(QStringLiteral("اتركه فارغًا لتطبيق سياسة المنشأة"), 11, HsC::muted));
+  feeBox_->setVisible(in_.canOverrideFee);
+  cancelCol->addWidget(feeBox_);
+  cancelCol->addWidget(label(QStringLiteral("سبب الإلغاء / تعديل الرسم"), 12, HsC::muted));
+  reasonEdit_ = new QLineEdit;
+  reasonEdit_->setObjectName(QStringLiteral("reason"));
+  cancelCol->addWidget(reasonEdit_);
+  connect(feeEdit_, &QLineEdit::textChanged, this, [this](const QString &t) {
+    state_.feeText = t;
+    refresh();
+  });
+  connect(reasonEdit_, &QLineEdit::textChanged, this, [this](const QString &t) {
+    state_.reasonText = t;
+    refresh();
+  });
+  col->addWidget(cancelBox_);
+
+  previewBox_ = new QFrame;
+  previewBox_->setObjectName(QStringLiteral("preview"));
+  previewBox_->setStyleSheet(QStringLiteral("QFrame#preview { background: %1; border: 1px solid %2;"
+                                            " border-radius: 10px; }")
+                                 .arg(css(HsC::bg), css(HsC::line)));
+  previewGrid_ = new QGridLayout(previewBox_);
+  previewGrid_->setContentsMargins(14, 10, 14, 10);
+  previewGrid_->setVerticalSpacing(6);
+  previewGrid_->setColumnStretch(0, 1);
+  col->addWidget(previewBox_);
+
+  message_ = label(QString(), 13, HsC::red, true);
+  message_->setObjectName(QStringLiteral("message"));
+  col->addWidget(message_);
+  error_ = label(QString(), 13, HsC::red, true);
+  error_->setObjectName(QStringLiteral("error"));
+  col->addWidget(error_);
+  if (in_.platform) {
+    auto *note = label(QStringLiteral("حجز من المنصة: الإلغاء يتبع سياسة المنصة ولا يتم من هنا."),
+                       12, HsC::amber);
+    note->setObjectName(QStringLiteral("platformNote"));
+    col->addWidget(note);
+  }
+  col->addStretch();
+
+  auto *actions = new QHBoxLayout;
+  actions->setContentsMargins(20, 10, 20, 16);
+  back_ = new QPushButton(QStringLiteral("رجوع"));
+  back_->setObjectName(QStringLiteral("back"));
+  HsC::ghostBtn().applyTo(back_);
+  confirm_ = new QPushButton;
+  confirm_->setObjectName(QStringLiteral("confirm"));
+  actions->addStretch();
+  actions->addWidget(back_);
+  actions->addWidget(confirm_);
+  outer->addLayout(actions);
+  connect(back_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(confirm_, &QPushButton::clicked, this, [this] { apply(); });
+
+  resize(480 + 20, 600);
+}
+
+void StayEditDialog::setMode(const QString &mode) {
+  state_.mode = mode;
+  runError_.clear();
+  refresh();
+}
+
+void StayEditDialog::step(int delta) {
+  int &count = state_.mode == QLatin1String("shorten") ? state_.shortenCount : state_.extendCount;
+  count = std::max(1, count + delta);
+  refresh();
+}
+
+void StayEditDialog::refresh() {
+  preview_ = computeStayEdit(in_, state_);
+  const QString &mode = state_.mode;
+
+  for (QAbstractButton *b : chips_->buttons())
+    b->setChecked(b->objectName() == QStringLiteral("chip_") + mode);
+  // A stored refund ties the dialog to that cancellation and its fee.
+  if (refundStored_) {
+    for (QAbstractButton *b : chips_->buttons())
+      b->setEnabled(false);
+    feeEdit_->setReadOnly(true);
+  }
+
+  const bool counting = mode == QLatin1String("extend") || mode == QLatin1String("shorten");
+  countRow_->setVisible(counting);
+  if (counting) {
+    const int count = mode == QLatin1String("extend") ? state_.extendCount : state_.shortenCount;
+    countLabel_->setText(mode == QLatin1String("extend") ? QStringLiteral("ليالٍ إضافية")
+                                                         : QStringLiteral("ليالٍ محذوفة"));
+    countValue_->setText(QString::number(count));
+    minus_->setEnabled(count > 1 && !busy_);
+    plus_->setEnabled(!busy_);
+  }
+
+  roomBox_->setVisible(mode == QLatin1String("room"));
+  if (mode == QLatin1String("room")) {
+    roomCombo_->clear();
+    for (const Row &r : preview_.candidates)
+      roomCombo_->addItem(QStringLiteral("غرفة ") +
+                              sv::text(r.value(QStringLiteral("room_number"))),
+                          sv::text(r.value(QStringLiteral("id"))));
+    if (state_.selectedRoom)
+      roomCombo_->setCurrentIndex(roomCombo_->findData(*state_.selectedRoom));
+  }
+  cancelBox_->setVisible(mode == QLatin1String("cancel"));
+
+  while (QLayoutItem *item = previewGrid_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  int row = 0;
+  for (const StayPreviewRow &r : preview_.rows) {
+    const bool closing = row >= preview_.rows.size() - 2;
+    auto *name = label(r.label, 13, closing ? HsC::ink : HsC::muted, closing);
+    auto *value = label(r.value, 13, r.red ? HsC::red : HsC::ink, true);
+    value->setWordWrap(false);
+    value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    previewGrid_->addWidget(name, row, 0);
+    previewGrid_->addWidget(value, row, 1);
+    name->show();
+    value->show();
+    ++row;
+  }
+
+  message_->setText(preview_.message.value_or(QString()));
+  message_->setVisible(preview_.message.has_value());
+  const bool showError = !runError_.isEmpty() && runError_ != preview_.message.value_or(QString());
+  error_->setText(showError ? runError_ : QString());
+  error_->setVisible(showError);
+
+  const bool cancel = mode == QLatin1String("cancel");
+  confirm_->setText(cancel ? QStringLiteral("إلغاء الحجز") : QStringLiteral("تنفيذ التعديل"));
+  HsButtonStyle style = HsC::primaryBtn();
+  if (cancel) style.background = HsC::red;
+  style.applyTo(confirm_);
+  confirm_->setEnabled(!busy_ && !preview_.message);
+  back_->setEnabled(!busy_);
+  fitHeight();
+}
+
+void StayEditDialog::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  fitHeight();
+}
+
+int StayEditDialog::actionsHeight() const {
+  return back_->sizeHint().height() + 10 + 16 + 8;
+}
+
+void StayEditDialog::fitHeight() {
+  // As tall as the content of the mode, within a usual screen; beyond that it scrolls.
+  QLayout *layout = content_->layout();
+  layout->activate();
+  const int w = content_->width();
+  const int h = layout->hasHeightForWidth() ? layout->totalHeightForWidth(w)
+                                            : layout->totalSizeHint().height();
+  content_->setMinimumHeight(h);
+  const int wanted = h + actionsHeight();
+  scroll_->setVerticalScrollBarPolicy(wanted > 680 ? Qt::ScrollBarAsNeeded
+                                                   : Qt::ScrollBarAlwaysOff);
+  if (isVisible()) resize(width(), std::clamp(wanted, 360, 680));
+}
+
+QString StayEditDialog::runErrorFor(const QString &text) {
+  if (text.contains(QLatin1String("23P01")) || text.contains(QLatin1String("no_room_overlap")))
+    return QStringLiteral("الغرفة محجوزة لنزيل آخر في هذه الفترة.");
+  if (text.contains(QStringLiteral("الخصم")) || text.contains(QStringLiteral("حدّك")) ||
+      text.contains(QStringLiteral("صلاحية")))
+    return QStringLiteral("ليست لديك صلاحية كافية لهذا الاسترداد. يلزم المدير.");
+  return QStringLiteral("تعذّر تنفيذ التعديل، حاول مرة أخرى.");
+}
+
+namespace {
+
+QString errorTextOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const BackendError &e) {
+    return e.message + QLatin1Char(' ') + e.code + QLatin1Char(' ') + e.details;
+  } catch (const std::exception &e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return {};
+  }
+}
+
+Row valuesOf(std::initializer_list<std::pair<const char *, QJsonValue>> pairs) {
+  Row r;
+  for (const auto &[k, v] : pairs)
+    r.insert(QLatin1String(k), v);
+  return r;
+}
+
+// What the rooms of a moved stay become.
+QString oldRoomStatus(bool inHouse) {
+  return inHouse ? QStringLiteral("cleaning") : QStringLiteral("available");
+}
+QString newRoomStatus(bool inHouse) {
+  return inHouse ? QStringLiteral("occupied") : QStringLiteral("reserved");
+}
+
+QString refundReason(const QString &reason) {
+  const QString head = QStringLiteral("استرداد إلغاء الحجز");
+  return reason.isEmpty() ? head : head + QStringLiteral(" — ") + reason;
+}
+
+Row datesRow(const QJsonValue &checkIn, const QString &checkOut) {
+  return valuesOf({{"check_in", checkIn}, {"check_out", checkOut}});
+}
+
+} // namespace
+
+QCoro::Task<void> StayEditDialog::apply() {
+  if (busy_ || preview_.message) co_return;
+  QPointer<StayEditDialog> self(this);
+  busy_ = true;
+  runError_.clear();
+  refresh();
+
+  // Everything the writes need, copied: the dialog may be gone after a wait.
+  const StayEditInputs in = in_;
+  const StayEditState state = state_;
+  const StayEditPreview p = preview_;
+  const QString stayId = sv::text(in.stay.value(kStay));
+  const QJsonValue oldRoom = in.stay.value("room_id");
+  const bool hadRoom = oldRoom.isString() && !oldRoom.toString().isEmpty();
+
+  try {
+    if (state.mode == QLatin1String("extend") || state.mode == QLatin1String("shorten")) {
+      Row values;
+      values.insert("check_out", sv::d(p.newCheckOut));
+      values.insert("total", p.newTotal);
+      co_await HotelSystemService::updateStay(stayId, values);
+      StayLogOptions o;
+      o.after = datesRow(in.stay.value("check_in"), sv::d(p.newCheckOut));
+      o.fee = state.mode == QLatin1String("shorten") ? p.fee : 0;
+      co_await StayEditService::log(in.providerId, stayId, state.mode, p.summary, in.stay,
+                                    p.newTotal, in.total, o);
+    } else if (state.mode == QLatin1String("room")) {
+      const QString newRoom = sv::text(p.room->value("id"));
+      Row values;
+      values.insert("room_id", newRoom);
+      values.insert("room_type_id", state.selectedType);
+      values.insert("total", p.newTotal);
+      co_await HotelSystemService::updateStay(stayId, values);
+      try {
+        if (hadRoom)
+          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), oldRoomStatus(in.inHouse));
+        co_await HotelSystemService::setRoomStatus(newRoom, newRoomStatus(in.inHouse));
+      } catch (...) {
+        // The stay has moved; the room boards catch up with the next status change.
+      }
+      StayLogOptions o;
+      o.after = in.stay;
+      if (hadRoom) o.oldRoom = oldRoom.toString();
+      o.newRoom = newRoom;
+      co_await StayEditService::log(in.providerId, stayId, "room", p.summary, in.stay, p.newTotal,
+                                    in.total, o);
+    } else {
+      const QString reason = state.reasonText.trimmed();
+      if (p.refund > 0 && !refundStored_) {
+        co_await HotelReportsService::addAdjustment(in.providerId, stayId, "refund",
+                                                    refundReason(reason), p.refund);
+        if (!self) co_return;
+        refundStored_ = true;
+      }
+      Row values;
+      values.insert("status", "cancelled");
+      values.insert("total", p.fee);
+      co_await HotelSystemService::updateStay(stayId, values);
+      if (hadRoom) {
+        try {
+          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), "available");
+        } catch (...) {
+        }
+      }
+      StayLogOptions o;
+      o.fee = p.fee;
+      o.refund = p.refund;
+      o.reason = state.reasonText;
+      co_await StayEditService::log(in.providerId, stayId, "cancel", p.summary, in.stay, p.fee,
+                                    in.total, o);
+    }
+  } catch (...) {
+    const QString text = errorTextOf(std::current_exception());
+    if (!self) co_return;
+    busy_ = false;
+    runError_ = runErrorFor(text);
+    refresh();
+    co_return;
+  }
+  if (!self) co_return;
+  busy_ = false;
+  changed_ = true;
+  accept();
+}
+
+void StayEditDialog::reject() {
+  if (busy_) return;
+  QDialog::reject();
+}
+
+QCoro::Task<bool> showStayEditDialog(QWidget *parent, bool canOverrideFee, QString providerId,
+                                     QString roomLabel, Row stay) {
+  const QString status = stay.value("status").toString();
+  if (status != QLatin1String("confirmed") && status != QLatin1String("in_house")) co_return false;
+  QPointer<QWidget> owner(parent);
+  StayEditInputs in = co_await loadStayEditInputs(providerId, roomLabel, stay, canOverrideFee);
+  if (parent && !owner) co_return false;
+
+  QPointer<StayEditDialog> dialog = new StayEditDialog(std::move(in), parent);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  // Ends also when the dialog goes with its parent.
+  co_await EntryDialogs::await(dialog.data());
+  if (!dialog) co_return false;
+  const bool changed = dialog->changed();
+  dialog->deleteLater();
+  co_return changed;
+}

@@ -1,0 +1,66 @@
+#include "features/marketplace/provider_booking_service.h"
+
+#include "offline/offline_client.h"
+#include "platform/backend/backend_client.h"
+#include "platform/system/time_limit.h"
+
+#include <QJsonObject>
+
+#include <chrono>
+
+namespace {
+
+BackendClient &backend() {
+  BackendClient *client = BackendClient::instance();
+  if (!client) throw BackendNetworkError(QString("لا يوجد اتصال بالخادم."));
+  return *client;
+}
+
+QJsonObject bookingParams(const QString &bookingId, const QString &reason) {
+  QJsonObject p;
+  p.insert("p_booking_id", bookingId);
+  p.insert("p_reason", reason);
+  return p;
+}
+
+// The query and the parameters live in this frame, which lasts as long as the
+// request, even when the caller stops waiting for it.
+QCoro::Task<QJsonValue> run(BackendQuery query) {
+  co_return co_await query.execute();
+}
+QCoro::Task<QJsonValue> call(BackendClient *client, QString name, QJsonObject params, int ms) {
+  co_return co_await client->rpc(name, params, ms);
+}
+
+} // namespace
+
+QCoro::Task<void> ProviderBookingService::acceptBooking(QString bookingId) {
+  Row values;
+  values.insert("status", "confirmed");
+  co_await OfflineClient::instance().from("bookings").update(values).eq("id", bookingId);
+}
+
+QCoro::Task<void> ProviderBookingService::rejectBooking(QString bookingId, QString reason) {
+  co_await OfflineClient::instance().rpc("reject_booking_by_provider",
+                                         bookingParams(bookingId, reason));
+}
+
+QCoro::Task<std::optional<QString>> ProviderBookingService::backendStatus(QString bookingId) {
+  BackendQuery query = backend().from(QString("bookings"));
+  query.select(QString("status"))
+      .eq(QString("id"), bookingId)
+      .limit(1)
+      .maybeSingle()
+      .timeout(kStatusMs);
+  const QJsonValue row =
+      co_await TimeLimit::within(run(query), std::chrono::milliseconds(kStatusMs));
+  if (!row.isObject()) co_return std::nullopt;
+  co_return row.toObject().value(QString("status")).toString();
+}
+
+QCoro::Task<QJsonValue> ProviderBookingService::cancelByProvider(QString bookingId,
+                                                                 QString reason) {
+  co_return co_await TimeLimit::within(call(&backend(), QString("cancel_booking_by_provider"),
+                                            bookingParams(bookingId, reason), kCancelMs),
+                                       std::chrono::milliseconds(kCancelMs));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "features/reports/metrics_records.h"
+
+#include <QDate>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+// Occupancy and revenue figures: asked of the backend first; when the local
+// client answers "OFFLINE" the same figures are computed on the device by the
+// local engine from the replica. No state, no cache.
+class HotelMetricsService {
+public:
+  HotelMetricsService() = delete;
+
+  static QCoro::Task<MetricsLive> live(QString providerId);
+  // Both dates inclusive.
+  static QCoro::Task<MetricsRange> range(QString providerId, QDate from, QDate to);
+  // The hotel's day start hour from its settings row; 6 without a row or value.
+  static QCoro::Task<int> dayStartHour(QString providerId);
+
+  // The engine's input read from the replica (exposed for tests and benchmarks).
+  // With nights, only the stays that can count in them are read: those the
+  // engine takes (in house, checked out) with a night from the first date up
+  // to the last, cut at the business date. The figures are the same.
+  enum class Nights { All, MonthToDate, Range };
+  static QCoro::Task<MetricsInput> localInput(QString providerId, Nights nights = Nights::All,
+                                              QDate from = {}, QDate to = {});
+  static bool isOffline(const std::exception_ptr &error);
+};

@@ -1,0 +1,124 @@
+#include "features/reports/metrics_records.h"
+
+#include "features/hotel_common/service_values.h"
+
+#include <QJsonArray>
+#include <QTimeZone>
+
+#include <cmath>
+
+namespace {
+
+qint64 count(const QJsonValue &v) {
+  if (!v.isDouble()) return 0;
+  return qint64(std::trunc(v.toDouble()));
+}
+
+QString requireText(const Row &json, const char *key) {
+  const QJsonValue v = json.value(QLatin1String(key));
+  if (!v.isString()) throw sv::FormatError(QStringLiteral("%1: text expected").arg(key));
+  return v.toString();
+}
+
+QDate requireDay(const Row &json, const char *key) {
+  return sv::requireDate(json.value(QLatin1String(key)), key);
+}
+
+QJsonArray listOf(const Row &json, const char *key) {
+  const QJsonValue v = json.value(QLatin1String(key));
+  if (v.isNull() || v.isUndefined()) return {};
+  if (!v.isArray()) throw sv::FormatError(QStringLiteral("%1: list expected").arg(key));
+  return v.toArray();
+}
+
+Row mapOf(const QJsonValue &v, const char *what) {
+  if (!v.isObject()) throw sv::FormatError(QStringLiteral("%1: map expected").arg(what));
+  return v.toObject();
+}
+
+} // namespace
+
+MetricsTotals MetricsTotals::fromCounts(qint64 available, qint64 sold, qint64 outOfService,
+                                        qint64 revenue) {
+  MetricsTotals t;
+  t.availableRoomNights = available;
+  t.soldRoomNights = sold;
+  t.outOfServiceNights = outOfService;
+  t.roomRevenue = revenue;
+  t.occupancy = HotelMetricsCalc::occupancy(available, sold);
+  t.adr = HotelMetricsCalc::adr(revenue, sold);
+  t.revpar = HotelMetricsCalc::adr(revenue, available);
+  return t;
+}
+
+MetricsTotals MetricsTotals::fromJson(const Row &json) {
+  MetricsTotals t;
+  t.availableRoomNights = count(json.value("available_room_nights"));
+  t.soldRoomNights = count(json.value("sold_room_nights"));
+  t.outOfServiceNights = count(json.value("out_of_service_nights"));
+  t.roomRevenue = sv::millis(json.value("room_revenue"));
+  t.occupancy = json.value("occupancy").toDouble(0.0);
+  t.adr = sv::millis(json.value("adr"));
+  t.revpar = sv::millis(json.value("revpar"));
+  return t;
+}
+
+const MetricsTotals &MetricsTotals::zero() {
+  static const MetricsTotals z;
+  return z;
+}
+
+MetricsRange MetricsRange::fromJson(const Row &json) {
+  requireDay(json, "from");
+  requireDay(json, "to");
+  requireDay(json, "data_through");
+  MetricsRange r;
+  r.current = MetricsTotals::fromJson(mapOf(json.value("current"), "current"));
+  r.roomRevenueGross = sv::millis(json.value("room_revenue_gross"));
+  for (const QJsonValue &v : listOf(json, "by_type")) {
+    const Row m = mapOf(v, "by_type");
+    r.byType.append({requireText(m, "name"), MetricsTotals::fromJson(m)});
+  }
+  for (const QJsonValue &v : listOf(json, "by_source")) {
+    const Row m = mapOf(v, "by_source");
+    SourceMetrics s;
+    s.source = requireText(m, "source");
+    const QJsonValue sold = m.value("sold_room_nights");
+    if (!sold.isDouble()) throw sv::FormatError("sold_room_nights: number expected");
+    s.soldRoomNights = qint64(std::trunc(sold.toDouble()));
+    s.roomRevenue = sv::millis(m.value("room_revenue"));
+    s.roomRevenueGross = sv::millis(m.value("room_revenue_gross"));
+    r.bySource.append(s);
+  }
+  for (const QJsonValue &v : listOf(json, "series")) {
+    const Row m = mapOf(v, "series");
+    r.series.append({requireDay(m, "bucket"), MetricsTotals::fromJson(m)});
+  }
+  return r;
+}
+
+SourceMetrics MetricsRange::source(const QString &name) const {
+  for (const SourceMetrics &s : bySource)
+    if (s.source == name) return s;
+  SourceMetrics none;
+  none.source = name;
+  return none;
+}
+
+qint64 HotelMetricsCalc::adr(qint64 amount, qint64 count) {
+  if (count < 1) return 0;
+  return std::llround(double(amount) / double(count));
+}
+
+double HotelMetricsCalc::occupancy(qint64 available, qint64 sold) {
+  if (available < 1) return 0.0;
+  return std::round(double(sold) * 10000.0 / double(available)) / 10000.0;
+}
+
+QDate MetricsPeriod::businessDate(int dayStartHour) {
+  return businessDateAt(QDateTime::currentDateTimeUtc(), dayStartHour);
+}
+
+QDate MetricsPeriod::businessDateAt(const QDateTime &now, int dayStartHour) {
+  return now.toUTC().addSecs(qint64(2 - dayStartHour) * 3600).date();
+}

@@ -1,0 +1,148 @@
+#include "features/hotel_common/hs_pill.h"
+#include "features/hotel_common/hs_snack_bar.h"
+#include "features/hotel_common/hs_style.h"
+#include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/text.h"
+
+#include "support/qstring_print.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class HouseWidgets : public testing::Test {
+protected:
+  void TearDown() override { HotelProfile::resetForTests(); }
+  static void propertyType(const QString &type) {
+    HotelProfile::notifier().setValue(
+        HotelProfileData::defaults().with({{u"property_type"_s, type}}));
+  }
+};
+
+TEST_F(HouseWidgets, TextShowsTheWordsOfThePresentPropertyType) {
+  Text text(u"هذه الغرفة مشغولة"_s);
+  EXPECT_EQ(text.text(), u"هذه الغرفة مشغولة"_s);
+  propertyType(u"resort"_s);
+  EXPECT_EQ(text.text(), u"هذا الشاليه مشغول"_s);
+  propertyType(u"apartment"_s);
+  EXPECT_EQ(text.text(), u"هذه الشقة مشغولة"_s);
+  text.setData(u"عدد الغرف"_s);
+  EXPECT_EQ(text.text(), u"عدد الشقق"_s);
+  EXPECT_EQ(text.data(), u"عدد الغرف"_s);
+  HotelProfile::clear();
+  EXPECT_EQ(text.text(), u"عدد الغرف"_s);
+}
+
+TEST_F(HouseWidgets, ElidedTextEndsWithAnEllipsis) {
+  propertyType(u"resort"_s);
+  Text text(u"عدد الغرف المتاحة في الفندق اليوم"_s);
+  text.setElided(true);
+  text.show();
+  text.resize(60, 20);
+  EXPECT_TRUE(text.text().endsWith(u"…"_s));
+  text.resize(2000, 20);
+  EXPECT_EQ(text.text(), u"عدد الشاليهات المتاحة في المنتجع اليوم"_s);
+}
+
+TEST_F(HouseWidgets, PillShowsItsSelectionAndCallsOnTap) {
+  propertyType(u"resort"_s);
+  int taps = 0;
+  HsPill pill(u"الغرف"_s, false, [&taps] { ++taps; });
+  pill.show();
+  auto *label = pill.findChild<Text *>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), u"الشاليهات"_s);
+  EXPECT_EQ(pill.fillColor(), QColor(Qt::white));
+  EXPECT_EQ(pill.borderColor(), HsC::line);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), HsC::ink);
+  EXPECT_EQ(label->font().weight(), QFont::Medium);
+
+  QTest::mouseClick(&pill, Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+  EXPECT_FALSE(pill.selected()); // the owner decides
+
+  pill.setSelected(true);
+  EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::white));
+  EXPECT_EQ(label->font().weight(), QFont::Bold);
+  const QImage shot = pill.grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, 3)), HsC::blue);
+}
+
+TEST(HsC, TagColoursFollowTheStatusColour) {
+  const struct {
+    QColor status;
+    QRgb fg, bg;
+  } rows[] = {
+      {HsC::green, 0xFF0D6B30, 0xFFE7F7EC}, {HsC::amber, 0xFF8A4B00, 0xFFFFF4E0},
+      {HsC::red, 0xFFDC2626, 0xFFFDECEC},   {QColor::fromRgba(0xFF1E4FD8), 0xFF1E4FD8, 0xFFEAF0FF},
+      {HsC::navy, 0xFF6B7794, 0xFFEEF1FA},  {QColor::fromRgba(0x8016A34A), 0xFF6B7794, 0xFFEEF1FA}};
+  for (const auto &r : rows) {
+    EXPECT_EQ(HsC::tagFg(r.status).rgba(), r.fg) << r.status.name(QColor::HexArgb).toStdString();
+    EXPECT_EQ(HsC::tagBg(r.status).rgba(), r.bg);
+  }
+}
+
+TEST(HsC, ButtonStylesPaintTheirColours) {
+  QPushButton primary(u"حفظ"_s);
+  HsC::primaryBtn().applyTo(&primary);
+  QPushButton ghost(u"إلغاء"_s);
+  HsC::ghostBtn().applyTo(&ghost);
+  for (auto *b : {&primary, &ghost}) {
+    b->resize(b->sizeHint());
+    b->ensurePolished();
+  }
+  EXPECT_EQ(QColor(primary.grab().toImage().pixel(primary.width() / 2, 4)), HsC::blue);
+  EXPECT_EQ(QColor(ghost.grab().toImage().pixel(ghost.width() / 2, 4)), HsC::soft);
+  EXPECT_EQ(primary.font().pixelSize(), 13);
+  EXPECT_EQ(primary.font().weight(), QFont::Bold);
+}
+
+TEST_F(HouseWidgets, FloatingMessageReplacesTheOneShownAndLeavesAfterItsTime) {
+  QWidget window;
+  window.resize(800, 500);
+  auto *screen = new QWidget(&window);
+  window.show();
+  propertyType(u"resort"_s);
+
+  hs::toast(screen, u"تم حفظ الغرفة"_s, 150);
+  HsSnackBar *first = hs::currentSnackBar(screen);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->floating());
+  EXPECT_EQ(first->findChild<Text *>()->text(), u"تم حفظ الشاليه"_s);
+  EXPECT_TRUE(first->isVisible());
+  EXPECT_LT(first->geometry().bottom(), window.height() - 1); // floats above the edge
+
+  QPointer<HsSnackBar> firstGone(first);
+  hs::toast(screen, u"ثانية"_s, 150);
+  EXPECT_EQ(hs::currentSnackBar(screen)->text(), u"ثانية"_s);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return firstGone.isNull(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hs::currentSnackBar(screen) == nullptr; }, 2000));
+  EXPECT_EQ(window.findChildren<HsSnackBar *>().size(), 0);
+}
+
+TEST_F(HouseWidgets, PlainMessagesWaitTheirTurnAtTheBottomEdge) {
+  QWidget window;
+  window.resize(800, 500);
+  window.show();
+  QPointer<HsSnackBar> one = hs::toastPlain(&window, u"أولى"_s, 5000);
+  QPointer<HsSnackBar> two = hs::toastPlain(&window, u"ثانية"_s, 5000);
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(hs::currentSnackBar(&window), one.data());
+  EXPECT_FALSE(one->floating());
+  EXPECT_EQ(one->geometry().bottom(), window.height() - 1);
+  EXPECT_EQ(one->width(), window.width());
+  EXPECT_FALSE(two->isVisible());
+  one->dismiss();
+  EXPECT_EQ(hs::currentSnackBar(&window), two.data());
+  EXPECT_TRUE(two->isVisible());
+  EXPECT_EQ(hs::toastPlain(nullptr, u"x"_s), nullptr);
+}
+
+} // namespace
