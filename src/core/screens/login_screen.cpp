@@ -6,8 +6,7 @@
 #include "core/screens/home_shell.h"
 #include "core/screens/sync_link.h"
 #include "offline/desktop_auth.h"
-#include "offline/local_db.h"
-#include "platform/backend/backend_client.h"
+#include "offline/login_service.h"
 
 #include <QAction>
 #include <QApplication>
@@ -365,8 +364,8 @@ void LoginScreen::buildAdminView(QVBoxLayout *col) {
     connect(forgot, &QPushButton::clicked, this, [this] { forgotPassword(); });
     col->addWidget(forgot, 0, Qt::AlignHCenter);
   }
-  col->addWidget(centred(QStringLiteral("إن لم يصلك الرمز تواصل مع الدعم الفني ") +
-                             QChar(0x2066) + entryHooks().supportPhone + QChar(0x2069) + QStringLiteral("."),
+  col->addWidget(centred(QStringLiteral("إن لم يصلك الرمز تواصل مع الدعم الفني ") + QChar(0x2066) +
+                             entryHooks().supportPhone + QChar(0x2069) + QStringLiteral("."),
                          css(QStringLiteral("color:%1;font-size:8.5pt;"), EntryStyle::muted),
                          body_));
 }
@@ -522,8 +521,7 @@ void LoginScreen::placeBrandMark() {
 
 QCoro::Task<void> LoginScreen::checkNet() {
   QPointer<LoginScreen> self = this;
-  bool on = false;
-  if (BackendClient *client = BackendClient::instance()) on = co_await client->probeHealth();
+  const bool on = co_await LoginService::backendReachable();
   if (!self) co_return;
   if (online_ != on) {
     online_ = on;
@@ -548,16 +546,7 @@ QCoro::Task<void> LoginScreen::userNext() {
   if (online_ != false) {
     busy_ = true;
     rebuild();
-    if (BackendClient *client = BackendClient::instance()) {
-      try {
-        QJsonObject params;
-        params.insert(QStringLiteral("p_username"), name);
-        const QJsonValue reply =
-            co_await client->rpc(QStringLiteral("vel_login_kind"), params, 6000);
-        kind = reply.toString() == u"pin" ? QStringLiteral("pin") : QStringLiteral("password");
-      } catch (...) {
-      }
-    }
+    kind = co_await LoginService::loginKind(name);
     if (!self) co_return;
     busy_ = false;
   }
@@ -811,7 +800,6 @@ QCoro::Task<void> LoginScreen::runChangeStep() {
 QCoro::Task<void> LoginScreen::enter(LocalUser user, bool fresh) {
   QPointer<LoginScreen> self = this;
   DesktopAuth::setCurrentUser(user);
-  const QString hasDataKey = QStringLiteral("hasData:") + user.providerId;
   auto refuse = [&](const QString &text) {
     DesktopAuth::logout();
     // Nobody entered: the synchroniser that the pull set up stays stopped.
@@ -826,11 +814,11 @@ QCoro::Task<void> LoginScreen::enter(LocalUser user, bool fresh) {
     status_ = QStringLiteral("جارٍ تنزيل بيانات الفندق… (قد يستغرق دقيقة في أول مرة)");
     rebuild();
     const bool pulled = co_await SyncLink::instance()->initialPull(user.providerId);
-    if (!pulled && LocalDb::getMeta(hasDataKey) != QStringLiteral("1")) {
+    if (!pulled && !LoginService::hasLocalData(user.providerId)) {
       refuse(QStringLiteral("تعذّر تنزيل البيانات. تحقق من الإنترنت وأعد المحاولة."));
       co_return;
     }
-  } else if (LocalDb::getMeta(hasDataKey) != QStringLiteral("1")) {
+  } else if (!LoginService::hasLocalData(user.providerId)) {
     refuse(QStringLiteral("لا توجد بيانات محلية بعد. ادخل كمدير بالإنترنت أول مرة."));
     co_return;
   }

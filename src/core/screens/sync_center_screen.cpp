@@ -3,9 +3,7 @@
 #include "core/navigator.h"
 #include "core/screens/entry_style.h"
 #include "core/screens/sync_link.h"
-#include "offline/auto_backup.h"
-#include "offline/desktop_auth.h"
-#include "offline/local_db.h"
+#include "offline/sync_center_service.h"
 
 #include <QDialog>
 #include <QFileDialog>
@@ -117,18 +115,13 @@ QCoro::Task<std::optional<QString>> chooseWith(QFileDialog *dlg) {
 } // namespace
 
 bool syncCenterAllowed() {
-  const auto user = DesktopAuth::currentUser();
-  if (!user) return false;
-  if (user->isAdmin()) return true;
-  const QString uid = DesktopAuth::currentUserId();
-  if (LocalDb::getMeta(uid + QStringLiteral(":owner")) == QStringLiteral("1")) return true;
-  return LocalDb::getMeta(uid + QStringLiteral(":perm:set")) == QStringLiteral("1");
+  return SyncCenterService::allowed();
 }
 
 QString conflictBrief() {
   QStringList order;
   QHash<QString, int> counts;
-  for (const Row &c : LocalDb::conflicts()) {
+  for (const Row &c : SyncCenterService::conflicts()) {
     const QString l = SyncCenterText::opLabel(c.value(QStringLiteral("op")).toString()) + u' ' +
                       SyncCenterText::tableLabel(c.value(QStringLiteral("table")).toString());
     if (!counts.contains(l)) order << l;
@@ -307,7 +300,7 @@ void SyncCenterScreen::reloadConflicts() {
 void SyncCenterScreen::buildConflicts() {
   QVBoxLayout *col = freshContent(conflictsTab_);
   QWidget *content = col->parentWidget();
-  const Rows conflicts = LocalDb::conflicts();
+  const Rows conflicts = SyncCenterService::conflicts();
   const bool allowed = syncCenterAllowed();
   if (conflicts.isEmpty()) {
     col->addStretch(1);
@@ -379,24 +372,24 @@ void SyncCenterScreen::buildConflicts() {
 }
 
 void SyncCenterScreen::retryAll() {
-  LocalDb::requeueAllConflicts();
+  SyncCenterService::retryAll();
   reloadConflicts();
 }
 
 QCoro::Task<void> SyncCenterScreen::ignoreAll() {
   QPointer<SyncCenterScreen> self = this;
-  const int count = LocalDb::conflictCount();
+  const int count = SyncCenterService::conflictCount();
   const bool ok = co_await EntryDialogs::confirm(
       this, QStringLiteral("تجاهل كل التعارضات (") + QString::number(count) + QStringLiteral(")؟"),
       QStringLiteral("ستُحذف نهائيًا من هذا الجهاز ولن تُرسل للخادم."), QStringLiteral("تجاهل الكل"),
       true);
   if (!ok || !self) co_return;
-  LocalDb::deleteAllConflicts();
+  SyncCenterService::ignoreAll();
   self->reloadConflicts();
 }
 
 void SyncCenterScreen::retry(qint64 id) {
-  LocalDb::requeueConflict(id);
+  SyncCenterService::retry(id);
   reloadConflicts();
 }
 
@@ -406,7 +399,7 @@ QCoro::Task<void> SyncCenterScreen::ignore(qint64 id) {
       this, QStringLiteral("تجاهل هذا العنصر؟"),
       QStringLiteral("سيُحذف نهائيًا من هذا الجهاز ولن يُرسل للخادم."), QStringLiteral("تجاهل"), true);
   if (!ok || !self) co_return;
-  LocalDb::deleteConflict(id);
+  SyncCenterService::ignore(id);
   self->reloadConflicts();
 }
 
@@ -438,7 +431,7 @@ QCoro::Task<void> SyncCenterScreen::details(Row conflict) {
 void SyncCenterScreen::buildPending() {
   QVBoxLayout *col = freshContent(pendingTab_);
   QWidget *content = col->parentWidget();
-  const QList<OutboxEntry> entries = LocalDb::outbox();
+  const QList<OutboxEntry> entries = SyncCenterService::pending();
   if (entries.isEmpty()) {
     col->addStretch(1);
     col->addWidget(centredGreen(QStringLiteral("لا توجد عمليات بانتظار الإرسال ✓"), content));
@@ -502,7 +495,7 @@ void SyncCenterScreen::buildBackups() {
   col->addWidget(label(
       QStringLiteral("النسخ المحفوظة"), content,
       QStringLiteral("font-weight:700;font-size:12pt;color:%1;").arg(EntryStyle::ink.name())));
-  const QList<QFileInfo> files = AutoBackup::list();
+  const QList<QFileInfo> files = SyncCenterService::backups();
   if (files.isEmpty())
     col->addWidget(label(QStringLiteral("لا توجد نسخ بعد."), content,
                          QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
@@ -521,19 +514,15 @@ void SyncCenterScreen::buildBackups() {
     col->addWidget(box);
   }
   col->addSpacing(8);
-  auto *path = label(QStringLiteral("مسار البيانات: ") + ltr(LocalDb::dir()), content,
-                     QStringLiteral("color:%1;").arg(EntryStyle::muted.name()));
+  auto *path = label(QStringLiteral("مسار البيانات: ") + ltr(SyncCenterService::dataFolder()),
+                     content, QStringLiteral("color:%1;").arg(EntryStyle::muted.name()));
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   col->addWidget(path);
   col->addStretch(1);
 }
 
 void SyncCenterScreen::backupNow() {
-  try {
-    setBackupMessage(QStringLiteral("تم الحفظ: ") + AutoBackup::backup());
-  } catch (const std::exception &e) {
-    setBackupMessage(QStringLiteral("تعذّر الحفظ: ") + QString::fromUtf8(e.what()));
-  }
+  setBackupMessage(SyncCenterService::backupNow());
 }
 
 QCoro::Task<void> SyncCenterScreen::backupToFolder() {
@@ -548,13 +537,7 @@ QCoro::Task<void> SyncCenterScreen::backupToFolder() {
     folder = co_await chooseWith(dlg);
   }
   if (!self || !folder) co_return;
-  try {
-    const QString target =
-        QDir(*folder).filePath(AutoBackup::fileName(QDateTime::currentDateTime()));
-    self->setBackupMessage(QStringLiteral("تم الحفظ: ") + AutoBackup::backup(target));
-  } catch (const std::exception &e) {
-    self->setBackupMessage(QStringLiteral("تعذّر الحفظ: ") + QString::fromUtf8(e.what()));
-  }
+  self->setBackupMessage(SyncCenterService::backupToFolder(*folder));
 }
 
 QCoro::Task<void> SyncCenterScreen::restoreFromFile() {
@@ -572,26 +555,11 @@ QCoro::Task<void> SyncCenterScreen::restoreFromFile() {
   const bool ok = co_await EntryDialogs::confirm(
       self, QStringLiteral("استعادة نسخة احتياطية؟"),
       QStringLiteral("ستُستبدل كل بيانات هذا الجهاز بمحتوى النسخة. العمليات المعلّقة (") +
-          QString::number(LocalDb::outboxCount()) +
+          QString::number(SyncCenterService::pendingCount()) +
           QStringLiteral(") التي لم تُرسل ستضيع. سيُحفظ نسخة من الوضع الحالي قبل الاستعادة."),
       QStringLiteral("استعادة"), true);
   if (!ok || !self) co_return;
-  // The current state is copied first; without that copy nothing is replaced.
-  try {
-    AutoBackup::backup();
-  } catch (const std::exception &e) {
-    self->setBackupMessage(QStringLiteral("تعذّر الحفظ: ") + QString::fromUtf8(e.what()));
-    co_return;
-  }
-  try {
-    AutoBackup::restore(*file);
-  } catch (const LocalDbError &e) {
-    self->setBackupMessage(QStringLiteral("تعذّرت الاستعادة: ") + e.message());
-    co_return;
-  } catch (const std::exception &e) {
-    self->setBackupMessage(QStringLiteral("تعذّرت الاستعادة: ") + QString::fromUtf8(e.what()));
-    co_return;
-  }
-  SyncLink::instance()->onLocalWrite();
-  self->setBackupMessage(QStringLiteral("تمت الاستعادة. أغلق التطبيق وافتحه من جديد."));
+  const SyncCenterService::RestoreOutcome outcome = SyncCenterService::restore(*file);
+  if (outcome.restored) SyncLink::instance()->onLocalWrite();
+  self->setBackupMessage(outcome.message);
 }

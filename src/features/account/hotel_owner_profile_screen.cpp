@@ -5,8 +5,6 @@
 #include "features/hotel_common/hs_style.h"
 #include "features/hotel_common/qr_code_view.h"
 #include "features/hotel_common/text.h"
-#include "offline/desktop_auth.h"
-#include "platform/backend/backend_client.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -24,25 +22,9 @@
 
 namespace {
 
-// A validation message raised by an action; shown as it is.
-struct ActionText {
-  QString text;
-};
-
 const QString kLoadFailed =
     QStringLiteral("تعذّر تحميل الملف الشخصي: يلزم اتصال بالإنترنت وأن تكون مالك الفندق.");
 const QString kOwnVersion = QStringLiteral("1.0.5");
-
-BackendClient &backend() {
-  BackendClient *c = BackendClient::instance();
-  if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
-  return *c;
-}
-
-QString textOf(const QJsonObject &o, const char *key) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  return v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble()) : QString();
-}
 
 QFrame *card(const QString &title, QWidget *titleSide = nullptr) {
   auto *f = new QFrame;
@@ -178,45 +160,24 @@ QCoro::Task<void> HotelOwnerProfileScreen::load() {
   loading_ = true;
   error_.clear();
   rebuild();
-  QJsonObject params;
-  params.insert(QStringLiteral("p_pid"), pid_);
-  bool profileOk = false;
-  QJsonValue profile;
-  try {
-    profile = co_await backend().rpc(QStringLiteral("hotel_owner_profile_get"), params);
-    profileOk = profile.isObject();
-  } catch (const std::exception &) {
-  }
+  const std::optional<OwnerProfile> profile = co_await HotelOwnerProfileService::profile(pid_);
   if (!self) co_return;
-  if (!profileOk) {
+  if (!profile) {
     error_ = kLoadFailed;
   } else {
-    profile_ = profile.toObject();
-    fullName_->setText(textOf(profile_, "name"));
-    contactPhone_->setText(textOf(profile_, "contact_phone"));
-    contactEmail_->setText(textOf(profile_, "contact_email"));
-    try {
-      const QJsonValue name = co_await backend().rpc(QStringLiteral("vel_username_get"), params);
-      if (self) username_ = name.isString() ? name.toString() : QString();
-    } catch (const std::exception &) {
-    }
+    profile_ = *profile;
+    fullName_->setText(profile_.name);
+    contactPhone_->setText(profile_.contactPhone);
+    contactEmail_->setText(profile_.contactEmail);
+    const std::optional<QString> name = co_await HotelOwnerProfileService::username(pid_);
     if (!self) co_return;
-    try {
-      const QJsonValue log = co_await backend().rpc(QStringLiteral("vel_login_log_list"), params);
-      if (self && log.isArray()) loginLog_ = log.toArray();
-    } catch (const std::exception &) {
-    }
+    if (name) username_ = *name;
+    const std::optional<QList<OwnerLogin>> log = co_await HotelOwnerProfileService::loginLog(pid_);
     if (!self) co_return;
-    try {
-      const QList<BackendFactor> all = co_await backend().listFactors();
-      if (self) {
-        factors_.clear();
-        for (const BackendFactor &f : all)
-          if (f.factorType == QLatin1String("totp") && f.status == QLatin1String("verified"))
-            factors_ << f.id;
-      }
-    } catch (const std::exception &) {
-    }
+    if (log) loginLog_ = *log;
+    const std::optional<QStringList> factors = co_await HotelOwnerProfileService::verifiedFactors();
+    if (!self) co_return;
+    if (factors) factors_ = *factors;
   }
   if (!self) co_return;
   loading_ = false;
@@ -236,14 +197,8 @@ QCoro::Task<void> HotelOwnerProfileScreen::run(const Action &action, const char 
   try {
     co_await action();
     message = ok;
-  } catch (const ActionText &t) {
-    message = t.text;
-  } catch (const BackendNetworkError &) {
-    message = fail;
-  } catch (const BackendError &e) {
-    message = e.message.isEmpty() ? fail : e.message;
   } catch (...) {
-    message = fail;
+    message = HotelOwnerProfileService::failureText(std::current_exception(), fail);
   }
   if (!self) co_return;
   if (message) hs::toast(this, *message);
@@ -325,7 +280,7 @@ QWidget *HotelOwnerProfileScreen::headerCard() {
   col->addWidget(title);
   auto *tags = new QHBoxLayout;
   tags->addWidget(tag(QStringLiteral("مالك النظام"), HsC::blue));
-  const QString hotel = textOf(profile_, "hotel");
+  const QString hotel = profile_.hotel;
   if (!hotel.isEmpty()) tags->addWidget(tag(hotel, HsC::green));
   tags->addStretch();
   col->addLayout(tags);
@@ -385,7 +340,7 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
       rebuild();
     });
   }
-  addRow(QStringLiteral("رقم هاتف الدخول"), textOf(profile_, "login_phone"), phoneBtn);
+  addRow(QStringLiteral("رقم هاتف الدخول"), profile_.loginPhone, phoneBtn);
   if (phonePanelOpen_) {
     auto *panel = new QFrame;
     panel->setStyleSheet(QStringLiteral("QFrame { background:#F5F7FC; border-radius:10px; }"));
@@ -418,7 +373,7 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
         note(QStringLiteral("يصل رمز برسالة إلى الرقم الجديد، ولا يُعتمد الرقم قبل إدخاله.")));
     col->addWidget(panel);
   }
-  addRow(QStringLiteral("البريد الإلكتروني للدخول"), textOf(profile_, "login_email"),
+  addRow(QStringLiteral("البريد الإلكتروني للدخول"), profile_.loginEmail,
          note(QStringLiteral("للتغيير راسل الدعم")));
 
   auto *heading = new QLabel(QStringLiteral("تغيير كلمة السر"));
@@ -501,19 +456,18 @@ QWidget *HotelOwnerProfileScreen::devicesCard() {
     col->addWidget(
         note(QStringLiteral("لا يوجد سجل بعد. يظهر هنا كل دخول بكلمة السر من الآن فصاعداً.")));
   for (int i = 0; i < loginLog_.size(); ++i) {
-    const QJsonObject r = loginLog_.at(i).toObject();
-    QString first = textOf(r, "device") + QStringLiteral(" · ") + textOf(r, "os");
-    if (!textOf(r, "version").isEmpty()) first += QStringLiteral(" · ") + textOf(r, "version");
+    const OwnerLogin &r = loginLog_.at(i);
+    QString first = r.device + QStringLiteral(" · ") + r.os;
+    if (!r.version.isEmpty()) first += QStringLiteral(" · ") + r.version;
     QStringList place;
-    for (const char *k : {"city", "country"})
-      if (!textOf(r, k).isEmpty()) place << textOf(r, k);
+    for (const QString &p : {r.city, r.country})
+      if (!p.isEmpty()) place << p;
     QStringList second;
     // Times and addresses keep their own left-to-right order inside the Arabic line.
     const auto ltr = [](const QString &s) {
       return s.isEmpty() ? s : QChar(0x2066) + s + QChar(0x2069);
     };
-    for (const QString &s : {ltr(when(textOf(r, "at"))), place.join(QStringLiteral("، ")),
-                             ltr(maskIp(textOf(r, "ip")))})
+    for (const QString &s : {ltr(when(r.at)), place.join(QStringLiteral("، ")), ltr(maskIp(r.ip))})
       if (!s.isEmpty()) second << s;
     auto *row = new QHBoxLayout;
     auto *icon = new QLabel(QStringLiteral("🖥"));
@@ -525,10 +479,10 @@ QWidget *HotelOwnerProfileScreen::devicesCard() {
     lines->addWidget(note(second.join(QStringLiteral(" · "))));
     row->addLayout(lines, 1);
     if (i == 0)
-      row->addWidget(tag(textOf(r, "version") == kOwnVersion ? QStringLiteral("الأحدث")
-                                                             : QStringLiteral("آخر دخول"),
-                         HsC::green),
-                     0, Qt::AlignTop);
+      row->addWidget(
+          tag(r.version == kOwnVersion ? QStringLiteral("الأحدث") : QStringLiteral("آخر دخول"),
+              HsC::green),
+          0, Qt::AlignTop);
     col->addLayout(row);
   }
   auto *end = redOutline(QStringLiteral("إنهاء كل الجلسات الأخرى"));
@@ -543,45 +497,24 @@ QWidget *HotelOwnerProfileScreen::devicesCard() {
 // ------------------------------------------------------------------ actions
 
 QCoro::Task<void> HotelOwnerProfileScreen::savePersonal() {
-  QJsonObject params;
-  params.insert(QStringLiteral("p_pid"), pid_);
-  params.insert(QStringLiteral("p_name"), fullName_->text().trimmed());
-  params.insert(QStringLiteral("p_contact_phone"), contactPhone_->text().trimmed());
-  params.insert(QStringLiteral("p_contact_email"), contactEmail_->text().trimmed());
-  const Action action = [params]() -> QCoro::Task<void> {
-    co_await backend().rpc(QStringLiteral("hotel_owner_profile_save"), params);
+  const QString pid = pid_;
+  const QString name = fullName_->text();
+  const QString phone = contactPhone_->text();
+  const QString email = contactEmail_->text();
+  const Action action = [=]() -> QCoro::Task<void> {
+    co_await HotelOwnerProfileService::savePersonal(pid, name, phone, email);
   };
   co_await run(action, "حُفظت البيانات", "تعذّر تنفيذ العملية");
 }
 
 QCoro::Task<void> HotelOwnerProfileScreen::changePassword() {
   QPointer<HotelOwnerProfileScreen> self = this;
+  const OwnerProfile profile = profile_;
   const QString current = currentPw_->text();
   const QString next = newPw_->text();
   const QString confirm = confirmPw_->text();
-  const QString email = textOf(profile_, "login_email");
-  QString phone = textOf(profile_, "login_phone");
-  if (!phone.startsWith(QLatin1Char('+'))) phone.prepend(QLatin1Char('+'));
   const Action action = [=]() -> QCoro::Task<void> {
-    if (current.isEmpty()) throw ActionText{QStringLiteral("أدخل كلمة السر الحالية.")};
-    if (next.size() < 8) throw ActionText{QStringLiteral("كلمة السر الجديدة 8 أحرف على الأقل.")};
-    if (confirm != next) throw ActionText{QStringLiteral("تأكيد كلمة السر غير مطابق.")};
-    if (next == current) throw ActionText{QStringLiteral("كلمة السر الجديدة مطابقة للحالية.")};
-    bool refused = false;
-    try {
-      if (!email.isEmpty())
-        co_await backend().signInWithEmail(email, current);
-      else
-        co_await backend().signInWithPhone(phone, current);
-    } catch (const BackendAuthError &) {
-      refused = true;
-    }
-    if (refused) throw ActionText{QStringLiteral("كلمة السر الحالية غير صحيحة.")};
-    co_await backend().updateUser(next);
-    try {
-      co_await DesktopAuth::updateLocalPassword(next);
-    } catch (...) {
-    }
+    co_await HotelOwnerProfileService::changePassword(profile, current, next, confirm);
     if (self)
       for (QLineEdit *e : {self->currentPw_, self->newPw_, self->confirmPw_})
         e->clear();
@@ -591,11 +524,9 @@ QCoro::Task<void> HotelOwnerProfileScreen::changePassword() {
 
 QCoro::Task<void> HotelOwnerProfileScreen::sendPhoneCode() {
   QPointer<HotelOwnerProfileScreen> self = this;
-  const QString number = DesktopAuth::normalizeLogin(newPhone_->text());
+  const QString typed = newPhone_->text();
   const Action action = [=]() -> QCoro::Task<void> {
-    static const QRegularExpression pattern(QStringLiteral("^\\+[1-9][0-9]{7,14}$"));
-    if (!pattern.match(number).hasMatch()) throw ActionText{QStringLiteral("رقم الهاتف غير صحيح.")};
-    co_await backend().updateUser(std::nullopt, number);
+    co_await HotelOwnerProfileService::sendPhoneCode(typed);
     if (self) self->codeSent_ = true;
   };
   co_await run(action, "أُرسل رمز التحقق إلى الرقم الجديد",
@@ -604,11 +535,11 @@ QCoro::Task<void> HotelOwnerProfileScreen::sendPhoneCode() {
 
 QCoro::Task<void> HotelOwnerProfileScreen::confirmPhone() {
   QPointer<HotelOwnerProfileScreen> self = this;
-  const QString number = DesktopAuth::normalizeLogin(newPhone_->text());
-  const QString code = phoneCode_->text().trimmed();
+  const QString typed = newPhone_->text();
+  const QString code = phoneCode_->text();
   bool done = false;
   const Action action = [=, &done]() -> QCoro::Task<void> {
-    co_await backend().verifyPhoneOtp(number, code, BackendClient::OtpType::PhoneChange);
+    co_await HotelOwnerProfileService::confirmPhone(typed, code);
     done = true;
   };
   co_await run(action, "تم تغيير رقم هاتف الدخول", "الرمز غير صحيح أو انتهت صلاحيته");
@@ -623,9 +554,7 @@ QCoro::Task<void> HotelOwnerProfileScreen::confirmPhone() {
 QCoro::Task<void> HotelOwnerProfileScreen::startFactor() {
   QPointer<HotelOwnerProfileScreen> self = this;
   const Action action = [=]() -> QCoro::Task<void> {
-    const QString friendly = QStringLiteral("VEL %1").arg(QDateTime::currentMSecsSinceEpoch());
-    const BackendTotpEnrollment e =
-        co_await backend().enrollTotp(QStringLiteral("Zentavo VEL"), friendly);
+    const OwnerFactorEnrollment e = co_await HotelOwnerProfileService::startFactor();
     if (!self) co_return;
     self->pendingFactorId_ = e.id;
     self->pendingUri_ = e.uri;
@@ -642,8 +571,7 @@ QCoro::Task<void> HotelOwnerProfileScreen::confirmFactor() {
   const QString code = factorCode_->text().trimmed();
   bool done = false;
   const Action action = [=, &done]() -> QCoro::Task<void> {
-    if (code.size() != 6) throw ActionText{QStringLiteral("اكتب الرمز المكوّن من 6 أرقام.")};
-    co_await backend().challengeAndVerify(id, code);
+    co_await HotelOwnerProfileService::confirmFactor(id, code);
     done = true;
   };
   co_await run(action, "فُعّل التحقق الثنائي", "الرمز غير صحيح، حاول مرة أخرى");
@@ -662,10 +590,7 @@ QCoro::Task<void> HotelOwnerProfileScreen::cancelFactor() {
   pendingSecret_.clear();
   rebuild();
   if (!id) co_return;
-  try {
-    co_await backend().unenrollFactor(*id);
-  } catch (...) {
-  }
+  co_await HotelOwnerProfileService::cancelFactor(*id);
 }
 
 QCoro::Task<void> HotelOwnerProfileScreen::switchFactorOff() {
@@ -707,8 +632,7 @@ QCoro::Task<void> HotelOwnerProfileScreen::switchFactorOff() {
   const QString id = factors_.first();
   bool done = false;
   const Action action = [=, &done]() -> QCoro::Task<void> {
-    co_await backend().challengeAndVerify(id, typed);
-    co_await backend().unenrollFactor(id);
+    co_await HotelOwnerProfileService::switchFactorOff(id, typed);
     done = true;
   };
   co_await run(action, "أُوقف التحقق الثنائي", "الرمز غير صحيح");
@@ -717,7 +641,7 @@ QCoro::Task<void> HotelOwnerProfileScreen::switchFactorOff() {
 
 QCoro::Task<void> HotelOwnerProfileScreen::endOtherSessions() {
   const Action action = []() -> QCoro::Task<void> {
-    co_await backend().signOut(BackendClient::SignOutScope::Others);
+    co_await HotelOwnerProfileService::endOtherSessions();
   };
   co_await run(action, "أُنهيت الجلسات الأخرى على الإنترنت", "تعذّر إنهاء الجلسات");
 }
@@ -759,22 +683,8 @@ QCoro::Task<void> HotelOwnerProfileScreen::editUsername() {
       const QString typed = name->text().trimmed();
       save->setEnabled(false);
       err->hide();
-      QString failure;
-      try {
-        QJsonObject params;
-        params.insert(QStringLiteral("p_pid"), pid);
-        params.insert(QStringLiteral("p_username"), typed);
-        co_await backend().rpc(QStringLiteral("vel_username_set"), params);
-      } catch (const BackendNetworkError &) {
-        failure = QStringLiteral("تعذّر الحفظ");
-      } catch (const BackendError &e) {
-        failure = e.message;
-      } catch (...) {
-        failure = QStringLiteral("تعذّر الحفظ");
-      }
+      const QString failure = co_await HotelOwnerProfileService::saveUsername(pid, typed);
       if (failure.isEmpty()) {
-        if (BackendClient *c = BackendClient::instance(); c && !c->currentUserId().isEmpty())
-          DesktopAuth::setUsernameLocal(c->currentUserId(), typed);
         if (self) self->username_ = typed;
         if (guard) guard->accept();
         if (self) {

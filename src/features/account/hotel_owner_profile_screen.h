@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include "features/account/hotel_owner_profile_service.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -16,7 +16,8 @@ class QStackedLayout;
 class QPushButton;
 
 // The hotel owner's own account page: contact data, login data, password,
-// second factor and recent sign-ins. Everything goes to the backend directly.
+// second factor and recent sign-ins, read and changed through
+// HotelOwnerProfileService.
 class HotelOwnerProfileScreen : public QWidget {
   Q_OBJECT
 public:
@@ -61,9 +62,9 @@ private:
   bool loading_ = true;
   bool busy_ = false;
   QString error_;
-  QJsonObject profile_;
+  OwnerProfile profile_;
   QString username_;
-  QJsonArray loginLog_;
+  QList<OwnerLogin> loginLog_;
   QStringList factors_; // ids of the verified time-based factors
   bool phonePanelOpen_ = false;
   bool codeSent_ = false;

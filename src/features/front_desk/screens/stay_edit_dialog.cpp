@@ -2,11 +2,8 @@
 
 #include "core/screens/entry_style.h"
 
-#include "features/hotel_common/hs_style.h"
 #include "features/front_desk/models/hs_controller.h"
-#include "features/hotel_common/hotel_profile.h"
-#include "features/reports/hotel_reports_service.h"
-#include "features/front_desk/services/hotel_system_service.h"
+#include "features/hotel_common/hs_style.h"
 #include "features/hotel_common/service_values.h"
 
 #include <QButtonGroup>
@@ -25,8 +22,6 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
-
-const QString kStay = QStringLiteral("id");
 
 QString modeLabel(const QString &mode) {
   if (mode == QLatin1String("extend")) return QStringLiteral("تمديد");
@@ -70,36 +65,8 @@ QString chipStyle() {
 
 QCoro::Task<StayEditInputs> loadStayEditInputs(QString providerId, QString roomLabel, Row stay,
                                                bool canOverrideFee) {
-  StayEditInputs in;
-  in.providerId = providerId;
-  in.roomLabel = roomLabel;
-  in.canOverrideFee = canOverrideFee;
-  in.stay = stay;
-  in.today = HsController::today();
-  in.currency = HotelProfile::currencySymbol();
-  const QString stayId = sv::text(stay.value("id"));
-  try {
-    in.roomTypes = co_await HotelSystemService::fetchRoomTypes(providerId);
-    in.freeRooms = co_await StayEditService::freeRooms(providerId, stay);
-    in.nextConflict = co_await StayEditService::nextConflict(stay);
-    in.earlyNights = co_await StayEditService::earlyCheckoutNights(providerId);
-    in.policy = co_await StayEditService::policy(providerId);
-  } catch (...) {
-    // What was read stays; the rest keeps its default.
-  }
-  // Read on its own: a cancellation refunds from it, so it is never guessed.
-  try {
-    double paid = sv::n(stay.value("paid"));
-    for (const Row &p : co_await HotelSystemService::fetchPayments(stayId))
-      paid += sv::n(p.value("amount"));
-    for (const Row &a : co_await HotelReportsService::fetchStayAdjustments(stayId))
-      if (a.value("kind").toString() == QLatin1String("refund")) paid -= sv::n(a.value("amount"));
-    in.paid = paid;
-  } catch (...) {
-    in.paidKnown = false;
-  }
-  in.settle();
-  co_return in;
+  const QDate today = HsController::today();
+  co_return co_await StayEditService::load(providerId, roomLabel, stay, canOverrideFee, today);
 }
 
 // --- Dialog ---
@@ -402,55 +369,6 @@ void StayEditDialog::fitHeight() {
   if (isVisible()) resize(width(), std::clamp(wanted, 360, 680));
 }
 
-QString StayEditDialog::runErrorFor(const QString &text) {
-  if (text.contains(QLatin1String("23P01")) || text.contains(QLatin1String("no_room_overlap")))
-    return QStringLiteral("الغرفة محجوزة لنزيل آخر في هذه الفترة.");
-  if (text.contains(QStringLiteral("الخصم")) || text.contains(QStringLiteral("حدّك")) ||
-      text.contains(QStringLiteral("صلاحية")))
-    return QStringLiteral("ليست لديك صلاحية كافية لهذا الاسترداد. يلزم المدير.");
-  return QStringLiteral("تعذّر تنفيذ التعديل، حاول مرة أخرى.");
-}
-
-namespace {
-
-QString errorTextOf(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const BackendError &e) {
-    return e.message + QLatin1Char(' ') + e.code + QLatin1Char(' ') + e.details;
-  } catch (const std::exception &e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return {};
-  }
-}
-
-Row valuesOf(std::initializer_list<std::pair<const char *, QJsonValue>> pairs) {
-  Row r;
-  for (const auto &[k, v] : pairs)
-    r.insert(QLatin1String(k), v);
-  return r;
-}
-
-// What the rooms of a moved stay become.
-QString oldRoomStatus(bool inHouse) {
-  return inHouse ? QStringLiteral("cleaning") : QStringLiteral("available");
-}
-QString newRoomStatus(bool inHouse) {
-  return inHouse ? QStringLiteral("occupied") : QStringLiteral("reserved");
-}
-
-QString refundReason(const QString &reason) {
-  const QString head = QStringLiteral("استرداد إلغاء الحجز");
-  return reason.isEmpty() ? head : head + QStringLiteral(" — ") + reason;
-}
-
-Row datesRow(const QJsonValue &checkIn, const QString &checkOut) {
-  return valuesOf({{"check_in", checkIn}, {"check_out", checkOut}});
-}
-
-} // namespace
-
 QCoro::Task<void> StayEditDialog::apply() {
   if (busy_ || preview_.message) co_return;
   QPointer<StayEditDialog> self(this);
@@ -458,80 +376,24 @@ QCoro::Task<void> StayEditDialog::apply() {
   runError_.clear();
   refresh();
 
-  // Everything the writes need, copied: the dialog may be gone after a wait.
+  // Copied: the dialog may be gone after a wait.
   const StayEditInputs in = in_;
   const StayEditState state = state_;
   const StayEditPreview p = preview_;
-  const QString stayId = sv::text(in.stay.value(kStay));
-  const QJsonValue oldRoom = in.stay.value("room_id");
-  const bool hadRoom = oldRoom.isString() && !oldRoom.toString().isEmpty();
-
-  try {
-    if (state.mode == QLatin1String("extend") || state.mode == QLatin1String("shorten")) {
-      Row values;
-      values.insert("check_out", sv::d(p.newCheckOut));
-      values.insert("total", p.newTotal);
-      co_await HotelSystemService::updateStay(stayId, values);
-      StayLogOptions o;
-      o.after = datesRow(in.stay.value("check_in"), sv::d(p.newCheckOut));
-      o.fee = state.mode == QLatin1String("shorten") ? p.fee : 0;
-      co_await StayEditService::log(in.providerId, stayId, state.mode, p.summary, in.stay,
-                                    p.newTotal, in.total, o);
-    } else if (state.mode == QLatin1String("room")) {
-      const QString newRoom = sv::text(p.room->value("id"));
-      Row values;
-      values.insert("room_id", newRoom);
-      values.insert("room_type_id", state.selectedType);
-      values.insert("total", p.newTotal);
-      co_await HotelSystemService::updateStay(stayId, values);
-      try {
-        if (hadRoom)
-          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), oldRoomStatus(in.inHouse));
-        co_await HotelSystemService::setRoomStatus(newRoom, newRoomStatus(in.inHouse));
-      } catch (...) {
-        // The stay has moved; the room boards catch up with the next status change.
-      }
-      StayLogOptions o;
-      o.after = in.stay;
-      if (hadRoom) o.oldRoom = oldRoom.toString();
-      o.newRoom = newRoom;
-      co_await StayEditService::log(in.providerId, stayId, "room", p.summary, in.stay, p.newTotal,
-                                    in.total, o);
-    } else {
-      const QString reason = state.reasonText.trimmed();
-      if (p.refund > 0 && !refundStored_) {
-        co_await HotelReportsService::addAdjustment(in.providerId, stayId, "refund",
-                                                    refundReason(reason), p.refund);
-        if (!self) co_return;
-        refundStored_ = true;
-      }
-      Row values;
-      values.insert("status", "cancelled");
-      values.insert("total", p.fee);
-      co_await HotelSystemService::updateStay(stayId, values);
-      if (hadRoom) {
-        try {
-          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), "available");
-        } catch (...) {
-        }
-      }
-      StayLogOptions o;
-      o.fee = p.fee;
-      o.refund = p.refund;
-      o.reason = state.reasonText;
-      co_await StayEditService::log(in.providerId, stayId, "cancel", p.summary, in.stay, p.fee,
-                                    in.total, o);
-    }
-  } catch (...) {
-    const QString text = errorTextOf(std::current_exception());
-    if (!self) co_return;
-    busy_ = false;
-    runError_ = runErrorFor(text);
+  const std::function<bool()> refundDone = [self] {
+    if (!self) return false;
+    self->refundStored_ = true;
+    return true;
+  };
+  const std::optional<QString> failed =
+      co_await StayEditService::apply(in, state, p, refundStored_, refundDone);
+  if (!self) co_return;
+  busy_ = false;
+  if (failed) {
+    runError_ = *failed;
     refresh();
     co_return;
   }
-  if (!self) co_return;
-  busy_ = false;
   changed_ = true;
   accept();
 }

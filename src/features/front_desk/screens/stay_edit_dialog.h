@@ -24,76 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QWidget;
 
-// What the stay edit dialog knows when it opens: the stay and the values
-// loaded for it. Nothing is read again while the dialog is open.
-struct StayEditInputs {
-  QString providerId;
-  QString roomLabel;
-  bool canOverrideFee = false;
-  Row stay;
-  Rows roomTypes; // active types by price
-  Rows freeRooms;
-  std::optional<QDate> nextConflict;
-  int earlyNights = 0;
-  StayEditService::CancelPolicy policy;
-  double paid = 0;
-  bool paidKnown = true; // false when the stay's payments could not be read
-  QDate today;           // the hotel's business date
-  QString currency;      // the hotel's currency symbol
-
-  // Fixed from the stay when the dialog opens.
-  QDate checkIn;
-  QDate checkOut;
-  int nights = 1;
-  double total = 0;
-  double rate = 0;
-  std::optional<Row> currentType;
-  double currentPrice = 0;
-  bool platform = false;
-  bool inHouse = false;
-  QStringList modes;
-
-  // Fills the values fixed from the stay and the loaded ones.
-  void settle();
-};
-
-// The dialog's controls.
-struct StayEditState {
-  QString mode = QStringLiteral("extend");
-  int extendCount = 1;
-  int shortenCount = 1;
-  QString selectedType;
-  std::optional<QString> selectedRoom;
-  QString feeText;
-  QString reasonText;
-};
-
-struct StayPreviewRow {
-  QString label;
-  QString value;
-  bool red = false;
-};
-
-struct StayEditPreview {
-  QList<StayPreviewRow> rows;
-  std::optional<QString> message; // blocks the confirm action
-  double newTotal = 0;
-  QString summary;
-  QDate newCheckOut;
-  double fee = 0;
-  double refund = 0;
-  Rows candidates;
-  std::optional<Row> room; // the selected candidate
-};
-
-// The preview of the current mode. Selects the first candidate room when the
-// selection is not one (state is updated).
-StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state);
-
-// 100 -> "100", 100.5 -> "100.50"; no digit grouping.
-QString stayAmountText(double amount);
-
-// Reads what the dialog needs; a failed read leaves it and the rest at their defaults.
+// StayEditService::load on the hotel's business date.
 QCoro::Task<StayEditInputs> loadStayEditInputs(QString providerId, QString roomLabel, Row stay,
                                                bool canOverrideFee);
 
@@ -107,9 +38,6 @@ public:
   const StayEditState &state() const { return state_; }
   const StayEditPreview &preview() const { return preview_; }
   QString runError() const { return runError_; }
-
-  // The sentence a failed apply shows for the error's text.
-  static QString runErrorFor(const QString &errorText);
 
   // Not while an edit is being stored: its outcome decides what the caller hears.
   void reject() override;

@@ -3,10 +3,13 @@
 #include "offline/row.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 // Optional values of a stay change log row.
@@ -19,10 +22,14 @@ struct StayLogOptions {
   double refund = 0;
 };
 
+struct StayEditInputs;
+struct StayEditState;
+struct StayEditPreview;
+
 // The data behind stay editing: the hotel's cancellation policy, rooms free
-// for a stay's nights, the next stay blocking an extension, the change log and
-// the early check-out fee. The stay rows passed in are those of
-// HotelSystemService::fetchStayDetail.
+// for a stay's nights, the next stay blocking an extension, the change log,
+// the early check-out fee, and the writes of an edit. The stay rows passed in
+// are those of HotelSystemService::fetchStayDetail.
 class StayEditService {
 public:
   StayEditService() = delete;
@@ -50,4 +57,89 @@ public:
   static QCoro::Task<int> earlyCheckoutNights(QString providerId);
   // Creates the hotel's settings row when there is none, so the value is kept.
   static QCoro::Task<void> setEarlyCheckoutNights(QString providerId, int nights);
+
+  // Reads what the edit needs; a failed read leaves it and the rest at their
+  // defaults. today is the hotel's business date.
+  static QCoro::Task<StayEditInputs> load(QString providerId, QString roomLabel, Row stay,
+                                          bool canOverrideFee, QDate today);
+
+  // Stores the edit the preview describes, then logs it. A cancellation's
+  // refund is stored first unless refundStored; refundDone is told when it is
+  // and stops the writes by answering false. The sentence to show when a
+  // write failed, nothing otherwise.
+  static QCoro::Task<std::optional<QString>> apply(StayEditInputs in, StayEditState state,
+                                                   StayEditPreview preview, bool refundStored,
+                                                   std::function<bool()> refundDone);
+
+  // The sentence a failed edit shows for the error's text.
+  static QString runErrorFor(const QString &errorText);
 };
+
+// What the stay edit knows when it opens: the stay and the values loaded for
+// it. Nothing is read again while the edit is open.
+struct StayEditInputs {
+  QString providerId;
+  QString roomLabel;
+  bool canOverrideFee = false;
+  Row stay;
+  Rows roomTypes; // active types by price
+  Rows freeRooms;
+  std::optional<QDate> nextConflict;
+  int earlyNights = 0;
+  StayEditService::CancelPolicy policy;
+  double paid = 0;
+  bool paidKnown = true; // false when the stay's payments could not be read
+  QDate today;           // the hotel's business date
+  QString currency;      // the hotel's currency symbol
+
+  // Fixed from the stay when the edit opens.
+  QDate checkIn;
+  QDate checkOut;
+  int nights = 1;
+  double total = 0;
+  double rate = 0;
+  std::optional<Row> currentType;
+  double currentPrice = 0;
+  bool platform = false;
+  bool inHouse = false;
+  QStringList modes;
+
+  // Fills the values fixed from the stay and the loaded ones.
+  void settle();
+};
+
+// The edit's choices.
+struct StayEditState {
+  QString mode = QStringLiteral("extend");
+  int extendCount = 1;
+  int shortenCount = 1;
+  QString selectedType;
+  std::optional<QString> selectedRoom;
+  QString feeText;
+  QString reasonText;
+};
+
+struct StayPreviewRow {
+  QString label;
+  QString value;
+  bool red = false;
+};
+
+struct StayEditPreview {
+  QList<StayPreviewRow> rows;
+  std::optional<QString> message; // blocks the confirm action
+  double newTotal = 0;
+  QString summary;
+  QDate newCheckOut;
+  double fee = 0;
+  double refund = 0;
+  Rows candidates;
+  std::optional<Row> room; // the selected candidate
+};
+
+// The preview of the current mode. Selects the first candidate room when the
+// selection is not one (state is updated).
+StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state);
+
+// 100 -> "100", 100.5 -> "100.50"; no digit grouping.
+QString stayAmountText(double amount);

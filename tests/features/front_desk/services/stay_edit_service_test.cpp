@@ -115,3 +115,20 @@ TEST_F(StayEditServiceTest, EarlyCheckoutNightsAreKeptWithoutASettingsRow) {
   EXPECT_EQ(codeOf(StayEditService::setEarlyCheckoutNights(kHotel, 11)), "23514");
   EXPECT_EQ(test::await(StayEditService::earlyCheckoutNights(kHotel)), 2);
 }
+
+TEST(StayEditServiceText, AFailedEditSaysWhyInArabic) {
+  struct Case {
+    const char *error, *shown;
+  } cases[] = {
+      {"conflicting key value violates exclusion constraint 23P01",
+       "الغرفة محجوزة لنزيل آخر في هذه الفترة."},
+      {"no_room_overlap", "الغرفة محجوزة لنزيل آخر في هذه الفترة."},
+      {"تجاوزت حدّك للاسترداد", "ليست لديك صلاحية كافية لهذا الاسترداد. يلزم المدير."},
+      {"ليست لديك صلاحية", "ليست لديك صلاحية كافية لهذا الاسترداد. يلزم المدير."},
+      {"network down", "تعذّر تنفيذ التعديل، حاول مرة أخرى."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(StayEditService::runErrorFor(QString::fromUtf8(c.error)), QString::fromUtf8(c.shown));
+  }
+}

@@ -1,11 +1,11 @@
-#include "features/front_desk/screens/stay_edit_dialog.h"
+#include "features/front_desk/services/stay_edit_service.h"
 
 #include "features/hotel_common/service_values.h"
 
 #include <algorithm>
 #include <cmath>
 
-// The arithmetic of the stay edit dialog: what each edit does to the dates,
+// The arithmetic of a stay edit: what each edit does to the dates,
 // the total, the fee and the refund.
 
 namespace {

@@ -1,4 +1,4 @@
-#include "features/front_desk/screens/stay_edit_dialog.h"
+#include "features/front_desk/services/stay_edit_service.h"
 
 #include <gtest/gtest.h>
 

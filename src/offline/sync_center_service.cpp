@@ -1,0 +1,97 @@
+#include "offline/sync_center_service.h"
+
+#include "offline/auto_backup.h"
+#include "offline/desktop_auth.h"
+#include "offline/local_db.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace {
+
+const QString kSaved = QStringLiteral("تم الحفظ: ");
+const QString kNotSaved = QStringLiteral("تعذّر الحفظ: ");
+const QString kNotRestored = QStringLiteral("تعذّرت الاستعادة: ");
+
+QString savedTo(const QString &target) {
+  try {
+    return kSaved + AutoBackup::backup(target);
+  } catch (const std::exception &e) {
+    return kNotSaved + QString::fromUtf8(e.what());
+  }
+}
+
+} // namespace
+
+bool SyncCenterService::allowed() {
+  const auto user = DesktopAuth::currentUser();
+  if (!user) return false;
+  if (user->isAdmin()) return true;
+  const QString uid = DesktopAuth::currentUserId();
+  if (LocalDb::getMeta(uid + QStringLiteral(":owner")) == QStringLiteral("1")) return true;
+  return LocalDb::getMeta(uid + QStringLiteral(":perm:set")) == QStringLiteral("1");
+}
+
+Rows SyncCenterService::conflicts() {
+  return LocalDb::conflicts();
+}
+
+int SyncCenterService::conflictCount() {
+  return LocalDb::conflictCount();
+}
+
+void SyncCenterService::retryAll() {
+  LocalDb::requeueAllConflicts();
+}
+
+void SyncCenterService::retry(qint64 id) {
+  LocalDb::requeueConflict(id);
+}
+
+void SyncCenterService::ignoreAll() {
+  LocalDb::deleteAllConflicts();
+}
+
+void SyncCenterService::ignore(qint64 id) {
+  LocalDb::deleteConflict(id);
+}
+
+QList<OutboxEntry> SyncCenterService::pending() {
+  return LocalDb::outbox();
+}
+
+int SyncCenterService::pendingCount() {
+  return LocalDb::outboxCount();
+}
+
+QList<QFileInfo> SyncCenterService::backups() {
+  return AutoBackup::list();
+}
+
+QString SyncCenterService::dataFolder() {
+  return LocalDb::dir();
+}
+
+QString SyncCenterService::backupNow() {
+  return savedTo({});
+}
+
+QString SyncCenterService::backupToFolder(const QString &folder) {
+  return savedTo(QDir(folder).filePath(AutoBackup::fileName(QDateTime::currentDateTime())));
+}
+
+SyncCenterService::RestoreOutcome SyncCenterService::restore(const QString &file) {
+  try {
+    AutoBackup::backup();
+  } catch (const std::exception &e) {
+    return {false, kNotSaved + QString::fromUtf8(e.what())};
+  }
+  try {
+    AutoBackup::restore(file);
+  } catch (const LocalDbError &e) {
+    return {false, kNotRestored + e.message()};
+  } catch (const std::exception &e) {
+    return {false, kNotRestored + QString::fromUtf8(e.what())};
+  }
+  return {true, QStringLiteral("تمت الاستعادة. أغلق التطبيق وافتحه من جديد.")};
+}

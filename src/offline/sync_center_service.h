@@ -1,0 +1,49 @@
+#pragma once
+
+#include "offline/outbox.h"
+#include "offline/row.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+// What the sync centre settles on this device: the operations the backend
+// refused (conflicts), those waiting to be sent, and the database backups.
+// The outcome of a backup or restore is the sentence the user reads.
+class SyncCenterService {
+public:
+  SyncCenterService() = delete;
+
+  // Whether the signed-in user may drop conflicts and handle backups: a
+  // manager, the hotel's owner, or staff allowed the settings. Nobody signed
+  // in: false.
+  static bool allowed();
+
+  static Rows conflicts();
+  static int conflictCount();
+  // Queued again to be sent.
+  static void retryAll();
+  static void retry(qint64 id);
+  // Dropped from this device for good.
+  static void ignoreAll();
+  static void ignore(qint64 id);
+
+  static QList<OutboxEntry> pending();
+  static int pendingCount();
+
+  // Newest first.
+  static QList<QFileInfo> backups();
+  static QString dataFolder();
+
+  // "تم الحفظ: <path>" or "تعذّر الحفظ: <why>".
+  static QString backupNow();
+  // A copy named for now in that folder.
+  static QString backupToFolder(const QString &folder);
+
+  struct RestoreOutcome {
+    bool restored = false;
+    QString message;
+  };
+  // Copies the current state first; without that copy nothing is replaced.
+  static RestoreOutcome restore(const QString &file);
+};
