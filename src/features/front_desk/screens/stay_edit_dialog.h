@@ -3,16 +3,10 @@
 #include "features/front_desk/services/stay_edit_service.h"
 #include "offline/row.h"
 
-#include <QDate>
 #include <QDialog>
-#include <QList>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <qcoro/qcorotask.h>
-
-#include <optional>
 
 class QButtonGroup;
 class QComboBox;
