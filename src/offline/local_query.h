@@ -78,7 +78,7 @@ class LocalQuery {
 public:
   explicit LocalQuery(const QString &table);
 
-  // Column list ("*" by default; "id, profiles(full_name)" keeps "profiles").
+  // Column list ("*" by default; "id, owner(name)" keeps "owner", an embedded resource).
   // After insert/update/upsert it also makes the write return its rows.
   LocalQuery &select(const QString &columns = QStringLiteral("*"));
 

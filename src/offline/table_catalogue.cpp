@@ -49,6 +49,7 @@ struct Catalogue {
   QStringList sealed;
   QStringList dropped;
   QStringList accessKeys;
+  AccountTables accountTables;
 };
 
 Catalogue &catalogue() {
@@ -113,6 +114,14 @@ const QStringList &TableCatalogue::sealedTables() {
 
 const QStringList &TableCatalogue::droppedTables() {
   return catalogue().dropped;
+}
+
+void TableCatalogue::setAccountTables(const AccountTables &tables) {
+  catalogue().accountTables = tables;
+}
+
+const AccountTables &TableCatalogue::accountTables() {
+  return catalogue().accountTables;
 }
 
 void AccessKeys::set(const QStringList &keys) {

@@ -73,6 +73,16 @@ struct TableEntry {
   QList<AfterWrite> afterWrite;
 };
 
+// Where the online sign-in looks up the account's hotel: the hotels (an
+// owner's through "account_id"), the staff (by "id") and the staff roles.
+struct AccountTables {
+  QString hotels;
+  QString staff;
+  QString staffRoles;
+
+  bool operator==(const AccountTables &) const = default;
+};
+
 // The process-wide list of tables. The business areas register theirs at
 // start-up, before the local store opens; the engine reads it by table name.
 class TableCatalogue {
@@ -94,6 +104,9 @@ public:
   static const QStringList &sealedTables();
   // Tables whose refused writes are discarded.
   static const QStringList &droppedTables();
+
+  static void setAccountTables(const AccountTables &tables);
+  static const AccountTables &accountTables();
 };
 
 // The permission keys whose answers the synchroniser caches for offline use,

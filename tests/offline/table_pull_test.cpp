@@ -52,10 +52,12 @@ TEST(TablePull, RegisteringTheHotelAgainChangesNothing) {
   const QList<Spec> before = specs();
   const QStringList sealed = TableCatalogue::sealedTables();
   const QStringList keys = AccessKeys::all();
+  const AccountTables accounts = TableCatalogue::accountTables();
   registerHotelTables();
   EXPECT_EQ(specs(), before);
   EXPECT_EQ(TableCatalogue::sealedTables(), sealed);
   EXPECT_EQ(AccessKeys::all(), keys);
+  EXPECT_EQ(TableCatalogue::accountTables(), accounts);
 }
 
 TEST(TablePull, ATableIsPulledAfterTheTablesItPointsTo) {

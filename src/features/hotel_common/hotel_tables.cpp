@@ -267,5 +267,8 @@ QList<TableEntry> hotelTables() {
 
 void registerHotelTables() {
   TableCatalogue::add(hotelTables());
+  TableCatalogue::setAccountTables({QStringLiteral("providers"),
+                                    QStringLiteral("provider_employees"),
+                                    QStringLiteral("hotel_staff_roles")});
   AccessKeys::set(hotelAccessKeys());
 }
