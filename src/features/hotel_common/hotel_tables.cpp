@@ -83,6 +83,9 @@ void workOrderMovesRoom(const std::optional<Row> &previous, const Row &written) 
 // In pull order: the synchroniser fetches them in runs of TablePull::kGroupSize.
 QList<TableEntry> hotelTables() {
   using C = TableConstraint;
+  // Marketplace bookings: every column their local readers select. They are
+  // read on every pull, and between pulls the last days' ones are watched for
+  // new, paid or accepted bookings.
   Spec bookings = pulled("id, provider_id, room_type_id, check_in, check_out, amount, status, "
                          "paid_at, customer_name, created_at, cancelled_by, cancellation_reason, "
                          "booking_code, adults_count, children_count, rooms_count, "
@@ -90,8 +93,11 @@ QList<TableEntry> hotelTables() {
                          "profiles(full_name, phone)",
                          Scope::Pid, "check_out", 150, "id", "", "room_type_id");
   bookings.everyPull = true;
-  bookings.watch =
-      TablePull::Watch{{"id", "status"}, {"paid_at", "accepted_at"}, "created_at", 3, 60};
+  bookings.watch = TablePull::Watch{.values = {"id", "status"},
+                                    .flags = {"paid_at", "accepted_at"},
+                                    .sinceColumn = "created_at",
+                                    .sinceDays = 3,
+                                    .limit = 60};
   return {
       {.name = "providers",
        .pull = pulled("id, name, commission_rate, status, accepting_bookings, cancellation_policy, "
@@ -258,7 +264,6 @@ QList<TableEntry> hotelTables() {
        .generatesId = true,
        .stampedAt = kCreatedAt,
        .afterWrite = {workOrderMovesRoom}},
-      // Marketplace bookings: every column their local readers select.
       {.name = "bookings", .sealed = true, .pull = bookings},
   };
 }
