@@ -1,3 +1,5 @@
+#include "features/hotel_common/hotel_tables.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -8,6 +10,7 @@ int main(int argc, char **argv) {
   qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
   QCoreApplication app(argc, argv);
+  registerHotelTables();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

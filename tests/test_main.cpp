@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "features/hotel_common/hotel_tables.h"
 #include "offline/local_db.h"
 #include "platform/crypto/data_protection.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char **argv) {
 
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  registerHotelTables();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

@@ -7,6 +7,7 @@
 #include "offline/auth_meta.h"
 #include "offline/offline_client.h"
 #include "offline/session_vault.h"
+#include "offline/table_catalogue.h"
 #include "platform/backend/backend_client.h"
 #include "platform/system/host_info.h"
 #include "platform/system/time_limit.h"
@@ -153,7 +154,8 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
     LocalUser user;
     user.uid = uid;
     user.login = stored;
-    const QJsonObject owned = co_await maybeOne(client->from(QStringLiteral("providers"))
+    const AccountTables tables = TableCatalogue::accountTables();
+    const QJsonObject owned = co_await maybeOne(client->from(tables.hotels)
                                                     .select(QStringLiteral("id, name"))
                                                     .eq(QStringLiteral("account_id"), uid));
     if (!owned.isEmpty()) {
@@ -162,7 +164,7 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
       user.isOwner = true;
     } else {
       const QJsonObject emp =
-          co_await maybeOne(client->from(QStringLiteral("provider_employees"))
+          co_await maybeOne(client->from(tables.staff)
                                 .select(QStringLiteral("provider_id, full_name, is_active"))
                                 .eq(QStringLiteral("id"), uid));
       user.providerId = textOf(emp.value(QStringLiteral("provider_id")));
@@ -171,7 +173,7 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
       try {
         if (!user.providerId.isEmpty()) {
           const QJsonObject role =
-              co_await maybeOne(client->from(QStringLiteral("hotel_staff_roles"))
+              co_await maybeOne(client->from(tables.staffRoles)
                                     .select(QStringLiteral("role"))
                                     .eq(QStringLiteral("provider_id"), user.providerId)
                                     .eq(QStringLiteral("employee_id"), uid));
@@ -188,7 +190,7 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
       }
       co_return failed(QStringLiteral("هذا الحساب غير مرتبط بفندق أو معطّل."));
     }
-    const QJsonObject hotel = co_await maybeOne(client->from(QStringLiteral("providers"))
+    const QJsonObject hotel = co_await maybeOne(client->from(tables.hotels)
                                                     .select(QStringLiteral("name"))
                                                     .eq(QStringLiteral("id"), user.providerId));
     const QJsonValue hotelName = hotel.value(QStringLiteral("name"));

@@ -2,6 +2,7 @@
 
 #include "offline/json_text.h"
 #include "offline/secure_store.h"
+#include "offline/table_catalogue.h"
 #include "offline/value_rules.h"
 #include "platform/crypto/crypto.h"
 #include "platform/system/app_folders.h"
@@ -27,13 +28,6 @@ QString g_dir;
 QString g_dbPath;
 bool g_keyTried = false;
 std::unique_ptr<Crypto::GcmKey> g_key;
-
-const QStringList kSealedTables = {
-    QStringLiteral("hotel_stays"),        QStringLiteral("hotel_stay_guests"),
-    QStringLiteral("provider_employees"), QStringLiteral("hotel_staff_profiles"),
-    QStringLiteral("bookings"),           QStringLiteral("hotel_agencies"),
-    QStringLiteral("hotel_stay_changes"),
-};
 
 const QByteArray kSealPrefix = QByteArrayLiteral("e1:");
 
@@ -405,7 +399,7 @@ void encMigrate() {
   if (!documentKey()) return;
   const OwnWrite own; // same documents, only sealed
   try {
-    for (const QString &table : kSealedTables) {
+    for (const QString &table : TableCatalogue::sealedTables()) {
       QList<std::pair<QString, QByteArray>> plain;
       {
         auto sel = g_db.prepare(
@@ -769,11 +763,12 @@ QString LocalDb::filePath(const QString &bucket, const QString &objectPath) {
 }
 
 const QStringList &LocalDb::sealedTables() {
-  return kSealedTables;
+  return TableCatalogue::sealedTables();
 }
 
 bool LocalDb::isSealedTable(const QString &table) {
-  return kSealedTables.contains(table);
+  const TableEntry *e = TableCatalogue::find(table);
+  return e && e->sealed;
 }
 
 QByteArray LocalDb::seal(const QString &table, const QByteArray &json) {

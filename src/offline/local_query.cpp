@@ -3,6 +3,7 @@
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/table_catalogue.h"
 #include "offline/value_rules.h"
 #include "platform/backend/backend_error.h"
 
@@ -22,11 +23,6 @@ enum class Op { Select, Insert, Update, Upsert, Delete };
 enum class Shape { None, Single, Maybe };
 
 const QString kId = QStringLiteral("id");
-const QString kCreatedAt = QStringLiteral("created_at");
-const QString kClosedAt = QStringLiteral("closed_at");
-const QString kStatus = QStringLiteral("status");
-const QString kRoomId = QStringLiteral("room_id");
-const QString kProviderId = QStringLiteral("provider_id");
 
 bool isNullish(const QJsonValue &v) {
   return v.isNull() || v.isUndefined();
@@ -122,103 +118,30 @@ bool passes(const Filter &f, const Row &row) {
   return true;
 }
 
-// ---- Write rules of the backend, applied locally ----
-
-const QSet<QString> &idTables() {
-  static const QSet<QString> t = {
-      QStringLiteral("hotel_rooms"),
-      QStringLiteral("hotel_stays"),
-      QStringLiteral("hotel_folio_charges"),
-      QStringLiteral("hotel_payments"),
-      QStringLiteral("hotel_adjustments"),
-      QStringLiteral("hotel_agencies"),
-      QStringLiteral("hotel_agency_settlements"),
-      QStringLiteral("hotel_expenses"),
-      QStringLiteral("hotel_attendance"),
-      QStringLiteral("hotel_work_orders"),
-      QStringLiteral("hotel_day_closes"),
-      QStringLiteral("hotel_shift_assignments"),
-      QStringLiteral("hotel_accounts"),
-      QStringLiteral("hotel_journal_entries"),
-      QStringLiteral("hotel_journal_lines"),
-      QStringLiteral("hotel_room_closures"),
-      QStringLiteral("hotel_stay_guests"),
-      QStringLiteral("hotel_guest_categories"),
-      QStringLiteral("hotel_booking_groups"),
-      QStringLiteral("hotel_stay_changes"),
-      QStringLiteral("hotel_price_rules"),
-  };
-  return t;
-}
-
-bool hasCreatedAt(const QString &table) {
-  return idTables().contains(table) && table != QLatin1String("hotel_day_closes") &&
-         table != QLatin1String("hotel_shift_assignments") &&
-         table != QLatin1String("hotel_journal_lines");
-}
+// ---- Write rules of the backend, applied locally (each table's from the catalogue) ----
 
 QString nowIso() {
   return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
 // Values the backend would generate, for the ones the caller left out (or null).
-Row generatedFor(const QString &table, const Row &row) {
+Row generatedFor(const TableEntry &t, const Row &row) {
   Row g;
   const auto lacks = [&](const QString &c) { return isNullish(row.value(c)); };
-  if (idTables().contains(table) && lacks(kId))
+  if (t.generatesId && lacks(kId))
     g.insert(kId, QUuid::createUuid().toString(QUuid::WithoutBraces));
-  if (hasCreatedAt(table) && lacks(kCreatedAt)) g.insert(kCreatedAt, nowIso());
-  if (table == QLatin1String("hotel_day_closes") && lacks(kClosedAt)) g.insert(kClosedAt, nowIso());
+  for (const QString &c : t.stampedAt)
+    if (lacks(c)) g.insert(c, nowIso());
   return g;
 }
 
-Row localDefaults(const QString &table) {
-  static const QHash<QString, Row> fixed = {
-      {QStringLiteral("hotel_rooms"), Row{{"floor", 0}, {"status", "available"}}},
-      {QStringLiteral("hotel_stays"), Row{{"status", "confirmed"},
-                                          {"total", 0},
-                                          {"paid", 0},
-                                          {"source", "internal"},
-                                          {"contract_no", QJsonValue::Null},
-                                          {"discount_percent", 0}}},
-      {QStringLiteral("hotel_agencies"), Row{{"is_active", true},
-                                             {"contract_type", "none"},
-                                             {"discount_percent", 0},
-                                             {"fixed_prices", QJsonObject()},
-                                             {"credit_limit", 0},
-                                             {"pay_days", 30}}},
-      {QStringLiteral("hotel_guest_categories"), Row{{"is_active", true}, {"discount_percent", 0}}},
-      {QStringLiteral("hotel_price_rules"),
-       Row{{"days", "all"}, {"kind", "pct"}, {"priority", 1}, {"is_active", true}}},
-      {QStringLiteral("hotel_booking_groups"), Row{{"bill_mode", "single"}, {"rooms_count", 0}}},
-      {QStringLiteral("hotel_stay_changes"), Row{{"delta", 0}, {"fee", 0}, {"refund", 0}}},
-      {QStringLiteral("hotel_attendance"), Row{{"source", "manual"}}},
-      {QStringLiteral("hotel_day_closes"), Row{{"room_revenue", 0},
-                                               {"extras_total", 0},
-                                               {"receipts_total", 0},
-                                               {"expected", QJsonObject()},
-                                               {"actual", QJsonObject()},
-                                               {"difference", 0}}},
-      {QStringLiteral("hotel_work_orders"), Row{{"priority", "normal"}, {"status", "open"}}},
-      {QStringLiteral("hotel_system_settings"),
-       Row{{"enabled", false},
-           {"accept_platform_requests", true},
-           {"gov_fee_percent", 0},
-           {"gov_fee_per_night", 0},
-           {"gov_fee_base", "room"},
-           {"discount_limit_reception", 50},
-           {"discount_limit_accountant", 100},
-           {"early_checkout_nights", 0},
-           {"dyn_on", false},
-           {"dyn_steps",
-            QJsonArray{QJsonObject{{"occ", 60}, {"up", 5}}, QJsonObject{{"occ", 75}, {"up", 10}},
-                       QJsonObject{{"occ", 90}, {"up", 20}}}},
-           {"dyn_floor", 80},
-           {"dyn_ceil", 160}}},
-  };
-  if (table == QLatin1String("hotel_expenses"))
-    return Row{{"expense_date", QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))}};
-  return fixed.value(table);
+Row localDefaults(const TableEntry &t) {
+  if (t.todayDefaults.isEmpty()) return t.defaults;
+  Row r = t.defaults;
+  const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+  for (const QString &c : t.todayDefaults)
+    r.insert(c, today);
+  return r;
 }
 
 Row merged(Row base, const Row &over) {
@@ -228,17 +151,14 @@ Row merged(Row base, const Row &over) {
 }
 
 // Defaults, then the caller's values, then what was generated for the ones it
-// left out; the signed-in user as creator (closer of a day close).
-Row newRowOf(const QString &table, const Row &row, const Row &generated) {
-  Row r = merged(merged(localDefaults(table), row), generated);
+// left out; the signed-in user in the table's user column.
+Row newRowOf(const TableEntry &t, const Row &row, const Row &generated) {
+  Row r = merged(merged(localDefaults(t), row), generated);
   const QString uid = OfflineClient::currentUserId();
-  if (!uid.isEmpty()) {
-    if (table == QLatin1String("hotel_day_closes")) {
-      if (isNullish(r.value(QStringLiteral("closed_by"))))
-        r.insert(QStringLiteral("closed_by"), uid);
-    } else if (!r.contains(QStringLiteral("created_by"))) {
-      r.insert(QStringLiteral("created_by"), uid);
-    }
+  if (!uid.isEmpty() && !t.userColumn.isEmpty()) {
+    const bool fill =
+        t.userFillsNull ? isNullish(r.value(t.userColumn)) : !r.contains(t.userColumn);
+    if (fill) r.insert(t.userColumn, uid);
   }
   return r;
 }
@@ -249,108 +169,80 @@ bool same(const QJsonValue &a, const QJsonValue &b) {
   return a.type() == b.type() && a == b;
 }
 
-[[noreturn]] void refuse(const char *code, const char *message) {
-  throw BackendError(QString::fromUtf8(message), QString::fromLatin1(code));
+[[noreturn]] void refuse(const QString &code, const QString &message) {
+  throw BackendError(message, code);
 }
 
-QDate stayDate(const QJsonValue &v, const char *column) {
+QDate rangeDate(const TableConstraint &c, const QJsonValue &v, const QString &column) {
   const QString t = ValueRules::textForm(v);
   const QDate d =
       t.size() >= 10 ? QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")) : QDate();
-  if (!d.isValid())
-    throw LocalFormatError(
-        QStringLiteral("تاريخ غير صالح في الإقامة (%1): %2").arg(QString::fromLatin1(column), t));
+  if (!d.isValid()) throw LocalFormatError(c.message.arg(column, t));
   return d;
 }
 
-bool activeStay(const Row &r) {
-  const QJsonValue s = r.value(kStatus);
-  return s == QLatin1String("confirmed") || s == QLatin1String("in_house");
+// No other document of the table with the same scope holds the same value.
+void checkUnique(const TableEntry &t, const TableConstraint &c, const Row &row,
+                 const std::function<bool(const Row &)> &isSelf) {
+  const QJsonValue scope = row.value(c.scope);
+  const QJsonValue val = row.value(c.column);
+  const QString valText = c.asText ? ValueRules::textForm(val) : QString();
+  // Only documents with an equal text can match; a null compared as the text
+  // "null" may meet the text "null", so that case looks at every document.
+  const bool scanAll = c.asText && valText == QLatin1String("null");
+  for (const Row &doc :
+       scanAll ? LocalDb::all(t.name) : LocalDb::allWhere(t.name, c.column, QJsonArray{val})) {
+    const bool hit = c.asText ? ValueRules::textForm(doc.value(c.column)) == valText
+                              : same(doc.value(c.column), val);
+    if (hit && same(doc.value(c.scope), scope) && !isSelf(doc))
+      refuse(QStringLiteral("23505"),
+             QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(c.name));
+  }
+}
+
+// No other taking-part document with the same value overlaps the row's dates.
+void checkNoOverlap(const TableEntry &t, const TableConstraint &c, const Row &row,
+                    const std::function<bool(const Row &)> &isSelf) {
+  const QJsonValue group = row.value(c.column);
+  if (isNullish(group) || !c.applies(row)) return;
+  std::optional<std::pair<QDate, QDate>> mine;
+  for (const Row &doc : LocalDb::allWhere(t.name, c.column, QJsonArray{group})) {
+    if (!same(doc.value(c.column), group) || !c.applies(doc) || isSelf(doc)) continue;
+    if (!mine)
+      mine = {rangeDate(c, row.value(c.from), c.from), rangeDate(c, row.value(c.to), c.to)};
+    const QDate from = rangeDate(c, doc.value(c.from), c.from);
+    const QDate to = rangeDate(c, doc.value(c.to), c.to);
+    if (mine->first < to && from < mine->second)
+      refuse(
+          QStringLiteral("23P01"),
+          QStringLiteral("conflicting key value violates exclusion constraint \"%1\"").arg(c.name));
+  }
 }
 
 // The constraints the backend would check, against every other document of the table.
-void checkConstraints(const QString &table, const Row &row, const std::optional<QString> &selfKey) {
-  const auto isSelf = [&](const Row &doc) { return selfKey && keyOf(table, doc) == *selfKey; };
-  const auto uniquePair = [&](const QString &col, bool asText, const char *message) {
-    const QJsonValue pid = row.value(kProviderId);
-    const QJsonValue val = row.value(col);
-    const QString valText = asText ? ValueRules::textForm(val) : QString();
-    // Only documents with an equal text can match; a null compared as the text
-    // "null" may meet the text "null", so that case looks at every document.
-    const bool scanAll = asText && valText == QLatin1String("null");
-    for (const Row &doc :
-         scanAll ? LocalDb::all(table) : LocalDb::allWhere(table, col, QJsonArray{val})) {
-      const bool hit =
-          asText ? ValueRules::textForm(doc.value(col)) == valText : same(doc.value(col), val);
-      if (hit && same(doc.value(kProviderId), pid) && !isSelf(doc)) refuse("23505", message);
-    }
+void checkConstraints(const TableEntry &t, const Row &row, const std::optional<QString> &selfKey) {
+  if (t.constraints.isEmpty()) return;
+  const std::function<bool(const Row &)> isSelf = [&](const Row &doc) {
+    return selfKey && keyOf(t.keyColumns, doc) == *selfKey;
   };
-  if (table == QLatin1String("hotel_payments")) {
-    if (row.value(QStringLiteral("method")) == QLatin1String("agency_credit") &&
-        isNullish(row.value(QStringLiteral("agency_id"))))
-      refuse("23514", "new row violates check constraint (agency_credit requires agency_id)");
-  } else if (table == QLatin1String("hotel_stays")) {
-    const QJsonValue room = row.value(kRoomId);
-    if (isNullish(room) || !activeStay(row)) return;
-    std::optional<std::pair<QDate, QDate>> mine;
-    for (const Row &doc : LocalDb::allWhere(table, kRoomId, QJsonArray{room})) {
-      if (!same(doc.value(kRoomId), room) || !activeStay(doc) || isSelf(doc)) continue;
-      if (!mine)
-        mine = {stayDate(row.value(QStringLiteral("check_in")), "check_in"),
-                stayDate(row.value(QStringLiteral("check_out")), "check_out")};
-      const QDate in = stayDate(doc.value(QStringLiteral("check_in")), "check_in");
-      const QDate out = stayDate(doc.value(QStringLiteral("check_out")), "check_out");
-      if (mine->first < out && in < mine->second)
-        refuse(
-            "23P01",
-            "conflicting key value violates exclusion constraint \"hotel_stays_no_room_overlap\"");
+  for (const TableConstraint &c : t.constraints) {
+    switch (c.kind) {
+    case TableConstraint::Kind::Unique:
+      checkUnique(t, c, row, isSelf);
+      break;
+    case TableConstraint::Kind::Check:
+      if (!c.holds(row)) refuse(c.code, c.message);
+      break;
+    case TableConstraint::Kind::NoOverlap:
+      checkNoOverlap(t, c, row, isSelf);
+      break;
     }
-  } else if (table == QLatin1String("hotel_rooms")) {
-    uniquePair(QStringLiteral("room_number"), false,
-               "duplicate key value violates unique constraint "
-               "\"hotel_rooms_provider_id_room_number_key\"");
-  } else if (table == QLatin1String("hotel_day_closes")) {
-    uniquePair(QStringLiteral("business_date"), true,
-               "duplicate key value violates unique constraint "
-               "\"hotel_day_closes_provider_id_business_date_key\"");
-  } else if (table == QLatin1String("hotel_agencies")) {
-    uniquePair(QStringLiteral("name"), false,
-               "duplicate key value violates unique constraint "
-               "\"hotel_agencies_provider_id_name_key\"");
-  } else if (table == QLatin1String("hotel_guest_categories")) {
-    uniquePair(QStringLiteral("name"), false,
-               "duplicate key value violates unique constraint "
-               "\"hotel_guest_categories_provider_id_name_key\"");
   }
 }
 
-// A work order moves its room: an urgent open order takes it out of sale, and
-// finishing the order hands it to housekeeping. Local only; the next pull
-// brings the backend's own room.
-void afterWrite(const QString &table, const std::optional<Row> &previous, const Row &written) {
-  if (table != QLatin1String("hotel_work_orders")) return;
-  const QJsonValue roomId = written.value(kRoomId);
-  if (isNullish(roomId)) return;
-  const QString rooms = QStringLiteral("hotel_rooms");
-  for (const Row &room : LocalDb::allWhere(rooms, kId, QJsonArray{roomId})) {
-    if (!ValueRules::equals(room.value(kId), roomId)) continue;
-    const QLatin1String done("done");
-    QString status;
-    if (!previous) {
-      if (written.value(QStringLiteral("priority")) == QLatin1String("urgent") &&
-          written.value(kStatus) != done)
-        status = QStringLiteral("maintenance");
-    } else if (previous->value(kStatus) != done && written.value(kStatus) == done &&
-               room.value(kStatus) == QLatin1String("maintenance")) {
-      status = QStringLiteral("cleaning");
-    }
-    if (!status.isEmpty() && room.value(kStatus) != status) {
-      Row changed = room;
-      changed.insert(kStatus, status);
-      LocalDb::put(rooms, keyOf(rooms, room), changed);
-    }
-    return;
-  }
+void afterWrite(const TableEntry &t, const std::optional<Row> &previous, const Row &written) {
+  for (const AfterWrite &rule : t.afterWrite)
+    rule(previous, written);
 }
 
 // ---- Shaping ----
@@ -550,14 +442,15 @@ struct LocalQuery::Awaiter::State {
   }
 
   QueryResult insert() const {
+    const TableEntry &t = TableCatalogue::of(table);
     Rows kept;
     LocalDb::tx([&] {
       for (const Row &row : values) {
-        const Row gen = generatedFor(table, row);
-        const Row doc = newRowOf(table, row, gen);
-        checkConstraints(table, doc, std::nullopt);
-        LocalDb::put(table, keyOf(table, doc), doc);
-        afterWrite(table, std::nullopt, doc);
+        const Row gen = generatedFor(t, row);
+        const Row doc = newRowOf(t, row, gen);
+        checkConstraints(t, doc, std::nullopt);
+        LocalDb::put(table, keyOf(t.keyColumns, doc), doc);
+        afterWrite(t, std::nullopt, doc);
         LocalDb::enqueue(table, QStringLiteral("insert"), merged(row, gen), {});
         kept << doc;
       }
@@ -567,16 +460,17 @@ struct LocalQuery::Awaiter::State {
   }
 
   QueryResult update() const {
+    const TableEntry &t = TableCatalogue::of(table);
     const Rows found = matched();
     const Row &changes = values.isEmpty() ? Row() : values.first();
     Rows kept;
     LocalDb::tx([&] {
       for (const Row &doc : found) {
         const Row changed = merged(doc, changes);
-        const QString key = keyOf(table, doc);
-        checkConstraints(table, changed, key);
+        const QString key = keyOf(t.keyColumns, doc);
+        checkConstraints(t, changed, key);
         LocalDb::put(table, key, changed);
-        afterWrite(table, doc, changed);
+        afterWrite(t, doc, changed);
         kept << changed;
       }
       LocalDb::enqueue(table, QStringLiteral("update"), changes, filterList);
@@ -586,12 +480,13 @@ struct LocalQuery::Awaiter::State {
   }
 
   QueryResult upsert() const {
+    const TableEntry &t = TableCatalogue::of(table);
     QStringList conflictCols;
     if (onConflict) {
       for (const QString &c : onConflict->split(QLatin1Char(',')))
         conflictCols << c.trimmed();
     } else {
-      conflictCols = keyColumnsOf(table);
+      conflictCols = t.keyColumns;
     }
     const QJsonObject extra{
         {QStringLiteral("onConflict"), onConflict ? QJsonValue(*onConflict) : QJsonValue()}};
@@ -609,16 +504,16 @@ struct LocalQuery::Awaiter::State {
           }
         }
         if (!existing) {
-          const Row gen = generatedFor(table, row);
-          const Row doc = newRowOf(table, row, gen);
-          checkConstraints(table, doc, std::nullopt);
-          LocalDb::put(table, keyOf(table, doc), doc);
+          const Row gen = generatedFor(t, row);
+          const Row doc = newRowOf(t, row, gen);
+          checkConstraints(t, doc, std::nullopt);
+          LocalDb::put(table, keyOf(t.keyColumns, doc), doc);
           LocalDb::enqueue(table, QStringLiteral("upsert"), merged(row, gen), {}, extra);
           kept << doc;
         } else if (!ignoreDuplicates) {
           const Row changed = merged(*existing, row);
-          const QString key = keyOf(table, *existing);
-          checkConstraints(table, changed, key);
+          const QString key = keyOf(t.keyColumns, *existing);
+          checkConstraints(t, changed, key);
           LocalDb::put(table, key, changed);
           LocalDb::enqueue(table, QStringLiteral("upsert"), row, {}, extra);
           kept << changed;
@@ -630,10 +525,11 @@ struct LocalQuery::Awaiter::State {
   }
 
   QueryResult remove() const {
+    const QStringList &keys = keyColumnsOf(table);
     const Rows found = matched();
     LocalDb::tx([&] {
       for (const Row &doc : found)
-        LocalDb::remove(table, keyOf(table, doc));
+        LocalDb::remove(table, keyOf(keys, doc));
       LocalDb::enqueue(table, QStringLiteral("delete"), QJsonValue::Null, filterList);
     });
     OfflineClient::notifyLocalWrite();

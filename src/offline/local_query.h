@@ -46,7 +46,8 @@ private:
   Rows rows_;
 };
 
-// A stay's check-in or check-out that is not a yyyy-MM-dd date; the write is refused.
+// A date checked by a table's no-overlap constraint that is not a yyyy-MM-dd
+// date; the write is refused.
 class LocalFormatError : public std::runtime_error {
 public:
   explicit LocalFormatError(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -61,11 +62,14 @@ struct UpsertOptions {
 };
 
 // One query on one table of the local replica, built by chained calls
-// (OfflineClient::instance().from("hotel_rooms").select().eq("id", id).single()).
+// (OfflineClient::instance().from(table).select().eq("id", id).single()).
 //
 // It runs only when awaited (co_await, or exec()), once, on a later turn of the
 // event loop; every await of it (and of its copies) shares that one result or
 // error. A query that is never awaited does nothing, writes included.
+//
+// Writes follow the table's entry in the table catalogue (defaults, generated
+// values, constraints, after-write rules).
 //
 // Failures: BackendError ("PGRST116" for a missing single row, "23505", "23P01",
 // "23514" for a refused write), LocalFormatError, or the database's error. A
@@ -74,7 +78,7 @@ class LocalQuery {
 public:
   explicit LocalQuery(const QString &table);
 
-  // Column list ("*" by default; "id, profiles(full_name)" keeps "profiles").
+  // Column list ("*" by default; "id, owner(name)" keeps "owner", an embedded resource).
   // After insert/update/upsert it also makes the write return its rows.
   LocalQuery &select(const QString &columns = QStringLiteral("*"));
 

@@ -3,10 +3,10 @@
 #include "build_config.h"
 #include "offline/desktop_auth.h"
 #include "offline/doc_key.h"
-#include "offline/hotel_perms.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/push_rules.h"
+#include "offline/table_catalogue.h"
 #include "platform/backend/backend_client.h"
 
 #include <QFile>
@@ -22,7 +22,7 @@ using PushRules::Failure;
 
 // Permission keys whose answers are cached for offline use, in the order asked.
 const QStringList &accessKeys() {
-  return hotelAccessKeys();
+  return AccessKeys::all();
 }
 
 BackendClient *client() {
@@ -161,7 +161,7 @@ void OfflineSync::resetForTests() {
   s.lastPullAt_.reset();
   s.lastFullPullAt_.reset();
   s.installAt_.reset();
-  s.bookingsSig_.clear();
+  s.watchedSig_.clear();
   s.clock_ = nullptr;
   s.requestLimitMs_ = kRequestLimitMs;
   // The client's seams point here again (a test may have cleared them).
@@ -194,7 +194,7 @@ void OfflineSync::start(const QString &hotelId) {
   }
   cycleTimer_.start();
   quickTimer_.stop();
-  bookingsSig_.clear();
+  watchedSig_.clear();
   quickTimer_.start();
   try {
     LocalDb::purgeUselessConflicts();
@@ -496,7 +496,7 @@ QCoro::Task<bool> OfflineSync::pull() {
     const auto fetchOne = [this, full,
                            &hotel](const TablePull::Spec &spec) -> QCoro::Task<FetchOutcome> {
       FetchOutcome out;
-      if (!full && !spec.hasCursor() && !spec.isBookings()) co_return out;
+      if (!full && !spec.hasCursor() && !spec.everyPull) co_return out;
       std::optional<QString> cursor;
       if (!full && spec.hasCursor())
         cursor = LocalDb::getMeta(TablePull::cursorKey(hotel, spec.table));
@@ -515,10 +515,11 @@ QCoro::Task<bool> OfflineSync::pull() {
       co_return out;
     };
 
-    for (const auto &group : TablePull::kGroups) {
+    for (qsizetype first = 0; first < specs.size(); first += TablePull::kGroupSize) {
       // Every fetch of a group is in flight before the first is awaited.
       std::vector<QCoro::Task<FetchOutcome>> tasks;
-      for (int i = group[0]; i <= group[1]; ++i)
+      const qsizetype end = std::min(first + TablePull::kGroupSize, specs.size());
+      for (qsizetype i = first; i < end; ++i)
         tasks.push_back(fetchOne(specs[i]));
       for (auto &t : tasks) {
         FetchOutcome o = co_await std::move(t);
@@ -599,27 +600,30 @@ QCoro::Task<void> OfflineSync::quickCheck() {
   if (pid_.isEmpty() || busy_ || quickBusy_ || !online_ || !c || !c->currentSession() ||
       c->currentUserId() != DesktopAuth::currentUserId())
     co_return;
+  const TablePull::Spec *spec = TablePull::watchedSpec();
+  if (!spec) co_return;
   quickBusy_ = true;
   const QString hotel = pid_;
   try {
-    const QString since = TablePull::isoUtc(now().addSecs(-3 * 24 * 3600));
-    const QJsonValue v = co_await c->from(QStringLiteral("bookings"))
-                             .select(QStringLiteral("id, status, paid_at, accepted_at"))
-                             .eq(QStringLiteral("provider_id"), hotel)
-                             .notNull(QStringLiteral("room_type_id"))
-                             .gte(QStringLiteral("created_at"), since)
-                             .order(QStringLiteral("created_at"), false, false)
-                             .limit(60)
-                             .timeout(kQuickReadMs)
-                             .execute();
+    const TablePull::Watch w = *spec->watch;
+    const QString since = TablePull::isoUtc(now().addSecs(-qint64(w.sinceDays) * 24 * 3600));
+    BackendQuery q = c->from(spec->table).select((w.values + w.flags).join(QStringLiteral(", ")));
+    if (spec->scope == TablePull::Scope::Pid)
+      q.eq(QStringLiteral("provider_id"), hotel);
+    else if (spec->scope == TablePull::Scope::Id)
+      q.eq(QStringLiteral("id"), hotel);
+    if (!spec->notNullColumn.isEmpty()) q.notNull(spec->notNullColumn);
+    q.gte(w.sinceColumn, since).order(w.sinceColumn, false, false).limit(w.limit);
+    q.timeout(kQuickReadMs);
+    const QJsonValue v = co_await q.execute();
     Rows rows;
     for (const QJsonValue &r : v.toArray())
       rows.append(r.toObject());
-    const QString sig = TablePull::bookingsSignature(rows);
-    const bool change = !bookingsSig_.isEmpty() && sig != bookingsSig_;
-    bookingsSig_ = sig;
+    const QString sig = TablePull::signature(w, rows);
+    const bool change = !watchedSig_.isEmpty() && sig != watchedSig_;
+    watchedSig_ = sig;
     if (change) {
-      co_await pullBookingsOnly(hotel);
+      co_await pullWatchedOnly(hotel);
       dirty_ = true;
       cycle(); // not awaited
     }
@@ -628,17 +632,20 @@ QCoro::Task<void> OfflineSync::quickCheck() {
   quickBusy_ = false;
 }
 
-QCoro::Task<void> OfflineSync::pullBookingsOnly(const QString &hotelId) {
+QCoro::Task<void> OfflineSync::pullWatchedOnly(const QString &hotelId) {
   try {
     if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return;
-    const TablePull::Spec &spec = TablePull::bookingsSpec();
-    const Rows rows = co_await fetch(spec, hotelId, std::nullopt, nowMs() + kBookingsPullMs);
+    const TablePull::Spec *watched = TablePull::watchedSpec();
+    if (!watched) co_return;
+    const TablePull::Spec spec = *watched;
+    const Rows rows = co_await fetch(spec, hotelId, std::nullopt, nowMs() + kWatchedPullMs);
     if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return;
     LocalDb::tx([&] {
+      const QStringList &keys = keyColumnsOf(spec.table);
       QList<std::pair<QString, Row>> docs;
       docs.reserve(rows.size());
       for (const Row &r : rows)
-        docs.append({keyOf(spec.table, r), r});
+        docs.append({keyOf(keys, r), r});
       LocalDb::replaceTable(spec.table, docs);
     });
     notify();

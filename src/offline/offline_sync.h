@@ -23,9 +23,10 @@ public:
 };
 
 // The one background synchroniser: pushes the outbox to the backend oldest
-// first, pulls the hotel's tables back, watches the marketplace bookings and
-// keeps the connection state the rest of the program reads. Everything runs on
-// the UI thread; `changed()` tells listeners of every state change.
+// first, pulls the hotel's tables back (the table catalogue's), watches the
+// table whose pull has a watch for changes between pulls, and keeps the connection state the rest
+// of the program reads. Everything runs on the UI thread; `changed()` tells listeners of every
+// state change.
 class OfflineSync : public QObject {
   Q_OBJECT
 public:
@@ -35,7 +36,7 @@ public:
   static constexpr int kQuickMs = 8000;
   static constexpr int kDebounceMs = 2000;
   static constexpr int kQuickReadMs = 6000;
-  static constexpr int kBookingsPullMs = 10000;
+  static constexpr int kWatchedPullMs = 10000;
   static constexpr int kAccessCallMs = 8000;
   static constexpr int kAccessPermsMs = 12000;
   static constexpr int kInstallReportMs = 8000;
@@ -99,7 +100,7 @@ private:
   QCoro::Task<Rows> fetch(const TablePull::Spec &spec, const QString &hotelId,
                           const std::optional<QString> &cursor, qint64 deadlineMs = 0);
   QCoro::Task<void> quickCheck();
-  QCoro::Task<void> pullBookingsOnly(const QString &hotelId);
+  QCoro::Task<void> pullWatchedOnly(const QString &hotelId);
 
   QString pid_;
   bool online_ = false;
@@ -116,7 +117,7 @@ private:
   std::optional<QDateTime> lastFullPullAt_;
   std::optional<QDateTime> installAt_;
   bool quickBusy_ = false;
-  QString bookingsSig_;
+  QString watchedSig_;
   QTimer cycleTimer_;
   QTimer quickTimer_;
   QTimer debounce_;

@@ -3,6 +3,7 @@
 #include "offline/json_text.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/table_catalogue.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -11,8 +12,7 @@
 
 namespace Outbox {
 const QStringList &droppedTables() {
-  static const QStringList tables = {QStringLiteral("hotel_shift_types")};
-  return tables;
+  return TableCatalogue::droppedTables();
 }
 } // namespace Outbox
 

@@ -1,6 +1,7 @@
 #include "offline/push_rules.h"
 
 #include "offline/outbox.h"
+#include "offline/table_catalogue.h"
 
 namespace PushRules {
 
@@ -23,7 +24,8 @@ Action decide(const QString &table, const QString &op, const QJsonValue &payload
     if (!duplicateMissing && failure.code == QLatin1String("23505") &&
         op == QLatin1String("insert") && !id.isNull() && !id.isUndefined())
       return Action::CheckDuplicate;
-    if (dropTables().contains(table)) return Action::Drop;
+    if (const TableEntry *e = TableCatalogue::find(table); e && e->dropRefusedWrites)
+      return Action::Drop;
     return Action::Conflict;
   }
   case Failure::Kind::Storage: {

@@ -2,6 +2,7 @@
 
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
+#include "offline/table_catalogue.h"
 
 #include <QJsonValue>
 #include <QTimeZone>
@@ -10,75 +11,14 @@
 
 namespace TablePull {
 
-namespace {
-Spec make(const char *table, const char *columns, Scope scope, const char *windowColumn = "",
-          int windowDays = 0, const char *order = "", const char *cursor = "",
-          const char *notNull = "") {
-  return Spec{QString::fromLatin1(table),
-              QString::fromLatin1(columns),
-              scope,
-              QString::fromLatin1(windowColumn),
-              windowDays,
-              QString::fromLatin1(order),
-              QString::fromLatin1(cursor),
-              QString::fromLatin1(notNull)};
-}
-
-// A table read whole, scoped to the hotel, newest ids first, merged from updated_at.
-Spec tracked(const char *table, const char *windowColumn = "", int days = 0,
-             const char *cursor = "updated_at") {
-  return make(table, "*", Scope::Pid, windowColumn, days, "id", cursor);
-}
-} // namespace
-
 const QList<Spec> &specs() {
-  static const QList<Spec> s = {
-      make("providers",
-           "id, name, commission_rate, status, accepting_bookings, cancellation_policy, "
-           "cancellation_free_days, property_type",
-           Scope::Id),
-      make("room_types", "id, provider_id, name, price_per_night, total_rooms, capacity, is_active",
-           Scope::Pid, "", 0, "id"),
-      make("provider_employees", "id, provider_id, full_name, is_active", Scope::Pid, "", 0, "id"),
-      make("hotel_system_settings", "*", Scope::Pid),
-      tracked("hotel_rooms"),
-      tracked("hotel_stays", "check_out", 150),
-      tracked("hotel_folio_charges", "created_at", 400),
-      tracked("hotel_stay_guests", "created_at", 400),
-      tracked("hotel_payments", "created_at", 400),
-      tracked("hotel_adjustments", "created_at", 400),
-      tracked("hotel_agencies"),
-      tracked("hotel_agency_settlements"),
-      tracked("hotel_guest_categories"),
-      tracked("hotel_price_rules"),
-      tracked("hotel_stay_changes", "created_at", 400),
-      tracked("hotel_booking_groups", "created_at", 400),
-      tracked("hotel_day_closes", "business_date", 400, ""),
-      tracked("hotel_expenses", "expense_date", 400),
-      make("hotel_staff_profiles", "*", Scope::Pid),
-      make("hotel_shift_types", "*", Scope::Pid),
-      tracked("hotel_shift_assignments", "work_date", 120, ""),
-      tracked("hotel_attendance", "work_date", 120),
-      make("hotel_staff_roles", "*", Scope::Pid),
-      make("hotel_role_perms", "*", Scope::Pid),
-      tracked("hotel_room_closures"),
-      tracked("hotel_accounts"),
-      tracked("hotel_journal_entries"),
-      tracked("hotel_journal_lines", "", 0, "created_at"),
-      tracked("hotel_work_orders", "created_at", 400),
-      // Every column the local readers of marketplace bookings select.
-      make("bookings",
-           "id, provider_id, room_type_id, check_in, check_out, amount, status, paid_at, "
-           "customer_name, created_at, cancelled_by, cancellation_reason, booking_code, "
-           "adults_count, children_count, rooms_count, payment_method, accepted_at, "
-           "payment_deadline, rejection_reason, profiles(full_name, phone)",
-           Scope::Pid, "check_out", 150, "id", "", "room_type_id"),
-  };
-  return s;
+  return TableCatalogue::pullSpecs();
 }
 
-const Spec &bookingsSpec() {
-  return specs().last();
+const Spec *watchedSpec() {
+  for (const Spec &s : specs())
+    if (s.watch) return &s;
+  return nullptr;
 }
 
 QString date(const QDateTime &t) {
@@ -170,14 +110,15 @@ void apply(const PullResult &result, const QDateTime &now) {
   LargePageCache cache;
   LocalDb::tx([&] {
     for (const Fetched &f : result.tables) {
+      const QStringList &keys = TableCatalogue::of(f.table).keyColumns;
       if (f.merge) {
         for (const Row &row : f.rows)
-          LocalDb::put(f.table, keyOf(f.table, row), row);
+          LocalDb::put(f.table, keyOf(keys, row), row);
       } else {
         QList<std::pair<QString, Row>> docs;
         docs.reserve(f.rows.size());
         for (const Row &row : f.rows)
-          docs.append({keyOf(f.table, row), row});
+          docs.append({keyOf(keys, row), row});
         LocalDb::replaceTable(f.table, docs);
       }
     }
@@ -190,7 +131,7 @@ void apply(const PullResult &result, const QDateTime &now) {
   });
 }
 
-QString bookingsSignature(const Rows &rows) {
+QString signature(const Watch &watch, const Rows &rows) {
   if (rows.isEmpty()) return QStringLiteral("-");
   const auto isSet = [](const QJsonValue &v) {
     return v.isUndefined() || v.isNull() ? QStringLiteral("false") : QStringLiteral("true");
@@ -203,9 +144,14 @@ QString bookingsSignature(const Rows &rows) {
   };
   QStringList parts;
   parts.reserve(rows.size());
-  for (const Row &r : rows)
-    parts << text(r.value("id")) + QLatin1Char(':') + text(r.value("status")) + QLatin1Char(':') +
-                 isSet(r.value("paid_at")) + QLatin1Char(':') + isSet(r.value("accepted_at"));
+  for (const Row &r : rows) {
+    QStringList cells;
+    for (const QString &c : watch.values)
+      cells << text(r.value(c));
+    for (const QString &c : watch.flags)
+      cells << isSet(r.value(c));
+    parts << cells.join(QLatin1Char(':'));
+  }
   std::sort(parts.begin(), parts.end()); // code-unit order
   return parts.join(QLatin1Char('|'));
 }

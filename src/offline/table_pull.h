@@ -5,17 +5,30 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
-// The hotel's tables as the synchroniser pulls them: one constant record per
-// mirrored table, and the small rules around windows, cursors and timing.
+// How the synchroniser pulls a mirrored table (one record per table, kept in
+// the table catalogue), and the small rules around windows, cursors and timing.
 namespace TablePull {
 
 enum class Scope {
   Pid,  // rows whose provider_id is the hotel id
   Id,   // the row whose id is the hotel id
   None, // no filter
+};
+
+// A small read of a table's recent rows between pulls; when their signature
+// changes, that table alone is pulled again.
+struct Watch {
+  QStringList values;  // columns whose values make a row's signature
+  QStringList flags;   // then columns whose being set or not does
+  QString sinceColumn; // rows read from now minus sinceDays, newest first
+  int sinceDays = 0;
+  int limit = 0;
+
+  bool operator==(const Watch &) const = default;
 };
 
 struct Spec {
@@ -27,18 +40,22 @@ struct Spec {
   QString orderColumn;   // descending, nulls last; empty: no order
   QString cursorColumn;  // empty: no change cursor
   QString notNullColumn; // rows where it is null are not read
+  // Read again by every pull, not only by full ones, though it has no cursor.
+  bool everyPull = false;
+  std::optional<Watch> watch;
 
   bool hasCursor() const { return !cursorColumn.isEmpty(); }
-  bool isBookings() const { return table == QLatin1String("bookings"); }
+  bool operator==(const Spec &) const = default;
 };
 
-// The 30 pulled tables in pull order.
+// The pulled tables in pull order (the table catalogue's).
 const QList<Spec> &specs();
-const Spec &bookingsSpec();
+// The first pulled table with a watch, or null.
+const Spec *watchedSpec();
 
 inline constexpr int kPageSize = 1000;
-// Specs fetched at the same time: [first, last] index ranges taken in turn.
-inline constexpr int kGroups[4][2] = {{0, 7}, {8, 15}, {16, 23}, {24, 29}};
+// Specs fetched at the same time: consecutive runs of this many, taken in turn.
+inline constexpr int kGroupSize = 8;
 
 inline constexpr qint64 kCursorLagSecs = 30;
 inline constexpr qint64 kEmptyCursorLagSecs = 300;
@@ -91,7 +108,8 @@ void apply(const PullResult &result, const QDateTime &now);
 // "lastSync" text of a local time, without zone.
 QString localStamp(const QDateTime &t);
 
-// "id:status:paid:accepted" per row, sorted and joined with "|"; "-" for none.
-QString bookingsSignature(const Rows &rows);
+// Per row the watch's value texts, then "true"/"false" for each flag column
+// being set, joined with ":"; the rows sorted and joined with "|"; "-" for none.
+QString signature(const Watch &watch, const Rows &rows);
 
 } // namespace TablePull

@@ -1,52 +1,114 @@
+#include "features/hotel_common/hotel_tables.h"
 #include "offline/push_rules.h"
+#include "offline/table_catalogue.h"
 #include "offline/table_pull.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
 using namespace TablePull;
 
-TEST(TablePull, ThirtyTablesWithTheirModes) {
+namespace {
+// The first pulled table the predicate picks.
+const Spec &firstWhere(const std::function<bool(const Spec &)> &pick) {
   const auto &s = specs();
-  ASSERT_EQ(s.size(), 30);
-  EXPECT_EQ(s[0].table, "providers");
-  EXPECT_EQ(s[0].scope, Scope::Id);
-  EXPECT_EQ(s[5].table, "hotel_stays");
-  EXPECT_EQ(s[5].windowColumn, "check_out");
-  EXPECT_EQ(s[5].windowDays, 150);
-  EXPECT_EQ(s[16].table, "hotel_day_closes");
-  EXPECT_FALSE(s[16].hasCursor());
-  EXPECT_EQ(s[27].cursorColumn, "created_at");
-  QStringList cursorless;
-  for (const Spec &sp : s)
-    if (!sp.hasCursor()) cursorless << sp.table;
-  EXPECT_EQ(cursorless,
-            (QStringList{"providers", "room_types", "provider_employees", "hotel_system_settings",
-                         "hotel_day_closes", "hotel_staff_profiles", "hotel_shift_types",
-                         "hotel_shift_assignments", "hotel_staff_roles", "hotel_role_perms",
-                         "bookings"}));
-  const Spec &b = bookingsSpec();
-  EXPECT_EQ(b.notNullColumn, "room_type_id");
+  const auto it = std::find_if(s.begin(), s.end(), pick);
+  if (it == s.end()) throw std::logic_error("no such pulled table");
+  return *it;
+}
+
+qsizetype position(const QString &table) {
+  const auto &s = specs();
+  for (qsizetype i = 0; i < s.size(); ++i)
+    if (s[i].table == table) return i;
+  return -1;
+}
+} // namespace
+
+TEST(TablePull, EveryPulledTableIsACatalogueEntryWithSoundRules) {
+  QSet<QString> seen;
+  for (const Spec &sp : specs()) {
+    SCOPED_TRACE(sp.table.toStdString());
+    EXPECT_FALSE(seen.contains(sp.table));
+    seen.insert(sp.table);
+    const TableEntry *e = TableCatalogue::find(sp.table);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->pull);
+    EXPECT_EQ(*e->pull, sp);
+    EXPECT_FALSE(sp.columns.isEmpty());
+    EXPECT_EQ(sp.windowColumn.isEmpty(), sp.windowDays == 0);
+  }
+  EXPECT_EQ(specs().first().scope, Scope::Id); // the hotel itself comes first
+}
+
+TEST(TablePull, RegisteringTheHotelAgainChangesNothing) {
+  const QList<Spec> before = specs();
+  const QStringList sealed = TableCatalogue::sealedTables();
+  const QStringList keys = AccessKeys::all();
+  const AccountTables accounts = TableCatalogue::accountTables();
+  registerHotelTables();
+  EXPECT_EQ(specs(), before);
+  EXPECT_EQ(TableCatalogue::sealedTables(), sealed);
+  EXPECT_EQ(AccessKeys::all(), keys);
+  EXPECT_EQ(TableCatalogue::accountTables(), accounts);
+}
+
+TEST(TablePull, ATableIsPulledAfterTheTablesItPointsTo) {
+  const std::pair<const char *, const char *> before[] = {
+      {"providers", "room_types"},
+      {"room_types", "bookings"},
+      {"provider_employees", "hotel_staff_profiles"},
+      {"hotel_rooms", "hotel_stays"},
+      {"hotel_stays", "hotel_folio_charges"},
+      {"hotel_stays", "hotel_stay_guests"},
+      {"hotel_stays", "hotel_payments"},
+      {"hotel_agencies", "hotel_agency_settlements"},
+      {"hotel_shift_types", "hotel_shift_assignments"},
+      {"hotel_accounts", "hotel_journal_entries"},
+      {"hotel_journal_entries", "hotel_journal_lines"},
+  };
+  for (const auto &[first, then] : before) {
+    SCOPED_TRACE(std::string(first) + " before " + then);
+    ASSERT_GE(position(first), 0);
+    EXPECT_LT(position(first), position(then));
+  }
+}
+
+TEST(TablePull, TheWatchedTableIsReadEveryPullWithItsReadersColumns) {
+  const Spec *w = watchedSpec();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->everyPull);
+  EXPECT_FALSE(w->hasCursor());
+  EXPECT_EQ(w->notNullColumn, "room_type_id");
   for (const char *col :
        {"booking_code", "adults_count", "children_count", "rooms_count", "payment_method",
         "accepted_at", "payment_deadline", "rejection_reason", "profiles(full_name, phone)"})
-    EXPECT_TRUE(b.columns.contains(QLatin1String(col))) << col;
+    EXPECT_TRUE(w->columns.contains(QLatin1String(col))) << col;
 }
 
 TEST(TablePull, WindowBoundIsAnInstantForCreatedAtAndADateOtherwise) {
   const QDateTime now(QDate(2025, 6, 1), QTime(1, 30), QTimeZone(2 * 3600));
-  Spec created = specs()[6];
+  Spec created = firstWhere([](const Spec &s) { return s.windowColumn == "created_at"; });
+  created.windowDays = 400;
   EXPECT_EQ(windowBound(created, now), "2024-04-26T23:30:00.000Z");
-  const QString stayBound = windowBound(specs()[5], now);
-  EXPECT_EQ(stayBound, date(now.toLocalTime().addDays(-150)));
-  EXPECT_EQ(stayBound.size(), 10);
-  EXPECT_TRUE(windowBound(specs()[4], now).isEmpty());
+  Spec dated = firstWhere([](const Spec &s) { return s.windowColumn == "check_out"; });
+  dated.windowDays = 150;
+  const QString bound = windowBound(dated, now);
+  EXPECT_EQ(bound, date(now.toLocalTime().addDays(-150)));
+  EXPECT_EQ(bound.size(), 10);
+  EXPECT_TRUE(windowBound(firstWhere([](const Spec &s) { return s.windowColumn.isEmpty(); }), now)
+                  .isEmpty());
 }
 
 TEST(TablePull, CursorRules) {
-  const Spec &rooms = specs()[4];
+  const Spec &tracked = firstWhere([](const Spec &s) { return s.cursorColumn == "updated_at"; });
   const QDateTime now = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
   const auto rowAt = [](QJsonValue v) { return Row{{"updated_at", v}}; };
   struct Case {
@@ -71,8 +133,9 @@ TEST(TablePull, CursorRules) {
        std::nullopt},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(newCursor(rooms, c.rows, c.fromCursor, now), c.expected) << c.name;
-  EXPECT_EQ(newCursor(specs()[0], {}, false, now), std::nullopt);
+    EXPECT_EQ(newCursor(tracked, c.rows, c.fromCursor, now), c.expected) << c.name;
+  EXPECT_EQ(newCursor(firstWhere([](const Spec &s) { return !s.hasCursor(); }), {}, false, now),
+            std::nullopt);
 }
 
 TEST(TablePull, PullTimingCountsWholeSeconds) {
@@ -87,7 +150,10 @@ TEST(TablePull, PullTimingCountsWholeSeconds) {
   EXPECT_TRUE(fullPullDue(true, now, now));
 }
 
-TEST(TablePull, BookingsSignature) {
+TEST(TablePull, WatchedTableSignature) {
+  ASSERT_NE(watchedSpec(), nullptr);
+  const Watch &w = *watchedSpec()->watch;
+  const auto bookingsSignature = [&](const Rows &rows) { return signature(w, rows); };
   const Row a{{"id", "a"}, {"status", "pending"}, {"paid_at", QJsonValue()}, {"amount", 100}};
   const Row b{{"id", "b"},
               {"status", "confirmed"},

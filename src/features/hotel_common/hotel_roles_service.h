@@ -1,6 +1,6 @@
 #pragma once
 
-#include "offline/hotel_perms.h"
+#include "features/hotel_common/hotel_perms.h"
 
 #include <QHash>
 #include <QList>

@@ -4,8 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-// The permission keys of the access model. They live with the local store
-// because the synchroniser fills the access cache with one answer per key.
+// The permission keys of the access model. registerHotelTables() hands
+// hotelAccessKeys() to the offline layer's AccessKeys, since the synchroniser
+// fills the access cache with one answer per key.
 
 // One permission key and its label.
 struct HotelPerm {

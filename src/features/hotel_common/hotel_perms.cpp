@@ -1,4 +1,4 @@
-#include "offline/hotel_perms.h"
+#include "features/hotel_common/hotel_perms.h"
 
 const QList<HotelPerm> kHotelPerms = {
     {QStringLiteral("res"), QStringLiteral("الحجوزات (عرض وإنشاء)")},

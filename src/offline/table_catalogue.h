@@ -1,0 +1,119 @@
+#pragma once
+
+#include "offline/row.h"
+#include "offline/table_pull.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// A rule the backend checks on every write of a table, checked locally against
+// the table's other documents before a local write is stored or queued.
+struct TableConstraint {
+  enum class Kind {
+    Unique,    // "23505": no two rows share `column` within the same `scope` value
+    Check,     // "23514" (or `code`): `holds` must be true for the written row
+    NoOverlap, // "23P01": rows with the same `column` value, both `applies`, must not
+               // overlap on the dates [from, to)
+  };
+  Kind kind = Kind::Check;
+  QString name; // Unique, NoOverlap: the constraint's name in the refusal
+  QString column;
+  QString scope;                            // Unique
+  bool asText = false;                      // Unique: values compared by their text forms
+  QString from, to;                         // NoOverlap
+  std::function<bool(const Row &)> holds;   // Check
+  std::function<bool(const Row &)> applies; // NoOverlap
+  QString code;                             // Check
+  QString message; // Check: the refusal; NoOverlap: an unreadable date ("%1" column, "%2" text)
+
+  static TableConstraint unique(const QString &name, const QString &scope, const QString &column,
+                                bool asText = false);
+  static TableConstraint check(const QString &message, std::function<bool(const Row &)> holds,
+                               const QString &code = QStringLiteral("23514"));
+  static TableConstraint noOverlap(const QString &name, const QString &column, const QString &from,
+                                   const QString &to, std::function<bool(const Row &)> applies,
+                                   const QString &badDate);
+};
+
+// Runs inside the write's transaction after a local insert (no previous row)
+// or update has been stored; an error it throws rolls the whole write back.
+using AfterWrite = std::function<void(const std::optional<Row> &previous, const Row &written)>;
+
+// Everything the local store, the local query client and the synchroniser
+// need to know about one table.
+struct TableEntry {
+  QString name;
+  // The columns a row is stored under, joined with "|".
+  QStringList keyColumns = {QStringLiteral("id")};
+  // Documents sealed on disk.
+  bool sealed = false;
+  // Mirrored from the backend; `table` is filled from `name`.
+  std::optional<TablePull::Spec> pull;
+  // A refused write of it is discarded instead of kept as a conflict.
+  bool dropRefusedWrites = false;
+
+  // Values a new local row starts from, before the caller's.
+  Row defaults;
+  // Columns that default to today's local date (yyyy-MM-dd).
+  QStringList todayDefaults;
+  // What the backend generates for a new row when the caller leaves it out
+  // (or null): a UUID "id", the current instant in `stampedAt`.
+  bool generatesId = false;
+  QStringList stampedAt;
+  // The signed-in user's id goes there; when `userFillsNull` a null is
+  // replaced too, otherwise only a missing column is filled.
+  QString userColumn = QStringLiteral("created_by");
+  bool userFillsNull = false;
+
+  QList<TableConstraint> constraints;
+  QList<AfterWrite> afterWrite;
+};
+
+// Where the online sign-in looks up the account's hotel: the hotels (an
+// owner's through "account_id"), the staff (by "id") and the staff roles.
+struct AccountTables {
+  QString hotels;
+  QString staff;
+  QString staffRoles;
+
+  bool operator==(const AccountTables &) const = default;
+};
+
+// The process-wide list of tables. The business areas register theirs at
+// start-up, before the local store opens; the engine reads it by table name.
+class TableCatalogue {
+public:
+  // Adds a table, or replaces the entry of the same name in place (registering
+  // twice changes nothing). A new table goes last in the pull order.
+  static void add(TableEntry entry);
+  static void add(const QList<TableEntry> &entries);
+
+  // The entry of a table, or null when it is not registered.
+  static const TableEntry *find(const QString &table);
+  // The entry of a table; a plain one (key "id", nothing generated but the
+  // creator) for a table that is not registered.
+  static const TableEntry &of(const QString &table);
+
+  // The pulled tables' specs in pull order.
+  static const QList<TablePull::Spec> &pullSpecs();
+  // Sealed tables, in registration order.
+  static const QStringList &sealedTables();
+  // Tables whose refused writes are discarded.
+  static const QStringList &droppedTables();
+
+  static void setAccountTables(const AccountTables &tables);
+  static const AccountTables &accountTables();
+};
+
+// The permission keys whose answers the synchroniser caches for offline use,
+// one answer per key, in the order they are asked.
+class AccessKeys {
+public:
+  // Replaces the list (registering twice changes nothing).
+  static void set(const QStringList &keys);
+  static const QStringList &all();
+};
