@@ -12,6 +12,7 @@
 #include "core/screens/sync_bar.h"
 #include "core/screens/sync_link.h"
 #include "core/vel_app.h"
+#include "core/vel_update.h"
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "offline/desktop_auth.h"
@@ -55,6 +56,9 @@ protected:
     installHotelEntryHooks();
   }
   void TearDown() override {
+    // An update check that the window began (on activation or its first
+    // timer) never ends once its client is gone; it ends here first.
+    waitFor([] { return !VelUpdate::checking(); });
     view.reset();
     OfflineSync::resetForTests();
     entryHooks() = EntryHooks{};

@@ -30,12 +30,16 @@ TEST(HotelPerms, PresetsPerRole) {
       {"cashier", {}},
       {"", {}},
   };
-  for (const auto &[role, granted] : presets)
+  for (const auto &[role, granted] : presets) {
+    SCOPED_TRACE(role);
     for (const QString &key : hotelAccessKeys())
       EXPECT_EQ(hotelDefaultPerm(role, key), granted.contains(key))
           << role << " " << key.toStdString();
-  for (const QString &key : hotelAccessKeys() + QStringList{"anything"})
+  }
+  for (const QString &key : hotelAccessKeys() + QStringList{"anything"}) {
+    SCOPED_TRACE(key.toStdString());
     EXPECT_TRUE(hotelDefaultPerm("manager", key)) << key.toStdString();
+  }
 }
 
 TEST(HotelAccess, AbsentKeysAreNeverGranted) {
@@ -94,9 +98,11 @@ TEST_F(FetchMyAccess, AnswersFromTheSignedInUsersCacheOnly) {
   EXPECT_EQ(reception.role, "reception");
   EXPECT_FALSE(reception.isOwner);
   EXPECT_EQ(reception.perms.size(), hotelAccessKeys().size());
-  for (const QString &key : hotelAccessKeys())
+  for (const QString &key : hotelAccessKeys()) {
+    SCOPED_TRACE(key.toStdString());
     EXPECT_EQ(reception.can(key), hotelDefaultPerm("reception", key) || key == "audit")
         << key.toStdString();
+  }
 
   const HotelAccess owner = fetchAs("u2");
   EXPECT_EQ(owner.role, std::nullopt);
@@ -106,8 +112,10 @@ TEST_F(FetchMyAccess, AnswersFromTheSignedInUsersCacheOnly) {
   const HotelAccess unknown = fetchAs("u3");
   EXPECT_EQ(unknown.role, std::nullopt);
   EXPECT_FALSE(unknown.isOwner);
-  for (const QString &key : hotelAccessKeys())
+  for (const QString &key : hotelAccessKeys()) {
+    SCOPED_TRACE(key.toStdString());
     EXPECT_FALSE(unknown.can(key));
+  }
 }
 
 } // namespace

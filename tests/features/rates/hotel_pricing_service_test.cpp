@@ -100,6 +100,7 @@ TEST(HotelPricingNight, RulesPriorityKindLadderAndClamp) {
       {"floor above ceiling", kFriJul, ladder(150, 120), {}, "A", 100, 0, 120, {}, 0},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
     const NightPrice p =
         HotelPricingService::night(c.date, c.policy, c.rules, c.type, c.base, c.occ);
     EXPECT_NEAR(p.price, c.price, 1e-9) << c.what;
@@ -175,6 +176,7 @@ TEST(HotelPricingRecords, ValueLabels) {
       {"pct", 12.5, "+12.5%"}, {"fix", 249.6, "250 ثابت"},
   };
   for (const auto &[kind, value, label] : cases) {
+    SCOPED_TRACE(label);
     PriceRule r;
     r.kind = kind;
     r.value = value;
