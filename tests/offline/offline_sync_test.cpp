@@ -1,3 +1,4 @@
+#include "support/builders.h"
 #include "support/fake_backend.h"
 #include "sync_test_access.h"
 #include "test_support.h"
@@ -40,10 +41,7 @@ public:
       DesktopAuth::setCurrentUser(std::nullopt);
       return;
     }
-    LocalUser u;
-    u.uid = uid;
-    u.providerId = kHotel;
-    DesktopAuth::setCurrentUser(u);
+    DesktopAuth::setCurrentUser(test::localUser(uid, kHotel));
   }
   // Queues as if another user (or nobody, "") had written it.
   qint64 queueAs(const QString &uid, const QString &table, const QString &op,

@@ -148,6 +148,12 @@ void FakeBackend::reachable() const {
   if (offline) throw BackendNetworkError(QStringLiteral("connection refused"));
 }
 
+FakeBackend::Request FakeBackend::enter(const Request &request) {
+  reachable();
+  log.append(request);
+  return request;
+}
+
 QCoro::Task<BackendSession> FakeBackend::refreshSession() {
   reachable();
   if (onRefresh) onRefresh();
@@ -197,9 +203,7 @@ QCoro::Task<BackendSession> FakeBackend::verifyTokenHash(const QString &tokenHas
 // --- account calls, answered by `account`
 
 QJsonValue FakeBackend::accountCall(const QString &name, const QJsonArray &args) {
-  reachable();
-  const Request r{QStringLiteral("_auth:") + name, BackendQuery::Operation::Select, args, {}};
-  log.append(r);
+  const Request r = enter({QStringLiteral("_auth:") + name, BackendQuery::Operation::Select, args});
   if (before) before(r);
   if (!account) throw unsupported();
   return account(name, args);
@@ -339,9 +343,7 @@ void FakeBackend::write(const BackendQuery &q) {
 }
 
 QCoro::Task<QJsonValue> FakeBackend::runQuery(const BackendQuery &q) {
-  reachable();
-  const Request r{q.table(), q.operation(), q.values(), q, q.timeoutMs()};
-  log.append(r);
+  const Request r = enter({q.table(), q.operation(), q.values(), q, q.timeoutMs()});
   if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
   if (before) before(r);
   if (q.operation() == BackendQuery::Operation::Select) co_return select(q);
@@ -353,10 +355,8 @@ QCoro::Task<QJsonValue> FakeBackend::runQuery(const BackendQuery &q) {
 
 QCoro::Task<QJsonValue> FakeBackend::rpc(const QString &name, const QJsonObject &params,
                                          int timeoutMs) {
-  reachable();
-  const Request r{
-      QStringLiteral("_rpc:") + name, BackendQuery::Operation::Select, params, {}, timeoutMs};
-  log.append(r);
+  const Request r = enter(
+      {QStringLiteral("_rpc:") + name, BackendQuery::Operation::Select, params, {}, timeoutMs});
   if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
   if (before) before(r);
   const auto it = procedures.constFind(name);
@@ -367,10 +367,8 @@ QCoro::Task<QJsonValue> FakeBackend::rpc(const QString &name, const QJsonObject 
 
 QCoro::Task<QJsonValue> FakeBackend::invokeFunction(const QString &name, const QJsonValue &body,
                                                     int timeoutMs) {
-  reachable();
-  const Request r{
-      QStringLiteral("_fn:") + name, BackendQuery::Operation::Select, body, {}, timeoutMs};
-  log.append(r);
+  const Request r =
+      enter({QStringLiteral("_fn:") + name, BackendQuery::Operation::Select, body, {}, timeoutMs});
   if (before) before(r);
   const auto it = functions.constFind(name);
   if (it == functions.constEnd()) throw notFound();
@@ -380,13 +378,11 @@ QCoro::Task<QJsonValue> FakeBackend::invokeFunction(const QString &name, const Q
 QCoro::Task<QString> FakeBackend::upload(const QString &bucket, const QString &path,
                                          const QByteArray &bytes, const BackendUploadOptions &,
                                          int timeoutMs) {
-  reachable();
-  const Request r{QStringLiteral("_upload:") + bucket + "/" + path,
-                  BackendQuery::Operation::Insert,
-                  {},
-                  {},
-                  timeoutMs};
-  log.append(r);
+  const Request r = enter({QStringLiteral("_upload:") + bucket + "/" + path,
+                           BackendQuery::Operation::Insert,
+                           {},
+                           {},
+                           timeoutMs});
   if (before) before(r);
   files.insert(bucket + "/" + path, bytes);
   co_return path;

@@ -116,6 +116,8 @@ public:
 
 private:
   void reachable() const;
+  // Logs the request, unless offline makes it fail first.
+  Request enter(const Request &request);
   QJsonValue accountCall(const QString &name, const QJsonArray &args);
   QJsonValue select(const BackendQuery &q) const;
   void write(const BackendQuery &q);

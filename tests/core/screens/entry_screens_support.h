@@ -5,6 +5,7 @@
 #include "core/screens/sync_link.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
+#include "support/builders.h"
 #include "support/fake_backend.h"
 #include "test_support.h"
 
@@ -142,11 +143,9 @@ protected:
 };
 
 inline LocalUser staffUser(const QString &uid, const QString &uname, const QString &pin) {
-  LocalUser u;
-  u.uid = uid;
+  LocalUser u = test::localUser(uid, QStringLiteral("h1"));
   u.name = QStringLiteral("سالم المبروك");
   u.login = uname + QStringLiteral("@hotel.ly");
-  u.providerId = QStringLiteral("h1");
   u.hotelName = QStringLiteral("فندق الواحة");
   u.admin = false;
   u.role = QStringLiteral("reception");
@@ -158,11 +157,9 @@ inline LocalUser staffUser(const QString &uid, const QString &uname, const QStri
 }
 
 inline LocalUser ownerUser() {
-  LocalUser u;
-  u.uid = QStringLiteral("owner-1");
+  LocalUser u = test::localUser(QStringLiteral("owner-1"), QStringLiteral("h1"));
   u.name = QStringLiteral("فندق الواحة");
   u.login = QStringLiteral("owner@hotel.ly");
-  u.providerId = QStringLiteral("h1");
   u.hotelName = QStringLiteral("فندق الواحة");
   u.isOwner = true;
   u.admin = true;

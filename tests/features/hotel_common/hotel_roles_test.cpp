@@ -4,6 +4,7 @@
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "support/builders.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +84,7 @@ protected:
     OfflineClient::resetForTests();
   }
   HotelAccess fetchAs(const QString &uid, const QString &pid = "h1") {
-    LocalUser u;
-    u.uid = uid;
-    u.providerId = "h1";
-    DesktopAuth::setCurrentUser(u);
+    DesktopAuth::setCurrentUser(test::localUser(uid, "h1"));
     return test::await(HotelRolesService::fetchMyAccess(pid));
   }
 

@@ -1,6 +1,7 @@
 #include "desk_controller_fixture.h"
 
 #include "platform/backend/backend_client.h"
+#include "support/builders.h"
 #include "support/fake_backend.h"
 
 #include <gtest/gtest.h>
@@ -23,23 +24,18 @@ protected:
   void TearDown() override {
     // The marketplace answers ask the backend for a booking's status and the
     // provider's cancellation, nothing else.
-    if (backend)
+    if (backend) {
       for (const auto &r : backend->log)
         EXPECT_TRUE(r.table == "bookings" || r.table == "_rpc:cancel_booking_by_provider")
             << r.table.toStdString();
+    }
     BackendClient::setInstance(nullptr);
     ControllerTest::TearDown();
   }
   void booking(const QString &id, const QString &status = "pending") {
-    put("bookings", {{"id", id},
-                     {"provider_id", kHotel},
-                     {"room_type_id", "t-double"},
-                     {"check_in", day(1)},
-                     {"check_out", day(3)},
-                     {"amount", 300.0},
-                     {"status", status},
-                     {"customer_name", "سارة"},
-                     {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+    Row row = test::bookingRow(id, kHotel, day(1), day(3), status, "سارة");
+    row.insert("created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    put("bookings", row);
   }
   // The booking's status as the backend holds it.
   void setBackendStatus(const QString &id, const QString &status) {

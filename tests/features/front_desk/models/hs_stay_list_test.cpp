@@ -2,6 +2,7 @@
 
 #include "features/front_desk/models/hs_stay_list.h"
 #include "features/front_desk/services/hotel_system_service.h"
+#include "support/builders.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,7 @@ protected:
   }
 
   static Row booking(const QString &id) {
-    return Row{{"id", id},
-               {"provider_id", kHotel},
-               {"room_type_id", "t-double"},
-               {"check_in", day(2)},
-               {"check_out", day(4)},
-               {"amount", 300.0},
-               {"status", "pending"},
-               {"customer_name", "زبون"}};
+    return test::bookingRow(id, kHotel, day(2), day(4), "pending", "زبون");
   }
   static void money(const QString &table, const QString &stayId, double amount) {
     put(table, {{"id", newId()},
