@@ -56,9 +56,13 @@ protected:
     installHotelEntryHooks();
   }
   void TearDown() override {
-    // An update check that the window began (on activation or its first
-    // timer) never ends once its client is gone; it ends here first.
+    // Requests still on the network never end once their client is gone: the
+    // update check (on activation or the window's first timer) and the sign-in
+    // screen's reachability probe end here first.
     waitFor([] { return !VelUpdate::checking(); });
+    if (VelApp *app = VelApp::instance())
+      if (auto *login = qobject_cast<LoginScreen *>(app->navigator()->top()))
+        waitFor([login] { return login->online().has_value(); });
     view.reset();
     OfflineSync::resetForTests();
     entryHooks() = EntryHooks{};

@@ -203,7 +203,8 @@ QCoro::Task<BackendSession> FakeBackend::verifyTokenHash(const QString &tokenHas
 // --- account calls, answered by `account`
 
 QJsonValue FakeBackend::accountCall(const QString &name, const QJsonArray &args) {
-  const Request r = enter({QStringLiteral("_auth:") + name, BackendQuery::Operation::Select, args});
+  const Request r =
+      enter({QStringLiteral("_auth:") + name, BackendQuery::Operation::Select, args, {}});
   if (before) before(r);
   if (!account) throw unsupported();
   return account(name, args);
