@@ -59,10 +59,11 @@ protected:
     // Requests still on the network never end once their client is gone: the
     // update check (on activation or the window's first timer) and the sign-in
     // screen's reachability probe end here first.
-    waitFor([] { return !VelUpdate::checking(); });
-    if (VelApp *app = VelApp::instance())
-      if (auto *login = qobject_cast<LoginScreen *>(app->navigator()->top()))
-        waitFor([login] { return login->online().has_value(); });
+    waitFor([] {
+      const VelApp *app = VelApp::instance();
+      const auto *login = app ? qobject_cast<LoginScreen *>(app->navigator()->top()) : nullptr;
+      return !VelUpdate::checking() && (!login || login->online().has_value());
+    });
     view.reset();
     OfflineSync::resetForTests();
     entryHooks() = EntryHooks{};
