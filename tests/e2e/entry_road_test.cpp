@@ -121,8 +121,10 @@ TEST_F(EntryRoad, OwnerSignsInSyncsLosesTheBackendAndLocks) {
   EXPECT_TRUE(bar->isHidden()); // nothing is synchronised before a sign-in
 
   // The build's backend address is the stand-in's usual port; this one listens
-  // on a free port, so the client is pointed at it once the first probe ended.
-  ASSERT_TRUE(waitFor([&] { return login->online().has_value(); }));
+  // on a free port, so the client is pointed at it once the first probe and
+  // the update check of the window's activation ended (a request of a dropped
+  // client never ends).
+  ASSERT_TRUE(waitFor([&] { return login->online().has_value() && !VelUpdate::checking(); }));
   BackendClient::initialize(standin->url(), o.anonKey);
   DesktopAuth::startSessionVault();
   test::await(login->checkNet());
