@@ -21,6 +21,7 @@ TEST(UiScale, EffectiveScaleFollowsTheWindowWidth) {
       {1.0, 4000, 1.35}, {1.3, 3000, 1.7}, {0.9, 800, 0.9},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.user << " @ " << c.width);
     test::await(UiScale::set(c.user));
     EXPECT_NEAR(UiScale::effective(c.width), c.expected, 1e-9) << c.user << " @ " << c.width;
   }
@@ -33,6 +34,7 @@ TEST(UiScale, LoadKeepsOnlyOfferedScales) {
     double expected;
   } cases[] = {{1.15, 1.15}, {1.2, 1.0}, {QStringLiteral("big"), 1.0}, {QVariant(), 1.0}};
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.stored.toString().toStdString());
     test::await(UiScale::set(1.0));
     if (c.stored.isValid())
       Preferences::setValue(UiScale::kPrefKey, c.stored);

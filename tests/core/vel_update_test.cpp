@@ -1,9 +1,10 @@
-#include "offline/fake_backend.h"
+#include "support/fake_backend.h"
 #include "test_support.h"
 
 #include "core/update_gate.h"
 #include "core/vel_update.h"
 #include "core/vel_version_card.h"
+#include "support/json_text.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -45,7 +46,7 @@ class VelUpdateTest : public ::testing::Test {
 protected:
   void SetUp() override {
     VelUpdate::resetForTests();
-    fake = new FakeBackend;
+    fake = new test::FakeBackend;
     BackendClient::setInstance(fake);
     VelUpdate::setExitHandler([this](int code) { exitCode = code; });
   }
@@ -53,7 +54,7 @@ protected:
     BackendClient::setInstance(nullptr);
     VelUpdate::resetForTests();
   }
-  FakeBackend *fake = nullptr;
+  test::FakeBackend *fake = nullptr;
   int exitCode = -1;
 };
 
@@ -71,6 +72,7 @@ TEST_F(VelUpdateTest, ReleaseRecordIsReadAsTheBackendGivesIt) {
       {{{"force", "yes"}}, 0, false, "", 0},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(test::jsonText(c.json));
     const VelRelease r = VelRelease::from(c.json);
     EXPECT_EQ(r.build, c.build);
     EXPECT_EQ(r.force, c.force);

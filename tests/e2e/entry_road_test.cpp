@@ -12,6 +12,7 @@
 #include "core/screens/sync_bar.h"
 #include "core/screens/sync_link.h"
 #include "core/vel_app.h"
+#include "core/vel_update.h"
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "offline/desktop_auth.h"
@@ -55,6 +56,14 @@ protected:
     installHotelEntryHooks();
   }
   void TearDown() override {
+    // Requests still on the network never end once their client is gone: the
+    // update check (on activation or the window's first timer) and the sign-in
+    // screen's reachability probe end here first.
+    waitFor([] {
+      const VelApp *app = VelApp::instance();
+      const auto *login = app ? qobject_cast<LoginScreen *>(app->navigator()->top()) : nullptr;
+      return !VelUpdate::checking() && (!login || login->online().has_value());
+    });
     view.reset();
     OfflineSync::resetForTests();
     entryHooks() = EntryHooks{};
@@ -112,8 +121,10 @@ TEST_F(EntryRoad, OwnerSignsInSyncsLosesTheBackendAndLocks) {
   EXPECT_TRUE(bar->isHidden()); // nothing is synchronised before a sign-in
 
   // The build's backend address is the stand-in's usual port; this one listens
-  // on a free port, so the client is pointed at it once the first probe ended.
-  ASSERT_TRUE(waitFor([&] { return login->online().has_value(); }));
+  // on a free port, so the client is pointed at it once the first probe and
+  // the update check of the window's activation ended (a request of a dropped
+  // client never ends).
+  ASSERT_TRUE(waitFor([&] { return login->online().has_value() && !VelUpdate::checking(); }));
   BackendClient::initialize(standin->url(), o.anonKey);
   DesktopAuth::startSessionVault();
   test::await(login->checkNet());

@@ -46,6 +46,7 @@ TEST(AutoBackup, DailyCopyIsDueAfterTwentyFourWholeHours) {
     int expected;
   } cases[] = {{-1, 1}, {24 * 3600 - 60, 1}, {24 * 3600, 2}};
   for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "newest age " << c.newestAge);
     test::FreshDb db;
     const QDateTime now = QDateTime::currentDateTime();
     if (c.newestAge >= 0) oldBackup(now, c.newestAge);

@@ -1,7 +1,7 @@
 #include "test_support.h"
 
 #include "offline/desktop_auth_test_access.h"
-#include "offline/fake_backend.h"
+#include "support/fake_backend.h"
 
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
@@ -20,7 +20,7 @@ const QString kNoInternet =
 class SignIn : public ::testing::Test {
 protected:
   void SetUp() override {
-    fake = new FakeBackend;
+    fake = new test::FakeBackend;
     BackendClient::setInstance(fake);
     DesktopAuth::startSessionVault();
     fake->tables["providers"] = {
@@ -64,7 +64,7 @@ protected:
 
   test::FreshDb db;
   AuthFixtureState auth;
-  FakeBackend *fake = nullptr;
+  test::FakeBackend *fake = nullptr;
   QHash<QString, std::pair<QString, QString>> accounts;
 };
 
@@ -88,6 +88,7 @@ TEST_F(SignIn, BackendRepliesBecomeTheirMessages) {
       {row({{"ok", true}, {"refresh_token", "forged"}}), "Invalid Refresh Token"},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.message.toStdString());
     fake->functions["vel-login"] = [&c](const QJsonValue &) { return c.reply; };
     const SignInResult r = login("owner@hotel.ly", kOwnerPassword);
     EXPECT_EQ(r.err, c.message) << c.message.toStdString();
@@ -137,7 +138,7 @@ TEST_F(SignIn, OwnerOnlineIsRegisteredWithPasswordAndSealedToken) {
             fake->currentSession()->refreshToken);
   EXPECT_FALSE(LocalDb::getMeta("rt:o1"));
   ASSERT_TRUE(fake->callNames().contains("vel_login_log_add"));
-  const QJsonObject log = fake->calls.last().second.toObject();
+  const QJsonObject log = fake->calls().last().second.toObject();
   EXPECT_EQ(log.value("p_pid"), "h1");
   EXPECT_EQ(log.value("p_version"), "1.0.5");
   EXPECT_FALSE(log.value("p_device").toString().isEmpty());
@@ -203,6 +204,7 @@ TEST_F(SignIn, OfflineFallbackOnlyWhenTheBackendCannotBeReached) {
        false},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "reply " << &c - cases);
     fake->functions["vel-login"] = c.reply;
     const SignInResult r = login("owner@hotel.ly", kOwnerPassword);
     EXPECT_EQ(r.user.has_value(), c.local) << r.err.value_or("").toStdString();
@@ -348,7 +350,7 @@ TEST_F(SwitchSession, SendsAPinChangedOfflineAndClearsTheMarkWhenAccepted) {
   QJsonValue answer = row({{"ok", false}});
   fake->functions["hotel-staff-pin"] = [&answer](const QJsonValue &) { return answer; };
   EXPECT_EQ(test::await(DesktopAuth::switchSession(staff)), std::nullopt);
-  EXPECT_EQ(fake->calls.last().second.toObject().value("pin"), "739146");
+  EXPECT_EQ(fake->calls().last().second.toObject().value("pin"), "739146");
   EXPECT_EQ(LocalDb::getMeta("pinsync:s1"), "1");
 
   answer = row({{"ok", true}});
@@ -369,7 +371,7 @@ TEST_F(SwitchSession, CardLocksAreReportedOnceAndLiftedWhenOpened) {
 
   test::await(DesktopAuth::syncLocks());
   EXPECT_EQ(fake->callNames(), QStringList({"hotel_staff_report_lock"}));
-  EXPECT_EQ(fake->calls.first().second.toObject().value("p_emp"), "s1");
+  EXPECT_EQ(fake->calls().first().second.toObject().value("p_emp"), "s1");
   EXPECT_EQ(LocalDb::getMeta("hlr:s1"), "1");
   test::await(DesktopAuth::syncLocks());
   EXPECT_TRUE(DesktopAuth::isLocked("s1"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "offline/desktop_auth.h"
+#include "support/builders.h"
 
 #include <QJsonObject>
 
@@ -32,9 +33,7 @@ struct AuthFixtureState {
 // A user for the register; staff unless admin is set.
 inline LocalUser makeUser(const QString &uid, const QString &hotel = QStringLiteral("h1"),
                           std::optional<bool> admin = false) {
-  LocalUser u;
-  u.uid = uid;
-  u.providerId = hotel;
+  LocalUser u = test::localUser(uid, hotel);
   u.name = QStringLiteral("مستخدم ") + uid;
   u.admin = admin;
   return u;

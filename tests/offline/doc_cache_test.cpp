@@ -101,6 +101,8 @@ TEST_F(DocCache, ColumnLookupAgreesWithTheEqualityRuleThroughWrites) {
   const auto check = [&](const char *when) {
     const Rows all = LocalDb::all("hotel_rooms");
     for (const QJsonValue &q : values) {
+      SCOPED_TRACE(testing::Message()
+                   << when << ", value " << ValueRules::textForm(q).toStdString());
       Rows expected;
       for (const Row &r : all)
         if (ValueRules::equals(r.value("v"), q)) expected << r;
@@ -164,6 +166,7 @@ TEST_F(DocCache, HistoryListsEveryWriteSinceAMark) {
        }},
   };
   for (const auto &e : endings) {
+    SCOPED_TRACE(e.what);
     const quint64 before = LocalDb::changeMark();
     e.change();
     EXPECT_FALSE(LocalDb::changesSince(before)) << e.what;

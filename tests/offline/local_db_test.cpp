@@ -186,6 +186,7 @@ TEST(LocalDb, CorruptOrForeignFileFailsWithAClearMessage) {
        }},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     test::TempFolder home;
     c.make(home.file("vel.db"));
     const QByteArray before = [&] {

@@ -57,6 +57,7 @@ TEST_F(LocalQueryLists, LongListsKeepTheEqualityRules) {
       {"numbers only", {101, 1.5, 7, 20, 21, 22, 23, 24, 25, 26}, {"a", "b", "d", "i"}},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     const LocalQuery first =
         OfflineClient::instance().from("hotel_rooms").select("id").inFilter("room_number", c.list);
     EXPECT_EQ(ids(test::await(first.exec()).rows()), c.expected) << c.name << " (first)";

@@ -67,8 +67,10 @@ TEST(ValueRules, TextFormsOfValues) {
       {QJsonValue(), "null"},
       {QJsonArray{1, "a"}, "[1,\"a\"]"},
   };
-  for (const auto &c : cases)
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
     EXPECT_EQ(ValueRules::textForm(c.value), QString::fromUtf8(c.text)) << c.text;
+  }
 }
 
 TEST(ValueRules, EqualityAndOrderOfMixedValues) {
@@ -108,8 +110,10 @@ TEST(DocKey, KeysOfTables) {
       {"hotel_role_perms", Row{{"provider_id", "p"}, {"role", "reception"}, {"perm", "res"}},
        "p|reception|res"},
   };
-  for (const auto &c : cases)
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.table << " " << c.key);
     EXPECT_EQ(keyOf(c.table, c.row), QString::fromUtf8(c.key)) << c.table;
+  }
 }
 
 TEST_F(LocalQueryRead, FiltersFollowTheComparisonRules) {
@@ -163,6 +167,7 @@ TEST_F(LocalQueryRead, FiltersFollowTheComparisonRules) {
       {"not of an unknown operator", [](LocalQuery &q) { q.not_("floor", "like", "x"); }, {}},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     LocalQuery q = rooms().select().order("id");
     c.build(q);
     EXPECT_EQ(ids(run(q).rows()), c.expected) << c.name;
@@ -173,9 +178,9 @@ TEST_F(LocalQueryRead, FiltersFollowTheComparisonRules) {
 // results must stay those of checking every document, also as documents
 // change and transactions roll back.
 TEST_F(LocalQueryRead, NarrowedReadsAgreeWithCheckingEveryDocumentThroughWrites) {
-  const QJsonValue cells[] = {"2025-01-05", "2025-01-06", "2025-01-05T10:00:00Z", "2025-01",
-                              "b",          "",           20250105,               1.5,
-                              true,         QJsonValue(), QJsonArray{1}};
+  const QJsonValue cells[] = {
+      "2025-01-05", "2025-01-06", "2025-01-05T10:00:00Z", "2025-01",    "b", "", 20250105,
+      1.5,          true,         QJsonValue(),           QJsonArray{1}};
   const QJsonValue bounds[] = {"2025-01-05", "2025-01-05T09:00:00Z", "a", 20250105};
   QRandomGenerator rnd(11);
   const auto randomDoc = [&](int i) {
@@ -200,6 +205,7 @@ TEST_F(LocalQueryRead, NarrowedReadsAgreeWithCheckingEveryDocumentThroughWrites)
         for (const QJsonValue &lo : bounds)
           for (const QJsonValue &hi : bounds)
             for (const bool byGroup : {false, true}) {
+              SCOPED_TRACE(byGroup ? "by group" : "all groups");
               QStringList expected;
               for (const Row &r : all) {
                 const QJsonValue v = r.value("d");

@@ -44,10 +44,12 @@ TEST(NormalizeLogin, GivesTheStoredFormOfTelephonesAndLeavesAddressesAlone) {
       {"+44 (20) 7946-0958", "+442079460958"}, {"  Owner@Hotel.ly  ", "Owner@Hotel.ly"},
       {"00 44 20 7946 0958", "+442079460958"},
   };
-  for (const auto &c : cases)
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
     EXPECT_EQ(DesktopAuth::normalizeLogin(QString::fromUtf8(c.typed)),
               QString::fromUtf8(c.expected))
         << c.typed;
+  }
 }
 
 TEST(WeakPin, RefusesRepeatsRunsAndWrongLengths) {
@@ -56,8 +58,10 @@ TEST(WeakPin, RefusesRepeatsRunsAndWrongLengths) {
       {"654321", true}, {"109876", true},  {"210987", true},  {"12345", true},   {"1234567", true},
       {"", true},       {"135790", false}, {"120398", false}, {"112233", false}, {"024680", false},
   };
-  for (const auto &[pin, weak] : cases)
+  for (const auto &[pin, weak] : cases) {
+    SCOPED_TRACE(pin);
     EXPECT_EQ(DesktopAuth::weakPin(QString::fromLatin1(pin)), weak) << pin;
+  }
 }
 
 TEST_F(LocalUsers, RegisterIsSealedAndKeepsEveryField) {

@@ -207,6 +207,7 @@ TEST_F(LocalWrite, LocalConstraintsRefuseAndChangeNothing) {
        nullptr},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     LocalDb::db().exec("DELETE FROM docs WHERE tbl IS NOT NULL; DELETE FROM outbox;");
     seed(c.table, c.existing);
     const QStringList before = snapshot();

@@ -41,6 +41,7 @@ TEST_F(OfflineClientTest, AccessQuestionsAreAnsweredLocallyOnlineOrNot) {
   LocalDb::setMeta("u1:owner", "1");
   LocalDb::setMeta("u2:perm:rep", "1");
   for (const bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "offline");
     OfflineClient::setOnline([online] { return online; });
     EXPECT_TRUE(rpc("hotel_role", {{"pid", "h"}}).isNull());
     EXPECT_EQ(rpc("hotel_can", {{"pid", "h"}, {"perm", "res"}}), QJsonValue(true));

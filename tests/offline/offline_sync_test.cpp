@@ -1,4 +1,5 @@
-#include "sync_fake_backend.h"
+#include "support/builders.h"
+#include "support/fake_backend.h"
 #include "sync_test_access.h"
 #include "test_support.h"
 
@@ -21,11 +22,13 @@ const QString kHotel = QStringLiteral("h1");
 class SyncTest : public ::testing::Test {
 public:
   void SetUp() override {
-    backend = new SyncFakeBackend;
+    backend = new test::FakeBackend;
+    // The procedures these tests do not script answer nothing.
+    backend->rpcHandler = [](const QString &, const QJsonObject &) { return QJsonValue(); };
     BackendClient::setInstance(backend);
     OfflineSync::resetForTests();
     signInLocally(QStringLiteral("u1"));
-    backend->signIn(QStringLiteral("u1"));
+    backend->holdSession(QStringLiteral("u1"));
   }
   void TearDown() override {
     OfflineSync::resetForTests();
@@ -38,10 +41,7 @@ public:
       DesktopAuth::setCurrentUser(std::nullopt);
       return;
     }
-    LocalUser u;
-    u.uid = uid;
-    u.providerId = kHotel;
-    DesktopAuth::setCurrentUser(u);
+    DesktopAuth::setCurrentUser(test::localUser(uid, kHotel));
   }
   // Queues as if another user (or nobody, "") had written it.
   qint64 queueAs(const QString &uid, const QString &table, const QString &op,
@@ -70,7 +70,7 @@ public:
   // Refuses the requests to one table (or "_upload:..." / "_rpc:...") with the given error.
   template <typename E> void refuse(const QString &table, E error) {
     auto prev = backend->before;
-    backend->before = [table, error, prev](const SyncFakeBackend::Request &r) {
+    backend->before = [table, error, prev](const test::FakeBackend::Request &r) {
       if (r.table == table && r.op != Op::Select) throw error;
       if (prev) prev(r);
     };
@@ -89,7 +89,7 @@ public:
   void runCycle() { test::await(sync().cycle()); }
 
   test::FreshDb db;
-  SyncFakeBackend *backend = nullptr;
+  test::FakeBackend *backend = nullptr;
 };
 
 QJsonObject room(const char *id) {
@@ -218,7 +218,7 @@ TEST_F(SyncTest, SessionProblemsStopBeforeThePush) {
   sync().start(kHotel);
   EXPECT_TRUE(sync().needsLink());
   // An expired session the backend refuses to refresh.
-  backend->signIn("u1", -10);
+  backend->holdSession("u1", -10);
   backend->onRefresh = [] { throw BackendAuthError("invalid refresh token", "invalid_grant"); };
   runCycle();
   EXPECT_TRUE(sync().needsLink());
@@ -248,7 +248,7 @@ TEST_F(SyncTest, InstallationReportAtMostEverySixHoursAndRetriedAfterFailure) {
   QDateTime clock = QDateTime::currentDateTime();
   OfflineSync::setClockForTests([&] { return clock; });
   bool fail = true;
-  backend->before = [&](const SyncFakeBackend::Request &r) {
+  backend->before = [&](const test::FakeBackend::Request &r) {
     if (r.table == "_rpc:vel_report_install" && fail) throw BackendNetworkError("down");
   };
   sync().start(kHotel);
@@ -328,7 +328,7 @@ public:
     ids.sort();
     return ids;
   }
-  const SyncFakeBackend::Request *lastSelect(const QString &table) {
+  const test::FakeBackend::Request *lastSelect(const QString &table) {
     for (int i = backend->log.size() - 1; i >= 0; --i)
       if (backend->log[i].table == table && backend->log[i].op == Op::Select)
         return &backend->log[i];
@@ -434,7 +434,7 @@ TEST_F(PullTest, OwnQueuedWritesHoldThePullBack) {
 TEST_F(PullTest, RefusedTableIsLeftOutAndANetworkFailureAppliesNothing) {
   LocalDb::put("hotel_payments", "p0", QJsonObject{{"id", "p0"}});
   backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
-  backend->before = [](const SyncFakeBackend::Request &r) {
+  backend->before = [](const test::FakeBackend::Request &r) {
     if (r.table == "hotel_payments") throw BackendError("permission denied", "42501");
   };
   ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
@@ -445,7 +445,7 @@ TEST_F(PullTest, RefusedTableIsLeftOutAndANetworkFailureAppliesNothing) {
   backend->tables["hotel_rooms"] = {stamped("b", "2025-05-01T10:00:00Z")};
   const auto lastSync = LocalDb::getMeta("lastSync");
   clock = clock.addSecs(600);
-  backend->before = [](const SyncFakeBackend::Request &r) {
+  backend->before = [](const test::FakeBackend::Request &r) {
     if (r.table == "hotel_work_orders") throw BackendNetworkError("reset");
   };
   EXPECT_FALSE(test::await(sync().initialPull(kHotel)));
@@ -507,7 +507,7 @@ TEST_F(PullTest, QuickCheckPullsBookingsOnlyWhenTheSignatureChanges) {
   backend->tables["bookings"].append(booking("b3", "pending"));
   backend->healthy = true;
   queue("hotel_rooms", "insert", room("r1"));
-  backend->before = [](const SyncFakeBackend::Request &r) {
+  backend->before = [](const test::FakeBackend::Request &r) {
     if (r.table == "hotel_rooms" && r.op == Op::Insert) throw BackendNetworkError("reset");
   };
   test::await(OfflineSyncTestAccess::quickCheck());
@@ -521,14 +521,14 @@ TEST_F(PullTest, RefreshAccessStoresAnswersAndRequeuesConflicts) {
   LocalDb::setMeta("u1:role", QStringLiteral("manager"));
 
   // A session of another user changes nothing.
-  backend->signIn("u2");
+  backend->holdSession("u2");
   test::await(sync().refreshAccess());
   EXPECT_EQ(LocalDb::getMeta("u1:role"), "manager");
   EXPECT_EQ(LocalDb::conflictCount(), 1);
 
   // A failure before the answers are stored changes nothing either.
-  backend->signIn("u1");
-  backend->before = [](const SyncFakeBackend::Request &r) {
+  backend->holdSession("u1");
+  backend->before = [](const test::FakeBackend::Request &r) {
     if (r.table == "_rpc:hotel_can" && r.values.toObject().value("perm") == "wo")
       throw BackendNetworkError("timed out", true);
   };

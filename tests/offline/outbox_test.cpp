@@ -3,6 +3,7 @@
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/outbox.h"
+#include "support/json_text.h"
 
 #include <QJsonArray>
 
@@ -106,6 +107,7 @@ TEST_F(Outbox, AutomaticRequeueStopsAfterThreeTries) {
       {{}, "A", true},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(test::jsonText(c.extra));
     LocalDb::db().exec("DELETE FROM outbox; DELETE FROM conflicts;");
     OutboxEntry e;
     e.table = "hotel_rooms";

@@ -65,8 +65,10 @@ TEST(DocumentSealing, PlainTablesAndPlainTextPassUnchanged) {
   test::FreshDb db;
   EXPECT_EQ(LocalDb::seal("hotel_rooms", QByteArray("{\"id\":1}")), QByteArray("{\"id\":1}"));
   EXPECT_EQ(LocalDb::unseal("{\"id\":1}"), QByteArray("{\"id\":1}"));
-  for (const QString &t : LocalDb::sealedTables())
+  for (const QString &t : LocalDb::sealedTables()) {
+    SCOPED_TRACE(t.toStdString());
     EXPECT_TRUE(LocalDb::seal(t, QByteArray("{}")).startsWith("e1:")) << t.toStdString();
+  }
 }
 
 TEST(DocumentSealing, DamagedTextsOpenToNothing) {
@@ -81,8 +83,10 @@ TEST(DocumentSealing, DamagedTextsOpenToNothing) {
       "e1:not base64!",
       "e1:",
   };
-  for (const QByteArray &c : cases)
+  for (const QByteArray &c : cases) {
+    SCOPED_TRACE(c.constData());
     EXPECT_EQ(LocalDb::unseal(c), std::nullopt) << c.constData();
+  }
 }
 
 TEST(DocumentSealing, TextSealedOutsideTheProgramWithTheDocumentedLayoutOpens) {
@@ -154,6 +158,7 @@ TEST(Pepper, UnopenableFileIsLeftAloneAndNothingIsSealedUnderANewKey) {
        }},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     test::TempFolder home;
     LocalDb::initAt(home.path());
     LocalDb::put("hotel_stays", "old", Row{{"id", "old"}});

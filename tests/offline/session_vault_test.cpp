@@ -26,8 +26,10 @@ TEST(SessionVaultCrypto, SealedTokenOpensOnlyUnderItsKey) {
 
   QString damaged = sealed;
   damaged[10] = damaged[10] == u'A' ? u'B' : u'A';
-  for (const QString &bad : {damaged, QString("short"), QString("***"), QString()})
+  for (const QString &bad : {damaged, QString("short"), QString("***"), QString()}) {
+    SCOPED_TRACE(bad.toStdString());
     EXPECT_FALSE(SessionVault::openToken(bad, k)) << bad.toStdString();
+  }
 }
 
 TEST_F(SessionVaultStore, TokenKeptBeforeTheSecretMovesIntoTheVault) {

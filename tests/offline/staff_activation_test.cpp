@@ -1,11 +1,12 @@
 #include "test_support.h"
 
 #include "offline/desktop_auth_test_access.h"
-#include "offline/fake_backend.h"
+#include "support/fake_backend.h"
 
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/session_vault.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 class ActivateStaff : public ::testing::Test {
 protected:
   void SetUp() override {
-    fake = new FakeBackend;
+    fake = new test::FakeBackend;
     BackendClient::setInstance(fake);
     DesktopAuth::startSessionVault();
     LocalUser manager = makeUser("m1", "h1", true);
@@ -48,7 +49,7 @@ protected:
 
   test::FreshDb db;
   AuthFixtureState auth;
-  FakeBackend *fake = nullptr;
+  test::FakeBackend *fake = nullptr;
   QJsonObject sessionBody;
   QJsonObject resetBody;
 };
@@ -108,12 +109,13 @@ TEST_F(ActivateStaff, RefusesWithoutAManagerOrWithABadPinAndChangesNothing) {
   };
   const auto before = DesktopAuth::users();
   for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pin.toStdString() << ": " << c.message.toStdString());
     DesktopAuth::setCurrentUser(c.current);
     const ActivationResult r = activate(c.pin);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.msg, c.message) << c.pin.toStdString();
   }
-  EXPECT_TRUE(fake->calls.isEmpty());
+  EXPECT_TRUE(fake->calls().isEmpty());
   EXPECT_EQ(DesktopAuth::users(), before);
 }
 
@@ -144,6 +146,7 @@ TEST_F(ActivateStaff, FunctionErrorsBecomeTheirMessages) {
       {QJsonValue("<html>bad gateway</html>"), "تعذّر التفعيل."},
   };
   for (const auto &[body, message] : cases) {
+    SCOPED_TRACE(test::jsonText(body));
     fake->functions["hotel-staff-session"] = [&body](const QJsonValue &) -> QJsonValue {
       throw BackendFunctionError("refused", 400, body);
     };
@@ -171,7 +174,7 @@ TEST_F(ActivateStaff, WarnsWhenTheManagerSessionOrThePinCannotBeSpread) {
     fake->revokeTokensOf("m1");
     return row({{"token_hash", fake->issueMagicLink("s1")}});
   };
-  fake->calls.clear();
+  fake->log.clear();
   r = activate("739146");
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.msg, "تم تفعيل الموظف، لكن تعذّر استرجاع جلسة المدير؛ أعد تسجيل دخولك كمدير.");

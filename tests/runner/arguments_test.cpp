@@ -25,8 +25,10 @@ TEST(RunnerArguments, ConvertsEachArgumentStrictly) {
       {"cut through a pair", cutInPair.toUtf8(), ""},
       {"empty", "", ""},
   };
-  for (const auto &c : cases)
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     EXPECT_EQ(utf8Argument(c.raw), c.expected) << c.name;
+  }
 }
 
 TEST(RunnerArguments, DropsTheProgramNameAndKeepsOrderAndNumber) {

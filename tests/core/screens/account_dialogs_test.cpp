@@ -1,4 +1,4 @@
-#include "offline/fake_backend.h"
+#include "support/fake_backend.h"
 #include "test_support.h"
 
 #include "core/screens/account_dialogs.h"
@@ -15,11 +15,11 @@ namespace {
 class AccountDialogs : public ::testing::Test {
 protected:
   void SetUp() override {
-    fake = new FakeBackend;
+    fake = new test::FakeBackend;
     BackendClient::setInstance(fake);
   }
   void TearDown() override { BackendClient::setInstance(nullptr); }
-  FakeBackend *fake = nullptr;
+  test::FakeBackend *fake = nullptr;
 };
 
 QPushButton *button(QWidget *w, const QString &text) {
@@ -69,6 +69,7 @@ TEST_F(AccountDialogs, ResetCallMapsEveryKindOfReply) {
        QStringLiteral("تعذّر الاتصال بالخادم. هذه الخدمة تحتاج إنترنت.")},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     fake->functions["vel-password-reset"] = [&](const QJsonValue &) { return c.reply(); };
     EXPECT_EQ(test::await(PasswordResetDialog::resetCall(QJsonObject{{"action", "request"}})),
               c.expected)
@@ -98,6 +99,7 @@ TEST_F(AccountDialogs, ResetDialogRequestsACodeThenSetsThePassword) {
       {"123456", "Secret1", "Secret1 ", "كلمتا المرور غير متطابقتين."},
   };
   for (const auto &c : refusals) {
+    SCOPED_TRACE(testing::Message() << "code " << c.code << ", repeat " << c.repeat);
     edit(&dlg, "رمز التحقق")->setText(c.code);
     edit(&dlg, "كلمة المرور الجديدة")->setText(c.pw);
     edit(&dlg, "أعد كتابة كلمة المرور")->setText(c.repeat);

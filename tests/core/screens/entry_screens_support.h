@@ -5,7 +5,8 @@
 #include "core/screens/sync_link.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
-#include "offline/sync_fake_backend.h"
+#include "support/builders.h"
+#include "support/fake_backend.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -55,12 +56,18 @@ public:
   }
 };
 
+// The procedures the screens' tests do not script answer nothing.
+inline void answerProceduresWithNothing(test::FakeBackend &backend) {
+  backend.rpcHandler = [](const QString &, const QJsonObject &) { return QJsonValue(); };
+}
+
 // Answers the backend sign-in function for one owner account.
-class SignInBackend : public SyncFakeBackend {
+class SignInBackend : public test::FakeBackend {
 public:
   QJsonObject reply{{"ok", true}, {"refresh_token", "rt-owner"}};
   int signIns = 0;
 
+  SignInBackend() { answerProceduresWithNothing(*this); }
   QCoro::Task<QJsonValue> invokeFunction(const QString &name, const QJsonValue &body,
                                          int) override {
     if (name == u"vel-login") ++signIns;
@@ -69,17 +76,10 @@ public:
     co_return copy;
   }
   QCoro::Task<BackendSession> setSession(const QString &) override {
-    signIn(QStringLiteral("owner-1"));
+    holdSession(QStringLiteral("owner-1"));
     session->user.email = QStringLiteral("owner@hotel.ly");
     const BackendSession copy = *session; // co_return would move from the member
     co_return copy;
-  }
-  // Single-row reads give the row (or null), as the service does.
-  QCoro::Task<QJsonValue> runQuery(const BackendQuery &q) override {
-    const QJsonValue rows = co_await SyncFakeBackend::runQuery(q);
-    if (q.shape() == BackendQuery::Shape::Many || !rows.isArray()) co_return rows;
-    const QJsonArray arr = rows.toArray();
-    co_return arr.isEmpty() ? QJsonValue() : arr.first();
   }
   QJsonObject lastBody;
 };
@@ -91,7 +91,8 @@ protected:
   void SetUp() override {
     db = std::make_unique<test::FreshDb>();
     DesktopAuth::resetForTests();
-    backend = new SyncFakeBackend;
+    backend = new test::FakeBackend;
+    answerProceduresWithNothing(*backend);
     BackendClient::setInstance(backend);
     sync = new ScriptedSync;
     SyncLink::setInstance(sync);
@@ -134,7 +135,7 @@ protected:
   }
 
   std::unique_ptr<test::FreshDb> db;
-  SyncFakeBackend *backend = nullptr;
+  test::FakeBackend *backend = nullptr;
   ScriptedSync *sync = nullptr;
   std::unique_ptr<QWidget> window;
   Navigator *nav = nullptr;
@@ -142,11 +143,9 @@ protected:
 };
 
 inline LocalUser staffUser(const QString &uid, const QString &uname, const QString &pin) {
-  LocalUser u;
-  u.uid = uid;
+  LocalUser u = test::localUser(uid, QStringLiteral("h1"));
   u.name = QStringLiteral("سالم المبروك");
   u.login = uname + QStringLiteral("@hotel.ly");
-  u.providerId = QStringLiteral("h1");
   u.hotelName = QStringLiteral("فندق الواحة");
   u.admin = false;
   u.role = QStringLiteral("reception");
@@ -158,11 +157,9 @@ inline LocalUser staffUser(const QString &uid, const QString &uname, const QStri
 }
 
 inline LocalUser ownerUser() {
-  LocalUser u;
-  u.uid = QStringLiteral("owner-1");
+  LocalUser u = test::localUser(QStringLiteral("owner-1"), QStringLiteral("h1"));
   u.name = QStringLiteral("فندق الواحة");
   u.login = QStringLiteral("owner@hotel.ly");
-  u.providerId = QStringLiteral("h1");
   u.hotelName = QStringLiteral("فندق الواحة");
   u.isOwner = true;
   u.admin = true;

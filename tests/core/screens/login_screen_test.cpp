@@ -82,7 +82,7 @@ TEST_F(LoginTest, NextChoosesTheSignInMethod) {
     backend->log.clear();
     backend->healthy = c.online;
     backend->delayMs = c.reply == Reply::Slow ? 30 : 0;
-    backend->before = [&c](const SyncFakeBackend::Request &r) {
+    backend->before = [&c](const test::FakeBackend::Request &r) {
       if (c.reply == Reply::Fails && r.table == u"_rpc:vel_login_kind")
         throw BackendNetworkError(QStringLiteral("down"));
     };

@@ -168,7 +168,7 @@ TEST_F(SyncBarTest, StaffRelinkRestoresTheSessionOrTellsToAskTheManager) {
   EXPECT_EQ(toasts[0], "تعذّر ربط حسابك. اطلب من المدير إعادة تعيين رمزك من «الموظفون والصلاحيات».");
 
   // The backend session already belongs to the user: linked, a cycle follows.
-  backend->signIn(QStringLiteral("s1"));
+  backend->holdSession(QStringLiteral("s1"));
   test::await(bar.relink());
   EXPECT_EQ(sync->syncNows, 1);
   EXPECT_EQ(toasts.size(), 1);

@@ -72,8 +72,11 @@ TEST_F(SyncCenterTest, ExplainsRefusalCodes) {
       {"XX000", "boom", "boom"},
       {{}, {}, "خطأ غير معروف"},
   };
-  for (const Case &c : cases)
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code.value_or("none").toStdString() << " "
+                                    << c.error.value_or("none").toStdString());
     EXPECT_EQ(explainError(c.code, c.error), c.text) << c.code.value_or("none").toStdString();
+  }
 }
 
 TEST_F(SyncCenterTest, SummaryAndShownTime) {

@@ -1,9 +1,9 @@
-#include "offline/fake_backend.h"
+#include "support/fake_backend.h"
 #include "test_support.h"
 
+#include "features/account/hotel_owner_profile_screen.h"
 #include "features/hotel_common/hs_snack_bar.h"
 #include "features/hotel_common/qr_code_view.h"
-#include "features/account/hotel_owner_profile_screen.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -51,7 +51,7 @@ void settle() {
 class OwnerProfile : public ::testing::Test {
 protected:
   void SetUp() override {
-    fake = new FakeBackend;
+    fake = new test::FakeBackend;
     BackendClient::setInstance(fake);
     fake->procedures["hotel_owner_profile_get"] = [this](const QJsonValue &) { return profile; };
     fake->procedures["vel_username_get"] = [](const QJsonValue &) {
@@ -76,7 +76,7 @@ protected:
   }
   void TearDown() override { BackendClient::setInstance(nullptr); }
 
-  FakeBackend *fake = nullptr;
+  test::FakeBackend *fake = nullptr;
   QJsonValue profile =
       QJsonObject{{"name", "سالم"}, {"hotel", "فندق الواحة"}, {"login_phone", "218911234567"}};
   QJsonArray log;
@@ -88,8 +88,10 @@ TEST(OwnerProfileText, MasksAddressesAndWritesTimes) {
   struct Case {
     const char *ip, *shown;
   } ips[] = {{"192.0.2.17", "192.0.*.*"}, {"2001:db8::1", "2001:…"}, {"", ""}, {"host", "host:…"}};
-  for (const auto &c : ips)
+  for (const auto &c : ips) {
+    SCOPED_TRACE(c.ip);
     EXPECT_EQ(HotelOwnerProfileScreen::maskIp(c.ip), QString::fromUtf8(c.shown)) << c.ip;
+  }
   const QDateTime t(QDate(2026, 3, 4), QTime(5, 6));
   EXPECT_EQ(HotelOwnerProfileScreen::when(t.toUTC().toString(Qt::ISODate)),
             QStringLiteral("2026-03-04 05:06"));
@@ -122,6 +124,7 @@ TEST_F(OwnerProfile, PasswordChangeChecksBeforeAnythingIsSent) {
       {"Wrong12345", "Longpass1", "Longpass1", "كلمة السر الحالية غير صحيحة."},
   };
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.toast);
     authCalls.clear();
     inputOf(&screen, "كلمة السر الحالية")->setText(c.current);
     inputOf(&screen, "كلمة السر الجديدة (8 أحرف فأكثر)")->setText(c.next);

@@ -1,7 +1,7 @@
+#include "features/hotel_common/hotel_branding.h"
 #include "features/hotel_common/hotel_logo.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/hs_style.h"
-#include "features/hotel_common/hotel_branding.h"
 #include "features/hotel_common/zv_brand_mark.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
@@ -64,6 +64,8 @@ TEST(LogoShrink, KeepsTheAspectRatioAndNeverEnlarges) {
               {{500, 500}, 256, {256, 256}},
               {{100, 100}, 400, {100, 100}}};
   for (const auto &r : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << r.source.width() << "x" << r.source.height() << " to " << r.target);
     const auto out =
         test::await(HotelBranding::shrink(photo(r.source.width(), r.source.height()), r.target));
     ASSERT_TRUE(out);

@@ -62,8 +62,10 @@ TEST(HotelLabels, PicksTheBuiltInVocabularyByExactKey) {
   EXPECT_EQ(HotelLabels::of(u"summer"_s).key, u"summer_resort"_s);
   EXPECT_EQ(HotelLabels::of(u"summer_resort"_s).key, u"summer_resort"_s);
   EXPECT_EQ(HotelLabels::of(u"apt"_s).key, u"apartment"_s);
-  for (const QString &other : {u"villa"_s, u"Resort"_s, u" resort"_s, QString()})
+  for (const QString &other : {u"villa"_s, u"Resort"_s, u" resort"_s, QString()}) {
+    SCOPED_TRACE(other.toStdString());
     EXPECT_EQ(HotelLabels::of(other).key, u"hotel"_s) << other.toStdString();
+  }
 }
 
 TEST(HotelLabels, OwnWordsFillEachOtherAndSetGender) {

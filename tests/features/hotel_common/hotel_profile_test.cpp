@@ -22,15 +22,19 @@ TEST(HotelProfileData, ReadsNumberFormatWithItsFallbacks) {
     int dec;
   } decs[] = {{u"0"_s, 0}, {u"2"_s, 2},   {u"3"_s, 3}, {u"1"_s, 2},
               {u"4"_s, 2}, {u"two"_s, 2}, {u""_s, 2},  {u" 3"_s, 3}};
-  for (const auto &d : decs)
+  for (const auto &d : decs) {
+    SCOPED_TRACE(d.stored.toStdString());
     EXPECT_EQ(HotelProfileData({{u"num_dec"_s, d.stored}}).numDec(), d.dec)
         << d.stored.toStdString();
+  }
 
   for (const auto &[stored, group] : QList<std::pair<QString, QString>>{{u"comma"_s, u"comma"_s},
                                                                         {u"space"_s, u"space"_s},
                                                                         {u"Comma"_s, u"none"_s},
-                                                                        {u""_s, u"none"_s}})
+                                                                        {u""_s, u"none"_s}}) {
+    SCOPED_TRACE(stored.toStdString());
     EXPECT_EQ(HotelProfileData({{u"num_group"_s, stored}}).numGroup(), group);
+  }
 
   const HotelProfileData empty;
   EXPECT_EQ(empty.language(), u"ar"_s);
@@ -83,8 +87,10 @@ TEST_F(ProfileTest, LanguageCurrencyAndGroupingFollowTheCurrentProfile) {
   const struct {
     QString in, out;
   } comma[] = {{u"123"_s, u"123"_s}, {u"1234"_s, u"1,234"_s}, {u"1234567"_s, u"1,234,567"_s}};
-  for (const auto &c : comma)
+  for (const auto &c : comma) {
+    SCOPED_TRACE(c.in.toStdString());
     EXPECT_EQ(HotelProfile::groupDigits(c.in), c.out);
+  }
   publish({{u"num_group"_s, u"space"_s}});
   EXPECT_EQ(HotelProfile::groupDigits(u"1234567"_s), u"1 234 567"_s);
 }

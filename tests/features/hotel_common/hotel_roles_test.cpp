@@ -4,6 +4,7 @@
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "support/builders.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,16 @@ TEST(HotelPerms, PresetsPerRole) {
       {"cashier", {}},
       {"", {}},
   };
-  for (const auto &[role, granted] : presets)
+  for (const auto &[role, granted] : presets) {
+    SCOPED_TRACE(role);
     for (const QString &key : hotelAccessKeys())
       EXPECT_EQ(hotelDefaultPerm(role, key), granted.contains(key))
           << role << " " << key.toStdString();
-  for (const QString &key : hotelAccessKeys() + QStringList{"anything"})
+  }
+  for (const QString &key : hotelAccessKeys() + QStringList{"anything"}) {
+    SCOPED_TRACE(key.toStdString());
     EXPECT_TRUE(hotelDefaultPerm("manager", key)) << key.toStdString();
+  }
 }
 
 TEST(HotelAccess, AbsentKeysAreNeverGranted) {
@@ -79,10 +84,7 @@ protected:
     OfflineClient::resetForTests();
   }
   HotelAccess fetchAs(const QString &uid, const QString &pid = "h1") {
-    LocalUser u;
-    u.uid = uid;
-    u.providerId = "h1";
-    DesktopAuth::setCurrentUser(u);
+    DesktopAuth::setCurrentUser(test::localUser(uid, "h1"));
     return test::await(HotelRolesService::fetchMyAccess(pid));
   }
 
@@ -94,9 +96,11 @@ TEST_F(FetchMyAccess, AnswersFromTheSignedInUsersCacheOnly) {
   EXPECT_EQ(reception.role, "reception");
   EXPECT_FALSE(reception.isOwner);
   EXPECT_EQ(reception.perms.size(), hotelAccessKeys().size());
-  for (const QString &key : hotelAccessKeys())
+  for (const QString &key : hotelAccessKeys()) {
+    SCOPED_TRACE(key.toStdString());
     EXPECT_EQ(reception.can(key), hotelDefaultPerm("reception", key) || key == "audit")
         << key.toStdString();
+  }
 
   const HotelAccess owner = fetchAs("u2");
   EXPECT_EQ(owner.role, std::nullopt);
@@ -106,8 +110,10 @@ TEST_F(FetchMyAccess, AnswersFromTheSignedInUsersCacheOnly) {
   const HotelAccess unknown = fetchAs("u3");
   EXPECT_EQ(unknown.role, std::nullopt);
   EXPECT_FALSE(unknown.isOwner);
-  for (const QString &key : hotelAccessKeys())
+  for (const QString &key : hotelAccessKeys()) {
+    SCOPED_TRACE(key.toStdString());
     EXPECT_FALSE(unknown.can(key));
+  }
 }
 
 } // namespace

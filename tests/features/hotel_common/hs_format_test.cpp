@@ -1,5 +1,5 @@
-#include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/hs_format.h"
 #include "platform/backend/backend_error.h"
 
 #include <QFont>
@@ -81,6 +81,7 @@ QList<qreal> leftEdges(const QString &text) {
 
 TEST_F(MoneyFormat, AmountsReadLeftToRightInsideAnArabicLine) {
   for (const QString &group : {u"comma"_s, u"space"_s}) {
+    SCOPED_TRACE(group.toStdString());
     numberFormat(group, u"2"_s);
     const QString amount = fmtMillis(-1234567);
     const QString line = u"الرصيد: "_s + amount + u" د.ل"_s;
@@ -135,8 +136,10 @@ TEST(ParseMillis, ReadsArabicAndLatinAmountsAndRefusesTheRest) {
 
 TEST_F(MoneyFormat, ShownAmountsReadBackOnlyWhenUngroupedByBlanksAndNotNegative) {
   numberFormat(u"comma"_s, u"3"_s);
-  for (const qint64 v : {0LL, 5LL, 999LL, 1234567LL, 987654321012LL})
+  for (const qint64 v : {0LL, 5LL, 999LL, 1234567LL, 987654321012LL}) {
+    SCOPED_TRACE(v);
     EXPECT_EQ(parseMillis(fmtMillis(v)), v) << v;
+  }
   EXPECT_EQ(parseMillis(fmtMillis(-1500)), std::nullopt);
   numberFormat(u"space"_s, u"3"_s);
   EXPECT_EQ(parseMillis(fmtMillis(1234567)), std::nullopt);

@@ -1,7 +1,7 @@
+#include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_pill.h"
 #include "features/hotel_common/hs_snack_bar.h"
 #include "features/hotel_common/hs_style.h"
-#include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/text.h"
 
 #include "support/qstring_print.h"
@@ -84,6 +84,7 @@ TEST(HsC, TagColoursFollowTheStatusColour) {
       {HsC::red, 0xFFDC2626, 0xFFFDECEC},   {QColor::fromRgba(0xFF1E4FD8), 0xFF1E4FD8, 0xFFEAF0FF},
       {HsC::navy, 0xFF6B7794, 0xFFEEF1FA},  {QColor::fromRgba(0x8016A34A), 0xFF6B7794, 0xFFEEF1FA}};
   for (const auto &r : rows) {
+    SCOPED_TRACE(r.status.name(QColor::HexArgb).toStdString());
     EXPECT_EQ(HsC::tagFg(r.status).rgba(), r.fg) << r.status.name(QColor::HexArgb).toStdString();
     EXPECT_EQ(HsC::tagBg(r.status).rgba(), r.bg);
   }

@@ -15,8 +15,10 @@ TEST(PaymentMethods, DayCloseKeyGroupsMethodsIntoDrawerKeys) {
       {"agency_credit", "other"}, {"edfali", "other"},  {"", "other"},
       {"CASH", "other"},          {"unknown", "other"},
   };
-  for (const auto &[method, key] : cases)
+  for (const auto &[method, key] : cases) {
+    SCOPED_TRACE(method);
     EXPECT_EQ(dayCloseKeyOf(method), key) << method;
+  }
 }
 
 TEST(PaymentMethods, LabelsCoverEveryMethodAndTheOldDrawerKeys) {

@@ -1,4 +1,5 @@
 #include "features/rates/hotel_pricing_service.h"
+#include "support/builders.h"
 
 #include <QJsonArray>
 
@@ -6,22 +7,7 @@
 
 namespace {
 
-PriceRule rule(QString name, QString kind, double value, int priority, QDate from, QDate to,
-               QString days = "all", std::optional<QString> type = std::nullopt,
-               bool active = true) {
-  PriceRule r;
-  r.id = name;
-  r.name = name;
-  r.kind = kind;
-  r.value = value;
-  r.priority = priority;
-  r.from = from;
-  r.to = to;
-  r.days = days;
-  r.roomTypeId = type;
-  r.active = active;
-  return r;
-}
+using test::priceRule;
 
 DynPolicy ladder(int floor = 80, int ceiling = 160) {
   DynPolicy p;
@@ -41,17 +27,17 @@ const QDate kYearStart = QDate(2024, 1, 1), kYearEnd = QDate(2024, 12, 31);
 } // namespace
 
 TEST(HotelPricingNight, RulesPriorityKindLadderAndClamp) {
-  const PriceRule summer = rule("summer", "pct", 20, 1, {2024, 6, 1}, {2024, 8, 31});
-  const PriceRule weekend = rule("weekend", "pct", 10, 2, kYearStart, kYearEnd, "we");
-  const PriceRule fixed = rule("fixed", "fix", 100, 9, kYearStart, kYearEnd);
-  const PriceRule early = rule("early", "pct", 50, 1, {2024, 5, 1}, kYearEnd);
-  const PriceRule late = rule("late", "pct", 30, 1, {2024, 7, 1}, kYearEnd);
-  const PriceRule forA = rule("forA", "pct", 50, 3, kYearStart, kYearEnd, "all", QString("A"));
-  const PriceRule off = rule("off", "fix", 1, 99, kYearStart, kYearEnd, "all", {}, false);
-  const PriceRule free = rule("free", "pct", -100, 1, kYearStart, kYearEnd);
-  const PriceRule weekdays = rule("wd", "pct", 10, 1, kYearStart, kYearEnd, "wd");
-  const PriceRule endsToday = rule("ends", "pct", 10, 1, kYearStart, kFriJul);
-  const PriceRule startsTomorrow = rule("starts", "pct", 10, 1, kSatJul, kYearEnd);
+  const PriceRule summer = priceRule("summer", "pct", 20, 1, {2024, 6, 1}, {2024, 8, 31});
+  const PriceRule weekend = priceRule("weekend", "pct", 10, 2, kYearStart, kYearEnd, "we");
+  const PriceRule fixed = priceRule("fixed", "fix", 100, 9, kYearStart, kYearEnd);
+  const PriceRule early = priceRule("early", "pct", 50, 1, {2024, 5, 1}, kYearEnd);
+  const PriceRule late = priceRule("late", "pct", 30, 1, {2024, 7, 1}, kYearEnd);
+  const PriceRule forA = priceRule("forA", "pct", 50, 3, kYearStart, kYearEnd, "all", QString("A"));
+  const PriceRule off = priceRule("off", "fix", 1, 99, kYearStart, kYearEnd, "all", {}, false);
+  const PriceRule free = priceRule("free", "pct", -100, 1, kYearStart, kYearEnd);
+  const PriceRule weekdays = priceRule("wd", "pct", 10, 1, kYearStart, kYearEnd, "wd");
+  const PriceRule endsToday = priceRule("ends", "pct", 10, 1, kYearStart, kFriJul);
+  const PriceRule startsTomorrow = priceRule("starts", "pct", 10, 1, kSatJul, kYearEnd);
   DynPolicy noSteps = ladder();
   noSteps.steps.clear();
 
@@ -100,6 +86,7 @@ TEST(HotelPricingNight, RulesPriorityKindLadderAndClamp) {
       {"floor above ceiling", kFriJul, ladder(150, 120), {}, "A", 100, 0, 120, {}, 0},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
     const NightPrice p =
         HotelPricingService::night(c.date, c.policy, c.rules, c.type, c.base, c.occ);
     EXPECT_NEAR(p.price, c.price, 1e-9) << c.what;
@@ -175,6 +162,7 @@ TEST(HotelPricingRecords, ValueLabels) {
       {"pct", 12.5, "+12.5%"}, {"fix", 249.6, "250 ثابت"},
   };
   for (const auto &[kind, value, label] : cases) {
+    SCOPED_TRACE(label);
     PriceRule r;
     r.kind = kind;
     r.value = value;

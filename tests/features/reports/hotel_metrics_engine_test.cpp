@@ -171,6 +171,7 @@ TEST(HotelMetricsEngine, NightPricesFeesAndClosures) {
        200000},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
     MetricsInput in = hotel();
     in.stays = c.stays;
     in.closures = c.closures;

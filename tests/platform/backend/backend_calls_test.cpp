@@ -1,4 +1,5 @@
 #include "standin_fixture.h"
+#include "support/json_text.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -63,8 +64,10 @@ TEST_F(CallsTest, AccessProceduresAnswerFromTheRoleTables) {
     bool granted;
   };
   for (const Case &c : {Case{"res", true}, Case{"set", false}, Case{"rep", true} /* override */,
-                        Case{"audit", false}})
+                        Case{"audit", false}}) {
+    SCOPED_TRACE(c.perm);
     EXPECT_EQ(rpc("hotel_can", {{"pid", "p1"}, {"perm", c.perm}}), QJsonValue(c.granted)) << c.perm;
+  }
   EXPECT_EQ(rpc("hotel_can", {{"pid", "other"}, {"perm", "res"}}), QJsonValue(false));
 }
 
@@ -100,6 +103,7 @@ TEST_F(CallsTest, SignInFunctionAnswersForItsAccounts) {
       {{{"username", "nobody"}, {"password", "wrong"}}, "invalid"},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(test::jsonText(c.body));
     const QJsonObject reply = run(client->invokeFunction("vel-login", c.body, 20000)).toObject();
     if (c.error.isEmpty()) {
       EXPECT_EQ(reply.value("ok"), QJsonValue(true));

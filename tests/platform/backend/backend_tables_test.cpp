@@ -83,6 +83,7 @@ TEST_F(TablesTest, EachFilterSelectsTheRowsTheServiceWould) {
        {"r1"}},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
     BackendQuery q = rooms();
     c.apply(q);
     EXPECT_EQ(idsOf(run(q.order("id").execute())), c.ids) << c.name;
@@ -102,8 +103,12 @@ TEST_F(TablesTest, OrderWithNullsFirstOrLast) {
       {true, std::nullopt, {"r1", "r2", "r3", "r4"}},
       {true, true, {"r4", "r1", "r2", "r3"}},
   };
-  for (const Case &c : cases)
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << (c.ascending ? "ascending" : "descending") << ", nulls first "
+                 << (c.nullsFirst ? (*c.nullsFirst ? "yes" : "no") : "default"));
     EXPECT_EQ(idsOf(run(rooms().order("floor", c.ascending, c.nullsFirst).execute())), c.ids);
+  }
   // An instant column orders by the instant, not by its text.
   EXPECT_EQ(idsOf(run(rooms().notNull("updated_at").order("updated_at", false, false).execute())),
             (QStringList{"r3", "r1", "r2"})); // r2 is 09:00 UTC

@@ -5,6 +5,7 @@
 #include "features/front_desk/models/hs_controller.h"
 #include "features/front_desk/models/hs_data.h"
 #include "features/hotel_common/service_values.h"
+#include "offline/offline_sync.h"
 
 #include <QStringList>
 
@@ -15,6 +16,11 @@ namespace desk {
 class ControllerTest : public DeskTest {
 protected:
   void SetUp() override {
+    // The synchroniser points the client's online test at itself when it is
+    // first built, which the controller's access step does. Built here, before
+    // the fixture resets the client, a test's own online test stands whether
+    // or not an earlier test in the same process built it.
+    OfflineSync::instance();
     DeskTest::SetUp();
     HsData::resetForTests();
     put("hotel_system_settings",

@@ -85,6 +85,7 @@ TEST_F(ControllerTest, NewReservationRefusalsStoreNothing) {
       {"negative total", [](HsNewReservation &r) { r.total = -1; }, "مبلغ الإقامة غير صالح."},
   };
   for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
     toasts.clear();
     HsNewReservation r = walkIn();
     k.change(r);
@@ -221,6 +222,7 @@ TEST_F(ControllerTest, CheckInCheckOutAndRoomStatuses) {
                    {&HsController::block, "maintenance"},
                    {&HsController::markCleaned, "available"}};
   for (const auto &op : statusOps) {
+    SCOPED_TRACE(op.status);
     EXPECT_TRUE(test::await((c.*op.op)("201")));
     EXPECT_EQ(doc("hotel_rooms", "r201").value("status"), op.status);
   }

@@ -182,6 +182,7 @@ TEST(HsControllerPages, SectionsFollowOwnerRoleAndPermissions) {
       {"failed access", HotelAccess{}, false, {"home", "cus"}, {"board", "res", "out"}},
   };
   for (const Case &k : cases) {
+    SCOPED_TRACE(k.who);
     HsController c;
     c.access = k.access;
     c.setOutletManager(k.outletManager);
@@ -246,6 +247,7 @@ TEST(HsControllerFigures, CommissionIsATenthOfTheRevenueRoundedHalfAway) {
       {{}, 0},
   };
   for (const auto &k : cases) {
+    SCOPED_TRACE(testing::Message() << "commission " << k.commission);
     HsController c;
     for (double p : k.paid) {
       HsReservation r;

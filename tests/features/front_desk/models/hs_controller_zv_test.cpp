@@ -1,6 +1,8 @@
 #include "desk_controller_fixture.h"
 
 #include "platform/backend/backend_client.h"
+#include "support/builders.h"
+#include "support/fake_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -8,77 +10,11 @@ using namespace desk;
 
 namespace {
 
-// The backend as the marketplace answers see it: a booking status and the
-// provider's cancellation procedure. Anything else is not expected.
-class MarketBackend : public BackendClient {
-public:
-  QHash<QString, QString> statuses; // booking id to status
-  bool unreachable = false;
-  std::function<QJsonValue(const QJsonObject &)> cancel;
-  QList<QJsonObject> cancelCalls;
-
-  QString url() const override { return "http://market"; }
-  QString anonKey() const override { return "anon"; }
-  QCoro::Task<QJsonValue> runQuery(const BackendQuery &q) override {
-    if (unreachable) throw BackendNetworkError("down");
-    EXPECT_EQ(q.table(), "bookings");
-    const QString id = q.filters().value(0).value.toString();
-    if (!statuses.contains(id)) co_return QJsonValue();
-    QJsonObject row;
-    row.insert("status", statuses.value(id));
-    co_return row;
-  }
-  QCoro::Task<QJsonValue> rpc(const QString &name, const QJsonObject &params, int) override {
-    if (unreachable) throw BackendNetworkError("down");
-    EXPECT_EQ(name, "cancel_booking_by_provider");
-    cancelCalls << params;
-    co_return cancel(params);
-  }
-
-  [[noreturn]] static void no() { throw std::logic_error("not used here"); }
-  QCoro::Task<BackendSession> signInWithEmail(const QString &, const QString &) override { no(); }
-  QCoro::Task<BackendSession> signInWithPhone(const QString &, const QString &) override { no(); }
-  QCoro::Task<BackendSession> refreshSession() override { no(); }
-  QCoro::Task<BackendSession> setSession(const QString &) override { no(); }
-  QCoro::Task<void> signOut(SignOutScope) override { no(); }
-  std::optional<BackendSession> currentSession() const override { return std::nullopt; }
-  std::optional<BackendUser> currentUser() const override { return std::nullopt; }
-  QCoro::Task<BackendSession> verifyTokenHash(const QString &, OtpType) override { no(); }
-  QCoro::Task<BackendSession> verifyPhoneOtp(const QString &, const QString &, OtpType) override {
-    no();
-  }
-  QCoro::Task<BackendUser> updateUser(std::optional<QString>, std::optional<QString>) override {
-    no();
-  }
-  QCoro::Task<QList<BackendFactor>> listFactors() override { no(); }
-  QCoro::Task<BackendTotpEnrollment> enrollTotp(const QString &, const QString &) override { no(); }
-  QCoro::Task<QString> challengeFactor(const QString &) override { no(); }
-  QCoro::Task<BackendSession> verifyFactor(const QString &, const QString &,
-                                           const QString &) override {
-    no();
-  }
-  QCoro::Task<void> unenrollFactor(const QString &) override { no(); }
-  QCoro::Task<QJsonValue> invokeFunction(const QString &, const QJsonValue &, int) override {
-    no();
-  }
-  QCoro::Task<QJsonValue> invokeFunctionGet(const QString &, const QUrlQuery &, int) override {
-    no();
-  }
-  QCoro::Task<QString> upload(const QString &, const QString &, const QByteArray &,
-                              const BackendUploadOptions &, int) override {
-    no();
-  }
-  QCoro::Task<QByteArray> download(const QString &, const QString &, int) override { no(); }
-  QString publicUrl(const QString &, const QString &) const override { return {}; }
-  QCoro::Task<QString> signedUrl(const QString &, const QString &, int, int) override { no(); }
-  QCoro::Task<bool> probeHealth() override { co_return !unreachable; }
-};
-
 class MarketTest : public ControllerTest {
 protected:
   void SetUp() override {
     ControllerTest::SetUp();
-    backend = new MarketBackend;
+    backend = new test::FakeBackend;
     BackendClient::setInstance(backend);
     HsController::syncNowHook = [this]() -> QCoro::Task<void> {
       ++syncs;
@@ -86,21 +22,39 @@ protected:
     };
   }
   void TearDown() override {
+    // The marketplace answers ask the backend for a booking's status and the
+    // provider's cancellation, nothing else.
+    if (backend) {
+      for (const auto &r : backend->log)
+        EXPECT_TRUE(r.table == "bookings" || r.table == "_rpc:cancel_booking_by_provider")
+            << r.table.toStdString();
+    }
     BackendClient::setInstance(nullptr);
     ControllerTest::TearDown();
   }
   void booking(const QString &id, const QString &status = "pending") {
-    put("bookings", {{"id", id},
-                     {"provider_id", kHotel},
-                     {"room_type_id", "t-double"},
-                     {"check_in", day(1)},
-                     {"check_out", day(3)},
-                     {"amount", 300.0},
-                     {"status", status},
-                     {"customer_name", "سارة"},
-                     {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+    Row row = test::bookingRow(id, kHotel, day(1), day(3), status, "سارة");
+    row.insert("created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    put("bookings", row);
   }
-  MarketBackend *backend = nullptr;
+  // The booking's status as the backend holds it.
+  void setBackendStatus(const QString &id, const QString &status) {
+    backend->tables["bookings"].append(QJsonObject{{"id", id}, {"status", status}});
+  }
+  // The provider's cancellation answers with what `answer` gives.
+  void onCancel(std::function<QJsonValue(const QJsonObject &)> answer) {
+    backend->procedures["cancel_booking_by_provider"] = [answer](const QJsonValue &params) {
+      return answer(params.toObject());
+    };
+  }
+  // The parameters of every call of the cancellation, in order.
+  QList<QJsonObject> cancelCalls() const {
+    QList<QJsonObject> out;
+    for (const auto &[name, params] : backend->calls())
+      out << params.toObject();
+    return out;
+  }
+  test::FakeBackend *backend = nullptr;
   int syncs = 0;
 };
 
@@ -125,11 +79,13 @@ TEST_F(MarketTest, AcceptAsksTheBackendFirst) {
   init();
   int n = 0;
   for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << (k.backendStatus ? k.backendStatus : "no booking")
+                                    << (k.reachable ? "" : ", offline"));
     const QString id = QString("B%1").arg(++n);
     booking(id);
     test::await(c.refresh());
-    backend->unreachable = !k.reachable;
-    if (k.backendStatus) backend->statuses[id] = k.backendStatus;
+    backend->offline = !k.reachable;
+    if (k.backendStatus) setBackendStatus(id, k.backendStatus);
     const int syncsBefore = syncs;
     const auto answer = test::await(c.accept("b_" + id));
     const QString stored = doc("bookings", id).value("status").toString();
@@ -185,27 +141,26 @@ TEST_F(MarketTest, ProviderCancellationRefundsAndFreesAReservedRoom) {
   put("hotel_stays", arrived);
   init();
 
-  backend->cancel = [](const QJsonObject &) { return QJsonObject{{"refunded", "125.5"}}; };
+  onCancel([](const QJsonObject &) { return QJsonObject{{"refunded", "125.5"}}; });
   const HsZvCancelResult ok = test::await(c.cancelZv("B1", "ظرف طارئ"));
   EXPECT_FALSE(ok.error);
   EXPECT_DOUBLE_EQ(ok.refunded, 125.5);
   EXPECT_EQ(doc("hotel_stays", reserved.value("id").toString()).value("status"), "cancelled");
   EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "available");
-  EXPECT_EQ(backend->cancelCalls.last().value("p_reason"), "ظرف طارئ");
+  EXPECT_EQ(cancelCalls().last().value("p_reason"), "ظرف طارئ");
   EXPECT_GE(syncs, 1);
 
   // A guest who arrived is refused before any call.
-  const int calls = backend->cancelCalls.size();
+  const int calls = cancelCalls().size();
   const HsZvCancelResult refused = test::await(c.cancelZv("B2", "x"));
   EXPECT_EQ(refused.error, "لا يمكن إلغاء حجز نزيل وصل إلى الفندق.");
-  EXPECT_EQ(backend->cancelCalls.size(), calls);
+  EXPECT_EQ(cancelCalls().size(), calls);
 
   // A refusal shows the backend's message; no connection its own sentence.
-  backend->cancel = [](const QJsonObject &) -> QJsonValue {
-    throw BackendError("انتهت مهلة الإلغاء", "P0001");
-  };
+  onCancel(
+      [](const QJsonObject &) -> QJsonValue { throw BackendError("انتهت مهلة الإلغاء", "P0001"); });
   EXPECT_EQ(test::await(c.cancelZv("B3", "x")).error, "انتهت مهلة الإلغاء");
-  backend->unreachable = true;
+  backend->offline = true;
   const HsZvCancelResult offline = test::await(c.cancelZv("B3", "x"));
   EXPECT_EQ(offline.error, "تعذّر الاتصال بالخادم. إلغاء الحجز واسترجاع المبلغ يحتاجان إنترنت.");
   EXPECT_DOUBLE_EQ(offline.refunded, 0);

@@ -1,5 +1,6 @@
 #include "features/front_desk/models/hs_controller.h"
 #include "features/front_desk/models/hs_data.h"
+#include "support/builders.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,8 @@ protected:
   }
   static PriceRule rule(const QString &name, const QString &kind, double value, int priority,
                         const QString &days = "all") {
-    PriceRule r;
-    r.name = name;
-    r.kind = kind;
-    r.value = value;
-    r.priority = priority;
-    r.days = days;
-    r.from = QDate(2024, 1, 1);
-    r.to = QDate(2024, 12, 31);
-    return r;
+    return test::priceRule(name, kind, value, priority, QDate(2024, 1, 1), QDate(2024, 12, 31),
+                           days);
   }
   void roomsAndStays(int rooms, int maintenance, QList<std::pair<HsResStatus, int>> sold) {
     for (int i = 0; i < rooms; ++i)

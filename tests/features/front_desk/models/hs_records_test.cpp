@@ -42,6 +42,8 @@ TEST(HsBusinessDate, IsNowAtUtcPlusTwoMinusTheDayStartHour) {
       {utc(2024, 5, 10, 22, 30), 6, QDate(2024, 5, 10)},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.now.toString(Qt::ISODate).toStdString() << ", day starts at " << c.dayStart);
     ClockGuard clock(c.now, c.dayStart);
     EXPECT_EQ(HsController::today(), c.expected) << c.now.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(HsController::dateOf(-2), c.expected.addDays(-2));
@@ -125,6 +127,7 @@ TEST(HsRecords, TimeLeftLabel) {
   };
   const QDateTime now = QDateTime(QDate(2024, 5, 9), QTime(12, 0));
   for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
     HsReservation r;
     r.createdAt = now.addSecs(-60 * c.sentMinutesAgo);
     const auto left = r.zvLeft(c.window, now);

@@ -2,6 +2,7 @@
 
 #include "features/front_desk/models/hs_stay_list.h"
 #include "features/front_desk/services/hotel_system_service.h"
+#include "support/builders.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,7 @@ protected:
   }
 
   static Row booking(const QString &id) {
-    return Row{{"id", id},           {"provider_id", kHotel},   {"room_type_id", "t-double"},
-               {"check_in", day(2)}, {"check_out", day(4)},     {"amount", 300.0},
-               {"status", "pending"}, {"customer_name", "زبون"}};
+    return test::bookingRow(id, kHotel, day(2), day(4), "pending", "زبون");
   }
   static void money(const QString &table, const QString &stayId, double amount) {
     put(table, {{"id", newId()},
@@ -95,14 +94,12 @@ TEST_F(StayListTest, ReadingAgainOnlyTheTouchedStaysGivesTheWholeRead) {
        },
        true},
       {"a check-in", [](StayListTest &t) { setStay(t.a, "status", "in_house"); }, true},
-      {"a new stay arriving with others",
-       [](StayListTest &) { stay("r201", day(0), day(1)); },
+      {"a new stay arriving with others", [](StayListTest &) { stay("r201", day(0), day(1)); },
        true},
       {"a stay moved earlier", [](StayListTest &t) { setStay(t.b, "check_in", day(-1)); }, true},
       {"a stay without a check-in", [](StayListTest &t) { setStay(t.d, "check_in", {}); }, true},
       {"a cancellation", [](StayListTest &t) { setStay(t.c2, "status", "cancelled"); }, true},
-      {"a stay that left long ago",
-       [](StayListTest &t) { setStay(t.a, "check_out", day(-70)); },
+      {"a stay that left long ago", [](StayListTest &t) { setStay(t.a, "check_out", day(-70)); },
        true},
       {"a stay removed", [](StayListTest &t) { LocalDb::remove("hotel_stays", t.b); }, true},
       {"a payment moved to another stay",
@@ -126,18 +123,16 @@ TEST_F(StayListTest, ReadingAgainOnlyTheTouchedStaysGivesTheWholeRead) {
        true},
       {"another hotel's stay",
        [](StayListTest &) {
-         Row s{{"id", newId()},        {"provider_id", kOtherHotel}, {"check_in", day(0)},
-               {"check_out", day(2)},  {"status", "confirmed"},      {"total", 1.0},
+         Row s{{"id", newId()},       {"provider_id", kOtherHotel}, {"check_in", day(0)},
+               {"check_out", day(2)}, {"status", "confirmed"},      {"total", 1.0},
                {"guest_name", "غريب"}};
          put("hotel_stays", s);
        },
        true},
       {"a stay of a marketplace booking",
-       [](StayListTest &t) { setStay(t.linked, "status", "in_house"); },
-       false},
+       [](StayListTest &t) { setStay(t.linked, "status", "in_house"); }, false},
       {"a booking", [](StayListTest &) { put("bookings", booking("bk-3")); }, false},
-      {"a table replaced",
-       [](StayListTest &) { LocalDb::replaceTable("hotel_room_closures", {}); },
+      {"a table replaced", [](StayListTest &) { LocalDb::replaceTable("hotel_room_closures", {}); },
        false},
       {"many stays at once",
        [](StayListTest &) {
@@ -149,6 +144,7 @@ TEST_F(StayListTest, ReadingAgainOnlyTheTouchedStaysGivesTheWholeRead) {
   std::shared_ptr<const HsStayList> list = read(nullptr);
   EXPECT_FALSE(list->fromPrevious());
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
     c.change(*this);
     const auto again = read(list);
     const auto whole = read(nullptr);
@@ -193,6 +189,7 @@ TEST_F(ControllerTest, ListsAfterOperationsEqualAFreshLoad) {
       {"expense", [&] { return test::await(c.addExpense("تشغيل", "", 40)); }},
   };
   for (const auto &o : ops) {
+    SCOPED_TRACE(o.what);
     ASSERT_TRUE(o.op()) << o.what;
     HsController fresh;
     test::await(fresh.init(kHotel));

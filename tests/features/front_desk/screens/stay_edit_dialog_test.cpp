@@ -201,6 +201,7 @@ TEST_F(StayEditDialogTest, MoveToAnotherRoomUpdatesBothRooms) {
     const char *newRoom;
   } cases[] = {{"confirmed", 1, "available", "reserved"}, {"in_house", -1, "cleaning", "occupied"}};
   for (const auto &k : cases) {
+    SCOPED_TRACE(k.status);
     room("r101", "101", "t-double", 1, k.newRoom);
     room("r201", "201", "t-single", 2);
     const QString id = stay("r101", day(k.inOffset), day(k.inOffset + 3), k.status, 300);

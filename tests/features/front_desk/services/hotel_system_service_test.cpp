@@ -84,8 +84,10 @@ TEST_F(HotelSystemServiceTest, OverlappingStaysOfARoomAreRefused) {
       {"2024-05-02", "2024-05-03", "r102", "confirmed", ""},
       {"2024-05-02", "2024-05-03", std::nullopt, "confirmed", ""},
   };
-  for (const Case &c : cases)
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.in << ".." << c.out << " " << c.status);
     EXPECT_EQ(codeOf(newStay(c.in, c.out, c.room, c.status)), c.code) << c.in << " " << c.status;
+  }
 }
 
 TEST_F(HotelSystemServiceTest, BadStayInputIsRefusedBeforeAnythingIsWritten) {
@@ -272,6 +274,7 @@ TEST_F(HotelSystemServiceTest, BadPaymentsAreRefusedAndNothingIsQueued) {
       {"cash", std::nullopt, std::numeric_limits<double>::infinity(), "المبلغ غير صالح."},
   };
   for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " " << c.amount);
     try {
       test::await(HSS::addPayment(kHotel, "s1", c.method, c.agency, c.amount));
       ADD_FAILURE() << c.method << " accepted";
@@ -341,8 +344,10 @@ TEST_F(HotelSystemServiceTest, DayCloseArithmeticAndOneCloseADay) {
       {{{"cash", 100}}, {{"cash", 100.5}}, 0.5},
       {{}, {}, 0},
   };
-  for (const auto &c : cases)
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "difference " << c.difference);
     EXPECT_NEAR(HSS::dayCloseDifference(c.actual, c.expected), c.difference, 1e-9);
+  }
 
   const QDate day(2024, 3, 10);
   EXPECT_FALSE(test::await(HSS::fetchDayClose(kHotel, day)));

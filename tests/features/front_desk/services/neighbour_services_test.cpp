@@ -1,11 +1,12 @@
+#include "features/marketplace/hotel_zv_service.h"
 #include "features/rates/hotel_contracts_service.h"
+#include "features/rates/hotel_pricing_service.h"
 #include "features/reports/hotel_metrics_engine.h"
 #include "features/reports/hotel_metrics_service.h"
-#include "features/rates/hotel_pricing_service.h"
 #include "features/reports/hotel_reports_service.h"
-#include "features/marketplace/hotel_zv_service.h"
 
 #include "desk_fixture.h"
+#include "support/json_text.h"
 
 #include <QJsonArray>
 
@@ -120,6 +121,7 @@ TEST_F(NeighbourServicesTest, AnswerWindow) {
       {QJsonValue(), 180}, {-20, 180}, {"abc", 180}, {QJsonObject{}, 180},
   };
   for (const auto &[reply, minutes] : cases) {
+    SCOPED_TRACE(test::jsonText(reply));
     QJsonObject sent;
     backend([&](const QString &name, const QJsonObject &params) {
       EXPECT_EQ(name, "hotel_zv_window_get");

@@ -166,6 +166,7 @@ TEST(StayEditCalc, CancelFeeFollowsThePolicyAndTheTypedFee) {
        "اكتب الرسم رقمًا، أو اتركه فارغًا لتطبيق سياسة المنشأة."},
   };
   for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
     StayEditInputs in = inputs(k.daysToArrival, 3, 300, "confirmed", 250);
     in.canOverrideFee = true;
     in.policy = {3, k.policy};

@@ -89,6 +89,7 @@ TEST_F(StayEditServiceTest, CancellationPolicyDefaults) {
   EXPECT_EQ(none.policy, "no_refund");
   EXPECT_EQ(none.freeDays, 0);
   for (const auto &c : cases) {
+    SCOPED_TRACE(c.expectPolicy);
     put("providers",
         {{"id", kHotel}, {"cancellation_policy", c.policy}, {"cancellation_free_days", c.days}});
     const auto p = test::await(StayEditService::policy(kHotel));
