@@ -17,7 +17,7 @@
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
 #include "offline/offline_sync.h"
-#include "platform/backend/backend_client.h"
+#include "platform/backend/http_backend_client.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -114,7 +114,7 @@ TEST_F(EntryRoad, OwnerSignsInSyncsLosesTheBackendAndLocks) {
   // The build's backend address is the stand-in's usual port; this one listens
   // on a free port, so the client is pointed at it once the first probe ended.
   ASSERT_TRUE(waitFor([&] { return login->online().has_value(); }));
-  BackendClient::initialize(standin->url(), o.anonKey);
+  HttpBackendClient::initialize(standin->url(), o.anonKey);
   DesktopAuth::startSessionVault();
   test::await(login->checkNet());
   EXPECT_EQ(login->chipText(), "● متصل بالإنترنت");
