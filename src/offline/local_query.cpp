@@ -109,6 +109,7 @@ bool holds(const Filter &f, const QJsonValue &v) {
     return std::any_of(f.list.begin(), f.list.end(),
                        [&](const QJsonValue &x) { return ValueRules::equals(v, x); });
   case FilterOp::Is:
+    // Only "is null" reaches the local store: nullness alone is compared.
     return isNullish(v) == isNullish(f.value);
   }
   return true;
@@ -392,7 +393,7 @@ struct LocalQuery::Awaiter::State {
   bool ignoreDuplicates = false;
   bool returning = false;
   QList<BackendFilter> filterSpecs;
-  QJsonArray storedFilters; // as the outbox keeps them
+  QJsonArray filterList; // as the outbox keeps them
   std::vector<Filter> filters;
   QList<BackendOrder> orders;
   std::optional<int> limit;
@@ -585,7 +586,7 @@ struct LocalQuery::Awaiter::State {
         afterWrite(table, doc, changed);
         kept << changed;
       }
-      LocalDb::enqueue(table, QStringLiteral("update"), changes, storedFilters);
+      LocalDb::enqueue(table, QStringLiteral("update"), changes, filterList);
     });
     OfflineClient::notifyLocalWrite();
     return written(std::move(kept));
@@ -640,7 +641,7 @@ struct LocalQuery::Awaiter::State {
     LocalDb::tx([&] {
       for (const Row &doc : found)
         LocalDb::remove(table, keyOf(table, doc));
-      LocalDb::enqueue(table, QStringLiteral("delete"), QJsonValue::Null, storedFilters);
+      LocalDb::enqueue(table, QStringLiteral("delete"), QJsonValue::Null, filterList);
     });
     OfflineClient::notifyLocalWrite();
     return {};
@@ -751,7 +752,7 @@ LocalQuery &LocalQuery::not_(const QString &column, const QString &op, const QJs
   if (started()) return *this;
   Filter never;
   never.never = true;
-  state_->storedFilters.append(QJsonArray{QStringLiteral("not"), column, value, op});
+  state_->filterList.append(QJsonArray{QStringLiteral("not"), column, value, op});
   state_->filters.push_back(std::move(never));
   return *this;
 }
@@ -759,7 +760,7 @@ LocalQuery &LocalQuery::not_(const QString &column, const QString &op, const QJs
 LocalQuery &LocalQuery::addFilter(const BackendFilter &filter) {
   if (started()) return *this;
   state_->filterSpecs.append(filter);
-  state_->storedFilters.append(storedForm(filter));
+  state_->filterList.append(storedForm(filter));
   state_->filters.push_back(compile(filter));
   return *this;
 }
