@@ -30,40 +30,39 @@ bool isNullish(const QJsonValue &v) {
 
 // ---- Filters ----
 
+using FilterOp = BackendFilter::Op;
+
+// A BackendFilter prepared for checking many rows.
 struct Filter {
-  enum Kind { Eq, Neq, Gt, Gte, Lt, Lte, In, Not, Other };
-  Kind kind = Other;
+  FilterOp op = FilterOp::Eq;
+  bool negated = false;
+  // A negated operator the backend does not know: no row passes.
+  bool never = false;
   QString column;
   QJsonValue value;
   QJsonArray list;
-  // For Not: the negated filter.
-  std::shared_ptr<Filter> inner;
-  bool notIs = false;
-  // The compared value prepared once, not for every row.
+  // The compared value of a range filter, prepared once, not for every row.
   std::optional<ValueRules::SortKey> key;
   // For a long In list: the text forms of its non-null values, so a text
   // cell is checked by one lookup instead of a pass over the list.
   std::shared_ptr<const QSet<QString>> texts;
+
+  // A range filter that keeps rows inside its bound (one the store's text
+  // order can narrow by, and that drops many rows).
+  bool bound() const { return key && !negated; }
+  // An equality or list filter that keeps rows by value (one the store's
+  // value index can narrow by).
+  bool byValue() const { return !negated && (op == FilterOp::Eq || op == FilterOp::In); }
 };
 
-Filter::Kind kindOf(const QString &name) {
-  static const QHash<QString, Filter::Kind> kinds = {
-      {QStringLiteral("eq"), Filter::Eq}, {QStringLiteral("neq"), Filter::Neq},
-      {QStringLiteral("gt"), Filter::Gt}, {QStringLiteral("gte"), Filter::Gte},
-      {QStringLiteral("lt"), Filter::Lt}, {QStringLiteral("lte"), Filter::Lte},
-      {QStringLiteral("in"), Filter::In}, {QStringLiteral("not"), Filter::Not},
-  };
-  return kinds.value(name, Filter::Other);
-}
-
-Filter compile(const QString &name, const QString &column, const QJsonValue &value,
-               const QString &notOp = {}) {
+Filter compile(const BackendFilter &spec) {
   Filter f;
-  f.kind = kindOf(name);
-  f.column = column;
-  f.value = value;
-  if (f.kind == Filter::In) {
-    f.list = value.toArray();
+  f.op = spec.op;
+  f.negated = spec.negated;
+  f.column = spec.column;
+  f.value = spec.value;
+  if (f.op == FilterOp::In) {
+    f.list = f.value.toArray();
     if (f.list.size() > 8) {
       QSet<QString> texts;
       texts.reserve(f.list.size());
@@ -72,13 +71,9 @@ Filter compile(const QString &name, const QString &column, const QJsonValue &val
       f.texts = std::make_shared<const QSet<QString>>(std::move(texts));
     }
   }
-  if (f.kind == Filter::Gt || f.kind == Filter::Gte || f.kind == Filter::Lt ||
-      f.kind == Filter::Lte)
-    f.key = ValueRules::SortKey::of(value);
-  if (f.kind == Filter::Not) {
-    f.notIs = notOp == QLatin1String("is");
-    if (!f.notIs) f.inner = std::make_shared<Filter>(compile(notOp, column, value));
-  }
+  if (f.op == FilterOp::Gt || f.op == FilterOp::Gte || f.op == FilterOp::Lt ||
+      f.op == FilterOp::Lte)
+    f.key = ValueRules::SortKey::of(f.value);
   return f;
 }
 
@@ -87,35 +82,46 @@ int compared(const QJsonValue &v, const Filter &f) {
   return ValueRules::compare(ValueRules::SortKey::of(v), *f.key);
 }
 
-bool passes(const Filter &f, const Row &row) {
-  const QJsonValue v = row.value(f.column);
-  switch (f.kind) {
-  case Filter::Eq:
+// The filter's operator on one cell, before any negation.
+bool holds(const Filter &f, const QJsonValue &v) {
+  switch (f.op) {
+  case FilterOp::Eq:
     return ValueRules::equals(v, f.value);
-  case Filter::Neq:
+  case FilterOp::Neq:
     return !ValueRules::equals(v, f.value);
-  case Filter::Gt:
+  case FilterOp::Gt:
     return !isNullish(v) && compared(v, f) > 0;
-  case Filter::Gte:
+  case FilterOp::Gte:
     return !isNullish(v) && compared(v, f) >= 0;
-  case Filter::Lt:
+  case FilterOp::Lt:
     return !isNullish(v) && compared(v, f) < 0;
-  case Filter::Lte:
+  case FilterOp::Lte:
     return !isNullish(v) && compared(v, f) <= 0;
-  case Filter::In:
+  case FilterOp::In:
     // A cell that is neither null nor a number equals a value exactly when
     // their text forms match (ValueRules::equals).
     if (f.texts && !isNullish(v) && !v.isDouble())
       return f.texts->contains(ValueRules::textForm(v));
     return std::any_of(f.list.begin(), f.list.end(),
                        [&](const QJsonValue &x) { return ValueRules::equals(v, x); });
-  case Filter::Not:
-    if (f.notIs) return isNullish(v) != isNullish(f.value);
-    return !passes(*f.inner, row);
-  case Filter::Other:
-    return true;
+  case FilterOp::Is:
+    // Only "is null" reaches the local store: nullness alone is compared.
+    return isNullish(v) == isNullish(f.value);
   }
   return true;
+}
+
+bool passes(const Filter &f, const Row &row) {
+  if (f.never) return false;
+  return holds(f, row.value(f.column)) != f.negated;
+}
+
+// A filter as the outbox keeps it: [op, column, value], or for a negated one
+// ["not", column, value, op].
+QJsonArray storedForm(const BackendFilter &f) {
+  const QString op = BackendFilter::opText(f.op);
+  if (f.negated) return QJsonArray{QStringLiteral("not"), f.column, f.value, op};
+  return QJsonArray{op, f.column, f.value};
 }
 
 // ---- Write rules of the backend, applied locally (each table's from the catalogue) ----
@@ -278,9 +284,10 @@ struct LocalQuery::Awaiter::State {
   std::optional<QString> onConflict;
   bool ignoreDuplicates = false;
   bool returning = false;
-  QJsonArray filterList;
+  QList<BackendFilter> filterSpecs;
+  QJsonArray filterList; // as the outbox keeps them
   std::vector<Filter> filters;
-  QList<std::pair<QString, bool>> orders;
+  QList<BackendOrder> orders;
   std::optional<int> limit;
   Shape shape = Shape::None;
 
@@ -300,13 +307,13 @@ struct LocalQuery::Awaiter::State {
     QList<LocalDb::Narrowing> ways;
     std::vector<const Filter *> byValues; // per way: its equality or list filter, else null
     for (const Filter &f : filters) {
-      if (f.kind != Filter::Eq && f.kind != Filter::In) continue;
-      ways.append({f.column, f.kind == Filter::In ? f.list : QJsonArray{f.value}, {}});
+      if (!f.byValue()) continue;
+      ways.append({f.column, f.op == FilterOp::In ? f.list : QJsonArray{f.value}, {}});
       byValues.push_back(&f);
     }
     for (const Filter &f : filters) {
       // A text bound that is no instant compares with every text cell as text.
-      if (!f.key || !f.value.isString() || f.key->instant) continue;
+      if (!f.bound() || !f.value.isString() || f.key->instant) continue;
       auto way = std::find_if(ways.begin(), ways.end(), [&](const LocalDb::Narrowing &w) {
         return !w.values && w.column == f.column;
       });
@@ -323,7 +330,7 @@ struct LocalQuery::Awaiter::State {
     // values that are neither null nor numbers: no need to check it again.
     const auto exactByIndex = [&](const QJsonValue &v) { return !isNullish(v) && !v.isDouble(); };
     const Filter *done = chosen >= 0 ? byValues[chosen] : nullptr;
-    if (done && !(done->kind == Filter::Eq
+    if (done && !(done->op == FilterOp::Eq
                       ? exactByIndex(done->value)
                       : std::all_of(done->list.begin(), done->list.end(), exactByIndex)))
       done = nullptr;
@@ -331,9 +338,9 @@ struct LocalQuery::Awaiter::State {
     // filters are independent, so the order changes no result.
     std::vector<const Filter *> checks;
     for (const Filter &f : filters)
-      if (f.key && &f != done) checks.push_back(&f);
+      if (f.bound() && &f != done) checks.push_back(&f);
     for (const Filter &f : filters)
-      if (!f.key && &f != done) checks.push_back(&f);
+      if (!f.bound() && &f != done) checks.push_back(&f);
     Rows out;
     for (const Row &r : docs) {
       const bool ok =
@@ -346,8 +353,8 @@ struct LocalQuery::Awaiter::State {
   // Narrows a text range by a filter's bound.
   static void tighten(LocalDb::TextRange &range, const Filter &f) {
     const QString t = f.value.toString();
-    if (f.kind == Filter::Gt || f.kind == Filter::Gte) {
-      const bool included = f.kind == Filter::Gte;
+    if (f.op == FilterOp::Gt || f.op == FilterOp::Gte) {
+      const bool included = f.op == FilterOp::Gte;
       if (!range.from || *range.from < t) {
         range.from = t;
         range.fromIncluded = included;
@@ -355,7 +362,7 @@ struct LocalQuery::Awaiter::State {
         range.fromIncluded = range.fromIncluded && included;
       }
     } else {
-      const bool included = f.kind == Filter::Lte;
+      const bool included = f.op == FilterOp::Lte;
       if (!range.to || t < *range.to) {
         range.to = t;
         range.toIncluded = included;
@@ -411,7 +418,7 @@ struct LocalQuery::Awaiter::State {
       for (qsizetype i = 0; i < rows.size(); ++i) {
         Item it{{}, i};
         for (const auto &o : orders) {
-          const QJsonValue v = rows[i].value(o.first);
+          const QJsonValue v = rows[i].value(o.column);
           it.keys.push_back(isNullish(v) ? std::nullopt
                                          : std::optional(ValueRules::SortKey::of(v)));
         }
@@ -423,7 +430,7 @@ struct LocalQuery::Awaiter::State {
           if (!ka && !kb) continue;
           if (!ka || !kb) return bool(ka); // missing values last either way
           const int c = ValueRules::compare(*ka, *kb);
-          if (c != 0) return orders[k].second ? c < 0 : c > 0;
+          if (c != 0) return orders[k].ascending ? c < 0 : c > 0;
         }
         return false;
       });
@@ -612,45 +619,51 @@ LocalQuery &LocalQuery::select(const QString &columns) {
 }
 
 LocalQuery &LocalQuery::eq(const QString &column, const QJsonValue &value) {
-  return addFilter(QStringLiteral("eq"), column, value);
+  return addFilter({FilterOp::Eq, column, value});
 }
 LocalQuery &LocalQuery::neq(const QString &column, const QJsonValue &value) {
-  return addFilter(QStringLiteral("neq"), column, value);
+  return addFilter({FilterOp::Neq, column, value});
 }
 LocalQuery &LocalQuery::gt(const QString &column, const QJsonValue &value) {
-  return addFilter(QStringLiteral("gt"), column, value);
+  return addFilter({FilterOp::Gt, column, value});
 }
 LocalQuery &LocalQuery::gte(const QString &column, const QJsonValue &value) {
-  return addFilter(QStringLiteral("gte"), column, value);
+  return addFilter({FilterOp::Gte, column, value});
 }
 LocalQuery &LocalQuery::lt(const QString &column, const QJsonValue &value) {
-  return addFilter(QStringLiteral("lt"), column, value);
+  return addFilter({FilterOp::Lt, column, value});
 }
 LocalQuery &LocalQuery::lte(const QString &column, const QJsonValue &value) {
-  return addFilter(QStringLiteral("lte"), column, value);
+  return addFilter({FilterOp::Lte, column, value});
 }
 LocalQuery &LocalQuery::inFilter(const QString &column, const QJsonArray &values) {
-  return addFilter(QStringLiteral("in"), column, values);
+  return addFilter({FilterOp::In, column, values});
 }
 
 LocalQuery &LocalQuery::not_(const QString &column, const QString &op, const QJsonValue &value) {
+  if (const auto known = BackendFilter::opFromText(op))
+    return addFilter({*known, column, value, true});
+  // The backend refuses an operator it does not know; here nothing matches,
+  // and the outbox keeps the filter as written so that its push is refused.
   if (started()) return *this;
+  Filter never;
+  never.never = true;
   state_->filterList.append(QJsonArray{QStringLiteral("not"), column, value, op});
-  state_->filters.push_back(compile(QStringLiteral("not"), column, value, op));
+  state_->filters.push_back(std::move(never));
   return *this;
 }
 
-LocalQuery &LocalQuery::addFilter(const QString &name, const QString &column,
-                                  const QJsonValue &value) {
+LocalQuery &LocalQuery::addFilter(const BackendFilter &filter) {
   if (started()) return *this;
-  state_->filterList.append(QJsonArray{name, column, value});
-  state_->filters.push_back(compile(name, column, value));
+  state_->filterSpecs.append(filter);
+  state_->filterList.append(storedForm(filter));
+  state_->filters.push_back(compile(filter));
   return *this;
 }
 
 LocalQuery &LocalQuery::order(const QString &column, bool ascending) {
   if (started()) return *this;
-  state_->orders.append({column, ascending});
+  state_->orders.append(BackendOrder{column, ascending, std::nullopt});
   return *this;
 }
 
@@ -713,8 +726,12 @@ QString LocalQuery::table() const {
   return state_->table;
 }
 
-QJsonArray LocalQuery::filters() const {
-  return state_->filterList;
+const QList<BackendFilter> &LocalQuery::filters() const {
+  return state_->filterSpecs;
+}
+
+const QList<BackendOrder> &LocalQuery::orders() const {
+  return state_->orders;
 }
 
 QCoro::Task<QueryResult> LocalQuery::exec() const {

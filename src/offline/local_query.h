@@ -1,6 +1,7 @@
 #pragma once
 
 #include "offline/row.h"
+#include "platform/backend/backend_filter.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -90,7 +91,8 @@ public:
   LocalQuery &lte(const QString &column, const QJsonValue &value);
   LocalQuery &inFilter(const QString &column, const QJsonArray &values);
   // The builder's "not" ("not" is a C++ keyword): not_("check_out", "is", null)
-  // keeps the rows where check_out is set.
+  // keeps the rows where check_out is set. An operator the backend does not
+  // know matches no row.
   LocalQuery &not_(const QString &column, const QString &op, const QJsonValue &value);
 
   // Several calls order by several keys, the first call the primary one.
@@ -108,9 +110,9 @@ public:
   LocalQuery &delete_();
 
   QString table() const;
-  // Filters in call order: ["eq", column, value], ["in", column, [values]],
-  // ["not", column, value, operator], ...
-  QJsonArray filters() const;
+  // Filters and orders in call order, in the backend client's vocabulary.
+  const QList<BackendFilter> &filters() const;
+  const QList<BackendOrder> &orders() const;
 
   // Starts the query (when not yet started) and gives its shared result; a
   // task that is dropped still runs the query to its end.
@@ -132,6 +134,6 @@ public:
 
 private:
   bool started() const;
-  LocalQuery &addFilter(const QString &name, const QString &column, const QJsonValue &value);
+  LocalQuery &addFilter(const BackendFilter &filter);
   std::shared_ptr<Awaiter::State> state_;
 };

@@ -8,6 +8,7 @@
 #include "offline/push_rules.h"
 #include "offline/table_catalogue.h"
 #include "platform/backend/backend_client.h"
+#include "platform/backend/http_backend_client.h"
 
 #include <QFile>
 #include <QSet>
@@ -98,7 +99,7 @@ void applyFilters(BackendQuery &q, const QJsonArray &filters) {
     else if (kind == QLatin1String("in"))
       q.inFilter(column, value.toArray());
     else if (kind == QLatin1String("not"))
-      q.notFilter(column, f.at(3).toString(), value);
+      q.not_(column, f.at(3).toString(), value);
   }
 }
 
@@ -113,8 +114,8 @@ struct FetchOutcome {
 // ---------------------------------------------------------------- config
 
 QCoro::Task<void> SupabaseConfig::init() {
-  BackendClient::initialize(QString::fromUtf8(BuildConfig::backendUrl),
-                            QString::fromUtf8(BuildConfig::backendAnonKey));
+  HttpBackendClient::initialize(QString::fromUtf8(BuildConfig::backendUrl),
+                                QString::fromUtf8(BuildConfig::backendAnonKey));
   // The local client sends what only the backend can answer through the one client.
   OfflineClient::setRemoteRpc([](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
     BackendClient *client = BackendClient::instance();
@@ -368,7 +369,7 @@ QCoro::Task<void> OfflineSync::replay(const OutboxEntry &e) {
     q.update(e.payload.toObject());
     applyFilters(q, e.filters);
   } else if (e.op == QLatin1String("delete")) {
-    q.remove();
+    q.delete_();
     applyFilters(q, e.filters);
   } else {
     co_return; // nothing to send for an unknown operation

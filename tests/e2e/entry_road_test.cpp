@@ -18,7 +18,7 @@
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
 #include "offline/offline_sync.h"
-#include "platform/backend/backend_client.h"
+#include "platform/backend/http_backend_client.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -125,7 +125,7 @@ TEST_F(EntryRoad, OwnerSignsInSyncsLosesTheBackendAndLocks) {
   // the update check of the window's activation ended (a request of a dropped
   // client never ends).
   ASSERT_TRUE(waitFor([&] { return login->online().has_value() && !VelUpdate::checking(); }));
-  BackendClient::initialize(standin->url(), o.anonKey);
+  HttpBackendClient::initialize(standin->url(), o.anonKey);
   DesktopAuth::startSessionVault();
   test::await(login->checkNet());
   EXPECT_EQ(login->chipText(), "● متصل بالإنترنت");

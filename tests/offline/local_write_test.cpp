@@ -299,6 +299,44 @@ TEST_F(LocalWrite, UpdateOrDeleteMatchingNothingStillQueuesOneEntry) {
   EXPECT_EQ(LocalDb::outboxCount(), 3);
 }
 
+// The query speaks the backend client's filter vocabulary; the outbox keeps
+// the filters in its stored form, which the push reads back.
+TEST_F(LocalWrite, QueuedFiltersKeepTheirStoredForm) {
+  using Op = BackendFilter::Op;
+  LocalQuery q = from("hotel_payments")
+                     .delete_()
+                     .eq("a", 1)
+                     .neq("b", "x")
+                     .gt("c", 2)
+                     .gte("d", 3)
+                     .lt("e", 4)
+                     .lte("f", 5)
+                     .inFilter("g", QJsonArray{"p", "q"})
+                     .not_("h", "is", QJsonValue::Null)
+                     .not_("i", "in", QJsonArray{7})
+                     .not_("j", "like", "k");
+  const QList<BackendFilter> expected = {{Op::Eq, "a", 1},
+                                         {Op::Neq, "b", "x"},
+                                         {Op::Gt, "c", 2},
+                                         {Op::Gte, "d", 3},
+                                         {Op::Lt, "e", 4},
+                                         {Op::Lte, "f", 5},
+                                         {Op::In, "g", QJsonArray{"p", "q"}},
+                                         {Op::Is, "h", QJsonValue::Null, true},
+                                         {Op::In, "i", QJsonArray{7}, true}};
+  EXPECT_EQ(q.filters(), expected); // an unknown operator is no backend filter
+  run(q);
+  const auto entries = LocalDb::outbox();
+  ASSERT_EQ(entries.size(), 1);
+  EXPECT_EQ(entries[0].filters, QJsonArray({QJsonArray{"eq", "a", 1}, QJsonArray{"neq", "b", "x"},
+                                            QJsonArray{"gt", "c", 2}, QJsonArray{"gte", "d", 3},
+                                            QJsonArray{"lt", "e", 4}, QJsonArray{"lte", "f", 5},
+                                            QJsonArray{"in", "g", QJsonArray{"p", "q"}},
+                                            QJsonArray{"not", "h", QJsonValue::Null, "is"},
+                                            QJsonArray{"not", "i", QJsonArray{7}, "in"},
+                                            QJsonArray{"not", "j", "k", "like"}}));
+}
+
 TEST_F(LocalWrite, DeleteRemovesTheMatches) {
   seed("hotel_payments", {Row{{"id", "a"}, {"stay_id", "s"}}, Row{{"id", "b"}, {"stay_id", "t"}}});
   EXPECT_TRUE(run(from("hotel_payments").delete_().eq("stay_id", "s").select()).isNull());

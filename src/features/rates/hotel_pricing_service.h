@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/reports/metrics_records.h"
+#include "features/hotel_common/business_clock.h"
 #include "offline/row.h"
 
 #include <QDate>
@@ -79,6 +79,6 @@ public:
   }
   // The same from now: the business date is now at UTC+2 less the day start hour.
   static QDate nightDate(int offset, int dayStartHour) {
-    return nightDate(MetricsPeriod::businessDate(dayStartHour), offset);
+    return BusinessClock::businessDate(dayStartHour, offset);
   }
 };

@@ -1,7 +1,8 @@
 #include "features/reports/hotel_metrics_service.h"
 
-#include "features/reports/hotel_metrics_engine.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/service_values.h"
+#include "features/reports/hotel_metrics_engine.h"
 #include "offline/offline_client.h"
 
 #include <QHash>
@@ -33,7 +34,7 @@ std::optional<QDate> openedOn(const QJsonValue &createdAt) {
   if (!createdAt.isString()) return std::nullopt;
   const QDateTime t = QDateTime::fromString(createdAt.toString(), Qt::ISODateWithMs);
   if (!t.isValid()) return std::nullopt;
-  return t.toUTC().addSecs(2 * 3600).date();
+  return BusinessClock::hotelDateAt(t);
 }
 
 const QJsonArray kCountedStatuses{QStringLiteral("in_house"), QStringLiteral("checked_out")};
@@ -105,7 +106,7 @@ QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId, Ni
                              .maybeSingle())
                             .maybeRow();
   MetricsInput in;
-  in.businessDate = MetricsPeriod::businessDate(startHourOf(settings));
+  in.businessDate = BusinessClock::businessDate(startHourOf(settings));
   if (settings) {
     in.feePercent = sv::n(settings->value("gov_fee_percent"));
     in.feePerNight = sv::millis(settings->value("gov_fee_per_night"));

@@ -114,11 +114,3 @@ double HotelMetricsCalc::occupancy(qint64 available, qint64 sold) {
   if (available < 1) return 0.0;
   return std::round(double(sold) * 10000.0 / double(available)) / 10000.0;
 }
-
-QDate MetricsPeriod::businessDate(int dayStartHour) {
-  return businessDateAt(QDateTime::currentDateTimeUtc(), dayStartHour);
-}
-
-QDate MetricsPeriod::businessDateAt(const QDateTime &now, int dayStartHour) {
-  return now.toUTC().addSecs(qint64(2 - dayStartHour) * 3600).date();
-}

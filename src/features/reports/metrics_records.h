@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/hotel_common/business_clock.h"
 #include "offline/row.h"
 
 #include <QDate>
@@ -71,10 +72,14 @@ struct HotelMetricsCalc {
   static double occupancy(qint64 available, qint64 sold);
 };
 
+// The hotel's business date (forwards to BusinessClock, kept for their callers).
 struct MetricsPeriod {
-  // The hotel's business date: now at UTC+2 minus the day start hour.
-  static QDate businessDate(int dayStartHour = 6);
-  static QDate businessDateAt(const QDateTime &now, int dayStartHour = 6);
+  static QDate businessDate(int dayStartHour = 6) {
+    return BusinessClock::businessDate(dayStartHour);
+  }
+  static QDate businessDateAt(const QDateTime &now, int dayStartHour = 6) {
+    return BusinessClock::businessDateAt(now, dayStartHour);
+  }
 };
 
 // Input of the local engine, read from the replica.

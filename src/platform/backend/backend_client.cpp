@@ -1,7 +1,5 @@
 #include "platform/backend/backend_client.h"
 
-#include "platform/backend/http_backend_client.h"
-
 #include <QDateTime>
 #include <QJsonDocument>
 
@@ -47,31 +45,6 @@ BackendFactor BackendFactor::fromJson(const QJsonObject &json) {
   f.friendlyName = json.value(QLatin1String("friendly_name")).toString();
   f.status = json.value(QLatin1String("status")).toString();
   return f;
-}
-
-namespace {
-struct OpName {
-  BackendFilter::Op op;
-  const char *text;
-};
-constexpr OpName kOps[] = {
-    {BackendFilter::Op::Eq, "eq"}, {BackendFilter::Op::Neq, "neq"},
-    {BackendFilter::Op::Gt, "gt"}, {BackendFilter::Op::Gte, "gte"},
-    {BackendFilter::Op::Lt, "lt"}, {BackendFilter::Op::Lte, "lte"},
-    {BackendFilter::Op::In, "in"}, {BackendFilter::Op::Is, "is"},
-};
-} // namespace
-
-QString BackendFilter::opText(Op op) {
-  for (const auto &o : kOps)
-    if (o.op == op) return QString::fromLatin1(o.text);
-  return {};
-}
-
-std::optional<BackendFilter::Op> BackendFilter::opFromText(const QString &text) {
-  for (const auto &o : kOps)
-    if (text == QLatin1String(o.text)) return o.op;
-  return std::nullopt;
 }
 
 QString BackendFunctionError::jsonText(const QJsonValue &v) {
@@ -125,7 +98,7 @@ BackendQuery &BackendQuery::isNull(const QString &c) {
 BackendQuery &BackendQuery::notNull(const QString &c) {
   return addFilter(BackendFilter::Op::Is, c, QJsonValue::Null, true);
 }
-BackendQuery &BackendQuery::notFilter(const QString &c, const QString &op, const QJsonValue &v) {
+BackendQuery &BackendQuery::not_(const QString &c, const QString &op, const QJsonValue &v) {
   // An unknown operator is kept as "eq" negated would be wrong; the request
   // then fails at the service instead of silently matching other rows.
   const auto parsed = BackendFilter::opFromText(op);
@@ -183,7 +156,7 @@ BackendQuery &BackendQuery::upsert(const QJsonValue &rows, const QString &onConf
   return *this;
 }
 
-BackendQuery &BackendQuery::remove() {
+BackendQuery &BackendQuery::delete_() {
   operation_ = Operation::Delete;
   return *this;
 }
@@ -213,13 +186,6 @@ BackendClient *BackendClient::instance() {
 void BackendClient::setInstance(BackendClient *client) {
   if (g_instance.get() == client) return;
   g_instance.reset(client);
-}
-
-void BackendClient::initialize(const QString &url, const QString &anonKey) {
-  HttpBackendOptions options;
-  options.url = url;
-  options.anonKey = anonKey;
-  setInstance(new HttpBackendClient(options));
 }
 
 QString BackendClient::currentUserId() const {

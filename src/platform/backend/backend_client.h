@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/backend/backend_error.h"
+#include "platform/backend/backend_filter.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -61,27 +62,6 @@ struct BackendTotpEnrollment {
   QString qrCode; // as the service gives it (an SVG data link), may be empty
 };
 
-// One row filter of a table query.
-struct BackendFilter {
-  enum class Op { Eq, Neq, Gt, Gte, Lt, Lte, In, Is };
-  Op op = Op::Eq;
-  QString column;
-  QJsonValue value; // a list for In; null (or true/false) for Is
-  bool negated = false;
-
-  // Operator text as the query string spells it ("eq", "in", "is", ...).
-  static QString opText(Op op);
-  // Parses "eq", "gte", "in", "is", ...; empty when unknown.
-  static std::optional<Op> opFromText(const QString &text);
-};
-
-struct BackendOrder {
-  QString column;
-  bool ascending = true;
-  // Unset: the service's default (nulls last ascending, first descending).
-  std::optional<bool> nullsFirst;
-};
-
 // A query on one table. Build it with BackendClient::from() (or directly),
 // then co_await execute(). The state is readable so that fakes of
 // BackendClient can interpret it.
@@ -107,8 +87,9 @@ public:
   BackendQuery &inFilter(const QString &column, const QJsonArray &values);
   BackendQuery &isNull(const QString &column);
   BackendQuery &notNull(const QString &column);
-  // Negated filter: not(column, "eq", value); op is one of the texts above.
-  BackendQuery &notFilter(const QString &column, const QString &op, const QJsonValue &value);
+  // The builder's "not" ("not" is a C++ keyword): not_(column, "eq", value);
+  // op is one of the operator texts ("eq", "in", "is", ...).
+  BackendQuery &not_(const QString &column, const QString &op, const QJsonValue &value);
 
   BackendQuery &order(const QString &column, bool ascending = true,
                       std::optional<bool> nullsFirst = std::nullopt);
@@ -125,7 +106,8 @@ public:
   // onConflict: comma-separated columns; empty: the table's primary key.
   BackendQuery &upsert(const QJsonValue &rows, const QString &onConflict = {},
                        bool ignoreDuplicates = false);
-  BackendQuery &remove(); // delete
+  // The builder's "delete" ("delete" is a C++ keyword).
+  BackendQuery &delete_();
 
   // Time-out of this request in milliseconds; 0 waits as long as the network does.
   BackendQuery &timeout(int ms);
@@ -209,10 +191,8 @@ public:
   // The process-wide client; null until set (start-up does it).
   static BackendClient *instance();
   // Takes ownership; the previous instance is deleted. Null clears it.
+  // (HttpBackendClient::initialize installs the real one.)
   static void setInstance(BackendClient *client);
-  // Creates the HTTP client for the backend address and public key, restores
-  // the kept session and makes it the instance.
-  static void initialize(const QString &url, const QString &anonKey);
 
   virtual QString url() const = 0;
   virtual QString anonKey() const = 0;

@@ -142,6 +142,13 @@ HttpBackendClient::HttpBackendClient(HttpBackendOptions options, QObject *parent
 
 HttpBackendClient::~HttpBackendClient() = default;
 
+void HttpBackendClient::initialize(const QString &url, const QString &anonKey) {
+  HttpBackendOptions options;
+  options.url = url;
+  options.anonKey = anonKey;
+  setInstance(new HttpBackendClient(options));
+}
+
 std::optional<BackendUser> HttpBackendClient::currentUser() const {
   if (!session_) return std::nullopt;
   return session_->user;

@@ -30,6 +30,10 @@ public:
   explicit HttpBackendClient(HttpBackendOptions options, QObject *parent = nullptr);
   ~HttpBackendClient() override;
 
+  // Creates the client for the backend address and public key, restores the
+  // kept session and makes it BackendClient::instance().
+  static void initialize(const QString &url, const QString &anonKey);
+
   QString url() const override { return options_.url; }
   QString anonKey() const override { return options_.anonKey; }
 

@@ -246,7 +246,7 @@ TEST_F(AuthTest, InitializeMakesTheProcessWideClientWithTheKeptSession) {
     HttpBackendClient earlierRun(options);
     run(earlierRun.signInWithEmail(kOwnerEmail, kOwnerPassword));
   }
-  BackendClient::initialize(standIn->url(), standIn->options().anonKey);
+  HttpBackendClient::initialize(standIn->url(), standIn->options().anonKey);
   ASSERT_NE(BackendClient::instance(), nullptr);
   EXPECT_EQ(BackendClient::instance()->url(), standIn->url());
   EXPECT_EQ(BackendClient::instance()->currentUserId(), ownerId);

@@ -62,10 +62,10 @@ TEST_F(TablesTest, EachFilterSelectsTheRowsTheServiceWould) {
        {"r2", "r3"}},
       {"is null", [](BackendQuery &q) { q.isNull("note"); }, {"r1", "r4"}},
       {"not null", [](BackendQuery &q) { q.notNull("floor"); }, {"r1", "r2", "r3"}},
-      {"not eq", [](BackendQuery &q) { q.notFilter("status", "eq", "available"); }, {"r2", "r3"}},
+      {"not eq", [](BackendQuery &q) { q.not_("status", "eq", "available"); }, {"r2", "r3"}},
       {"not in",
        [](BackendQuery &q) {
-         q.notFilter("floor", "in", QJsonArray{1, 2});
+         q.not_("floor", "in", QJsonArray{1, 2});
        },
        {"r3"}},
       {"instants compare across zones",
@@ -260,10 +260,10 @@ TEST_F(TablesTest, UpdateAndDeleteFollowTheirFilters) {
   EXPECT_EQ(idsOf(updated), (QStringList{"r1", "r4"}));
   EXPECT_EQ(idsOf(run(rooms().eq("status", "maintenance").order("id").execute())),
             (QStringList{"r1", "r4"}));
-  run(client->from("hotel_rooms").remove().inFilter("id", QJsonArray{"r1", "r2"}).execute());
+  run(client->from("hotel_rooms").delete_().inFilter("id", QJsonArray{"r1", "r2"}).execute());
   EXPECT_EQ(idsOf(run(rooms().order("id").execute())), (QStringList{"r3", "r4"}));
   // A write without filters is refused rather than touching every row.
-  const auto e = errorOf<BackendError>(client->from("hotel_rooms").remove().execute());
+  const auto e = errorOf<BackendError>(client->from("hotel_rooms").delete_().execute());
   EXPECT_EQ(e.code, QStringLiteral("21000"));
 }
 

@@ -2,12 +2,13 @@
 
 #include "features/front_desk/models/hs_data.h"
 #include "features/front_desk/models/hs_stay_list.h"
-#include "features/reports/hotel_metrics_service.h"
-#include "features/rates/hotel_pricing_service.h"
-#include "features/reports/hotel_reports_service.h"
 #include "features/front_desk/services/hotel_system_service.h"
-#include "features/marketplace/hotel_zv_service.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/service_values.h"
+#include "features/marketplace/hotel_zv_service.h"
+#include "features/rates/hotel_pricing_service.h"
+#include "features/reports/hotel_metrics_service.h"
+#include "features/reports/hotel_reports_service.h"
 #include "offline/offline_client.h"
 #include "offline/offline_sync.h"
 #include "platform/system/time_limit.h"
@@ -24,8 +25,6 @@
 // hs_controller_zv.cpp, the nightly prices in hs_controller_prices.cpp.
 
 namespace {
-
-std::function<QDateTime()> g_clock;
 
 bool isOutlet(const HotelAccess &access) {
   return access.role && *access.role == QLatin1String("outlet");
@@ -51,16 +50,8 @@ HsController::~HsController() {
   *alive_ = false;
 }
 
-void HsController::setClock(std::function<QDateTime()> utcNow) {
-  g_clock = std::move(utcNow);
-}
-
-QDateTime HsController::utcNow() {
-  return g_clock ? g_clock().toUTC() : QDateTime::currentDateTimeUtc();
-}
-
 QDate HsController::today() {
-  return utcNow().addSecs(qint64(2 - dayStart) * 3600).date();
+  return BusinessClock::businessDate(dayStart);
 }
 
 // --- Loading ---

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/front_desk/models/hs_records.h"
-#include "features/rates/hotel_pricing_service.h"
 #include "features/hotel_common/hotel_roles_service.h"
+#include "features/rates/hotel_pricing_service.h"
 #include "features/reports/metrics_records.h"
 
 #include <QDate>
@@ -108,12 +108,9 @@ public:
   // --- Business date ---
   // The hour the hotel's business day starts; every load replaces it.
   static int dayStart;
-  // Now at UTC+2 minus the day-start hour, as a date.
+  // The business date by the hotel's day-start hour (BusinessClock, which tests set).
   static QDate today();
   static QDate dateOf(int offset) { return today().addDays(offset); }
-  // The clock that today() reads (UTC now); tests set it, null restores it.
-  static void setClock(std::function<QDateTime()> utcNow);
-  static QDateTime utcNow();
 
   // --- The synchroniser's part (OfflineSync by default; tests replace them) ---
   // Refreshes the signed-in user's access from the backend; ignores its failures.

@@ -42,7 +42,7 @@ void requireDayCloseAmounts(const QMap<QString, double> &amounts, bool counted) 
 
 // [start, start + 24 h) of a hotel calendar day, as stored timestamps.
 std::pair<QString, QString> dayWindow(const QDate &date) {
-  const QDateTime start = HotelSystemService::tripoliStartUtc(date);
+  const QDateTime start = BusinessClock::midnightUtc(date);
   return {sv::iso(start), sv::iso(start.addSecs(24 * 3600))};
 }
 
@@ -286,20 +286,6 @@ QCoro::Task<QString> HotelSystemService::uploadDocImage(QString providerId, QStr
   const QString path = providerId + "/" + stayId + ".jpg";
   co_await OfflineClient::instance().storage().from(kDocsBucket).uploadBinary(path, bytes);
   co_return path;
-}
-
-// --- Business clock ---
-
-QDate HotelSystemService::tripoliToday() {
-  return tripoliTodayAt(QDateTime::currentDateTimeUtc());
-}
-
-QDate HotelSystemService::tripoliTodayAt(const QDateTime &now) {
-  return now.toUTC().addSecs(2 * 3600).date();
-}
-
-QDateTime HotelSystemService::tripoliStartUtc(const QDate &date) {
-  return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(-2 * 3600);
 }
 
 // --- Money ---

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/hotel_common/business_clock.h"
 #include "offline/row.h"
 
 #include <QByteArray>
@@ -87,9 +88,10 @@ public:
   static QCoro::Task<QString> uploadDocImage(QString providerId, QString stayId, QByteArray bytes);
 
   // --- Business clock: fixed UTC+2, no daylight saving, device zone ignored ---
-  static QDate tripoliToday();
-  static QDate tripoliTodayAt(const QDateTime &now);
-  static QDateTime tripoliStartUtc(const QDate &date);
+  // (forwards to BusinessClock, kept for their callers)
+  static QDate tripoliToday() { return BusinessClock::hotelDate(); }
+  static QDate tripoliTodayAt(const QDateTime &now) { return BusinessClock::hotelDateAt(now); }
+  static QDateTime tripoliStartUtc(const QDate &date) { return BusinessClock::midnightUtc(date); }
 
   // --- Money, expenses, settings, day close ---
   // "23514" when the method is "agency_credit" without an agency.

@@ -1,4 +1,5 @@
 #include "desk_controller_fixture.h"
+#include "features/hotel_common/business_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST_F(ControllerTest, LoadBuildsReservationsWithTheirMoney) {
 // starting at 06:00 still yesterday: the first load counts by the hotel's hour.
 TEST_F(ControllerTest, OffsetsCountFromTheHotelsOwnDayStart) {
   const QDateTime utc(QDateTime::currentDateTimeUtc().date(), QTime(1, 0), Qt::UTC);
-  HsController::setClock([utc] { return utc; });
+  BusinessClock::setNowForTests([utc] { return utc; });
   HsController::dayStart = 6;
   put("hotel_system_settings", {{"provider_id", kHotel},
                                 {"enabled", true},
@@ -86,7 +87,7 @@ TEST_F(ControllerTest, OffsetsCountFromTheHotelsOwnDayStart) {
   const QString today = sv::d(utc.date());
   stay("r101", today, sv::d(utc.date().addDays(2)));
   init();
-  HsController::setClock(nullptr);
+  BusinessClock::setNowForTests(nullptr);
   const int hour = HsController::dayStart;
   HsController::dayStart = 6;
   EXPECT_EQ(hour, 0);

@@ -1,5 +1,6 @@
 #include "features/front_desk/models/hs_controller.h"
 #include "features/front_desk/models/hs_data.h"
+#include "features/hotel_common/business_clock.h"
 #include "support/builders.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,11 @@ protected:
     HsData::prices = {{"مزدوجة", 180}, {"فردية", 100}};
     c.typeIds = {{"مزدوجة", "t2"}, {"فردية", "t1"}};
     // A fixed business date (a Wednesday) so weekday rules are stable.
-    HsController::setClock([] { return QDateTime(QDate(2024, 5, 15), QTime(12, 0), Qt::UTC); });
+    BusinessClock::setNowForTests(
+        [] { return QDateTime(QDate(2024, 5, 15), QTime(12, 0), Qt::UTC); });
   }
   void TearDown() override {
-    HsController::setClock(nullptr);
+    BusinessClock::setNowForTests(nullptr);
     HsData::resetForTests();
   }
   static PriceRule rule(const QString &name, const QString &kind, double value, int priority,

@@ -1,6 +1,7 @@
 #include "features/front_desk/models/hs_controller.h"
 #include "features/front_desk/models/hs_data.h"
 #include "features/front_desk/models/hs_records.h"
+#include "features/hotel_common/business_clock.h"
 
 #include <QTimeZone>
 
@@ -12,11 +13,11 @@ namespace {
 
 struct ClockGuard {
   explicit ClockGuard(const QDateTime &utc, int dayStart = 6) : saved_(HsController::dayStart) {
-    HsController::setClock([utc] { return utc; });
+    BusinessClock::setNowForTests([utc] { return utc; });
     HsController::dayStart = dayStart;
   }
   ~ClockGuard() {
-    HsController::setClock(nullptr);
+    BusinessClock::setNowForTests(nullptr);
     HsController::dayStart = saved_;
   }
   int saved_;
