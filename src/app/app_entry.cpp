@@ -1,10 +1,12 @@
 #include "core/app_start.h"
+#include "features/account/account_pages.h"
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 
 // The entry the program resolves by name after loading this library.
 extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   if (!host || !host->view) return false;
   installHotelEntryHooks();
+  registerAccountPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }
