@@ -16,7 +16,8 @@ function(_vel_glob out folder)
 endfunction()
 
 # vel_layer(<target> <folder under src/> [USES <folder>...] [EXCLUDE <regex>...])
-# USES names the folders (layers or areas) whose headers this one may include.
+# USES names the folders (layers or areas) whose headers this one may include, or
+# single headers of a folder it shares only an interface with.
 function(vel_layer name folder)
   cmake_parse_arguments(L "" "" "USES;EXCLUDE;LINKS" ${ARGN})
   _vel_glob(_srcs ${folder})
@@ -28,7 +29,8 @@ function(vel_layer name folder)
   if(L_LINKS)
     target_link_libraries(${name} PUBLIC ${L_LINKS})
   endif()
-  set_property(GLOBAL APPEND PROPERTY VEL_INCLUDE_RULES "${folder}=${L_USES}")
+  string(REPLACE ";" " " _uses "${L_USES}")
+  set_property(GLOBAL APPEND PROPERTY VEL_INCLUDE_RULES "${folder}=${_uses}")
   set_property(GLOBAL APPEND PROPERTY VEL_LAYER_TARGETS ${name})
 endfunction()
 

@@ -1,4 +1,5 @@
 #include "core/app_start.h"
+#include "features/account/account_pages.h"
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/hotel_common/hotel_tables.h"
 
@@ -7,6 +8,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   if (!host || !host->view) return false;
   registerHotelTables(); // before anything opens the local store
   installHotelEntryHooks();
+  registerAccountPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }

@@ -1,5 +1,7 @@
 #include "features/front_desk/models/hs_controller.h"
 
+#include "core/page_registry.h"
+#include "features/front_desk/front_desk_pages.h"
 #include "features/front_desk/models/hs_data.h"
 #include "features/front_desk/models/hs_stay_list.h"
 #include "features/front_desk/services/hotel_system_service.h"
@@ -236,37 +238,36 @@ QCoro::Task<void> HsController::refreshMetrics(bool notify) {
 
 // --- Questions ---
 
-bool HsController::canPage(const QString &section) const {
-  if (section == QLatin1String("profile")) return access.isOwner;
-  if (section == QLatin1String("activity")) return access.isOwner || access.can("audit");
-  if (section == QLatin1String("contract")) return access.isOwner || access.can("set");
-  if (access.isOwner) return true;
-  if (isOutlet(access)) {
-    if (section == QLatin1String("out")) return true;
-    if (section == QLatin1String("att")) return outletManager;
-    return false;
+namespace {
+
+// The controller's user as the page rules see them.
+class DeskAccess final : public PageAccess {
+public:
+  explicit DeskAccess(const HsController &c) : c_(c) {}
+  bool isOwner() const override { return c_.access.isOwner; }
+  bool can(const QString &key) const override { return c_.access.can(key); }
+  bool flag(const QString &name) const override {
+    return name == QLatin1String("outlet") && c_.outletAccess;
   }
-  const auto any = [this](std::initializer_list<const char *> keys) {
-    return std::any_of(keys.begin(), keys.end(),
-                       [this](const char *k) { return access.can(QLatin1String(k)); });
-  };
-  if (section == QLatin1String("board")) return any({"rooms", "res", "ci"});
-  if (section == QLatin1String("res")) return any({"res", "ci", "folio"});
-  if (section == QLatin1String("house")) return any({"rooms", "wo"});
-  if (section == QLatin1String("acc")) return any({"close", "pay", "agency", "acct"});
-  if (section == QLatin1String("zv")) return any({"res", "set"});
-  if (section == QLatin1String("tre")) return any({"tre", "trer", "set"});
-  if (section == QLatin1String("out")) return any({"out", "outr"}) || outletAccess;
-  if (section == QLatin1String("shf")) return any({"shf", "outr"});
-  if (section == QLatin1String("att")) return any({"att", "myatt"});
-  if (section == QLatin1String("rep")) return any({"rep"});
-  if (section == QLatin1String("staff")) return any({"set", "audit"});
-  if (section == QLatin1String("pay")) return any({"pay_staff"});
-  if (section == QLatin1String("direct")) return any({"res", "set"});
-  if (section == QLatin1String("channels")) return any({"set"});
-  if (section == QLatin1String("zvsec")) return any({"set"});
-  if (section == QLatin1String("set")) return any({"set"});
-  return true; // "home", "cus" and every other section
+
+private:
+  const HsController &c_;
+};
+
+} // namespace
+
+bool HsController::canPage(const QString &section) const {
+  registerFrontDeskPages(); // the rules are this area's own, start-up or not
+  const DeskAccess who(*this);
+  // Parts of pages, not pages of their own; an outlet's staff may hold them.
+  if (section == QLatin1String("activity")) return who.isOwner() || who.can("audit");
+  if (section == QLatin1String("contract")) return who.isOwner() || who.can("set");
+  if (who.isOwner()) return true;
+  // An outlet's staff see their outlet and, when they run it, the attendance.
+  if (isOutlet(access))
+    return section == QLatin1String("out") || (section == QLatin1String("att") && outletManager);
+  if (section == QLatin1String("zvsec")) return who.can("set");
+  return PageRegistry::global().allows(section, who);
 }
 
 const HsRoom &HsController::roomByNumber(const QString &number) const {

@@ -3,16 +3,18 @@
 #include "core/screens/account_dialogs.h"
 #include "core/screens/entry_hooks.h"
 #include "core/screens/entry_style.h"
-#include "features/hotel_common/hs_snack_bar.h"
+#include "features/front_desk/front_desk_pages.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/hotel_common/hotel_branding.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hotel_roles_service.h"
+#include "features/hotel_common/hs_snack_bar.h"
 #include "features/hotel_common/zv_brand_mark.h"
 
 #include <QPointer>
 
 void installHotelEntryHooks() {
+  registerFrontDeskPages();
   EntryHooks &h = entryHooks();
   h.mainScreen = [](const QString &hotelName, const QString &hotelId) -> QWidget * {
     return new HotelSystemScreen(hotelName, hotelId);
