@@ -1,10 +1,13 @@
 #include "features/account/hotel_owner_profile_screen.h"
 
-#include "core/screens/entry_style.h"
-#include "features/hotel_common/hs_snack_bar.h"
-#include "features/hotel_common/hs_style.h"
-#include "features/hotel_common/qr_code_view.h"
-#include "features/hotel_common/text.h"
+#include "core/ui/busy_runner.h"
+#include "core/ui/card.h"
+#include "core/ui/chip.h"
+#include "core/ui/dialogs.h"
+#include "core/ui/hs_snack_bar.h"
+#include "core/ui/hs_style.h"
+#include "core/ui/qr_code_view.h"
+#include "core/ui/text.h"
 #include "offline/desktop_auth.h"
 #include "platform/backend/backend_client.h"
 
@@ -44,38 +47,10 @@ QString textOf(const QJsonObject &o, const char *key) {
   return v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble()) : QString();
 }
 
-QFrame *card(const QString &title, QWidget *titleSide = nullptr) {
-  auto *f = new QFrame;
-  f->setObjectName(QStringLiteral("card"));
-  auto *col = new QVBoxLayout(f);
-  col->setContentsMargins(18, 16, 18, 16);
-  col->setSpacing(10);
-  if (!title.isEmpty()) {
-    auto *row = new QHBoxLayout;
-    auto *t = new Text(title);
-    t->setObjectName(QStringLiteral("cardTitle"));
-    row->addWidget(t);
-    if (titleSide) row->addWidget(titleSide);
-    row->addStretch();
-    col->addLayout(row);
-  }
-  return f;
-}
-
-QLabel *tag(const QString &text, const QColor &color) {
-  auto *l = new QLabel(text);
-  l->setStyleSheet(
-      QStringLiteral(
-          "background:%1; color:%2; border-radius:9px; padding:2px 10px; font-weight:600;")
-          .arg(HsC::tagBg(color).name(QColor::HexArgb), HsC::tagFg(color).name()));
-  return l;
-}
-
-QLabel *note(const QString &text) {
-  auto *l = new QLabel(text);
-  l->setObjectName(QStringLiteral("note"));
-  l->setWordWrap(true);
-  return l;
+Card *card(const QString &title, QWidget *titleSide = nullptr) {
+  auto *c = new Card;
+  if (!title.isEmpty()) c->addHeading(title, titleSide);
+  return c;
 }
 
 QLineEdit *input(const QString &label, bool ltr = false) {
@@ -101,9 +76,7 @@ QPushButton *redOutline(const QString &text) {
 }
 
 const char *kPageStyle = R"(
-  QFrame#card { background: white; border: 1px solid #DDE4F5; border-radius: 14px; }
   #cardTitle { color: #0B1F5C; font-weight: 700; }
-  QLabel#note { color: #6B7794; }
   QLabel#error { color: #DC2626; }
   QLineEdit { border: 1px solid #DDE4F5; border-radius: 8px; padding: 8px; background: white; }
   QLineEdit:focus { border-color: #1E4FD8; }
@@ -118,6 +91,7 @@ HotelOwnerProfileScreen::HotelOwnerProfileScreen(QString pid, bool embedded, QWi
     : QWidget(parent), pid_(std::move(pid)), embedded_(embedded) {
   setLayoutDirection(Qt::RightToLeft);
   setStyleSheet(QString::fromLatin1(kPageStyle));
+  busy_ = new BusyRunner(this, [this] { rebuild(); });
   fullName_ = input(QStringLiteral("الاسم الكامل"));
   contactPhone_ = input(QStringLiteral("رقم الهاتف الشخصي للتواصل"), true);
   contactPhone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -156,6 +130,10 @@ HotelOwnerProfileScreen::HotelOwnerProfileScreen(QString pid, bool embedded, QWi
   stack_->addWidget(scroll_);
   rebuild();
   load();
+}
+
+bool HotelOwnerProfileScreen::busy() const {
+  return busy_->busy();
 }
 
 QString HotelOwnerProfileScreen::maskIp(const QString &ip) {
@@ -228,27 +206,24 @@ QCoro::Task<void> HotelOwnerProfileScreen::run(const Action &action, const char 
   const std::optional<QString> ok =
       okText ? std::optional<QString>(QString::fromUtf8(okText)) : std::nullopt;
   const QString fail = QString::fromUtf8(failText);
-  if (busy_) co_return;
-  QPointer<HotelOwnerProfileScreen> self = this;
-  busy_ = true;
-  rebuild();
   std::optional<QString> message;
-  try {
-    co_await action();
-    message = ok;
-  } catch (const ActionText &t) {
-    message = t.text;
-  } catch (const BackendNetworkError &) {
-    message = fail;
-  } catch (const BackendError &e) {
-    message = e.message.isEmpty() ? fail : e.message;
-  } catch (...) {
-    message = fail;
-  }
-  if (!self) co_return;
-  if (message) hs::toast(this, *message);
-  busy_ = false;
-  rebuild();
+  const BusyRunner::Action guarded = [&]() -> QCoro::Task<void> {
+    try {
+      co_await action();
+      message = ok;
+    } catch (const ActionText &t) {
+      message = t.text;
+    } catch (const BackendNetworkError &) {
+      message = fail;
+    } catch (const BackendError &e) {
+      message = e.message.isEmpty() ? fail : e.message;
+    } catch (...) {
+      message = fail;
+    }
+  };
+  const BusyRunner::Action none;
+  const BusyRunner::Message shown = [&] { return message; };
+  co_await busy_->runThen(guarded, none, shown);
 }
 
 void HotelOwnerProfileScreen::rebuild() {
@@ -276,9 +251,9 @@ void HotelOwnerProfileScreen::rebuild() {
   if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
   scroll_->setWidget(buildContent());
   stack_->setCurrentWidget(scroll_);
-  scroll_->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, busy_);
+  scroll_->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, busy());
   for (QPushButton *b : busyButtons_)
-    b->setEnabled(!busy_);
+    b->setEnabled(!busy());
 }
 
 QWidget *HotelOwnerProfileScreen::buildContent() {
@@ -292,7 +267,7 @@ QWidget *HotelOwnerProfileScreen::buildContent() {
   outer->addWidget(column, 1);
   outer->addStretch();
   if (!error_.isEmpty()) {
-    QFrame *c = card({});
+    Card *c = card({});
     auto *err = new QLabel(error_);
     err->setObjectName(QStringLiteral("error"));
     err->setWordWrap(true);
@@ -310,7 +285,7 @@ QWidget *HotelOwnerProfileScreen::buildContent() {
 }
 
 QWidget *HotelOwnerProfileScreen::headerCard() {
-  QFrame *c = card({});
+  Card *c = card({});
   auto *row = new QHBoxLayout;
   const QString name = fullName_->text().trimmed();
   auto *avatar = new QLabel(name.isEmpty() ? QStringLiteral("؟") : name.left(1));
@@ -324,19 +299,19 @@ QWidget *HotelOwnerProfileScreen::headerCard() {
   title->setObjectName(QStringLiteral("cardTitle"));
   col->addWidget(title);
   auto *tags = new QHBoxLayout;
-  tags->addWidget(tag(QStringLiteral("مالك النظام"), HsC::blue));
+  tags->addWidget(new Chip(QStringLiteral("مالك النظام"), HsC::blue));
   const QString hotel = textOf(profile_, "hotel");
-  if (!hotel.isEmpty()) tags->addWidget(tag(hotel, HsC::green));
+  if (!hotel.isEmpty()) tags->addWidget(new Chip(hotel, HsC::green));
   tags->addStretch();
   col->addLayout(tags);
   row->addLayout(col, 1);
-  static_cast<QVBoxLayout *>(c->layout())->addLayout(row);
+  c->column()->addLayout(row);
   return c;
 }
 
 QWidget *HotelOwnerProfileScreen::personalCard() {
-  QFrame *c = card(QStringLiteral("البيانات الشخصية"));
-  auto *col = static_cast<QVBoxLayout *>(c->layout());
+  Card *c = card(QStringLiteral("البيانات الشخصية"));
+  auto *col = c->column();
   for (QLineEdit *e : {fullName_, contactPhone_, contactEmail_}) {
     col->addWidget(e);
     e->show();
@@ -344,18 +319,15 @@ QWidget *HotelOwnerProfileScreen::personalCard() {
   auto *save = button(QStringLiteral("حفظ البيانات"), HsC::primaryBtn());
   busyButtons_ << save;
   connect(save, &QPushButton::clicked, this, [this] { savePersonal(); });
-  auto *row = new QHBoxLayout;
-  row->addWidget(save);
-  row->addStretch();
-  col->addLayout(row);
+  col->addLayout(actionRow({save}));
   col->addWidget(note(QStringLiteral(
       "رقم التواصل والبريد هنا للتواصل مع الإدارة والإشعارات، ولا يغيّران بيانات الدخول.")));
   return c;
 }
 
 QWidget *HotelOwnerProfileScreen::loginCard() {
-  QFrame *c = card(QStringLiteral("بيانات الدخول"));
-  auto *col = static_cast<QVBoxLayout *>(c->layout());
+  Card *c = card(QStringLiteral("بيانات الدخول"));
+  auto *col = c->column();
   auto addRow = [&](const QString &label, const QString &value, QWidget *control) {
     auto *row = new QHBoxLayout;
     auto *l = new QLabel(label);
@@ -396,7 +368,6 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
       pc->addWidget(phoneCode_);
       phoneCode_->show();
     }
-    auto *row = new QHBoxLayout;
     auto *main =
         button(codeSent_ ? QStringLiteral("تأكيد الرمز") : QStringLiteral("إرسال رمز التحقق"),
                HsC::primaryBtn());
@@ -410,10 +381,7 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
       codeSent_ = false;
       rebuild();
     });
-    row->addWidget(main);
-    row->addWidget(cancel);
-    row->addStretch();
-    pc->addLayout(row);
+    pc->addLayout(actionRow({main, cancel}));
     pc->addWidget(
         note(QStringLiteral("يصل رمز برسالة إلى الرقم الجديد، ولا يُعتمد الرقم قبل إدخاله.")));
     col->addWidget(panel);
@@ -431,19 +399,16 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
   auto *change = button(QStringLiteral("تغيير كلمة السر"), HsC::primaryBtn());
   busyButtons_ << change;
   connect(change, &QPushButton::clicked, this, [this] { changePassword(); });
-  auto *row = new QHBoxLayout;
-  row->addWidget(change);
-  row->addStretch();
-  col->addLayout(row);
+  col->addLayout(actionRow({change}));
   return c;
 }
 
 QWidget *HotelOwnerProfileScreen::factorCard() {
   const bool on = !factors_.isEmpty();
-  QFrame *c = card(
-      QStringLiteral("الحماية بالتحقق الثنائي"),
-      tag(on ? QStringLiteral("مفعّل") : QStringLiteral("غير مفعّل"), on ? HsC::green : HsC::red));
-  auto *col = static_cast<QVBoxLayout *>(c->layout());
+  Card *c = card(QStringLiteral("الحماية بالتحقق الثنائي"),
+                 new Chip(on ? QStringLiteral("مفعّل") : QStringLiteral("غير مفعّل"),
+                          on ? HsC::green : HsC::red));
+  auto *col = c->column();
   if (pendingFactorId_) {
     if (!pendingUri_.isEmpty())
       col->addWidget(new QrCodeView(pendingUri_, 150), 0, Qt::AlignLeading);
@@ -458,24 +423,20 @@ QWidget *HotelOwnerProfileScreen::factorCard() {
     col->addWidget(note(QStringLiteral("٣. اكتب الرمز المكوّن من 6 أرقام للتأكيد.")));
     col->addWidget(factorCode_);
     factorCode_->show();
-    auto *row = new QHBoxLayout;
     auto *confirm = button(QStringLiteral("تأكيد"), HsC::primaryBtn());
     busyButtons_ << confirm;
     connect(confirm, &QPushButton::clicked, this, [this] { confirmFactor(); });
     auto *cancel = new QPushButton(QStringLiteral("إلغاء"));
     cancel->setObjectName(QStringLiteral("textBtn"));
     connect(cancel, &QPushButton::clicked, this, [this] { cancelFactor(); });
-    row->addWidget(confirm);
-    row->addWidget(cancel);
-    row->addStretch();
-    col->addLayout(row);
+    col->addLayout(actionRow({confirm, cancel}));
   } else if (on) {
     auto *row = new QHBoxLayout;
     row->addWidget(
         note(QStringLiteral(
             "التحقق الثنائي مفعّل: يُطلب رمز من تطبيق المصادقة عند تسجيل الدخول عبر الإنترنت.")),
         1);
-    row->addWidget(tag(QStringLiteral("مفعّل"), HsC::green));
+    row->addWidget(new Chip(QStringLiteral("مفعّل"), HsC::green));
     col->addLayout(row);
     auto *off = redOutline(QStringLiteral("إيقاف التحقق الثنائي"));
     busyButtons_ << off;
@@ -495,8 +456,8 @@ QWidget *HotelOwnerProfileScreen::factorCard() {
 }
 
 QWidget *HotelOwnerProfileScreen::devicesCard() {
-  QFrame *c = card(QStringLiteral("الأجهزة والأماكن التي سجّلتَ منها الدخول"));
-  auto *col = static_cast<QVBoxLayout *>(c->layout());
+  Card *c = card(QStringLiteral("الأجهزة والأماكن التي سجّلتَ منها الدخول"));
+  auto *col = c->column();
   if (loginLog_.isEmpty())
     col->addWidget(
         note(QStringLiteral("لا يوجد سجل بعد. يظهر هنا كل دخول بكلمة السر من الآن فصاعداً.")));
@@ -525,9 +486,9 @@ QWidget *HotelOwnerProfileScreen::devicesCard() {
     lines->addWidget(note(second.join(QStringLiteral(" · "))));
     row->addLayout(lines, 1);
     if (i == 0)
-      row->addWidget(tag(textOf(r, "version") == kOwnVersion ? QStringLiteral("الأحدث")
-                                                             : QStringLiteral("آخر دخول"),
-                         HsC::green),
+      row->addWidget(new Chip(textOf(r, "version") == kOwnVersion ? QStringLiteral("الأحدث")
+                                                                  : QStringLiteral("آخر دخول"),
+                              HsC::green),
                      0, Qt::AlignTop);
     col->addLayout(row);
   }
@@ -687,14 +648,10 @@ QCoro::Task<void> HotelOwnerProfileScreen::switchFactorOff() {
   code->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), code));
   col->addWidget(code);
-  auto *row = new QHBoxLayout;
   auto *off = button(QStringLiteral("إيقاف"), HsC::primaryBtn());
   auto *cancel = new QPushButton(QStringLiteral("إلغاء"));
   cancel->setObjectName(QStringLiteral("textBtn"));
-  row->addStretch();
-  row->addWidget(cancel);
-  row->addWidget(off);
-  col->addLayout(row);
+  col->addLayout(actionRow({cancel, off}, RowAlign::End));
   QString typed;
   connect(off, &QPushButton::clicked, dlg, [dlg, code, &typed] {
     typed = code->text().trimmed();
@@ -702,7 +659,7 @@ QCoro::Task<void> HotelOwnerProfileScreen::switchFactorOff() {
   });
   connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
   code->setFocus();
-  co_await EntryDialogs::await(dlg);
+  co_await Dialogs::await(dlg);
   if (!self || typed.size() != 6) co_return;
   const QString id = factors_.first();
   bool done = false;
@@ -743,14 +700,10 @@ QCoro::Task<void> HotelOwnerProfileScreen::editUsername() {
   err->setWordWrap(true);
   err->hide();
   col->addWidget(err);
-  auto *row = new QHBoxLayout;
   auto *save = button(QStringLiteral("حفظ"), HsC::primaryBtn());
   auto *cancel = new QPushButton(QStringLiteral("إلغاء"));
   cancel->setObjectName(QStringLiteral("textBtn"));
-  row->addStretch();
-  row->addWidget(cancel);
-  row->addWidget(save);
-  col->addLayout(row);
+  col->addLayout(actionRow({cancel, save}, RowAlign::End));
   connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
   const QString pid = pid_;
   QPointer<QDialog> guard = dlg;
@@ -791,5 +744,5 @@ QCoro::Task<void> HotelOwnerProfileScreen::editUsername() {
     body();
   });
   name->setFocus();
-  co_await EntryDialogs::await(dlg);
+  co_await Dialogs::await(dlg);
 }
