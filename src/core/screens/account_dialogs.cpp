@@ -21,21 +21,19 @@ const QString kRequestFailed = QStringLiteral("تعذّر تنفيذ الطلب.
 
 // The dialogs' looks in the house colours.
 QString dialogStyle() {
-  return QStringLiteral(R"(
+  return HsStyle::withPalette(QStringLiteral(R"(
   QDialog { background: white; }
-  QLabel#dialogTitle { color: %1; font-weight: 700; }
-  QLabel#muted { color: %2; }
-  QLabel#error { color: %3; }
-  QLabel#done { color: %4; font-weight: 600; }
-  QLineEdit { border: 1px solid %5; border-radius: 8px; padding: 8px; background: white; }
-  QLineEdit:focus { border-color: %6; }
+  QLabel#dialogTitle { color: $navy; font-weight: 700; }
+  QLabel#muted { color: $muted; }
+  QLabel#error { color: $red; }
+  QLabel#done { color: $green; font-weight: 600; }
+  QLineEdit { border: 1px solid $line; border-radius: 8px; padding: 8px; background: white; }
+  QLineEdit:focus { border-color: $blue; }
   QPushButton { border-radius: 8px; padding: 8px 16px; }
-  QPushButton#primary { background: %6; color: white; border: none; font-weight: 600; }
+  QPushButton#primary { background: $blue; color: white; border: none; font-weight: 600; }
   QPushButton#primary:disabled { background: #A9B8E8; }
-  QPushButton#ghost { background: transparent; color: %6; border: none; }
-)")
-      .arg(HsC::navy.name(), HsC::muted.name(), HsC::red.name(), HsC::green.name(),
-           HsC::line.name(), HsC::blue.name());
+  QPushButton#ghost { background: transparent; color: $blue; border: none; }
+)"));
 }
 
 QLabel *titleLabel(const QString &text) {

@@ -233,9 +233,9 @@ void LoginScreen::rebuild() {
   chip_->setObjectName(QStringLiteral("netChip"));
   QColor fg = HsC::muted, bgc = QColor(0xEE, 0xF1, 0xF6);
   QString chipText = kCheckingNet;
-  if (online_ == true) fg = HsC::green, bgc = QColor(0xE7, 0xF7, 0xEC), chipText = kOnlineNet;
+  if (online_ == true) fg = HsC::green, bgc = HsC::tagBg(HsC::green), chipText = kOnlineNet;
   if (online_ == false)
-    fg = QColor(0x8A, 0x4B, 0x00), bgc = QColor(0xFF, 0xF4, 0xE0), chipText = kOfflineNet;
+    fg = HsC::tagFg(HsC::amber), bgc = HsC::tagBg(HsC::amber), chipText = kOfflineNet;
   chip_->setText(QStringLiteral("● ") + chipText);
   HsStyle::sheet(
       chip_,

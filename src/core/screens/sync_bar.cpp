@@ -20,11 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kRedFg(0xDC, 0x26, 0x26), kRedBg(0xFD, 0xEC, 0xEC);
-const QColor kAmberFg(0x8A, 0x4B, 0x00), kAmberBg(0xFF, 0xF4, 0xE0);
-const QColor kBlueFg(0x1E, 0x4F, 0xD8), kBlueBg(0xEA, 0xF0, 0xFF);
-const QColor kGreenFg(0x0D, 0x6B, 0x30), kGreenBg(0xE7, 0xF7, 0xEC);
-
 // A cloud with a tick when online, crossed out otherwise.
 QPixmap cloudIcon(const QColor &color, bool online, qreal dpr) {
   const int s = 20;
@@ -114,26 +109,31 @@ void SyncBar::rebuild() {
   const int n = s.pending, c = s.conflicts;
   const bool allowed = syncCenterAllowed();
   const auto user = DesktopAuth::currentUser();
+  // The bar takes the status tag colours of its state.
+  const auto tone = [this](const QColor &status) {
+    fg_ = HsC::tagFg(status);
+    bg_ = HsC::tagBg(status);
+  };
   QString t;
   if (c > 0 && allowed) {
     t = QString::number(c) + QStringLiteral(" عملية رفضها الخادم وتحتاج مراجعتك (مركز التعارضات)");
     const QString brief = conflictBrief();
     if (!brief.isEmpty()) t += QStringLiteral(" — ") + brief;
-    fg_ = kRedFg, bg_ = kRedBg;
+    tone(HsC::red);
   } else if (c > 0) {
     t = QString::number(c) + QStringLiteral(" عملية لم يقبلها الخادم");
     const QString brief = conflictBrief();
     if (!brief.isEmpty()) t += QStringLiteral(": ") + brief;
     t += QStringLiteral(" (غالبًا لنقص صلاحية) — أبلغ المالك");
-    fg_ = kRedFg, bg_ = kRedBg;
+    tone(HsC::red);
   } else if (!s.online) {
     t = QStringLiteral("بدون إنترنت — العمل مستمر محليًا");
     if (n > 0)
       t += QStringLiteral(" · ") + QString::number(n) + QStringLiteral(" عملية بانتظار الإرسال");
-    fg_ = kAmberFg, bg_ = kAmberBg;
+    tone(HsC::amber);
   } else if (s.needsLink && s.foreignPending) {
     t = QStringLiteral("توجد عمليات معلّقة لحساب آخر — يجب أن يسجّل ذلك الحساب الدخول بالإنترنت");
-    fg_ = kAmberFg, bg_ = kAmberBg;
+    tone(HsC::amber);
   } else if (s.needsLink) {
     if (user && !isAdmin(user))
       t = QStringLiteral(
@@ -142,15 +142,15 @@ void SyncBar::rebuild() {
     else
       t = QStringLiteral("الاتصال متاح لكن الجلسة غير مفعّلة — اضغط «ربط الحساب» لإكمال المزامنة");
     if (n > 0) t += QStringLiteral(" (") + QString::number(n) + QStringLiteral(" بالانتظار)");
-    fg_ = kAmberFg, bg_ = kAmberBg;
+    tone(HsC::amber);
   } else if (s.syncing) {
     t = QStringLiteral("جارٍ المزامنة…");
-    fg_ = kBlueFg, bg_ = kBlueBg;
+    tone(HsC::blue);
   } else {
     t = QStringLiteral("متصل");
     if (s.lastSync) t += QStringLiteral(" · آخر مزامنة ") + hm(*s.lastSync);
     if (n > 0) t += QStringLiteral(" · ") + QString::number(n) + QStringLiteral(" بالانتظار");
-    fg_ = kGreenFg, bg_ = kGreenBg;
+    tone(HsC::green);
   }
   text_->setText(t);
   QPalette pal = palette();

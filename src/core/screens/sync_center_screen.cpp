@@ -327,13 +327,13 @@ void SyncCenterScreen::buildConflicts() {
     auto *box = new Card(content, 12, QMargins(14, 12, 14, 12), 6);
     QVBoxLayout *bc = box->column();
     auto *top = new QHBoxLayout;
-    auto *tag = label(
-        SyncCenterText::opLabel(c.value(QStringLiteral("op")).toString()) + QStringLiteral(" · ") +
-            SyncCenterText::tableLabel(c.value(QStringLiteral("table")).toString()),
-        box,
-        QStringLiteral("color:%1;background:#FDECEC;border-radius:8px;padding:3px 10px;"
-                       "font-weight:700;")
-            .arg(HsC::red.name()));
+    auto *tag = label(SyncCenterText::opLabel(c.value(QStringLiteral("op")).toString()) +
+                          QStringLiteral(" · ") +
+                          SyncCenterText::tableLabel(c.value(QStringLiteral("table")).toString()),
+                      box,
+                      QStringLiteral("color:%1;background:%2;border-radius:8px;padding:3px 10px;"
+                                     "font-weight:700;")
+                          .arg(HsC::tagFg(HsC::red).name(), HsC::tagBg(HsC::red).name()));
     tag->setWordWrap(false);
     top->addWidget(tag);
     top->addStretch(1);

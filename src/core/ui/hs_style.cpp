@@ -81,6 +81,18 @@ QString scaled(const QString &styleSheet) {
   return out + styleSheet.mid(last);
 }
 
+QString withPalette(QString styleSheet) {
+  static const QList<std::pair<QString, const QColor *>> colours = {
+      {QStringLiteral("$blue"), &HsC::blue},   {QStringLiteral("$navy"), &HsC::navy},
+      {QStringLiteral("$ink"), &HsC::ink},     {QStringLiteral("$muted"), &HsC::muted},
+      {QStringLiteral("$line"), &HsC::line},   {QStringLiteral("$bg"), &HsC::bg},
+      {QStringLiteral("$soft"), &HsC::soft},   {QStringLiteral("$green"), &HsC::green},
+      {QStringLiteral("$amber"), &HsC::amber}, {QStringLiteral("$red"), &HsC::red}};
+  for (const auto &[token, colour] : colours)
+    styleSheet.replace(token, colour->name());
+  return styleSheet;
+}
+
 void sheet(QWidget *widget, const QString &styleSheet) {
   widget->setStyleSheet(scaled(styleSheet));
 }

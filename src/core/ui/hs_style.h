@@ -58,6 +58,9 @@ double textScale();
 // The style sheet with every "font-size:Npt" multiplied by the text scale;
 // sizes written in style sheets do not follow the frame's font by themselves.
 QString scaled(const QString &styleSheet);
+// The style sheet with the house colours put in for $blue, $navy, $ink,
+// $muted, $line, $bg, $soft, $green, $amber and $red.
+QString withPalette(QString styleSheet);
 // Sets the widget's style sheet, scaled.
 void sheet(QWidget *widget, const QString &styleSheet);
 // Runs fn whenever the frame's text scale changes, while owner lives.

@@ -76,13 +76,13 @@ QPushButton *redOutline(const QString &text) {
 }
 
 const char *kPageStyle = R"(
-  #cardTitle { color: #0B1F5C; font-weight: 700; }
-  QLabel#error { color: #DC2626; }
-  QLineEdit { border: 1px solid #DDE4F5; border-radius: 8px; padding: 8px; background: white; }
-  QLineEdit:focus { border-color: #1E4FD8; }
-  QPushButton#redOutline { color: #DC2626; background: white; border: 1px solid #DC2626; border-radius: 10px; padding: 9px 16px; font-weight: 600; }
-  QPushButton#redOutline:disabled, QPushButton:disabled { color: #9AA3B8; border-color: #DDE4F5; }
-  QPushButton#textBtn { color: #1E4FD8; background: transparent; border: none; padding: 6px 10px; font-weight: 600; }
+  #cardTitle { color: $navy; font-weight: 700; }
+  QLabel#error { color: $red; }
+  QLineEdit { border: 1px solid $line; border-radius: 8px; padding: 8px; background: white; }
+  QLineEdit:focus { border-color: $blue; }
+  QPushButton#redOutline { color: $red; background: white; border: 1px solid $red; border-radius: 10px; padding: 9px 16px; font-weight: 600; }
+  QPushButton#redOutline:disabled, QPushButton:disabled { color: #9AA3B8; border-color: $line; }
+  QPushButton#textBtn { color: $blue; background: transparent; border: none; padding: 6px 10px; font-weight: 600; }
 )";
 
 } // namespace
@@ -90,7 +90,7 @@ const char *kPageStyle = R"(
 HotelOwnerProfileScreen::HotelOwnerProfileScreen(QString pid, bool embedded, QWidget *parent)
     : QWidget(parent), pid_(std::move(pid)), embedded_(embedded) {
   setLayoutDirection(Qt::RightToLeft);
-  setStyleSheet(QString::fromLatin1(kPageStyle));
+  setStyleSheet(HsStyle::withPalette(QString::fromLatin1(kPageStyle)));
   busy_ = new BusyRunner(this, [this] { rebuild(); });
   fullName_ = input(QStringLiteral("الاسم الكامل"));
   contactPhone_ = input(QStringLiteral("رقم الهاتف الشخصي للتواصل"), true);
@@ -291,8 +291,8 @@ QWidget *HotelOwnerProfileScreen::headerCard() {
   auto *avatar = new QLabel(name.isEmpty() ? QStringLiteral("؟") : name.left(1));
   avatar->setAlignment(Qt::AlignCenter);
   avatar->setFixedSize(54, 54);
-  avatar->setStyleSheet(QStringLiteral(
-      "background:#EAF0FF; color:#1E4FD8; border-radius:27px; font-weight:700; font-size:20px;"));
+  avatar->setStyleSheet(HsStyle::withPalette(QStringLiteral(
+      "background:$soft; color:$blue; border-radius:27px; font-weight:700; font-size:20px;")));
   row->addWidget(avatar);
   auto *col = new QVBoxLayout;
   auto *title = new QLabel(name.isEmpty() ? QStringLiteral("مالك النظام") : name);
@@ -336,7 +336,7 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
     auto *v = new QLabel(value.isEmpty() ? QStringLiteral("—") : value);
     v->setLayoutDirection(Qt::LeftToRight);
     v->setTextFormat(Qt::PlainText);
-    v->setStyleSheet(QStringLiteral("font-weight:600; color:#14213D;"));
+    v->setStyleSheet(HsStyle::withPalette(QStringLiteral("font-weight:600; color:$ink;")));
     row->addWidget(v, 1);
     if (control) row->addWidget(control);
     col->addLayout(row);
@@ -360,7 +360,8 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
   addRow(QStringLiteral("رقم هاتف الدخول"), textOf(profile_, "login_phone"), phoneBtn);
   if (phonePanelOpen_) {
     auto *panel = new QFrame;
-    panel->setStyleSheet(QStringLiteral("QFrame { background:#F5F7FC; border-radius:10px; }"));
+    panel->setStyleSheet(
+        HsStyle::withPalette(QStringLiteral("QFrame { background:$bg; border-radius:10px; }")));
     auto *pc = new QVBoxLayout(panel);
     pc->addWidget(newPhone_);
     newPhone_->show();
@@ -418,7 +419,7 @@ QWidget *HotelOwnerProfileScreen::factorCard() {
     auto *secret = new QLabel(pendingSecret_);
     secret->setTextInteractionFlags(Qt::TextSelectableByMouse);
     secret->setLayoutDirection(Qt::LeftToRight);
-    secret->setStyleSheet(QStringLiteral("font-weight:700; color:#14213D;"));
+    secret->setStyleSheet(HsStyle::withPalette(QStringLiteral("font-weight:700; color:$ink;")));
     col->addWidget(secret);
     col->addWidget(note(QStringLiteral("٣. اكتب الرمز المكوّن من 6 أرقام للتأكيد.")));
     col->addWidget(factorCode_);
@@ -481,7 +482,7 @@ QWidget *HotelOwnerProfileScreen::devicesCard() {
     row->addWidget(icon);
     auto *lines = new QVBoxLayout;
     auto *l1 = new QLabel(first);
-    l1->setStyleSheet(QStringLiteral("font-weight:600; color:#14213D;"));
+    l1->setStyleSheet(HsStyle::withPalette(QStringLiteral("font-weight:600; color:$ink;")));
     lines->addWidget(l1);
     lines->addWidget(note(second.join(QStringLiteral(" · "))));
     row->addLayout(lines, 1);

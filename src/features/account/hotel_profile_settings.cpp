@@ -158,26 +158,26 @@ Card *card(const QString &title, const QString &subtitle) {
 }
 
 const char *kStyle = R"(
-  #cardTitle { color: #0B1F5C; font-weight: 700; font-size: 15px; }
-  #cardSub, #hint { color: #6B7794; font-size: 12px; }
-  #fieldLabel { color: #14213D; font-weight: 600; }
-  #required { color: #DC2626; font-weight: 700; }
+  #cardTitle { color: $navy; font-weight: 700; font-size: 15px; }
+  #cardSub, #hint { color: $muted; font-size: 12px; }
+  #fieldLabel { color: $ink; font-weight: 600; }
+  #required { color: $red; font-weight: 700; }
   #notice { background: #FFF4E0; color: #8A4B00; border-radius: 10px; padding: 10px 14px; font-weight: 600; }
-  QLineEdit, QComboBox { border: 1px solid #DDE4F5; border-radius: 8px; padding: 7px 9px; background: white; color: #14213D; min-height: 20px; }
-  QLineEdit:focus, QComboBox:focus { border-color: #1E4FD8; }
+  QLineEdit, QComboBox { border: 1px solid $line; border-radius: 8px; padding: 7px 9px; background: white; color: $ink; min-height: 20px; }
+  QLineEdit:focus, QComboBox:focus { border-color: $blue; }
   QComboBox::drop-down { border: none; width: 26px; }
   QComboBox::down-arrow { image: none; }
-  QLineEdit:disabled, QComboBox:disabled { background: #F5F7FC; color: #6B7794; }
-  #dial { background: #F5F7FC; border: 1px solid #DDE4F5; border-radius: 8px; padding: 7px 10px; color: #6B7794; font-weight: 600; }
-  #wordsPreview, #example { background: #F5F7FC; border-radius: 8px; padding: 8px 12px; color: #0B1F5C; font-weight: 600; }
-  QFrame#preview { background: #F5F7FC; border: 1px solid #DDE4F5; border-radius: 12px; }
-  #previewName { color: #0B1F5C; font-weight: 800; font-size: 15px; }
-  #previewLine { color: #6B7794; font-size: 12px; }
-  QFrame#divider { background: #DDE4F5; max-height: 1px; min-height: 1px; border: none; }
-  #invoiceNo { color: #1E4FD8; font-weight: 700; }
-  QFrame#saveBar { background: white; border: 1px solid #DDE4F5; border-radius: 14px; }
-  #statusDirty { color: #D97706; font-weight: 700; }
-  #statusClean { color: #6B7794; }
+  QLineEdit:disabled, QComboBox:disabled { background: $bg; color: $muted; }
+  #dial { background: $bg; border: 1px solid $line; border-radius: 8px; padding: 7px 10px; color: $muted; font-weight: 600; }
+  #wordsPreview, #example { background: $bg; border-radius: 8px; padding: 8px 12px; color: $navy; font-weight: 600; }
+  QFrame#preview { background: $bg; border: 1px solid $line; border-radius: 12px; }
+  #previewName { color: $navy; font-weight: 800; font-size: 15px; }
+  #previewLine { color: $muted; font-size: 12px; }
+  QFrame#divider { background: $line; max-height: 1px; min-height: 1px; border: none; }
+  #invoiceNo { color: $blue; font-weight: 700; }
+  QFrame#saveBar { background: white; border: 1px solid $line; border-radius: 14px; }
+  #statusDirty { color: $amber; font-weight: 700; }
+  #statusClean { color: $muted; }
 )";
 
 } // namespace
@@ -187,7 +187,7 @@ HotelProfileSettings::HotelProfileSettings(QString hotelId, QString hotelName, b
     : QWidget(parent), hotelId_(std::move(hotelId)), hotelName_(std::move(hotelName)),
       canEdit_(canEdit), top_(top) {
   setLayoutDirection(Qt::RightToLeft);
-  setStyleSheet(QString::fromLatin1(kStyle));
+  setStyleSheet(HsStyle::withPalette(QString::fromLatin1(kStyle)));
   saving_ = new BusyRunner(this, [this] { refreshLive(); });
   saving_->setPlainMessages(true);
   if (top_) {
