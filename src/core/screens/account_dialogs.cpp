@@ -1,5 +1,6 @@
 #include "core/screens/account_dialogs.h"
 
+#include "core/ui/hs_style.h"
 #include "offline/desktop_auth.h"
 #include "platform/backend/backend_client.h"
 
@@ -18,19 +19,22 @@ namespace {
 constexpr int kResetTimeoutMs = 20000;
 const QString kRequestFailed = QStringLiteral("تعذّر تنفيذ الطلب.");
 
-const char *kDialogStyle = R"(
+// The dialogs' looks in the house colours.
+QString dialogStyle() {
+  return HsStyle::withPalette(QStringLiteral(R"(
   QDialog { background: white; }
-  QLabel#dialogTitle { color: #0B1F5C; font-weight: 700; }
-  QLabel#muted { color: #6B7794; }
-  QLabel#error { color: #DC2626; }
-  QLabel#done { color: #16A34A; font-weight: 600; }
-  QLineEdit { border: 1px solid #DDE4F5; border-radius: 8px; padding: 8px; background: white; }
-  QLineEdit:focus { border-color: #1E4FD8; }
+  QLabel#dialogTitle { color: $navy; font-weight: 700; }
+  QLabel#muted { color: $muted; }
+  QLabel#error { color: $red; }
+  QLabel#done { color: $green; font-weight: 600; }
+  QLineEdit { border: 1px solid $line; border-radius: 8px; padding: 8px; background: white; }
+  QLineEdit:focus { border-color: $blue; }
   QPushButton { border-radius: 8px; padding: 8px 16px; }
-  QPushButton#primary { background: #1E4FD8; color: white; border: none; font-weight: 600; }
+  QPushButton#primary { background: $blue; color: white; border: none; font-weight: 600; }
   QPushButton#primary:disabled { background: #A9B8E8; }
-  QPushButton#ghost { background: transparent; color: #1E4FD8; border: none; }
-)";
+  QPushButton#ghost { background: transparent; color: $blue; border: none; }
+)"));
+}
 
 QLabel *titleLabel(const QString &text) {
   auto *l = new QLabel(text);
@@ -59,7 +63,7 @@ void prepare(QDialog *d, const QString &title) {
   d->setLayoutDirection(Qt::RightToLeft);
   d->setModal(true);
   d->setWindowTitle(title);
-  d->setStyleSheet(QString::fromLatin1(kDialogStyle));
+  d->setStyleSheet(dialogStyle());
   d->setMinimumWidth(420);
 }
 } // namespace

@@ -2,9 +2,9 @@
 
 #include "core/navigator.h"
 #include "core/screens/entry_hooks.h"
-#include "core/screens/entry_style.h"
 #include "core/screens/login_screen.h"
 #include "core/screens/sync_link.h"
+#include "core/ui/hs_style.h"
 #include "offline/desktop_auth.h"
 
 #include <QPainter>
@@ -51,8 +51,8 @@ void BusyRing::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = QRectF(rect()).adjusted(5, 5, -5, -5);
-  p.setPen(QPen(EntryStyle::line, 4));
+  p.setPen(QPen(HsC::line, 4));
   p.drawEllipse(r);
-  p.setPen(QPen(EntryStyle::blue, 4, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(HsC::blue, 4, Qt::SolidLine, Qt::RoundCap));
   p.drawArc(r, -angle_ * 16, 100 * 16);
 }

@@ -2,9 +2,10 @@
 
 #include "core/navigator.h"
 #include "core/screens/entry_hooks.h"
-#include "core/screens/entry_style.h"
 #include "core/screens/home_shell.h"
 #include "core/screens/sync_link.h"
+#include "core/ui/card.h"
+#include "core/ui/hs_style.h"
 #include "offline/desktop_auth.h"
 #include "offline/login_service.h"
 
@@ -25,7 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-using EntryStyle::Button;
+using HsStyle::Button;
 
 namespace {
 const QString kCheckingNet = QStringLiteral("جارٍ الفحص…");
@@ -45,16 +46,16 @@ QLabel *centred(const QString &text, const QString &style, QWidget *parent) {
   auto *l = new QLabel(text, parent);
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);
-  EntryStyle::sheet(l, style);
+  HsStyle::sheet(l, style);
   return l;
 }
 
 void styleField(QLineEdit *f) {
-  EntryStyle::sheet(
-      f, QStringLiteral("QLineEdit{background:white;border:1px solid %1;border-radius:10px;"
-                        "padding:0 12px;font-size:12pt;}"
-                        "QLineEdit:focus{border:2px solid %2;}")
-             .arg(EntryStyle::line.name(), EntryStyle::blue.name()));
+  HsStyle::sheet(f,
+                 QStringLiteral("QLineEdit{background:white;border:1px solid %1;border-radius:10px;"
+                                "padding:0 12px;font-size:12pt;}"
+                                "QLineEdit:focus{border:2px solid %2;}")
+                     .arg(HsC::line.name(), HsC::blue.name()));
 }
 
 QLineEdit *field(QWidget *parent, const QString &name) {
@@ -73,7 +74,7 @@ QIcon fieldIcon(bool person) {
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(EntryStyle::muted, 1.6));
+  p.setPen(QPen(HsC::muted, 1.6));
   p.setBrush(Qt::NoBrush);
   if (person) {
     p.drawEllipse(QRectF(6.5, 3, 7, 7));
@@ -91,7 +92,7 @@ QIcon fieldIcon(bool person) {
 
 QLabel *caption(const QString &text, QWidget *parent) {
   auto *l = new QLabel(text, parent);
-  EntryStyle::sheet(l, css(QStringLiteral("color:%1;font-weight:600;"), EntryStyle::muted));
+  HsStyle::sheet(l, css(QStringLiteral("color:%1;font-weight:600;"), HsC::muted));
   return l;
 }
 
@@ -114,7 +115,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(true);
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, EntryStyle::bg);
+  pal.setColor(QPalette::Window, HsC::bg);
   setPalette(pal);
 
   firstRun_ = DesktopAuth::users().isEmpty();
@@ -126,7 +127,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setFocusPolicy(Qt::NoFocus);
   scroll->viewport()->setAutoFillBackground(false);
-  EntryStyle::sheet(scroll, QStringLiteral("QScrollArea{background:transparent;}"));
+  HsStyle::sheet(scroll, QStringLiteral("QScrollArea{background:transparent;}"));
   outer->addWidget(scroll);
   auto *page = new QWidget;
   page->setAutoFillBackground(false);
@@ -135,15 +136,10 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent) {
   pageCol->addStretch(1);
   auto *centreRow = new QHBoxLayout;
   centreRow->addStretch(1);
-  card_ = new QFrame(page);
-  card_->setObjectName(QStringLiteral("loginCard"));
-  EntryStyle::sheet(
-      card_,
-      QStringLiteral("QFrame#loginCard{background:white;border:1px solid %1;border-radius:18px;}")
-          .arg(EntryStyle::line.name()));
-  card_->setFixedWidth(420);
-  cardCol_ = new QVBoxLayout(card_);
-  cardCol_->setContentsMargins(30, 24, 30, 26);
+  auto *card = new Card(page, 18, QMargins(30, 24, 30, 26), -1);
+  card->setFixedWidth(420);
+  card_ = card;
+  cardCol_ = card->column();
   centreRow->addWidget(card_);
   centreRow->addStretch(1);
   pageCol->addLayout(centreRow);
@@ -184,7 +180,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent) {
     }
   }
 
-  EntryStyle::onTextScale(this, [this] {
+  HsStyle::onTextScale(this, [this] {
     for (QLineEdit *f : {userField_, passwordField_, codeField_})
       styleField(f);
     rebuild();
@@ -211,17 +207,6 @@ QString LoginScreen::chipText() const {
   return chip_ ? chip_->text() : QString();
 }
 
-QLabel *LoginScreen::message(const QString &text, bool warn) {
-  auto *l = new QLabel(text);
-  l->setObjectName(warn ? QStringLiteral("noteBox") : QStringLiteral("errorBox"));
-  l->setWordWrap(true);
-  EntryStyle::sheet(
-      l, warn ? QStringLiteral("background:#FFF4E0;color:#8A4B00;border-radius:10px;padding:10px;")
-              : QStringLiteral("background:#FDECEC;color:#B91C1C;border-radius:10px;padding:10px;"
-                               "font-weight:600;"));
-  return l;
-}
-
 void LoginScreen::rebuild() {
   QWidget *focused = QApplication::focusWidget();
   for (QLineEdit *f : {userField_, passwordField_, codeField_}) {
@@ -245,14 +230,13 @@ void LoginScreen::rebuild() {
   auto *chipRow = new QHBoxLayout;
   chip_ = new QLabel(body_);
   chip_->setObjectName(QStringLiteral("netChip"));
-  QColor fg = EntryStyle::muted, bgc = QColor(0xEE, 0xF1, 0xF6);
+  QColor fg = HsC::muted, bgc = QColor(0xEE, 0xF1, 0xF6);
   QString chipText = kCheckingNet;
-  if (online_ == true)
-    fg = EntryStyle::green, bgc = QColor(0xE7, 0xF7, 0xEC), chipText = kOnlineNet;
+  if (online_ == true) fg = HsC::green, bgc = HsC::tagBg(HsC::green), chipText = kOnlineNet;
   if (online_ == false)
-    fg = QColor(0x8A, 0x4B, 0x00), bgc = QColor(0xFF, 0xF4, 0xE0), chipText = kOfflineNet;
+    fg = HsC::tagFg(HsC::amber), bgc = HsC::tagBg(HsC::amber), chipText = kOfflineNet;
   chip_->setText(QStringLiteral("● ") + chipText);
-  EntryStyle::sheet(
+  HsStyle::sheet(
       chip_,
       QStringLiteral("color:%1;background:%2;border-radius:11px;padding:3px 12px;font-weight:600;")
           .arg(fg.name(), bgc.name()));
@@ -260,9 +244,9 @@ void LoginScreen::rebuild() {
   chipRow->addWidget(chip_);
   chipRow->addStretch(1);
   col->addLayout(chipRow);
-  col->addWidget(centred(
-      QStringLiteral("منظومة زنتافو"),
-      css(QStringLiteral("color:%1;font-size:13pt;font-weight:800;"), EntryStyle::navy), body_));
+  col->addWidget(centred(QStringLiteral("منظومة زنتافو"),
+                         css(QStringLiteral("color:%1;font-size:13pt;font-weight:800;"), HsC::navy),
+                         body_));
 
   switch (view_) {
   case View::User:
@@ -287,20 +271,20 @@ void LoginScreen::rebuild() {
 }
 
 void LoginScreen::buildUserView(QVBoxLayout *col) {
-  col->addWidget(centred(
-      QStringLiteral("تسجيل الدخول"),
-      css(QStringLiteral("color:%1;font-size:17pt;font-weight:800;"), EntryStyle::ink), body_));
+  col->addWidget(centred(QStringLiteral("تسجيل الدخول"),
+                         css(QStringLiteral("color:%1;font-size:17pt;font-weight:800;"), HsC::ink),
+                         body_));
   col->addWidget(
       centred(firstRun_ ? QStringLiteral("أول تشغيل على هذا الجهاز: أدخل بياناتك (يحتاج إنترنت)")
                         : QStringLiteral("أدخل اسم المستخدم ثم اضغط Enter"),
-              css(QStringLiteral("color:%1;"), EntryStyle::muted), body_));
-  if (error_) col->addWidget(message(*error_, false));
-  if (firstRun_ && online_ == false) col->addWidget(message(kFirstRunOffline, true));
+              css(QStringLiteral("color:%1;"), HsC::muted), body_));
+  if (error_) col->addWidget(note(*error_, NoteTone::Error));
+  if (firstRun_ && online_ == false) col->addWidget(note(kFirstRunOffline, NoteTone::Warn));
   col->addWidget(caption(QStringLiteral("اسم المستخدم"), body_));
   userField_->setParent(body_);
   userField_->show();
   col->addWidget(userField_);
-  auto *next = EntryStyle::button(QStringLiteral("متابعة"), Button::Primary, body_);
+  auto *next = HsStyle::button(QStringLiteral("متابعة"), Button::Primary, body_);
   next->setMinimumHeight(44);
   next->setEnabled(!busy_);
   connect(next, &QPushButton::clicked, this, [this] { userNext(); });
@@ -309,7 +293,7 @@ void LoginScreen::buildUserView(QVBoxLayout *col) {
 }
 
 void LoginScreen::buildAdminView(QVBoxLayout *col) {
-  auto *backBtn = EntryStyle::button(QStringLiteral("‹ تغيير اسم المستخدم"), Button::Text, body_);
+  auto *backBtn = HsStyle::button(QStringLiteral("‹ تغيير اسم المستخدم"), Button::Text, body_);
   backBtn->setEnabled(!busy_);
   connect(backBtn, &QPushButton::clicked, this, &LoginScreen::back);
   auto *backRow = new QHBoxLayout;
@@ -319,27 +303,28 @@ void LoginScreen::buildAdminView(QVBoxLayout *col) {
 
   auto *emblem = centred(QStringLiteral("🔑"), {}, body_);
   emblem->setFixedSize(56, 56);
-  EntryStyle::sheet(emblem, css(QStringLiteral("background:%1;border-radius:28px;font-size:20pt;"),
-                                EntryStyle::soft));
+  HsStyle::sheet(
+      emblem, css(QStringLiteral("background:%1;border-radius:28px;font-size:20pt;"), HsC::soft));
   auto *emblemRow = new QHBoxLayout;
   emblemRow->addStretch(1);
   emblemRow->addWidget(emblem);
   emblemRow->addStretch(1);
   col->addLayout(emblemRow);
-  col->addWidget(centred(
-      loginName_, css(QStringLiteral("color:%1;font-size:16pt;font-weight:800;"), EntryStyle::ink),
-      body_));
+  col->addWidget(centred(loginName_,
+                         css(QStringLiteral("color:%1;font-size:16pt;font-weight:800;"), HsC::ink),
+                         body_));
   col->addWidget(centred(QStringLiteral("أدخل كلمة المرور"),
-                         css(QStringLiteral("color:%1;"), EntryStyle::muted), body_));
-  if (error_) col->addWidget(message(*error_, false));
-  col->addWidget(message(
-      QStringLiteral("إن كنت موظفاً فاكتب رمزك المكوّن من 6 أرقام في حقل كلمة المرور."), true));
+                         css(QStringLiteral("color:%1;"), HsC::muted), body_));
+  if (error_) col->addWidget(note(*error_, NoteTone::Error));
+  col->addWidget(
+      note(QStringLiteral("إن كنت موظفاً فاكتب رمزك المكوّن من 6 أرقام في حقل كلمة المرور."),
+           NoteTone::Warn));
   if (online_ == false)
-    col->addWidget(message(
-        firstRun_ ? kFirstRunOffline
-                  : QStringLiteral("بدون إنترنت: يتحقق الجهاز من كلمة المرور محلياً، ويعمل هذا "
-                                   "فقط إن سبق أن دخلت عليه بالإنترنت مرة."),
-        true));
+    col->addWidget(
+        note(firstRun_ ? kFirstRunOffline
+                       : QStringLiteral("بدون إنترنت: يتحقق الجهاز من كلمة المرور محلياً، ويعمل هذا "
+                                        "فقط إن سبق أن دخلت عليه بالإنترنت مرة."),
+             NoteTone::Warn));
   col->addWidget(caption(QStringLiteral("كلمة المرور"), body_));
   passwordField_->setParent(body_);
   passwordField_->show();
@@ -351,29 +336,28 @@ void LoginScreen::buildAdminView(QVBoxLayout *col) {
     col->addWidget(codeField_);
   }
   if (!status_.isEmpty())
-    col->addWidget(centred(status_, css(QStringLiteral("color:%1;"), EntryStyle::muted), body_));
-  auto *login = EntryStyle::button(busy_ ? kWait : QStringLiteral("دخول"), Button::Primary, body_);
+    col->addWidget(centred(status_, css(QStringLiteral("color:%1;"), HsC::muted), body_));
+  auto *login = HsStyle::button(busy_ ? kWait : QStringLiteral("دخول"), Button::Primary, body_);
   login->setObjectName(QStringLiteral("loginButton"));
   login->setMinimumHeight(44);
   login->setEnabled(!busy_);
   connect(login, &QPushButton::clicked, this, [this] { adminLogin(); });
   col->addWidget(login);
   if (entryHooks().passwordReset) {
-    auto *forgot = EntryStyle::button(QStringLiteral("نسيت كلمة المرور؟"), Button::Text, body_);
+    auto *forgot = HsStyle::button(QStringLiteral("نسيت كلمة المرور؟"), Button::Text, body_);
     forgot->setEnabled(!busy_);
     connect(forgot, &QPushButton::clicked, this, [this] { forgotPassword(); });
     col->addWidget(forgot, 0, Qt::AlignHCenter);
   }
   col->addWidget(centred(QStringLiteral("إن لم يصلك الرمز تواصل مع الدعم الفني ") + QChar(0x2066) +
                              entryHooks().supportPhone + QChar(0x2069) + QStringLiteral("."),
-                         css(QStringLiteral("color:%1;font-size:8.5pt;"), EntryStyle::muted),
-                         body_));
+                         css(QStringLiteral("color:%1;font-size:8.5pt;"), HsC::muted), body_));
 }
 
 void LoginScreen::buildPinView(QVBoxLayout *col) {
   const LocalUser user = selected_.value_or(LocalUser{});
   auto addBack = [&](bool enabled) {
-    auto *b = EntryStyle::button(QStringLiteral("‹ رجوع"), Button::Text, body_);
+    auto *b = HsStyle::button(QStringLiteral("‹ رجوع"), Button::Text, body_);
     b->setFocusPolicy(Qt::NoFocus);
     b->setEnabled(enabled);
     connect(b, &QPushButton::clicked, this, &LoginScreen::back);
@@ -386,18 +370,18 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
     auto *avatar = centred(avatarLetter(user), {}, body_);
     avatar->setObjectName(QStringLiteral("avatar"));
     avatar->setFixedSize(64, 64);
-    EntryStyle::sheet(avatar,
-                      QStringLiteral("background:%1;color:white;border-radius:32px;font-size:20pt;"
-                                     "font-weight:800;")
-                          .arg(EntryStyle::blue.name()));
+    HsStyle::sheet(avatar,
+                   QStringLiteral("background:%1;color:white;border-radius:32px;font-size:20pt;"
+                                  "font-weight:800;")
+                       .arg(HsC::blue.name()));
     auto *row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(avatar);
     row->addStretch(1);
     col->addLayout(row);
-    auto *name = centred(
-        displayName(user),
-        css(QStringLiteral("color:%1;font-size:15pt;font-weight:800;"), EntryStyle::ink), body_);
+    auto *name =
+        centred(displayName(user),
+                css(QStringLiteral("color:%1;font-size:15pt;font-weight:800;"), HsC::ink), body_);
     name->setObjectName(QStringLiteral("displayName"));
     col->addWidget(name);
   };
@@ -405,9 +389,9 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
   if (view_ == View::Pin && DesktopAuth::isLocked(user.uid)) {
     addBack(true);
     addIdentity();
-    col->addWidget(message(kLockedCard, false));
+    col->addWidget(note(kLockedCard, NoteTone::Error));
     col->addWidget(centred(QStringLiteral("يفتحها المدير من جهازه، أو من هذا الجهاز بدخوله كمدير."),
-                           css(QStringLiteral("color:%1;"), EntryStyle::muted), body_));
+                           css(QStringLiteral("color:%1;"), HsC::muted), body_));
     return;
   }
   if (view_ == View::Pin) addBack(!busy_);
@@ -415,7 +399,7 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
   auto *tag = centred(
       entry::roleLabel(user.role),
       QStringLiteral("color:%1;background:%2;border-radius:9px;padding:2px 12px;font-weight:600;")
-          .arg(EntryStyle::blue.name(), EntryStyle::soft.name()),
+          .arg(HsC::blue.name(), HsC::soft.name()),
       body_);
   tag->setObjectName(QStringLiteral("roleTag"));
   auto *tagRow = new QHBoxLayout;
@@ -429,7 +413,7 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
                  ? QStringLiteral("رمزك أقصر من 6 أرقام. اختر رمزاً جديداً من 6 أرقام للمتابعة")
                  : QStringLiteral("أعد كتابة الرمز الجديد للتأكيد");
   auto *promptLabel =
-      centred(prompt, css(QStringLiteral("color:%1;font-weight:600;"), EntryStyle::ink), body_);
+      centred(prompt, css(QStringLiteral("color:%1;font-weight:600;"), HsC::ink), body_);
   promptLabel->setObjectName(QStringLiteral("prompt"));
   col->addWidget(promptLabel);
 
@@ -444,17 +428,17 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
     d->setFixedSize(14, 14);
     const bool filled = i < pin_.size();
     d->setProperty("filled", filled);
-    EntryStyle::sheet(
-        d, filled ? css(QStringLiteral("background:%1;border-radius:7px;"), EntryStyle::blue)
+    HsStyle::sheet(
+        d, filled ? css(QStringLiteral("background:%1;border-radius:7px;"), HsC::blue)
                   : css(QStringLiteral("background:white;border:2px solid %1;border-radius:7px;"),
-                        EntryStyle::line));
+                        HsC::line));
     dotsRow->addWidget(d);
   }
   dotsRow->addStretch(1);
   col->addWidget(dots);
-  if (error_) col->addWidget(message(*error_, false));
+  if (error_) col->addWidget(note(*error_, NoteTone::Error));
   if (!status_.isEmpty())
-    col->addWidget(centred(status_, css(QStringLiteral("color:%1;"), EntryStyle::muted), body_));
+    col->addWidget(centred(status_, css(QStringLiteral("color:%1;"), HsC::muted), body_));
 
   // The keypad reads 1-2-3 from the left like a telephone, whatever the page direction.
   auto *pad = new QWidget(body_);
@@ -475,14 +459,14 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
     b->setMinimumSize(84, 46);
     b->setEnabled(!busy_);
     b->setCursor(Qt::PointingHandCursor);
-    EntryStyle::sheet(
+    HsStyle::sheet(
         b,
         QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:12px;"
                        "font-size:%4pt;font-weight:700;}"
                        "QPushButton:pressed{background:%3;}QPushButton:disabled{color:%5;}")
-            .arg(EntryStyle::soft.name(), EntryStyle::ink.name(), EntryStyle::line.name(),
+            .arg(HsC::soft.name(), HsC::ink.name(), HsC::line.name(),
                  k.size() == 1 && k[0].isDigit() ? QStringLiteral("16") : QStringLiteral("11"),
-                 EntryStyle::muted.name()));
+                 HsC::muted.name()));
     connect(b, &QPushButton::clicked, this, [this, k] { key(k); });
     grid->addWidget(b, i / 3, i % 3);
   }
@@ -493,8 +477,7 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
   col->addLayout(padRow);
 
   if (view_ == View::Pin) {
-    auto *login =
-        EntryStyle::button(busy_ ? kWait : QStringLiteral("دخول"), Button::Primary, body_);
+    auto *login = HsStyle::button(busy_ ? kWait : QStringLiteral("دخول"), Button::Primary, body_);
     login->setObjectName(QStringLiteral("loginButton"));
     login->setFocusPolicy(Qt::NoFocus);
     login->setMinimumHeight(44);
@@ -502,8 +485,7 @@ void LoginScreen::buildPinView(QVBoxLayout *col) {
     connect(login, &QPushButton::clicked, this, [this] { pinLogin(); });
     col->addWidget(login);
     col->addWidget(centred(QStringLiteral("نسيت رمزك؟ اطلب من المدير إعادة تعيينه."),
-                           css(QStringLiteral("color:%1;font-size:9pt;"), EntryStyle::muted),
-                           body_));
+                           css(QStringLiteral("color:%1;font-size:9pt;"), HsC::muted), body_));
   }
 }
 

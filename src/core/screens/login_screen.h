@@ -70,7 +70,6 @@ private:
   QCoro::Task<void> proceed(LocalUser user);
   QCoro::Task<void> runChangeStep();
   QCoro::Task<void> enter(LocalUser user, bool fresh);
-  QLabel *message(const QString &text, bool warn);
   void placeBrandMark();
 
   View view_ = View::User;

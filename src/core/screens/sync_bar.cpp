@@ -2,9 +2,10 @@
 
 #include "core/navigator.h"
 #include "core/screens/entry_hooks.h"
-#include "core/screens/entry_style.h"
 #include "core/screens/sync_center_screen.h"
 #include "core/screens/sync_link.h"
+#include "core/ui/dialogs.h"
+#include "core/ui/hs_style.h"
 #include "offline/desktop_auth.h"
 #include "platform/backend/backend_client.h"
 
@@ -19,11 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kRedFg(0xDC, 0x26, 0x26), kRedBg(0xFD, 0xEC, 0xEC);
-const QColor kAmberFg(0x8A, 0x4B, 0x00), kAmberBg(0xFF, 0xF4, 0xE0);
-const QColor kBlueFg(0x1E, 0x4F, 0xD8), kBlueBg(0xEA, 0xF0, 0xFF);
-const QColor kGreenFg(0x0D, 0x6B, 0x30), kGreenBg(0xE7, 0xF7, 0xEC);
-
 // A cloud with a tick when online, crossed out otherwise.
 QPixmap cloudIcon(const QColor &color, bool online, qreal dpr) {
   const int s = 20;
@@ -69,15 +65,15 @@ SyncBar::SyncBar(QWidget *parent) : QFrame(parent) {
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("syncText"));
   text_->setWordWrap(true);
-  auto small = [this](const QString &label, EntryStyle::Button kind) {
-    auto *b = EntryStyle::button(label, kind, this);
-    EntryStyle::sheet(b, b->styleSheet().replace(QStringLiteral("padding:9px 16px"),
-                                                 QStringLiteral("padding:3px 12px")));
+  auto small = [this](const QString &label, HsStyle::Button kind) {
+    auto *b = HsStyle::button(label, kind, this);
+    HsStyle::sheet(b, b->styleSheet().replace(QStringLiteral("padding:9px 16px"),
+                                              QStringLiteral("padding:3px 12px")));
     return b;
   };
-  relink_ = small(QStringLiteral("ربط الحساب"), EntryStyle::Button::Primary);
-  syncNow_ = small(QStringLiteral("مزامنة الآن"), EntryStyle::Button::Ghost);
-  center_ = small(QStringLiteral("مركز المزامنة"), EntryStyle::Button::Ghost);
+  relink_ = small(QStringLiteral("ربط الحساب"), HsStyle::Button::Primary);
+  syncNow_ = small(QStringLiteral("مزامنة الآن"), HsStyle::Button::Ghost);
+  center_ = small(QStringLiteral("مركز المزامنة"), HsStyle::Button::Ghost);
   row->addWidget(icon_);
   row->addWidget(text_, 1);
   row->addWidget(relink_);
@@ -88,7 +84,7 @@ SyncBar::SyncBar(QWidget *parent) : QFrame(parent) {
   connect(syncNow_, &QPushButton::clicked, this, [] { SyncLink::instance()->syncNow(); });
   connect(center_, &QPushButton::clicked, this, &SyncBar::openCenter);
   connect(&SyncLink::notifier(), &SyncLinkNotifier::changed, this, &SyncBar::rebuild);
-  EntryStyle::onTextScale(this, [this] { rebuild(); });
+  HsStyle::onTextScale(this, [this] { rebuild(); });
   rebuild();
 }
 
@@ -113,26 +109,31 @@ void SyncBar::rebuild() {
   const int n = s.pending, c = s.conflicts;
   const bool allowed = syncCenterAllowed();
   const auto user = DesktopAuth::currentUser();
+  // The bar takes the status tag colours of its state.
+  const auto tone = [this](const QColor &status) {
+    fg_ = HsC::tagFg(status);
+    bg_ = HsC::tagBg(status);
+  };
   QString t;
   if (c > 0 && allowed) {
     t = QString::number(c) + QStringLiteral(" عملية رفضها الخادم وتحتاج مراجعتك (مركز التعارضات)");
     const QString brief = conflictBrief();
     if (!brief.isEmpty()) t += QStringLiteral(" — ") + brief;
-    fg_ = kRedFg, bg_ = kRedBg;
+    tone(HsC::red);
   } else if (c > 0) {
     t = QString::number(c) + QStringLiteral(" عملية لم يقبلها الخادم");
     const QString brief = conflictBrief();
     if (!brief.isEmpty()) t += QStringLiteral(": ") + brief;
     t += QStringLiteral(" (غالبًا لنقص صلاحية) — أبلغ المالك");
-    fg_ = kRedFg, bg_ = kRedBg;
+    tone(HsC::red);
   } else if (!s.online) {
     t = QStringLiteral("بدون إنترنت — العمل مستمر محليًا");
     if (n > 0)
       t += QStringLiteral(" · ") + QString::number(n) + QStringLiteral(" عملية بانتظار الإرسال");
-    fg_ = kAmberFg, bg_ = kAmberBg;
+    tone(HsC::amber);
   } else if (s.needsLink && s.foreignPending) {
     t = QStringLiteral("توجد عمليات معلّقة لحساب آخر — يجب أن يسجّل ذلك الحساب الدخول بالإنترنت");
-    fg_ = kAmberFg, bg_ = kAmberBg;
+    tone(HsC::amber);
   } else if (s.needsLink) {
     if (user && !isAdmin(user))
       t = QStringLiteral(
@@ -141,15 +142,15 @@ void SyncBar::rebuild() {
     else
       t = QStringLiteral("الاتصال متاح لكن الجلسة غير مفعّلة — اضغط «ربط الحساب» لإكمال المزامنة");
     if (n > 0) t += QStringLiteral(" (") + QString::number(n) + QStringLiteral(" بالانتظار)");
-    fg_ = kAmberFg, bg_ = kAmberBg;
+    tone(HsC::amber);
   } else if (s.syncing) {
     t = QStringLiteral("جارٍ المزامنة…");
-    fg_ = kBlueFg, bg_ = kBlueBg;
+    tone(HsC::blue);
   } else {
     t = QStringLiteral("متصل");
     if (s.lastSync) t += QStringLiteral(" · آخر مزامنة ") + hm(*s.lastSync);
     if (n > 0) t += QStringLiteral(" · ") + QString::number(n) + QStringLiteral(" بالانتظار");
-    fg_ = kGreenFg, bg_ = kGreenBg;
+    tone(HsC::green);
   }
   text_->setText(t);
   QPalette pal = palette();
@@ -157,8 +158,8 @@ void SyncBar::rebuild() {
   pal.setColor(QPalette::WindowText, fg_);
   setPalette(pal);
   // 12.5 logical pixels, semi-bold
-  EntryStyle::sheet(text_,
-                    QStringLiteral("color:%1;font-size:9.4pt;font-weight:600;").arg(fg_.name()));
+  HsStyle::sheet(text_,
+                 QStringLiteral("color:%1;font-size:9.4pt;font-weight:600;").arg(fg_.name()));
   icon_->setPixmap(cloudIcon(fg_, s.online, devicePixelRatioF()));
 
   relink_->setVisible(s.needsLink && s.online && !s.foreignPending);
@@ -183,12 +184,12 @@ QCoro::Task<void> SyncBar::relink() {
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setWindowTitle(QStringLiteral("ربط الحساب بالإنترنت"));
     dlg->setLayoutDirection(Qt::RightToLeft);
-    EntryStyle::sheet(dlg, QStringLiteral("QDialog{background:white;}"));
+    HsStyle::sheet(dlg, QStringLiteral("QDialog{background:white;}"));
     auto *col = new QVBoxLayout(dlg);
     col->setContentsMargins(22, 20, 22, 16);
     col->setSpacing(10);
     auto *title = new QLabel(QStringLiteral("ربط الحساب بالإنترنت"), dlg);
-    EntryStyle::sheet(title, QStringLiteral("font-size:15pt;font-weight:700;"));
+    HsStyle::sheet(title, QStringLiteral("font-size:15pt;font-weight:700;"));
     auto *label = new QLabel(QStringLiteral("كلمة مرور ") + user->login, dlg);
     auto *field = new QLineEdit(dlg);
     field->setObjectName(QStringLiteral("relinkPassword"));
@@ -199,8 +200,8 @@ QCoro::Task<void> SyncBar::relink() {
     col->addWidget(field);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = EntryStyle::button(QStringLiteral("إلغاء"), EntryStyle::Button::Text, dlg);
-    auto *ok = EntryStyle::button(QStringLiteral("ربط"), EntryStyle::Button::Primary, dlg);
+    auto *cancel = HsStyle::button(QStringLiteral("إلغاء"), HsStyle::Button::Text, dlg);
+    auto *ok = HsStyle::button(QStringLiteral("ربط"), HsStyle::Button::Primary, dlg);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     col->addLayout(buttons);
@@ -213,7 +214,7 @@ QCoro::Task<void> SyncBar::relink() {
     connect(ok, &QPushButton::clicked, dlg, accept);
     connect(field, &QLineEdit::returnPressed, dlg, accept);
     field->setFocus();
-    const int result = co_await EntryDialogs::await(dlg);
+    const int result = co_await Dialogs::await(dlg);
     if (result != QDialog::Accepted || typed->isEmpty()) co_return;
     BackendClient *client = BackendClient::instance();
     bool linked = false;

@@ -1,8 +1,10 @@
 #include "core/screens/sync_center_screen.h"
 
 #include "core/navigator.h"
-#include "core/screens/entry_style.h"
 #include "core/screens/sync_link.h"
+#include "core/ui/card.h"
+#include "core/ui/dialogs.h"
+#include "core/ui/hs_style.h"
 #include "offline/sync_center_service.h"
 
 #include <QDialog>
@@ -20,7 +22,7 @@
 
 #include <cmath>
 
-using EntryStyle::Button;
+using HsStyle::Button;
 
 namespace {
 SyncCenterScreen::Chooser g_folderChooser;
@@ -48,7 +50,7 @@ std::optional<QString> optText(const QJsonValue &v) {
 QLabel *label(const QString &t, QWidget *parent, const QString &css = {}) {
   auto *l = new QLabel(t, parent);
   l->setWordWrap(true);
-  if (!css.isEmpty()) EntryStyle::sheet(l, css);
+  if (!css.isEmpty()) HsStyle::sheet(l, css);
   return l;
 }
 
@@ -57,22 +59,12 @@ QString ltr(const QString &path) {
   return QChar(0x2066) + path + QChar(0x2069);
 }
 
-QFrame *card(QWidget *parent) {
-  auto *f = new QFrame(parent);
-  f->setObjectName(QStringLiteral("card"));
-  EntryStyle::sheet(
-      f, QStringLiteral("QFrame#card{background:white;border:1px solid %1;border-radius:12px;}")
-             .arg(EntryStyle::line.name()));
-  return f;
-}
-
 // Puts a fresh content widget into the tab's scroll area and gives its column.
 QVBoxLayout *freshContent(QWidget *tab) {
   auto *scroll = tab->findChild<QScrollArea *>();
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("tabContent"));
-  EntryStyle::sheet(
-      content, QStringLiteral("QWidget#tabContent{background:%1;}").arg(EntryStyle::bg.name()));
+  HsStyle::sheet(content, QStringLiteral("QWidget#tabContent{background:%1;}").arg(HsC::bg.name()));
   auto *col = new QVBoxLayout(content);
   col->setContentsMargins(18, 16, 18, 16);
   col->setSpacing(10);
@@ -98,8 +90,7 @@ QWidget *scrollTab() {
 
 QLabel *centredGreen(const QString &t, QWidget *parent) {
   auto *l = label(
-      t, parent,
-      QStringLiteral("color:%1;font-weight:600;font-size:12pt;").arg(EntryStyle::green.name()));
+      t, parent, QStringLiteral("color:%1;font-weight:600;font-size:12pt;").arg(HsC::green.name()));
   l->setAlignment(Qt::AlignCenter);
   return l;
 }
@@ -108,7 +99,7 @@ QCoro::Task<std::optional<QString>> chooseWith(QFileDialog *dlg) {
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->setOption(QFileDialog::DontUseNativeDialog, false);
   QPointer<QFileDialog> guard = dlg;
-  const int r = co_await EntryDialogs::await(dlg);
+  const int r = co_await Dialogs::await(dlg);
   if (r != QDialog::Accepted || !guard || guard->selectedFiles().isEmpty()) co_return std::nullopt;
   co_return guard->selectedFiles().first();
 }
@@ -243,16 +234,16 @@ SyncCenterScreen::SyncCenterScreen(QWidget *parent) : QWidget(parent) {
 
   auto *bar = new QFrame(this);
   bar->setObjectName(QStringLiteral("titleBar"));
-  EntryStyle::sheet(bar,
-                    QStringLiteral("QFrame#titleBar{background:white;border-bottom:1px solid %1;}")
-                        .arg(EntryStyle::line.name()));
+  HsStyle::sheet(bar,
+                 QStringLiteral("QFrame#titleBar{background:white;border-bottom:1px solid %1;}")
+                     .arg(HsC::line.name()));
   auto *barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(12, 8, 16, 8);
-  auto *back = EntryStyle::button(QStringLiteral("→ رجوع"), Button::Text, bar);
+  auto *back = HsStyle::button(QStringLiteral("→ رجوع"), Button::Text, bar);
   back->setObjectName(QStringLiteral("backButton"));
   auto *title =
       label(QStringLiteral("مركز المزامنة"), bar,
-            QStringLiteral("font-size:16pt;font-weight:700;color:%1;").arg(EntryStyle::ink.name()));
+            QStringLiteral("font-size:16pt;font-weight:700;color:%1;").arg(HsC::ink.name()));
   title->setObjectName(QStringLiteral("pageTitle"));
   barRow->addWidget(back);
   barRow->addWidget(title, 1);
@@ -263,12 +254,12 @@ SyncCenterScreen::SyncCenterScreen(QWidget *parent) : QWidget(parent) {
 
   tabs_ = new QTabWidget(this);
   tabs_->setDocumentMode(true);
-  EntryStyle::sheet(
-      tabs_, QStringLiteral("QTabWidget::pane{border:none;border-top:1px solid %1;}"
-                            "QTabBar::tab{background:white;border:none;padding:10px 20px;"
-                            "color:%2;font-weight:600;}"
-                            "QTabBar::tab:selected{color:%3;border-bottom:3px solid %3;}")
-                 .arg(EntryStyle::line.name(), EntryStyle::muted.name(), EntryStyle::blue.name()));
+  HsStyle::sheet(tabs_,
+                 QStringLiteral("QTabWidget::pane{border:none;border-top:1px solid %1;}"
+                                "QTabBar::tab{background:white;border:none;padding:10px 20px;"
+                                "color:%2;font-weight:600;}"
+                                "QTabBar::tab:selected{color:%3;border-bottom:3px solid %3;}")
+                     .arg(HsC::line.name(), HsC::muted.name(), HsC::blue.name()));
   conflictsTab_ = scrollTab();
   pendingTab_ = scrollTab();
   tabs_->addTab(conflictsTab_, QStringLiteral("التعارضات"));
@@ -283,10 +274,9 @@ SyncCenterScreen::SyncCenterScreen(QWidget *parent) : QWidget(parent) {
   buildPending();
   if (backupTab_) buildBackups();
   // The waiting list stays as it was when opened; the others follow the scale.
-  EntryStyle::onTextScale(this, [this, title] {
-    EntryStyle::sheet(
-        title,
-        QStringLiteral("font-size:16pt;font-weight:700;color:%1;").arg(EntryStyle::ink.name()));
+  HsStyle::onTextScale(this, [this, title] {
+    HsStyle::sheet(title,
+                   QStringLiteral("font-size:16pt;font-weight:700;color:%1;").arg(HsC::ink.name()));
     buildConflicts();
     if (backupTab_) buildBackups();
   });
@@ -314,12 +304,12 @@ void SyncCenterScreen::buildConflicts() {
                         content, QStringLiteral("font-weight:700;font-size:12pt;")),
                   1);
   auto *retryAllBtn =
-      EntryStyle::button(QStringLiteral("إعادة محاولة الكل"), Button::Primary, content);
+      HsStyle::button(QStringLiteral("إعادة محاولة الكل"), Button::Primary, content);
   connect(retryAllBtn, &QPushButton::clicked, this, &SyncCenterScreen::retryAll);
   head->addWidget(retryAllBtn);
   if (allowed) {
     auto *ignoreAllBtn =
-        EntryStyle::button(QStringLiteral("تجاهل الكل"), Button::DangerOutline, content);
+        HsStyle::button(QStringLiteral("تجاهل الكل"), Button::DangerOutline, content);
     connect(ignoreAllBtn, &QPushButton::clicked, this, [this] { ignoreAll(); });
     head->addWidget(ignoreAllBtn);
   }
@@ -327,45 +317,40 @@ void SyncCenterScreen::buildConflicts() {
 
   for (const Row &c : conflicts) {
     const qint64 id = c.value(QStringLiteral("id")).toInteger();
-    auto *box = card(content);
-    auto *bc = new QVBoxLayout(box);
-    bc->setContentsMargins(14, 12, 14, 12);
-    bc->setSpacing(6);
+    auto *box = new Card(content, 12, QMargins(14, 12, 14, 12), 6);
+    QVBoxLayout *bc = box->column();
     auto *top = new QHBoxLayout;
-    auto *tag = label(
-        SyncCenterText::opLabel(c.value(QStringLiteral("op")).toString()) + QStringLiteral(" · ") +
-            SyncCenterText::tableLabel(c.value(QStringLiteral("table")).toString()),
-        box,
-        QStringLiteral("color:%1;background:#FDECEC;border-radius:8px;padding:3px 10px;"
-                       "font-weight:700;")
-            .arg(EntryStyle::red.name()));
+    auto *tag = label(SyncCenterText::opLabel(c.value(QStringLiteral("op")).toString()) +
+                          QStringLiteral(" · ") +
+                          SyncCenterText::tableLabel(c.value(QStringLiteral("table")).toString()),
+                      box,
+                      QStringLiteral("color:%1;background:%2;border-radius:8px;padding:3px 10px;"
+                                     "font-weight:700;")
+                          .arg(HsC::tagFg(HsC::red).name(), HsC::tagBg(HsC::red).name()));
     tag->setWordWrap(false);
     top->addWidget(tag);
     top->addStretch(1);
     top->addWidget(
         label(SyncCenterText::shownTime(c.value(QStringLiteral("created_at")).toString()), box,
-              QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+              QStringLiteral("color:%1;").arg(HsC::muted.name())));
     bc->addLayout(top);
     bc->addWidget(label(explainError(optText(c.value(QStringLiteral("code"))),
                                      optText(c.value(QStringLiteral("error")))),
-                        box, QStringLiteral("color:%1;").arg(EntryStyle::ink.name())));
+                        box, QStringLiteral("color:%1;").arg(HsC::ink.name())));
     const QString sum = SyncCenterText::summary(c.value(QStringLiteral("payload")));
     if (!sum.isEmpty())
-      bc->addWidget(label(sum, box, QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
-    auto *actions = new QHBoxLayout;
-    auto *retryBtn = EntryStyle::button(QStringLiteral("إعادة المحاولة"), Button::Ghost, box);
+      bc->addWidget(label(sum, box, QStringLiteral("color:%1;").arg(HsC::muted.name())));
+    auto *retryBtn = HsStyle::button(QStringLiteral("إعادة المحاولة"), Button::Ghost, box);
     connect(retryBtn, &QPushButton::clicked, this, [this, id] { retry(id); });
-    auto *detailsBtn = EntryStyle::button(QStringLiteral("التفاصيل"), Button::Text, box);
+    auto *detailsBtn = HsStyle::button(QStringLiteral("التفاصيل"), Button::Text, box);
     connect(detailsBtn, &QPushButton::clicked, this, [this, c] { details(c); });
-    actions->addWidget(retryBtn);
-    actions->addWidget(detailsBtn);
+    QList<QWidget *> actions{retryBtn, detailsBtn};
     if (allowed) {
-      auto *ignoreBtn = EntryStyle::button(QStringLiteral("تجاهل"), Button::DangerOutline, box);
+      auto *ignoreBtn = HsStyle::button(QStringLiteral("تجاهل"), Button::DangerOutline, box);
       connect(ignoreBtn, &QPushButton::clicked, this, [this, id] { ignore(id); });
-      actions->addWidget(ignoreBtn);
+      actions << ignoreBtn;
     }
-    actions->addStretch(1);
-    bc->addLayout(actions);
+    bc->addLayout(actionRow(actions));
     col->addWidget(box);
   }
   col->addStretch(1);
@@ -379,7 +364,7 @@ void SyncCenterScreen::retryAll() {
 QCoro::Task<void> SyncCenterScreen::ignoreAll() {
   QPointer<SyncCenterScreen> self = this;
   const int count = SyncCenterService::conflictCount();
-  const bool ok = co_await EntryDialogs::confirm(
+  const bool ok = co_await Dialogs::confirm(
       this, QStringLiteral("تجاهل كل التعارضات (") + QString::number(count) + QStringLiteral(")؟"),
       QStringLiteral("ستُحذف نهائيًا من هذا الجهاز ولن تُرسل للخادم."), QStringLiteral("تجاهل الكل"),
       true);
@@ -395,7 +380,7 @@ void SyncCenterScreen::retry(qint64 id) {
 
 QCoro::Task<void> SyncCenterScreen::ignore(qint64 id) {
   QPointer<SyncCenterScreen> self = this;
-  const bool ok = co_await EntryDialogs::confirm(
+  const bool ok = co_await Dialogs::confirm(
       this, QStringLiteral("تجاهل هذا العنصر؟"),
       QStringLiteral("سيُحذف نهائيًا من هذا الجهاز ولن يُرسل للخادم."), QStringLiteral("تجاهل"), true);
   if (!ok || !self) co_return;
@@ -408,7 +393,7 @@ QCoro::Task<void> SyncCenterScreen::details(Row conflict) {
   dlg->setObjectName(QStringLiteral("detailsDialog"));
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->setWindowTitle(QStringLiteral("تفاصيل"));
-  EntryStyle::sheet(dlg, QStringLiteral("QDialog{background:white;}"));
+  HsStyle::sheet(dlg, QStringLiteral("QDialog{background:white;}"));
   auto *col = new QVBoxLayout(dlg);
   col->addWidget(
       label(QStringLiteral("تفاصيل"), dlg, QStringLiteral("font-size:15pt;font-weight:700;")));
@@ -419,13 +404,13 @@ QCoro::Task<void> SyncCenterScreen::details(Row conflict) {
   json->setPlainText(SyncCenterText::indented(conflict));
   json->setMinimumSize(520, 360);
   col->addWidget(json);
-  auto *close = EntryStyle::button(QStringLiteral("إغلاق"), Button::Text, dlg);
+  auto *close = HsStyle::button(QStringLiteral("إغلاق"), Button::Text, dlg);
   connect(close, &QPushButton::clicked, dlg, &QDialog::accept);
   auto *row = new QHBoxLayout;
   row->addStretch(1);
   row->addWidget(close);
   col->addLayout(row);
-  co_await EntryDialogs::await(dlg);
+  co_await Dialogs::await(dlg);
 }
 
 void SyncCenterScreen::buildPending() {
@@ -439,16 +424,15 @@ void SyncCenterScreen::buildPending() {
     return;
   }
   for (const OutboxEntry &e : entries) {
-    auto *box = card(content);
-    auto *bc = new QVBoxLayout(box);
-    bc->setContentsMargins(14, 10, 14, 10);
-    bc->addWidget(label(
-        SyncCenterText::opLabel(e.op) + QStringLiteral(" · ") + SyncCenterText::tableLabel(e.table),
-        box, QStringLiteral("font-weight:700;color:%1;").arg(EntryStyle::ink.name())));
+    auto *box = new Card(content, 12, QMargins(14, 10, 14, 10), -1);
+    QVBoxLayout *bc = box->column();
+    bc->addWidget(label(SyncCenterText::opLabel(e.op) + QStringLiteral(" · ") +
+                            SyncCenterText::tableLabel(e.table),
+                        box, QStringLiteral("font-weight:700;color:%1;").arg(HsC::ink.name())));
     QString below =
         SyncCenterText::summary(e.payload) + u'\n' + SyncCenterText::shownTime(e.createdAt);
     if (e.tries > 0) below += QStringLiteral(" · محاولات: ") + QString::number(e.tries);
-    bc->addWidget(label(below, box, QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+    bc->addWidget(label(below, box, QStringLiteral("color:%1;").arg(HsC::muted.name())));
     col->addWidget(box);
   }
   col->addStretch(1);
@@ -464,12 +448,12 @@ void SyncCenterScreen::buildBackups() {
   QWidget *content = col->parentWidget();
   col->addWidget(
       label(QStringLiteral("تُحفظ نسخة تلقائية كل 24 ساعة (آخر 14 نسخة) في مجلد بيانات التطبيق."),
-            content, QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+            content, QStringLiteral("color:%1;").arg(HsC::muted.name())));
   auto *row = new QHBoxLayout;
-  auto *now = EntryStyle::button(QStringLiteral("نسخة احتياطية الآن"), Button::Primary, content);
-  auto *toFolder = EntryStyle::button(QStringLiteral("حفظ نسخة في مجلد…"), Button::Ghost, content);
+  auto *now = HsStyle::button(QStringLiteral("نسخة احتياطية الآن"), Button::Primary, content);
+  auto *toFolder = HsStyle::button(QStringLiteral("حفظ نسخة في مجلد…"), Button::Ghost, content);
   auto *restore =
-      EntryStyle::button(QStringLiteral("استعادة من ملف…"), Button::DangerOutline, content);
+      HsStyle::button(QStringLiteral("استعادة من ملف…"), Button::DangerOutline, content);
   connect(now, &QPushButton::clicked, this, &SyncCenterScreen::backupNow);
   connect(toFolder, &QPushButton::clicked, this, [this] { backupToFolder(); });
   connect(restore, &QPushButton::clicked, this, [this] { restoreFromFile(); });
@@ -482,40 +466,38 @@ void SyncCenterScreen::buildBackups() {
     QString shown = backupMessage_;
     const QString saved = QStringLiteral("تم الحفظ: ");
     if (shown.startsWith(saved)) shown = saved + ltr(shown.mid(saved.size()));
-    auto *msg = label(shown, content,
-                      QStringLiteral("color:%1;font-weight:600;")
-                          .arg(backupMessage_.startsWith(QStringLiteral("تعذّر"))
-                                   ? EntryStyle::red.name()
-                                   : EntryStyle::green.name()));
+    auto *msg =
+        label(shown, content,
+              QStringLiteral("color:%1;font-weight:600;")
+                  .arg(backupMessage_.startsWith(QStringLiteral("تعذّر")) ? HsC::red.name()
+                                                                         : HsC::green.name()));
     msg->setObjectName(QStringLiteral("backupMessage"));
     msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
     col->addWidget(msg);
   }
   col->addSpacing(8);
-  col->addWidget(label(
-      QStringLiteral("النسخ المحفوظة"), content,
-      QStringLiteral("font-weight:700;font-size:12pt;color:%1;").arg(EntryStyle::ink.name())));
+  col->addWidget(
+      label(QStringLiteral("النسخ المحفوظة"), content,
+            QStringLiteral("font-weight:700;font-size:12pt;color:%1;").arg(HsC::ink.name())));
   const QList<QFileInfo> files = SyncCenterService::backups();
   if (files.isEmpty())
     col->addWidget(label(QStringLiteral("لا توجد نسخ بعد."), content,
-                         QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+                         QStringLiteral("color:%1;").arg(HsC::muted.name())));
   for (const QFileInfo &f : files) {
-    auto *box = card(content);
-    auto *bc = new QVBoxLayout(box);
-    bc->setContentsMargins(14, 8, 14, 8);
-    bc->setSpacing(2);
+    auto *box = new Card(content, 12, QMargins(14, 8, 14, 8), 2);
+    QVBoxLayout *bc = box->column();
     auto *name = label(f.fileName(), box, QStringLiteral("font-weight:600;"));
     name->setLayoutDirection(Qt::LeftToRight);
     bc->addWidget(name);
     bc->addWidget(
         label(QString::number(qRound64(f.size() / 1024.0)) + QStringLiteral(" KB · ") +
                   f.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-              box, QStringLiteral("color:%1;").arg(EntryStyle::muted.name())));
+              box, QStringLiteral("color:%1;").arg(HsC::muted.name())));
     col->addWidget(box);
   }
   col->addSpacing(8);
   auto *path = label(QStringLiteral("مسار البيانات: ") + ltr(SyncCenterService::dataFolder()),
-                     content, QStringLiteral("color:%1;").arg(EntryStyle::muted.name()));
+                     content, QStringLiteral("color:%1;").arg(HsC::muted.name()));
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   col->addWidget(path);
   col->addStretch(1);
@@ -552,7 +534,7 @@ QCoro::Task<void> SyncCenterScreen::restoreFromFile() {
     file = co_await chooseWith(dlg);
   }
   if (!self || !file) co_return;
-  const bool ok = co_await EntryDialogs::confirm(
+  const bool ok = co_await Dialogs::confirm(
       self, QStringLiteral("استعادة نسخة احتياطية؟"),
       QStringLiteral("ستُستبدل كل بيانات هذا الجهاز بمحتوى النسخة. العمليات المعلّقة (") +
           QString::number(SyncCenterService::pendingCount()) +

@@ -1,10 +1,13 @@
 #include "features/account/hotel_owner_profile_screen.h"
 
-#include "core/screens/entry_style.h"
-#include "features/hotel_common/hs_snack_bar.h"
-#include "features/hotel_common/hs_style.h"
-#include "features/hotel_common/qr_code_view.h"
-#include "features/hotel_common/text.h"
+#include "core/ui/busy_runner.h"
+#include "core/ui/card.h"
+#include "core/ui/chip.h"
+#include "core/ui/dialogs.h"
+#include "core/ui/hs_snack_bar.h"
+#include "core/ui/hs_style.h"
+#include "core/ui/qr_code_view.h"
+#include "core/ui/text.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -26,38 +29,10 @@ const QString kLoadFailed =
     QStringLiteral("تعذّر تحميل الملف الشخصي: يلزم اتصال بالإنترنت وأن تكون مالك الفندق.");
 const QString kOwnVersion = QStringLiteral("1.0.5");
 
-QFrame *card(const QString &title, QWidget *titleSide = nullptr) {
-  auto *f = new QFrame;
-  f->setObjectName(QStringLiteral("card"));
-  auto *col = new QVBoxLayout(f);
-  col->setContentsMargins(18, 16, 18, 16);
-  col->setSpacing(10);
-  if (!title.isEmpty()) {
-    auto *row = new QHBoxLayout;
-    auto *t = new Text(title);
-    t->setObjectName(QStringLiteral("cardTitle"));
-    row->addWidget(t);
-    if (titleSide) row->addWidget(titleSide);
-    row->addStretch();
-    col->addLayout(row);
-  }
-  return f;
-}
-
-QLabel *tag(const QString &text, const QColor &color) {
-  auto *l = new QLabel(text);
-  l->setStyleSheet(
-      QStringLiteral(
-          "background:%1; color:%2; border-radius:9px; padding:2px 10px; font-weight:600;")
-          .arg(HsC::tagBg(color).name(QColor::HexArgb), HsC::tagFg(color).name()));
-  return l;
-}
-
-QLabel *note(const QString &text) {
-  auto *l = new QLabel(text);
-  l->setObjectName(QStringLiteral("note"));
-  l->setWordWrap(true);
-  return l;
+Card *card(const QString &title, QWidget *titleSide = nullptr) {
+  auto *c = new Card;
+  if (!title.isEmpty()) c->addHeading(title, titleSide);
+  return c;
 }
 
 QLineEdit *input(const QString &label, bool ltr = false) {
@@ -83,15 +58,13 @@ QPushButton *redOutline(const QString &text) {
 }
 
 const char *kPageStyle = R"(
-  QFrame#card { background: white; border: 1px solid #DDE4F5; border-radius: 14px; }
-  #cardTitle { color: #0B1F5C; font-weight: 700; }
-  QLabel#note { color: #6B7794; }
-  QLabel#error { color: #DC2626; }
-  QLineEdit { border: 1px solid #DDE4F5; border-radius: 8px; padding: 8px; background: white; }
-  QLineEdit:focus { border-color: #1E4FD8; }
-  QPushButton#redOutline { color: #DC2626; background: white; border: 1px solid #DC2626; border-radius: 10px; padding: 9px 16px; font-weight: 600; }
-  QPushButton#redOutline:disabled, QPushButton:disabled { color: #9AA3B8; border-color: #DDE4F5; }
-  QPushButton#textBtn { color: #1E4FD8; background: transparent; border: none; padding: 6px 10px; font-weight: 600; }
+  #cardTitle { color: $navy; font-weight: 700; }
+  QLabel#error { color: $red; }
+  QLineEdit { border: 1px solid $line; border-radius: 8px; padding: 8px; background: white; }
+  QLineEdit:focus { border-color: $blue; }
+  QPushButton#redOutline { color: $red; background: white; border: 1px solid $red; border-radius: 10px; padding: 9px 16px; font-weight: 600; }
+  QPushButton#redOutline:disabled, QPushButton:disabled { color: #9AA3B8; border-color: $line; }
+  QPushButton#textBtn { color: $blue; background: transparent; border: none; padding: 6px 10px; font-weight: 600; }
 )";
 
 } // namespace
@@ -99,7 +72,8 @@ const char *kPageStyle = R"(
 HotelOwnerProfileScreen::HotelOwnerProfileScreen(QString pid, bool embedded, QWidget *parent)
     : QWidget(parent), pid_(std::move(pid)), embedded_(embedded) {
   setLayoutDirection(Qt::RightToLeft);
-  setStyleSheet(QString::fromLatin1(kPageStyle));
+  setStyleSheet(HsStyle::withPalette(QString::fromLatin1(kPageStyle)));
+  busy_ = new BusyRunner(this, [this] { rebuild(); });
   fullName_ = input(QStringLiteral("الاسم الكامل"));
   contactPhone_ = input(QStringLiteral("رقم الهاتف الشخصي للتواصل"), true);
   contactPhone_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -138,6 +112,10 @@ HotelOwnerProfileScreen::HotelOwnerProfileScreen(QString pid, bool embedded, QWi
   stack_->addWidget(scroll_);
   rebuild();
   load();
+}
+
+bool HotelOwnerProfileScreen::busy() const {
+  return busy_->busy();
 }
 
 QString HotelOwnerProfileScreen::maskIp(const QString &ip) {
@@ -189,21 +167,18 @@ QCoro::Task<void> HotelOwnerProfileScreen::run(const Action &action, const char 
   const std::optional<QString> ok =
       okText ? std::optional<QString>(QString::fromUtf8(okText)) : std::nullopt;
   const QString fail = QString::fromUtf8(failText);
-  if (busy_) co_return;
-  QPointer<HotelOwnerProfileScreen> self = this;
-  busy_ = true;
-  rebuild();
   std::optional<QString> message;
-  try {
-    co_await action();
-    message = ok;
-  } catch (...) {
-    message = HotelOwnerProfileService::failureText(std::current_exception(), fail);
-  }
-  if (!self) co_return;
-  if (message) hs::toast(this, *message);
-  busy_ = false;
-  rebuild();
+  const BusyRunner::Action guarded = [&]() -> QCoro::Task<void> {
+    try {
+      co_await action();
+      message = ok;
+    } catch (...) {
+      message = HotelOwnerProfileService::failureText(std::current_exception(), fail);
+    }
+  };
+  const BusyRunner::Action none;
+  const BusyRunner::Message shown = [&] { return message; };
+  co_await busy_->runThen(guarded, none, shown);
 }
 
 void HotelOwnerProfileScreen::rebuild() {
@@ -231,9 +206,9 @@ void HotelOwnerProfileScreen::rebuild() {
   if (QWidget *old = scroll_->takeWidget()) old->deleteLater();
   scroll_->setWidget(buildContent());
   stack_->setCurrentWidget(scroll_);
-  scroll_->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, busy_);
+  scroll_->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, busy());
   for (QPushButton *b : busyButtons_)
-    b->setEnabled(!busy_);
+    b->setEnabled(!busy());
 }
 
 QWidget *HotelOwnerProfileScreen::buildContent() {
@@ -247,7 +222,7 @@ QWidget *HotelOwnerProfileScreen::buildContent() {
   outer->addWidget(column, 1);
   outer->addStretch();
   if (!error_.isEmpty()) {
-    QFrame *c = card({});
+    Card *c = card({});
     auto *err = new QLabel(error_);
     err->setObjectName(QStringLiteral("error"));
     err->setWordWrap(true);
@@ -265,33 +240,33 @@ QWidget *HotelOwnerProfileScreen::buildContent() {
 }
 
 QWidget *HotelOwnerProfileScreen::headerCard() {
-  QFrame *c = card({});
+  Card *c = card({});
   auto *row = new QHBoxLayout;
   const QString name = fullName_->text().trimmed();
   auto *avatar = new QLabel(name.isEmpty() ? QStringLiteral("؟") : name.left(1));
   avatar->setAlignment(Qt::AlignCenter);
   avatar->setFixedSize(54, 54);
-  avatar->setStyleSheet(QStringLiteral(
-      "background:#EAF0FF; color:#1E4FD8; border-radius:27px; font-weight:700; font-size:20px;"));
+  avatar->setStyleSheet(HsStyle::withPalette(QStringLiteral(
+      "background:$soft; color:$blue; border-radius:27px; font-weight:700; font-size:20px;")));
   row->addWidget(avatar);
   auto *col = new QVBoxLayout;
   auto *title = new QLabel(name.isEmpty() ? QStringLiteral("مالك النظام") : name);
   title->setObjectName(QStringLiteral("cardTitle"));
   col->addWidget(title);
   auto *tags = new QHBoxLayout;
-  tags->addWidget(tag(QStringLiteral("مالك النظام"), HsC::blue));
+  tags->addWidget(new Chip(QStringLiteral("مالك النظام"), HsC::blue));
   const QString hotel = profile_.hotel;
-  if (!hotel.isEmpty()) tags->addWidget(tag(hotel, HsC::green));
+  if (!hotel.isEmpty()) tags->addWidget(new Chip(hotel, HsC::green));
   tags->addStretch();
   col->addLayout(tags);
   row->addLayout(col, 1);
-  static_cast<QVBoxLayout *>(c->layout())->addLayout(row);
+  c->column()->addLayout(row);
   return c;
 }
 
 QWidget *HotelOwnerProfileScreen::personalCard() {
-  QFrame *c = card(QStringLiteral("البيانات الشخصية"));
-  auto *col = static_cast<QVBoxLayout *>(c->layout());
+  Card *c = card(QStringLiteral("البيانات الشخصية"));
+  auto *col = c->column();
   for (QLineEdit *e : {fullName_, contactPhone_, contactEmail_}) {
     col->addWidget(e);
     e->show();
@@ -299,18 +274,15 @@ QWidget *HotelOwnerProfileScreen::personalCard() {
   auto *save = button(QStringLiteral("حفظ البيانات"), HsC::primaryBtn());
   busyButtons_ << save;
   connect(save, &QPushButton::clicked, this, [this] { savePersonal(); });
-  auto *row = new QHBoxLayout;
-  row->addWidget(save);
-  row->addStretch();
-  col->addLayout(row);
+  col->addLayout(actionRow({save}));
   col->addWidget(note(QStringLiteral(
       "رقم التواصل والبريد هنا للتواصل مع الإدارة والإشعارات، ولا يغيّران بيانات الدخول.")));
   return c;
 }
 
 QWidget *HotelOwnerProfileScreen::loginCard() {
-  QFrame *c = card(QStringLiteral("بيانات الدخول"));
-  auto *col = static_cast<QVBoxLayout *>(c->layout());
+  Card *c = card(QStringLiteral("بيانات الدخول"));
+  auto *col = c->column();
   auto addRow = [&](const QString &label, const QString &value, QWidget *control) {
     auto *row = new QHBoxLayout;
     auto *l = new QLabel(label);
@@ -319,7 +291,7 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
     auto *v = new QLabel(value.isEmpty() ? QStringLiteral("—") : value);
     v->setLayoutDirection(Qt::LeftToRight);
     v->setTextFormat(Qt::PlainText);
-    v->setStyleSheet(QStringLiteral("font-weight:600; color:#14213D;"));
+    v->setStyleSheet(HsStyle::withPalette(QStringLiteral("font-weight:600; color:$ink;")));
     row->addWidget(v, 1);
     if (control) row->addWidget(control);
     col->addLayout(row);
@@ -343,7 +315,8 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
   addRow(QStringLiteral("رقم هاتف الدخول"), profile_.loginPhone, phoneBtn);
   if (phonePanelOpen_) {
     auto *panel = new QFrame;
-    panel->setStyleSheet(QStringLiteral("QFrame { background:#F5F7FC; border-radius:10px; }"));
+    panel->setStyleSheet(
+        HsStyle::withPalette(QStringLiteral("QFrame { background:$bg; border-radius:10px; }")));
     auto *pc = new QVBoxLayout(panel);
     pc->addWidget(newPhone_);
     newPhone_->show();
@@ -351,7 +324,6 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
       pc->addWidget(phoneCode_);
       phoneCode_->show();
     }
-    auto *row = new QHBoxLayout;
     auto *main =
         button(codeSent_ ? QStringLiteral("تأكيد الرمز") : QStringLiteral("إرسال رمز التحقق"),
                HsC::primaryBtn());
@@ -365,10 +337,7 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
       codeSent_ = false;
       rebuild();
     });
-    row->addWidget(main);
-    row->addWidget(cancel);
-    row->addStretch();
-    pc->addLayout(row);
+    pc->addLayout(actionRow({main, cancel}));
     pc->addWidget(
         note(QStringLiteral("يصل رمز برسالة إلى الرقم الجديد، ولا يُعتمد الرقم قبل إدخاله.")));
     col->addWidget(panel);
@@ -386,19 +355,16 @@ QWidget *HotelOwnerProfileScreen::loginCard() {
   auto *change = button(QStringLiteral("تغيير كلمة السر"), HsC::primaryBtn());
   busyButtons_ << change;
   connect(change, &QPushButton::clicked, this, [this] { changePassword(); });
-  auto *row = new QHBoxLayout;
-  row->addWidget(change);
-  row->addStretch();
-  col->addLayout(row);
+  col->addLayout(actionRow({change}));
   return c;
 }
 
 QWidget *HotelOwnerProfileScreen::factorCard() {
   const bool on = !factors_.isEmpty();
-  QFrame *c = card(
-      QStringLiteral("الحماية بالتحقق الثنائي"),
-      tag(on ? QStringLiteral("مفعّل") : QStringLiteral("غير مفعّل"), on ? HsC::green : HsC::red));
-  auto *col = static_cast<QVBoxLayout *>(c->layout());
+  Card *c = card(QStringLiteral("الحماية بالتحقق الثنائي"),
+                 new Chip(on ? QStringLiteral("مفعّل") : QStringLiteral("غير مفعّل"),
+                          on ? HsC::green : HsC::red));
+  auto *col = c->column();
   if (pendingFactorId_) {
     if (!pendingUri_.isEmpty())
       col->addWidget(new QrCodeView(pendingUri_, 150), 0, Qt::AlignLeading);
@@ -408,29 +374,25 @@ QWidget *HotelOwnerProfileScreen::factorCard() {
     auto *secret = new QLabel(pendingSecret_);
     secret->setTextInteractionFlags(Qt::TextSelectableByMouse);
     secret->setLayoutDirection(Qt::LeftToRight);
-    secret->setStyleSheet(QStringLiteral("font-weight:700; color:#14213D;"));
+    secret->setStyleSheet(HsStyle::withPalette(QStringLiteral("font-weight:700; color:$ink;")));
     col->addWidget(secret);
     col->addWidget(note(QStringLiteral("٣. اكتب الرمز المكوّن من 6 أرقام للتأكيد.")));
     col->addWidget(factorCode_);
     factorCode_->show();
-    auto *row = new QHBoxLayout;
     auto *confirm = button(QStringLiteral("تأكيد"), HsC::primaryBtn());
     busyButtons_ << confirm;
     connect(confirm, &QPushButton::clicked, this, [this] { confirmFactor(); });
     auto *cancel = new QPushButton(QStringLiteral("إلغاء"));
     cancel->setObjectName(QStringLiteral("textBtn"));
     connect(cancel, &QPushButton::clicked, this, [this] { cancelFactor(); });
-    row->addWidget(confirm);
-    row->addWidget(cancel);
-    row->addStretch();
-    col->addLayout(row);
+    col->addLayout(actionRow({confirm, cancel}));
   } else if (on) {
     auto *row = new QHBoxLayout;
     row->addWidget(
         note(QStringLiteral(
             "التحقق الثنائي مفعّل: يُطلب رمز من تطبيق المصادقة عند تسجيل الدخول عبر الإنترنت.")),
         1);
-    row->addWidget(tag(QStringLiteral("مفعّل"), HsC::green));
+    row->addWidget(new Chip(QStringLiteral("مفعّل"), HsC::green));
     col->addLayout(row);
     auto *off = redOutline(QStringLiteral("إيقاف التحقق الثنائي"));
     busyButtons_ << off;
@@ -450,8 +412,8 @@ QWidget *HotelOwnerProfileScreen::factorCard() {
 }
 
 QWidget *HotelOwnerProfileScreen::devicesCard() {
-  QFrame *c = card(QStringLiteral("الأجهزة والأماكن التي سجّلتَ منها الدخول"));
-  auto *col = static_cast<QVBoxLayout *>(c->layout());
+  Card *c = card(QStringLiteral("الأجهزة والأماكن التي سجّلتَ منها الدخول"));
+  auto *col = c->column();
   if (loginLog_.isEmpty())
     col->addWidget(
         note(QStringLiteral("لا يوجد سجل بعد. يظهر هنا كل دخول بكلمة السر من الآن فصاعداً.")));
@@ -474,14 +436,14 @@ QWidget *HotelOwnerProfileScreen::devicesCard() {
     row->addWidget(icon);
     auto *lines = new QVBoxLayout;
     auto *l1 = new QLabel(first);
-    l1->setStyleSheet(QStringLiteral("font-weight:600; color:#14213D;"));
+    l1->setStyleSheet(HsStyle::withPalette(QStringLiteral("font-weight:600; color:$ink;")));
     lines->addWidget(l1);
     lines->addWidget(note(second.join(QStringLiteral(" · "))));
     row->addLayout(lines, 1);
     if (i == 0)
       row->addWidget(
-          tag(r.version == kOwnVersion ? QStringLiteral("الأحدث") : QStringLiteral("آخر دخول"),
-              HsC::green),
+          new Chip(r.version == kOwnVersion ? QStringLiteral("الأحدث") : QStringLiteral("آخر دخول"),
+                   HsC::green),
           0, Qt::AlignTop);
     col->addLayout(row);
   }
@@ -612,14 +574,10 @@ QCoro::Task<void> HotelOwnerProfileScreen::switchFactorOff() {
   code->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), code));
   col->addWidget(code);
-  auto *row = new QHBoxLayout;
   auto *off = button(QStringLiteral("إيقاف"), HsC::primaryBtn());
   auto *cancel = new QPushButton(QStringLiteral("إلغاء"));
   cancel->setObjectName(QStringLiteral("textBtn"));
-  row->addStretch();
-  row->addWidget(cancel);
-  row->addWidget(off);
-  col->addLayout(row);
+  col->addLayout(actionRow({cancel, off}, RowAlign::End));
   QString typed;
   connect(off, &QPushButton::clicked, dlg, [dlg, code, &typed] {
     typed = code->text().trimmed();
@@ -627,7 +585,7 @@ QCoro::Task<void> HotelOwnerProfileScreen::switchFactorOff() {
   });
   connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
   code->setFocus();
-  co_await EntryDialogs::await(dlg);
+  co_await Dialogs::await(dlg);
   if (!self || typed.size() != 6) co_return;
   const QString id = factors_.first();
   bool done = false;
@@ -667,14 +625,10 @@ QCoro::Task<void> HotelOwnerProfileScreen::editUsername() {
   err->setWordWrap(true);
   err->hide();
   col->addWidget(err);
-  auto *row = new QHBoxLayout;
   auto *save = button(QStringLiteral("حفظ"), HsC::primaryBtn());
   auto *cancel = new QPushButton(QStringLiteral("إلغاء"));
   cancel->setObjectName(QStringLiteral("textBtn"));
-  row->addStretch();
-  row->addWidget(cancel);
-  row->addWidget(save);
-  col->addLayout(row);
+  col->addLayout(actionRow({cancel, save}, RowAlign::End));
   connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
   const QString pid = pid_;
   QPointer<QDialog> guard = dlg;
@@ -701,5 +655,5 @@ QCoro::Task<void> HotelOwnerProfileScreen::editUsername() {
     body();
   });
   name->setFocus();
-  co_await EntryDialogs::await(dlg);
+  co_await Dialogs::await(dlg);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class BusyRunner;
 class QLineEdit;
 class QScrollArea;
 class QStackedLayout;
@@ -29,12 +30,12 @@ public:
   static QString when(const QString &iso);
 
   bool loading() const { return loading_; }
-  bool busy() const { return busy_; }
+  bool busy() const;
   QCoro::Task<void> load();
 
 private:
   using Action = std::function<QCoro::Task<void>()>;
-  // One action at a time; its outcome is shown as a floating message.
+  // One action at a time (a second is dropped); its outcome is shown as a floating message.
   // Temporaries of class type are kept out of awaited calls (GCC 12 destroys them twice).
   QCoro::Task<void> run(const Action &action, const char *ok, const char *fail);
 
@@ -60,7 +61,7 @@ private:
   QString pid_;
   bool embedded_;
   bool loading_ = true;
-  bool busy_ = false;
+  BusyRunner *busy_ = nullptr;
   QString error_;
   OwnerProfile profile_;
   QString username_;

@@ -1,12 +1,14 @@
 #include "features/account/hotel_profile_settings.h"
 
+#include "core/ui/busy_runner.h"
+#include "core/ui/card.h"
+#include "core/ui/hs_pill.h"
+#include "core/ui/hs_snack_bar.h"
+#include "core/ui/hs_style.h"
+#include "core/ui/text.h"
 #include "features/hotel_common/hotel_labels.h"
 #include "features/hotel_common/hotel_logo.h"
 #include "features/hotel_common/hs_format.h"
-#include "features/hotel_common/hs_pill.h"
-#include "features/hotel_common/hs_snack_bar.h"
-#include "features/hotel_common/hs_style.h"
-#include "features/hotel_common/text.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -148,28 +150,34 @@ protected:
   }
 };
 
+// The form's cards: a little more room under their content.
+Card *card(const QString &title, const QString &subtitle) {
+  auto *c = new Card(nullptr, 14, QMargins(18, 16, 18, 18), 12);
+  c->addHeading(title, nullptr, subtitle);
+  return c;
+}
+
 const char *kStyle = R"(
-  QFrame#card { background: white; border: 1px solid #DDE4F5; border-radius: 14px; }
-  #cardTitle { color: #0B1F5C; font-weight: 700; font-size: 15px; }
-  #cardSub, #hint { color: #6B7794; font-size: 12px; }
-  #fieldLabel { color: #14213D; font-weight: 600; }
-  #required { color: #DC2626; font-weight: 700; }
+  #cardTitle { color: $navy; font-weight: 700; font-size: 15px; }
+  #cardSub, #hint { color: $muted; font-size: 12px; }
+  #fieldLabel { color: $ink; font-weight: 600; }
+  #required { color: $red; font-weight: 700; }
   #notice { background: #FFF4E0; color: #8A4B00; border-radius: 10px; padding: 10px 14px; font-weight: 600; }
-  QLineEdit, QComboBox { border: 1px solid #DDE4F5; border-radius: 8px; padding: 7px 9px; background: white; color: #14213D; min-height: 20px; }
-  QLineEdit:focus, QComboBox:focus { border-color: #1E4FD8; }
+  QLineEdit, QComboBox { border: 1px solid $line; border-radius: 8px; padding: 7px 9px; background: white; color: $ink; min-height: 20px; }
+  QLineEdit:focus, QComboBox:focus { border-color: $blue; }
   QComboBox::drop-down { border: none; width: 26px; }
   QComboBox::down-arrow { image: none; }
-  QLineEdit:disabled, QComboBox:disabled { background: #F5F7FC; color: #6B7794; }
-  #dial { background: #F5F7FC; border: 1px solid #DDE4F5; border-radius: 8px; padding: 7px 10px; color: #6B7794; font-weight: 600; }
-  #wordsPreview, #example { background: #F5F7FC; border-radius: 8px; padding: 8px 12px; color: #0B1F5C; font-weight: 600; }
-  QFrame#preview { background: #F5F7FC; border: 1px solid #DDE4F5; border-radius: 12px; }
-  #previewName { color: #0B1F5C; font-weight: 800; font-size: 15px; }
-  #previewLine { color: #6B7794; font-size: 12px; }
-  QFrame#divider { background: #DDE4F5; max-height: 1px; min-height: 1px; border: none; }
-  #invoiceNo { color: #1E4FD8; font-weight: 700; }
-  QFrame#saveBar { background: white; border: 1px solid #DDE4F5; border-radius: 14px; }
-  #statusDirty { color: #D97706; font-weight: 700; }
-  #statusClean { color: #6B7794; }
+  QLineEdit:disabled, QComboBox:disabled { background: $bg; color: $muted; }
+  #dial { background: $bg; border: 1px solid $line; border-radius: 8px; padding: 7px 10px; color: $muted; font-weight: 600; }
+  #wordsPreview, #example { background: $bg; border-radius: 8px; padding: 8px 12px; color: $navy; font-weight: 600; }
+  QFrame#preview { background: $bg; border: 1px solid $line; border-radius: 12px; }
+  #previewName { color: $navy; font-weight: 800; font-size: 15px; }
+  #previewLine { color: $muted; font-size: 12px; }
+  QFrame#divider { background: $line; max-height: 1px; min-height: 1px; border: none; }
+  #invoiceNo { color: $blue; font-weight: 700; }
+  QFrame#saveBar { background: white; border: 1px solid $line; border-radius: 14px; }
+  #statusDirty { color: $amber; font-weight: 700; }
+  #statusClean { color: $muted; }
 )";
 
 } // namespace
@@ -179,7 +187,9 @@ HotelProfileSettings::HotelProfileSettings(QString hotelId, QString hotelName, b
     : QWidget(parent), hotelId_(std::move(hotelId)), hotelName_(std::move(hotelName)),
       canEdit_(canEdit), top_(top) {
   setLayoutDirection(Qt::RightToLeft);
-  setStyleSheet(QString::fromLatin1(kStyle));
+  setStyleSheet(HsStyle::withPalette(QString::fromLatin1(kStyle)));
+  saving_ = new BusyRunner(this, [this] { refreshLive(); });
+  saving_->setPlainMessages(true);
   if (top_) {
     top_->setParent(this);
     top_->hide();
@@ -221,6 +231,10 @@ HotelProfileSettings::HotelProfileSettings(QString hotelId, QString hotelName, b
     if (loaded_) rebuild();
   });
   init();
+}
+
+bool HotelProfileSettings::saving() const {
+  return saving_->busy();
 }
 
 const HotelCountry &HotelProfileSettings::cty() const {
@@ -275,32 +289,31 @@ HotelProfileData::Values HotelProfileSettings::formValues() const {
 }
 
 QCoro::Task<void> HotelProfileSettings::save() {
-  if (!canEdit_ || saving_) co_return;
+  if (!canEdit_ || saving()) co_return;
   if (edits_["business_name"]->text().trimmed().isEmpty()) {
     hs::toastPlain(this, tr2("اسم النشاط التجاري مطلوب", "Business name is required"));
     co_return;
   }
-  QPointer<HotelProfileSettings> self = this;
-  saving_ = true;
-  refreshLive();
   const QString id = hotelId_;
   const HotelProfileData::Values values = formValues();
   bool ok = true;
-  try {
-    co_await HotelProfile::save(id, values);
-  } catch (...) {
-    ok = false;
-  }
+  const BusyRunner::Action store = [&]() -> QCoro::Task<void> {
+    try {
+      co_await HotelProfile::save(id, values);
+    } catch (...) {
+      ok = false;
+    }
+  };
   // A form closed meanwhile has nothing more to show; the profile is published.
-  if (!self) co_return;
-  if (ok) {
-    dirty_ = false;
-    hs::toastPlain(this, tr2("حُفظت الإعدادات", "Settings saved"));
-  } else {
-    hs::toastPlain(this, tr2("تعذّر الحفظ، حاول مرة أخرى", "Could not save, please try again"));
-  }
-  saving_ = false;
-  refreshLive();
+  const BusyRunner::Action settle = [&]() -> QCoro::Task<void> {
+    if (ok) dirty_ = false;
+    co_return;
+  };
+  const BusyRunner::Message result = [&]() -> std::optional<QString> {
+    return ok ? tr2("حُفظت الإعدادات", "Settings saved")
+              : tr2("تعذّر الحفظ، حاول مرة أخرى", "Could not save, please try again");
+  };
+  co_await saving_->runThen(store, settle, result);
 }
 
 QCoro::Task<void> HotelProfileSettings::setLang(QString code) {
@@ -334,27 +347,6 @@ QCoro::Task<void> HotelProfileSettings::setNum(QString key, QString value) {
 }
 
 // ---- Drawing ----
-
-QFrame *HotelProfileSettings::card(const QString &title, const QString &subtitle) {
-  auto *f = new QFrame;
-  f->setObjectName(QStringLiteral("card"));
-  auto *col = new QVBoxLayout(f);
-  col->setContentsMargins(18, 16, 18, 18);
-  col->setSpacing(12);
-  auto *heading = new QVBoxLayout;
-  heading->setSpacing(3);
-  auto *t = new Text(title);
-  t->setObjectName(QStringLiteral("cardTitle"));
-  heading->addWidget(t);
-  if (!subtitle.isEmpty()) {
-    auto *s = new Text(subtitle);
-    s->setObjectName(QStringLiteral("cardSub"));
-    s->setWordWrap(true);
-    heading->addWidget(s);
-  }
-  col->addLayout(heading);
-  return f;
-}
 
 QWidget *HotelProfileSettings::field(const QString &label, QLineEdit *edit, bool required,
                                      bool phone) {
@@ -405,11 +397,11 @@ QWidget *HotelProfileSettings::pair(QWidget *first, QWidget *second) {
 }
 
 QWidget *HotelProfileSettings::namesCard() {
-  QFrame *c = card(tr2("🏷️ مسميات منشأتي", "🏷️ My property names"),
-                   tr2("نضبطها تلقائياً حسب نوع المنشأة، ويمكنك كتابة ما تحب (مثل: مقصورة، "
-                       "فيلا، شارع، صف). اترك الحقل فارغاً للافتراضي.",
-                       "Set automatically for your property type. Type your own words to "
-                       "override; leave empty for the default."));
+  Card *c = card(tr2("🏷️ مسميات منشأتي", "🏷️ My property names"),
+                 tr2("نضبطها تلقائياً حسب نوع المنشأة، ويمكنك كتابة ما تحب (مثل: مقصورة، "
+                     "فيلا، شارع، صف). اترك الحقل فارغاً للافتراضي.",
+                     "Set automatically for your property type. Type your own words to "
+                     "override; leave empty for the default."));
   const HotelLabels &base = HotelLabels::of(HotelProfile::current().get(u"property_type"_s));
   const auto bare = [](QString word) { return word.startsWith(u"ال"_s) ? word.mid(2) : word; };
   edits_["unit_one"]->setPlaceholderText(base.one);
@@ -431,9 +423,9 @@ QWidget *HotelProfileSettings::namesCard() {
 }
 
 QWidget *HotelProfileSettings::numCard() {
-  QFrame *c = card(tr2("🔢 صيغة الأرقام", "🔢 Number format"),
-                   tr2("تُطبَّق على المبالغ في الشاشات والتقارير والفواتير لكل الأجهزة.",
-                       "Applied to amounts on screens, reports and invoices on all devices."));
+  Card *c = card(tr2("🔢 صيغة الأرقام", "🔢 Number format"),
+                 tr2("تُطبَّق على المبالغ في الشاشات والتقارير والفواتير لكل الأجهزة.",
+                     "Applied to amounts on screens, reports and invoices on all devices."));
   const HotelProfileData profile = HotelProfile::current();
   struct Choice {
     const char *ar, *en, *value;
@@ -554,9 +546,9 @@ void HotelProfileSettings::rebuild() {
     col->addWidget(notice);
   }
 
-  QFrame *business = card(tr2("🏨 بيانات النشاط التجاري", "🏨 Business details"),
-                          tr2("تظهر في رأس الفواتير والعقود والتقارير المطبوعة.",
-                              "Shown in the header of invoices, contracts and printed reports."));
+  Card *business = card(tr2("🏨 بيانات النشاط التجاري", "🏨 Business details"),
+                        tr2("تظهر في رأس الفواتير والعقود والتقارير المطبوعة.",
+                            "Shown in the header of invoices, contracts and printed reports."));
   if (top_) {
     business->layout()->addWidget(top_);
     top_->show();
@@ -568,7 +560,7 @@ void HotelProfileSettings::rebuild() {
            field(tr2("رقم الهاتف الأرضي", "Landline number"), edits_["landline"], false, true)));
   col->addWidget(business);
 
-  QFrame *address =
+  Card *address =
       card(tr2("📍 العنوان", "📍 Address"),
            tr2("يُطبع تحت اسم الفندق في الفاتورة.", "Printed under the hotel name on the invoice."));
   address->layout()->addWidget(
@@ -590,9 +582,9 @@ void HotelProfileSettings::rebuild() {
            drop(tr2("البلد", "Country"), country)));
   col->addWidget(address);
 
-  QFrame *money = card(tr2("🌍 العملة واللغة", "🌍 Currency & language"),
-                       tr2("الإعدادات الافتراضية للمنظومة والفواتير.",
-                           "System-wide defaults for the app and invoices."));
+  Card *money = card(tr2("🌍 العملة واللغة", "🌍 Currency & language"),
+                     tr2("الإعدادات الافتراضية للمنظومة والفواتير.",
+                         "System-wide defaults for the app and invoices."));
   auto *currency = new DropBox;
   for (const HotelCurrency &c : hotelCurrencies())
     currency->addItem((HotelProfile::isEn() ? c.en : c.ar) + u" — "_s + c.code, c.code);
@@ -619,7 +611,7 @@ void HotelProfileSettings::rebuild() {
   col->addWidget(namesCard());
   col->addWidget(numCard());
 
-  QFrame *preview =
+  Card *preview =
       card(tr2("🧾 معاينة رأس الفاتورة", "🧾 Invoice header preview"),
            tr2("تتحدث مباشرة عند الكتابة.", "Updates live as you type."));
   preview->layout()->addWidget(invoicePreview());
@@ -700,8 +692,8 @@ void HotelProfileSettings::refreshLive() {
     status_->style()->polish(status_);
   }
   if (saveButton_) {
-    saveButton_->setText(saving_ ? tr2("جارٍ الحفظ…", "Saving…")
-                                 : tr2("حفظ الإعدادات", "Save settings"));
-    saveButton_->setEnabled(dirty_ && !saving_);
+    saveButton_->setText(saving() ? tr2("جارٍ الحفظ…", "Saving…")
+                                  : tr2("حفظ الإعدادات", "Save settings"));
+    saveButton_->setEnabled(dirty_ && !saving());
   }
 }

@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class BusyRunner;
 class HotelLogo;
 class QComboBox;
 class QFrame;
@@ -31,7 +32,7 @@ public:
 
   bool loaded() const { return loaded_; }
   bool dirty() const { return dirty_; }
-  bool saving() const { return saving_; }
+  bool saving() const;
   // The selected country, Libya when the selected code is not one of the list.
   const HotelCountry &cty() const;
 
@@ -50,7 +51,6 @@ private:
   void refreshLive();
   HotelProfileData::Values formValues() const;
 
-  QFrame *card(const QString &title, const QString &subtitle = {});
   QWidget *field(const QString &label, QLineEdit *edit, bool required = false, bool phone = false);
   QWidget *drop(const QString &label, QComboBox *box, const QString &hint = {});
   QWidget *pair(QWidget *first, QWidget *second);
@@ -71,7 +71,7 @@ private:
   QString currency_ = QStringLiteral("LYD");
   bool loaded_ = false;
   bool dirty_ = false;
-  bool saving_ = false;
+  BusyRunner *saving_ = nullptr;
 
   QVBoxLayout *root_ = nullptr;
   QPointer<QWidget> content_;

@@ -1,6 +1,6 @@
 #include "features/hotel_common/hotel_logo.h"
 
-#include "features/hotel_common/hs_style.h"
+#include "core/ui/hs_style.h"
 #include "features/hotel_common/hotel_branding.h"
 
 #include <QPainter>

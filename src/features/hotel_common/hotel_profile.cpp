@@ -1,5 +1,7 @@
 #include "features/hotel_common/hotel_profile.h"
 
+#include "core/ui/text.h"
+#include "features/hotel_common/hotel_labels.h"
 #include "features/hotel_common/hotel_settings_store.h"
 #include "offline/json_text.h"
 
@@ -189,8 +191,14 @@ void HotelProfileNotifier::setValue(HotelProfileData value) {
 }
 
 HotelProfileNotifier &HotelProfile::notifier() {
-  // Lives until the process ends.
-  static auto *instance = new HotelProfileNotifier;
+  // Lives until the process ends. From the first profile on, the kit's texts
+  // speak the words of its property type and follow each change of it.
+  static auto *instance = [] {
+    auto *notifier = new HotelProfileNotifier;
+    Text::setRelabel([](const QString &text) { return HotelLabels::current().tr(text); });
+    QObject::connect(notifier, &HotelProfileNotifier::changed, [] { Text::relabelAll(); });
+    return notifier;
+  }();
   return *instance;
 }
 

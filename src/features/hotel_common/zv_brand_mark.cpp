@@ -1,6 +1,6 @@
 #include "features/hotel_common/zv_brand_mark.h"
 
-#include "features/hotel_common/hs_style.h"
+#include "core/ui/hs_style.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -70,8 +70,8 @@ ZvBrandMark::ZvBrandMark(QWidget *parent) : QWidget(parent) {
   support->setContentsMargins(0, 0, 0, 0);
   support->setSpacing(8);
   support->addWidget(plainLabel(u"الدعم الفني"_s, 13, QFont::DemiBold, HsC::ink, supportRow_));
-  auto *chip =
-      plainLabel(QChar(0x2066) + QString::fromUtf8(ZvBrand::supportPhone) + QChar(0x2069), 12, QFont::Bold, HsC::blue, supportRow_);
+  auto *chip = plainLabel(QChar(0x2066) + QString::fromUtf8(ZvBrand::supportPhone) + QChar(0x2069),
+                          12, QFont::Bold, HsC::blue, supportRow_);
   chip->setObjectName(u"zvSupportChip"_s);
   chip->setStyleSheet(
       u"#zvSupportChip { background: %1; border-radius: 10px; padding: 3px 10px; }"_s.arg(

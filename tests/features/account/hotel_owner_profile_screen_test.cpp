@@ -1,9 +1,9 @@
 #include "support/fake_backend.h"
 #include "test_support.h"
 
+#include "core/ui/hs_snack_bar.h"
+#include "core/ui/qr_code_view.h"
 #include "features/account/hotel_owner_profile_screen.h"
-#include "features/hotel_common/hs_snack_bar.h"
-#include "features/hotel_common/qr_code_view.h"
 
 #include <QJsonDocument>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "test_support.h"
 
-#include "features/hotel_common/hs_pill.h"
-#include "features/hotel_common/hs_snack_bar.h"
+#include "core/ui/hs_pill.h"
+#include "core/ui/hs_snack_bar.h"
 #include "features/account/hotel_profile_settings.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "offline/doc_key.h"

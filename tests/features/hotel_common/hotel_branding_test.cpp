@@ -1,7 +1,7 @@
+#include "core/ui/hs_style.h"
 #include "features/hotel_common/hotel_branding.h"
 #include "features/hotel_common/hotel_logo.h"
 #include "features/hotel_common/hs_format.h"
-#include "features/hotel_common/hs_style.h"
 #include "features/hotel_common/zv_brand_mark.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"

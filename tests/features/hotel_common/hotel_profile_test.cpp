@@ -1,5 +1,5 @@
+#include "core/ui/text.h"
 #include "features/hotel_common/hotel_profile.h"
-#include "features/hotel_common/text.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "test_support.h"

@@ -1,8 +1,9 @@
 #include "features/front_desk/screens/hotel_system_screen.h"
 
 #include "core/navigator.h"
-#include "features/hotel_common/hotel_logo.h"
+#include "core/ui/hs_style.h"
 #include "features/hotel_common/hotel_branding.h"
+#include "features/hotel_common/hotel_logo.h"
 #include "features/hotel_common/hotel_profile.h"
 
 #include <QFrame>
@@ -20,7 +21,7 @@ HotelSystemScreen::HotelSystemScreen(const QString &hotelName, const QString &ho
   col->setContentsMargins(0, 0, 0, 0);
   auto *bar = new QFrame(this);
   bar->setObjectName(QStringLiteral("titleBar"));
-  bar->setStyleSheet(QStringLiteral("QFrame#titleBar{background:#0B1F5C;}"));
+  bar->setStyleSheet(QStringLiteral("QFrame#titleBar{background:%1;}").arg(HsC::navy.name()));
   auto *row = new QHBoxLayout(bar);
   row->setContentsMargins(18, 10, 18, 10);
   auto *title = new QLabel(hotelName_, bar);

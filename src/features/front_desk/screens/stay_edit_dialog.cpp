@@ -1,10 +1,10 @@
 #include "features/front_desk/screens/stay_edit_dialog.h"
 
-#include "core/screens/entry_style.h"
-
+#include "core/ui/dialogs.h"
+#include "core/ui/hs_style.h"
 #include "features/front_desk/models/hs_controller.h"
-#include "features/hotel_common/hs_style.h"
 #include "features/hotel_common/service_values.h"
+#include "features/reports/hotel_reports_service.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -415,7 +415,7 @@ QCoro::Task<bool> showStayEditDialog(QWidget *parent, bool canOverrideFee, QStri
   QPointer<StayEditDialog> dialog = new StayEditDialog(std::move(in), parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   // Ends also when the dialog goes with its parent.
-  co_await EntryDialogs::await(dialog.data());
+  co_await Dialogs::await(dialog.data());
   if (!dialog) co_return false;
   const bool changed = dialog->changed();
   dialog->deleteLater();

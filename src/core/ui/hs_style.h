@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
+class QPushButton;
+class QWidget;
 
 // A button style: a filled, flat, rounded button.
 struct HsButtonStyle {
@@ -44,3 +49,25 @@ public:
   static QColor tagFg(const QColor &status);
   static QColor tagBg(const QColor &status);
 };
+
+// Style sheets that follow the frame's text scale, and the bordered buttons of
+// the entry screens (login, sync bar, sync centre, their dialogs).
+namespace HsStyle {
+// The current interface text scale (1 before the frame exists).
+double textScale();
+// The style sheet with every "font-size:Npt" multiplied by the text scale;
+// sizes written in style sheets do not follow the frame's font by themselves.
+QString scaled(const QString &styleSheet);
+// The style sheet with the house colours put in for $blue, $navy, $ink,
+// $muted, $line, $bg, $soft, $green, $amber and $red.
+QString withPalette(QString styleSheet);
+// Sets the widget's style sheet, scaled.
+void sheet(QWidget *widget, const QString &styleSheet);
+// Runs fn whenever the frame's text scale changes, while owner lives.
+void onTextScale(QObject *owner, std::function<void()> fn);
+
+enum class Button { Primary, Ghost, DangerOutline, Danger, Text };
+// Styles the button and gives it back.
+QPushButton *style(QPushButton *button, Button kind);
+QPushButton *button(const QString &text, Button kind, QWidget *parent = nullptr);
+} // namespace HsStyle

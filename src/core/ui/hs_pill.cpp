@@ -1,7 +1,7 @@
-#include "features/hotel_common/hs_pill.h"
+#include "core/ui/hs_pill.h"
 
-#include "features/hotel_common/hs_style.h"
-#include "features/hotel_common/text.h"
+#include "core/ui/hs_style.h"
+#include "core/ui/text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

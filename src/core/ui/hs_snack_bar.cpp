@@ -1,7 +1,7 @@
-#include "features/hotel_common/hs_snack_bar.h"
+#include "core/ui/hs_snack_bar.h"
 
-#include "features/hotel_common/hs_style.h"
-#include "features/hotel_common/text.h"
+#include "core/ui/hs_style.h"
+#include "core/ui/text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "features/hotel_common/qr_code_view.h"
+#include "core/ui/qr_code_view.h"
 
 #include <QPainter>
 

@@ -1,12 +1,15 @@
-#include "features/hotel_common/hotel_profile.h"
-#include "features/hotel_common/hs_pill.h"
-#include "features/hotel_common/hs_snack_bar.h"
-#include "features/hotel_common/hs_style.h"
-#include "features/hotel_common/text.h"
+#include "core/ui/chip.h"
+#include "core/ui/hs_pill.h"
+#include "core/ui/hs_snack_bar.h"
+#include "core/ui/hs_style.h"
+#include "core/ui/kpi_tile.h"
+#include "core/ui/text.h"
 
 #include "support/qstring_print.h"
 
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -17,31 +20,52 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The kit's widgets with a relabel hook of the test's own words.
 class HouseWidgets : public testing::Test {
 protected:
-  void TearDown() override { HotelProfile::resetForTests(); }
-  static void propertyType(const QString &type) {
-    HotelProfile::notifier().setValue(
-        HotelProfileData::defaults().with({{u"property_type"_s, type}}));
+  void SetUp() override {
+    saved_ = Text::relabel();
+    Text::setRelabel([this](const QString &text) {
+      QString shown = text;
+      for (const auto &[from, to] : words)
+        shown.replace(from, to);
+      return shown;
+    });
+    Text::relabelAll();
   }
+  void TearDown() override {
+    Text::setRelabel(saved_);
+    Text::relabelAll();
+  }
+  // Longer words first: "الغرفة" before "الغرف".
+  void speak(QList<QPair<QString, QString>> next) {
+    words = std::move(next);
+    Text::relabelAll();
+  }
+
+  QList<QPair<QString, QString>> words;
+
+private:
+  Text::Relabel saved_;
 };
 
-TEST_F(HouseWidgets, TextShowsTheWordsOfThePresentPropertyType) {
-  Text text(u"هذه الغرفة مشغولة"_s);
-  EXPECT_EQ(text.text(), u"هذه الغرفة مشغولة"_s);
-  propertyType(u"resort"_s);
-  EXPECT_EQ(text.text(), u"هذا الشاليه مشغول"_s);
-  propertyType(u"apartment"_s);
-  EXPECT_EQ(text.text(), u"هذه الشقة مشغولة"_s);
-  text.setData(u"عدد الغرف"_s);
-  EXPECT_EQ(text.text(), u"عدد الشقق"_s);
-  EXPECT_EQ(text.data(), u"عدد الغرف"_s);
-  HotelProfile::clear();
+TEST_F(HouseWidgets, TextShowsItsTextThroughTheHookAndAgainWhenTold) {
+  Text text(u"عدد الغرف"_s);
   EXPECT_EQ(text.text(), u"عدد الغرف"_s);
+  words = {{u"الغرف"_s, u"الشقق"_s}};
+  EXPECT_EQ(text.text(), u"عدد الغرف"_s); // not before the hook's owner says so
+  Text::relabelAll();
+  EXPECT_EQ(text.text(), u"عدد الشقق"_s);
+  text.setData(u"كل الغرف"_s);
+  EXPECT_EQ(text.text(), u"كل الشقق"_s);
+  EXPECT_EQ(text.data(), u"كل الغرف"_s);
+  Text::setRelabel({});
+  Text::relabelAll();
+  EXPECT_EQ(text.text(), u"كل الغرف"_s);
 }
 
 TEST_F(HouseWidgets, ElidedTextEndsWithAnEllipsis) {
-  propertyType(u"resort"_s);
+  speak({{u"الغرف"_s, u"الشاليهات"_s}, {u"الفندق"_s, u"المنتجع"_s}});
   Text text(u"عدد الغرف المتاحة في الفندق اليوم"_s);
   text.setElided(true);
   text.show();
@@ -52,7 +76,7 @@ TEST_F(HouseWidgets, ElidedTextEndsWithAnEllipsis) {
 }
 
 TEST_F(HouseWidgets, PillShowsItsSelectionAndCallsOnTap) {
-  propertyType(u"resort"_s);
+  speak({{u"الغرف"_s, u"الشاليهات"_s}});
   int taps = 0;
   HsPill pill(u"الغرف"_s, false, [&taps] { ++taps; });
   pill.show();
@@ -105,12 +129,46 @@ TEST(HsC, ButtonStylesPaintTheirColours) {
   EXPECT_EQ(primary.font().weight(), QFont::Bold);
 }
 
+TEST(Chip, ShowsItsTextInTheTagColoursOfItsStatus) {
+  for (const QColor &status : {HsC::green, HsC::red, HsC::blue, HsC::navy}) {
+    SCOPED_TRACE(status.name().toStdString());
+    Chip chip(u"مفعّل"_s, status);
+    chip.resize(chip.sizeHint());
+    chip.ensurePolished();
+    EXPECT_EQ(chip.text(), u"مفعّل"_s);
+    EXPECT_EQ(chip.palette().color(chip.foregroundRole()), HsC::tagFg(status));
+    const QImage shot = chip.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, 1)), HsC::tagBg(status));
+  }
+}
+
+TEST_F(HouseWidgets, KpiTileShowsItsFiguresInItsColour) {
+  speak({{u"الغرف"_s, u"الشقق"_s}});
+  KpiTile tile(u"الغرف المشغولة"_s, u"12"_s, HsC::green);
+  tile.show();
+  auto *value = tile.findChild<QLabel *>(u"kpiValue"_s);
+  auto *sub = tile.findChild<Text *>(u"kpiSub"_s);
+  ASSERT_TRUE(value && sub);
+  EXPECT_EQ(tile.shownLabel(), u"الشقق المشغولة"_s);
+  EXPECT_EQ(value->text(), u"12"_s);
+  EXPECT_EQ(value->palette().color(value->foregroundRole()), HsC::green);
+  EXPECT_FALSE(sub->isVisible());
+
+  tile.setValue(u"3"_s);
+  tile.setColor(HsC::red);
+  tile.setSub(u"من كل الغرف"_s);
+  EXPECT_EQ(value->text(), u"3"_s);
+  EXPECT_EQ(value->palette().color(value->foregroundRole()), HsC::red);
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(sub->text(), u"من كل الشقق"_s);
+}
+
 TEST_F(HouseWidgets, FloatingMessageReplacesTheOneShownAndLeavesAfterItsTime) {
   QWidget window;
   window.resize(800, 500);
   auto *screen = new QWidget(&window);
   window.show();
-  propertyType(u"resort"_s);
+  speak({{u"الغرفة"_s, u"الشاليه"_s}});
 
   hs::toast(screen, u"تم حفظ الغرفة"_s, 150);
   HsSnackBar *first = hs::currentSnackBar(screen);

@@ -1,0 +1,61 @@
+#include "core/ui/kpi_tile.h"
+
+#include "core/ui/hs_style.h"
+#include "core/ui/text.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+KpiTile::KpiTile(const QString &label, const QString &value, const QColor &color,
+                 const QString &sub, QWidget *parent)
+    : QFrame(parent), label_(new Text(label, this)), value_(new QLabel(value, this)),
+      sub_(new Text(sub, this)) {
+  setObjectName(QStringLiteral("kpiTile"));
+  setStyleSheet(QStringLiteral("QFrame#kpiTile{background:white;border:1px solid %1;"
+                               "border-radius:12px;}")
+                    .arg(HsC::line.name()));
+  auto *col = new QVBoxLayout(this);
+  col->setContentsMargins(14, 12, 14, 12);
+  col->setSpacing(4);
+  label_->setObjectName(QStringLiteral("kpiLabel"));
+  label_->setStyleSheet(
+      QStringLiteral("color:%1; font-size:12px; font-weight:600;").arg(HsC::muted.name()));
+  value_->setObjectName(QStringLiteral("kpiValue"));
+  value_->setTextFormat(Qt::PlainText);
+  sub_->setObjectName(QStringLiteral("kpiSub"));
+  sub_->setWordWrap(true);
+  sub_->setStyleSheet(QStringLiteral("color:%1; font-size:11px;").arg(HsC::muted.name()));
+  col->addWidget(label_);
+  col->addWidget(value_);
+  col->addWidget(sub_);
+  setColor(color);
+  setSub(sub);
+}
+
+QString KpiTile::label() const {
+  return label_->data();
+}
+QString KpiTile::shownLabel() const {
+  return label_->text();
+}
+QString KpiTile::value() const {
+  return value_->text();
+}
+QString KpiTile::sub() const {
+  return sub_->data();
+}
+
+void KpiTile::setValue(const QString &value) {
+  value_->setText(value);
+}
+
+void KpiTile::setSub(const QString &sub) {
+  sub_->setData(sub);
+  sub_->setVisible(!sub.isEmpty());
+}
+
+void KpiTile::setColor(const QColor &color) {
+  color_ = color;
+  value_->setStyleSheet(
+      QStringLiteral("color:%1; font-size:22px; font-weight:800;").arg(color.name()));
+}
