@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "features/hotel_common/hotel_tables.h"
+#include "features/hotel_common/hotel_text.h"
 #include "offline/local_db.h"
 #include "platform/crypto/data_protection.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   registerHotelTables();
+  installHotelText();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

@@ -2,11 +2,13 @@
 #include "features/account/account_pages.h"
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/hotel_common/hotel_tables.h"
+#include "features/hotel_common/hotel_text.h"
 
 // The entry the program resolves by name after loading this library.
 extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   if (!host || !host->view) return false;
   registerHotelTables(); // before anything opens the local store
+  installHotelText();
   installHotelEntryHooks();
   registerAccountPages();
   startApplication(host); // runs on the event loop; not awaited here

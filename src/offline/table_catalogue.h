@@ -1,7 +1,7 @@
 #pragma once
 
 #include "offline/row.h"
-#include "offline/table_pull.h"
+#include "offline/pull_spec.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,5 @@
 #include "features/hotel_common/hotel_profile.h"
 
-#include "core/ui/text.h"
-#include "features/hotel_common/hotel_labels.h"
 #include "features/hotel_common/hotel_settings_store.h"
 #include "offline/json_text.h"
 
@@ -191,14 +189,7 @@ void HotelProfileNotifier::setValue(HotelProfileData value) {
 }
 
 HotelProfileNotifier &HotelProfile::notifier() {
-  // Lives until the process ends. From the first profile on, the kit's texts
-  // speak the words of its property type and follow each change of it.
-  static auto *instance = [] {
-    auto *notifier = new HotelProfileNotifier;
-    Text::setRelabel([](const QString &text) { return HotelLabels::current().tr(text); });
-    QObject::connect(notifier, &HotelProfileNotifier::changed, [] { Text::relabelAll(); });
-    return notifier;
-  }();
+  static auto *instance = new HotelProfileNotifier; // lives until the process ends
   return *instance;
 }
 
