@@ -1,5 +1,7 @@
 #include "core/update_gate.h"
 
+#include "core/ui/hs_style.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,14 +14,14 @@
 
 namespace {
 const char *kCardStyle = R"(
-  #updateCard { background: white; border: 1px solid #DDE4F5; border-radius: 16px; }
-  #updateTitle { color: #0B1F5C; font-weight: 700; }
-  #updateText { color: #14213D; }
-  #updateNote { color: #6B7794; }
-  #updateError { color: #DC2626; }
-  QPushButton#updateInstall { background: #1E4FD8; color: white; border: none; border-radius: 10px; padding: 10px; font-weight: 600; }
+  #updateCard { background: white; border: 1px solid $line; border-radius: 16px; }
+  #updateTitle { color: $navy; font-weight: 700; }
+  #updateText { color: $ink; }
+  #updateNote { color: $muted; }
+  #updateError { color: $red; }
+  QPushButton#updateInstall { background: $blue; color: white; border: none; border-radius: 10px; padding: 10px; font-weight: 600; }
   QPushButton#updateInstall:hover { background: #1A45BD; }
-  QPushButton#updateLater { background: transparent; color: #1E4FD8; border: none; padding: 8px; }
+  QPushButton#updateLater { background: transparent; color: $blue; border: none; padding: 8px; }
 )";
 } // namespace
 
@@ -27,7 +29,7 @@ UpdateGate::UpdateGate(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("updateGate"));
   setLayoutDirection(Qt::RightToLeft);
   setAutoFillBackground(true); // opaque, in the page colour of the theme
-  setStyleSheet(QString::fromLatin1(kCardStyle));
+  setStyleSheet(HsStyle::withPalette(QString::fromLatin1(kCardStyle)));
 
   auto *outer = new QVBoxLayout(this);
   outer->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,6 @@
 #include "core/vel_version_card.h"
 
+#include "core/ui/hs_style.h"
 #include "core/vel_update.h"
 
 #include <QHBoxLayout>
@@ -10,12 +11,12 @@
 VelVersionCard::VelVersionCard(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("versionCard"));
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet(QStringLiteral(
-      "#versionCard { background: white; border: 1px solid #DDE4F5; border-radius: 14px; }"
-      "QLabel#versionHead { color: #0B1F5C; font-weight: 700; }"
+  setStyleSheet(HsStyle::withPalette(QStringLiteral(
+      "#versionCard { background: white; border: 1px solid $line; border-radius: 14px; }"
+      "QLabel#versionHead { color: $navy; font-weight: 700; }"
       "QPushButton { border-radius: 10px; padding: 8px 14px; }"
-      "QPushButton#checkBtn { background: white; color: #1E4FD8; border: 1px solid #DDE4F5; }"
-      "QPushButton#updateNow { background: #1E4FD8; color: white; border: none; }"));
+      "QPushButton#checkBtn { background: white; color: $blue; border: 1px solid $line; }"
+      "QPushButton#updateNow { background: $blue; color: white; border: none; }")));
   auto *col = new QVBoxLayout(this);
   col->setContentsMargins(16, 14, 16, 14);
   auto *head = new QLabel(QStringLiteral("🧩 إصدار المنظومة"));
@@ -48,10 +49,10 @@ VelVersionCard::VelVersionCard(QWidget *parent) : QWidget(parent) {
 void VelVersionCard::rebuild() {
   const auto &rel = VelUpdate::available();
   QString text;
-  QString color = QStringLiteral("#6B7794");
+  QString color = HsC::muted.name();
   if (VelUpdate::lastCheckFailed()) {
     text = QStringLiteral("تعذّر الفحص: لا يوجد اتصال بالإنترنت. تعمل المنظومة محلياً بشكل طبيعي.");
-    color = QStringLiteral("#D97706");
+    color = HsC::amber.name();
   } else if (!VelUpdate::lastCheck()) {
     text = QStringLiteral("لم يُفحص بعد.");
   } else if (!rel) {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
 
-// What the login page asks before anyone has signed in: whether the backend
-// answers, how a user name signs in, and whether a hotel's data is already
-// on this device.
+struct LocalUser;
+
+// What the entry screens ask of the backend and the device around a sign-in:
+// whether the backend answers, how a user name signs in, whether a hotel's
+// data is already here, a password reset, a new user name, and linking an
+// admin that signed in offline to the backend.
 class LoginService {
 public:
   LoginService() = delete;
@@ -20,4 +24,15 @@ public:
   static QCoro::Task<std::optional<QString>> loginKind(QString username);
   // True once a first pull of the hotel's tables has finished here.
   static bool hasLocalData(const QString &providerId);
+
+  // One step of the password reset (edge function "vel-password-reset", 20 s
+  // at most): nothing when the backend answered {ok: true}, else the sentence
+  // to show.
+  static QCoro::Task<std::optional<QString>> resetPassword(QJsonObject body);
+  // Saves the user's new user name on the backend and, once saved, on this
+  // device; an empty text when saved, else the sentence to show.
+  static QCoro::Task<QString> saveUsername(LocalUser user, QString name);
+  // Signs the backend in as the user with the password typed (by telephone
+  // when the login starts with "+"); false on any failure.
+  static QCoro::Task<bool> linkBackend(QString login, QString password);
 };

@@ -2,7 +2,7 @@
 
 #include "core/ui/hs_style.h"
 #include "offline/desktop_auth.h"
-#include "platform/backend/backend_client.h"
+#include "offline/login_service.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -16,8 +16,6 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
-constexpr int kResetTimeoutMs = 20000;
-const QString kRequestFailed = QStringLiteral("تعذّر تنفيذ الطلب.");
 
 // The dialogs' looks in the house colours.
 QString dialogStyle() {
@@ -193,24 +191,7 @@ QCoro::Task<void> PasswordResetDialog::submit() {
 }
 
 QCoro::Task<std::optional<QString>> PasswordResetDialog::resetCall(const QJsonObject &body) {
-  BackendClient *client = BackendClient::instance();
-  QJsonValue reply;
-  std::optional<QString> failure;
-  try {
-    if (!client) throw BackendNetworkError(QStringLiteral("no backend client"));
-    reply = co_await client->invokeFunction(QStringLiteral("vel-password-reset"), body,
-                                            kResetTimeoutMs);
-  } catch (const BackendFunctionError &e) {
-    const QJsonValue err = e.body.toObject().value(QStringLiteral("error"));
-    failure = err.isString() ? err.toString() : kRequestFailed;
-  } catch (const std::exception &) {
-    failure = QStringLiteral("تعذّر الاتصال بالخادم. هذه الخدمة تحتاج إنترنت.");
-  }
-  if (failure) co_return failure;
-  const QJsonObject obj = reply.toObject();
-  if (obj.value(QStringLiteral("ok")) == QJsonValue(true)) co_return std::nullopt;
-  const QJsonValue err = obj.value(QStringLiteral("error"));
-  co_return err.isString() ? err.toString() : kRequestFailed;
+  return LoginService::resetPassword(body);
 }
 
 // ---------------------------------------------------------------- user name
@@ -250,24 +231,8 @@ QCoro::Task<void> UsernameDialog::save() {
   const QString name = name_->text().trimmed();
   save_->setEnabled(false);
   error_->hide();
-  QString failure;
-  try {
-    BackendClient *client = BackendClient::instance();
-    if (!client) throw BackendNetworkError(QStringLiteral("no backend client"));
-    QJsonObject params;
-    params.insert(QStringLiteral("p_pid"), user_.providerId);
-    params.insert(QStringLiteral("p_username"), name);
-    co_await client->rpc(QStringLiteral("vel_username_set"), params);
-  } catch (const BackendNetworkError &) {
-    failure = QStringLiteral("تعذّر الحفظ، تحقق من الاتصال.");
-  } catch (const BackendError &e) {
-    failure = e.message;
-  } catch (const std::exception &) {
-    failure = QStringLiteral("تعذّر الحفظ، تحقق من الاتصال.");
-  }
+  const QString failure = co_await LoginService::saveUsername(user_, name);
   if (failure.isEmpty()) {
-    DesktopAuth::setUsernameLocal(user_.uid, name);
-    DesktopAuth::setNeedsUsername(false);
     if (self) accept();
     co_return;
   }

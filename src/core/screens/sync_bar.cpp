@@ -7,7 +7,7 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
 #include "offline/desktop_auth.h"
-#include "platform/backend/backend_client.h"
+#include "offline/login_service.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -216,18 +216,7 @@ QCoro::Task<void> SyncBar::relink() {
     field->setFocus();
     const int result = co_await Dialogs::await(dlg);
     if (result != QDialog::Accepted || typed->isEmpty()) co_return;
-    BackendClient *client = BackendClient::instance();
-    bool linked = false;
-    if (client) {
-      try {
-        if (user->login.startsWith(u'+'))
-          co_await client->signInWithPhone(user->login, *typed);
-        else
-          co_await client->signInWithEmail(user->login, *typed);
-        linked = true;
-      } catch (...) {
-      }
-    }
+    const bool linked = co_await LoginService::linkBackend(user->login, *typed);
     if (linked) {
       SyncLink::instance()->syncNow();
     } else if (nav && nav->top()) {

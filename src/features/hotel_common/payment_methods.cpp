@@ -1,5 +1,7 @@
 #include "features/hotel_common/payment_methods.h"
 
+#include "core/ui/hs_style.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,10 +76,10 @@ QString dayCloseKeyOf(const QString &methodKey) {
 
 namespace {
 
-const char *kAccent = "#1E4FD8";
-const char *kLine = "#DDE4F5";
-const char *kInk = "#14213D";
-const char *kSoft = "#EAF0FF";
+const QString kAccent = HsC::blue.name();
+const QString kLine = HsC::line.name();
+const QString kInk = HsC::ink.name();
+const QString kSoft = HsC::soft.name();
 
 // A whole row reacts to a click, not only its radio mark.
 class PayRow : public QFrame {
@@ -157,7 +159,7 @@ QWidget *HotelPayPicker::row(const HotelPayMethod &method) {
                            .arg(key)
                            .arg(on ? 2 : 1)
                            .arg(on ? kAccent : kLine)
-                           .arg(on ? kSoft : "white"));
+                           .arg(on ? kSoft : QStringLiteral("white")));
   auto *h = new QHBoxLayout(frame);
   h->setContentsMargins(10, 6, 10, 6);
 

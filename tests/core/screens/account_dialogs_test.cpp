@@ -131,6 +131,7 @@ TEST_F(AccountDialogs, UsernameDialogStaysOpenUntilTheBackendAcceptsTheName) {
     sent = params.toObject();
     if (params.toObject().value("p_username").toString() == "x")
       throw BackendError("اسم المستخدم غير صالح", "P0001");
+    if (params.toObject().value("p_username").toString() == "y") throw BackendError("", "P0001");
     return QJsonValue(true);
   };
   UsernameDialog dlg(user);
@@ -143,6 +144,14 @@ TEST_F(AccountDialogs, UsernameDialogStaysOpenUntilTheBackendAcceptsTheName) {
   EXPECT_TRUE(DesktopAuth::needsUsername());
   static_cast<QDialog &>(dlg).reject();
   EXPECT_TRUE(dlg.isVisible()) << "no way out but a saved name";
+
+  // A refusal that gives no reason is not taken for a saved name.
+  edit(&dlg, "اسم المستخدم")->setText("y");
+  button(&dlg, "حفظ ومتابعة")->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownError(&dlg), QStringLiteral("تعذّر الحفظ، تحقق من الاتصال."));
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(DesktopAuth::needsUsername());
 
   edit(&dlg, "اسم المستخدم")->setText(" owner.hotel ");
   button(&dlg, "حفظ ومتابعة")->click();
