@@ -4,6 +4,7 @@
 #include "offline/secure_store.h"
 #include "offline/table_catalogue.h"
 #include "offline/value_rules.h"
+#include "platform/backend/object_key.h"
 #include "platform/crypto/crypto.h"
 #include "platform/system/app_folders.h"
 
@@ -745,17 +746,8 @@ void LocalDb::tx(const std::function<void()> &fn) {
 }
 
 QString LocalDb::filePath(const QString &bucket, const QString &objectPath) {
-  static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
-  const auto badSegment = [](const QString &s) {
-    return s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..");
-  };
   const QStringList parts = objectPath.split(QLatin1Char('/'));
-  bool bad = badSegment(bucket) || bucket.contains(QLatin1Char('/')) ||
-             bucket.contains(QLatin1Char('\\')) || objectPath.contains(QLatin1Char('\\')) ||
-             objectPath.contains(QChar(0)) || drive.match(objectPath).hasMatch();
-  for (const QString &p : parts)
-    bad = bad || badSegment(p);
-  if (bad)
+  if (!isSafeObjectKey(bucket, objectPath))
     throw std::invalid_argument(
         QStringLiteral("مسار الملف غير صالح: %1/%2").arg(bucket, objectPath).toStdString());
   return QDir::toNativeSeparators(g_dir + QStringLiteral("/files/") + bucket + QLatin1Char('/') +

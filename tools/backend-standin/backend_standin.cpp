@@ -5,6 +5,8 @@
 #include "standin_store.h"
 #include "standin_tokens.h"
 
+#include "platform/backend/object_key.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -113,14 +115,17 @@ public:
   QString magicLink(const QString &uid);
 
   Store &store() { return store_; }
+  QByteArray sign(const QJsonObject &claims) const { return tokens::signJwt(claims, secret_); }
 
 private:
   struct Auth {
     bool ok = false; // a signed-in user
     QString uid, sessionId, aal;
     std::optional<HttpResponse> refusal; // an unusable token
+    QString why;                         // and what is wrong with it
   };
   Auth authOf(const HttpRequest &req, bool restStyle);
+  bool userExists(const QString &uid);
   QJsonObject sessionJson(const QString &uid, const QString &sessionId, const QString &aal,
                           const QString &refreshToken);
 
@@ -248,22 +253,43 @@ StandInService::Auth StandInService::authOf(const HttpRequest &req, bool restSty
   if (bearer.isEmpty() || bearer == owner_.options().anonKey.toUtf8()) return a;
   QJsonObject claims;
   const auto check = tokens::verifyJwt(bearer, secret_, &claims);
-  if (check != tokens::JwtCheck::Valid) {
-    const QString msg = check == tokens::JwtCheck::Expired
-                            ? QStringLiteral("JWT expired")
-                            : QStringLiteral("JWT invalid: bad signature");
-    a.refusal = restStyle ? PgError{401, QStringLiteral("PGRST301"), msg, {}, {}}.response()
+  const auto claim = [&](const char *name) { return claims.value(QLatin1String(name)).toString(); };
+  QString why;
+  if (check == tokens::JwtCheck::Expired)
+    why = QStringLiteral("JWT expired");
+  else if (check != tokens::JwtCheck::Valid)
+    why = QStringLiteral("JWT invalid: bad signature");
+  else if (claim("role") == QLatin1String("anon"))
+    return a; // the public key's role: nobody signed in
+  // Only a user's access token signs in: an object link's token (or any other
+  // token the stand-in signed) is not one.
+  else if (claim("role") != QLatin1String("authenticated"))
+    why = QStringLiteral("JWT invalid: role \"%1\" is not allowed").arg(claim("role"));
+  else if (claim("aud") != QLatin1String("authenticated"))
+    why = QStringLiteral("JWT invalid: audience not allowed");
+  else if (!userExists(claim("sub")))
+    why = QStringLiteral("JWT invalid: the subject is no user");
+  if (!why.isEmpty()) {
+    a.why = why;
+    a.refusal = restStyle ? PgError{401, QStringLiteral("PGRST301"), why, {}, {}}.response()
                           : authError(401, QStringLiteral("bad_jwt"),
                                       QStringLiteral("invalid JWT: unable to parse or verify "
                                                      "signature, %1")
-                                          .arg(msg));
+                                          .arg(why));
     return a;
   }
   a.ok = true;
-  a.uid = claims.value(QLatin1String("sub")).toString();
-  a.sessionId = claims.value(QLatin1String("session_id")).toString();
-  a.aal = claims.value(QLatin1String("aal")).toString();
+  a.uid = claim("sub");
+  a.sessionId = claim("session_id");
+  a.aal = claim("aal");
   return a;
+}
+
+bool StandInService::userExists(const QString &uid) {
+  if (uid.isEmpty()) return false;
+  auto st = store_.db().prepare(QStringLiteral("SELECT 1 FROM users WHERE id=?"));
+  st.bind(1, uid);
+  return st.step();
 }
 
 bool StandInService::cannedReply(const QString &kind, const QString &name, const Respond &respond) {
@@ -768,11 +794,12 @@ HttpResponse StandInService::storageRoute(const HttpRequest &req, const QString 
     if (objectPath.startsWith(QLatin1String(m))) {
       mode = QString::fromLatin1(m).chopped(1);
       objectPath = objectPath.mid(int(qstrlen(m)));
+      break;
     }
   const QString bucket = objectPath.section(QLatin1Char('/'), 0, 0);
   const QString path = objectPath.section(QLatin1Char('/'), 1);
-  if (bucket.isEmpty() || path.isEmpty() ||
-      path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+  // The client's own rule for object paths (see LocalDb::filePath).
+  if (!isSafeObjectKey(bucket, path))
     return storageError(400, QStringLiteral("InvalidKey"), QStringLiteral("Invalid key"));
 
   auto readObject = [&]() -> HttpResponse {
@@ -811,7 +838,7 @@ HttpResponse StandInService::storageRoute(const HttpRequest &req, const QString 
   const Auth who = authOf(req, false);
   if (who.refusal || !who.ok)
     return storageError(403, QStringLiteral("Unauthorized"),
-                        who.refusal ? QStringLiteral("jwt expired")
+                        who.refusal ? who.why
                                     : QStringLiteral("new row violates row-level security policy"));
   if (mode == QLatin1String("sign")) {
     const int expires = parseAny(req.body)
@@ -978,6 +1005,10 @@ void BackendStandIn::putRows(const QString &table, const QList<QJsonObject> &row
 
 QList<QJsonObject> BackendStandIn::rows(const QString &table) const {
   return store_->rows(table);
+}
+
+QString BackendStandIn::signToken(const QJsonObject &claims) const {
+  return QString::fromLatin1(service_->sign(claims));
 }
 
 QString BackendStandIn::totpCode(const QString &base32Secret, qint64 unixTime) {

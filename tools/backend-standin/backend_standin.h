@@ -71,6 +71,9 @@ public:
   void putRows(const QString &table, const QList<QJsonObject> &rows);
   QList<QJsonObject> rows(const QString &table) const;
   void setAccessTokenLifetime(int secs) { options_.accessTokenLifetimeSecs = secs; }
+  // A token signed with the stand-in's own key, with any claims (tests forge
+  // tokens the stand-in never issues with it).
+  QString signToken(const QJsonObject &claims) const;
 
   // RFC 6238 code (30 s step, 6 digits, SHA-1) of a base32 secret at a time.
   static QString totpCode(const QString &base32Secret, qint64 unixTime);

@@ -37,6 +37,10 @@ QByteArray reason(int status) {
     return "Conflict";
   case 413:
     return "Payload Too Large";
+  case 416:
+    return "Range Not Satisfiable";
+  case 431:
+    return "Request Header Fields Too Large";
   case 422:
     return "Unprocessable Entity";
   case 500:
@@ -67,8 +71,11 @@ HttpResponse HttpResponse::json(int status, const QByteArray &body) {
 
 struct HttpServer::Connection {
   QByteArray buffer;
-  bool busy = false; // an answer is still owed
+  qsizetype consumed = 0; // bytes of buffer already taken by earlier requests
+  bool busy = false;      // an answer is still owed
   bool closeAfter = false;
+  bool inLoop = false;  // process() is reading requests off the buffer
+  bool refused = false; // refused and closing: nothing more is read
 };
 
 HttpServer::HttpServer(Handler handler, QObject *parent)
@@ -114,62 +121,83 @@ void HttpServer::onNewConnection() {
   }
 }
 
+// Answers a request the server will not read and closes the connection.
+void HttpServer::refuse(QTcpSocket *socket, Connection *c, int status, const QByteArray &message) {
+  c->refused = true;
+  c->buffer.clear();
+  c->consumed = 0;
+  const QByteArray body = R"({"message":")" + message + R"("})";
+  socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) +
+                "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  socket->disconnectFromHost();
+}
+
+// Takes one request after another off the buffer. A loop, not a call per
+// answer: a peer may pipeline thousands of requests.
 void HttpServer::process(QTcpSocket *socket) {
   Connection *c = connections_.value(socket);
-  if (!c) return;
+  if (!c || c->refused) return;
   c->buffer += socket->readAll();
-  if (c->busy) return;
-
-  const int headEnd = c->buffer.indexOf("\r\n\r\n");
-  if (headEnd < 0) {
-    if (c->buffer.size() > kMaxHeaderBytes) socket->abort();
-    return;
-  }
-  const QList<QByteArray> lines = c->buffer.left(headEnd).split('\n');
-  const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-  if (first.size() != 3) {
-    socket->abort();
-    return;
-  }
-  HttpRequest req;
-  req.method = first[0];
-  for (int i = 1; i < lines.size(); ++i) {
-    const QByteArray line = lines[i].trimmed();
-    const int colon = line.indexOf(':');
-    if (colon <= 0) continue;
-    req.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-  }
-  bool ok = true;
-  const qint64 length =
-      req.headers.contains("content-length") ? req.header("content-length").toLongLong(&ok) : 0;
-  if (!ok || length < 0 || length > kMaxBodyBytes) {
-    socket->abort();
-    return;
-  }
-  if (c->buffer.size() < headEnd + 4 + length) return; // wait for the rest of the body
-  req.body = c->buffer.mid(headEnd + 4, length);
-  c->buffer.remove(0, headEnd + 4 + length);
-
-  const QByteArray target = first[1];
-  const int q = target.indexOf('?');
-  req.path = decode(q < 0 ? target : target.left(q));
-  if (q >= 0) {
-    for (const QByteArray &pair : target.mid(q + 1).split('&')) {
-      if (pair.isEmpty()) continue;
-      const int eq = pair.indexOf('=');
-      req.query.append(eq < 0 ? qMakePair(decode(pair), QString())
-                              : qMakePair(decode(pair.left(eq)), decode(pair.mid(eq + 1))));
+  if (c->inLoop) return;
+  c->inLoop = true;
+  while (!c->busy && !c->refused && c->consumed < c->buffer.size()) {
+    const QByteArrayView pending = QByteArrayView(c->buffer).sliced(c->consumed);
+    const qsizetype headEnd = pending.indexOf("\r\n\r\n");
+    // The header block is bounded however it arrives: in one read or many.
+    if ((headEnd < 0 ? pending.size() : headEnd) > kMaxHeaderBytes)
+      return refuse(socket, c, 431, "Request header fields too large");
+    if (headEnd < 0) break;
+    const QList<QByteArray> lines = pending.first(headEnd).toByteArray().split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    if (first.size() != 3) return refuse(socket, c, 400, "Malformed request line");
+    HttpRequest req;
+    req.method = first[0];
+    for (int i = 1; i < lines.size(); ++i) {
+      const QByteArray line = lines[i].trimmed();
+      const int colon = line.indexOf(':');
+      if (colon <= 0) continue;
+      req.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
-  }
-  req.peer = socket->peerAddress();
-  c->busy = true;
-  c->closeAfter = req.header("connection").toLower() == "close" || first[2] == "HTTP/1.0";
+    bool ok = true;
+    const qint64 length =
+        req.headers.contains("content-length") ? req.header("content-length").toLongLong(&ok) : 0;
+    if (!ok || length < 0) return refuse(socket, c, 400, "Invalid Content-Length");
+    if (length > kMaxBodyBytes) return refuse(socket, c, 413, "Payload too large");
+    if (pending.size() < headEnd + 4 + length) break; // wait for the rest of the body
+    req.body = pending.sliced(headEnd + 4, length).toByteArray();
+    c->consumed += headEnd + 4 + length;
 
+    const QByteArray target = first[1];
+    const int q = target.indexOf('?');
+    req.path = decode(q < 0 ? target : target.left(q));
+    if (q >= 0) {
+      for (const QByteArray &pair : target.mid(q + 1).split('&')) {
+        if (pair.isEmpty()) continue;
+        const int eq = pair.indexOf('=');
+        req.query.append(eq < 0 ? qMakePair(decode(pair), QString())
+                                : qMakePair(decode(pair.left(eq)), decode(pair.mid(eq + 1))));
+      }
+    }
+    req.peer = socket->peerAddress();
+    c->busy = true;
+    c->closeAfter = req.header("connection").toLower() == "close" || first[2] == "HTTP/1.0";
+    handler_(req, answerer(socket));
+    // The answer may have closed the connection, or the server may be gone.
+    c = connections_.value(socket);
+    if (!c) return;
+  }
+  c->buffer.remove(0, c->consumed);
+  c->consumed = 0;
+  c->inLoop = false;
+}
+
+Respond HttpServer::answerer(QTcpSocket *socket) {
   // A delayed answer may come after the connection or the server is gone.
   QPointer<QTcpSocket> guard(socket);
   QPointer<HttpServer> self(this);
   auto answered = std::make_shared<bool>(false);
-  handler_(req, [self, guard, answered](const HttpResponse &r) {
+  return [self, guard, answered](const HttpResponse &r) {
     if (*answered || !guard || !self) return;
     *answered = true;
     Connection *conn = self->connections_.value(guard.data());
@@ -183,11 +211,14 @@ void HttpServer::process(QTcpSocket *socket) {
     guard->write(out);
     conn->busy = false;
     if (conn->closeAfter) {
+      conn->refused = true; // nothing after this request is read
       guard->disconnectFromHost();
       return;
     }
-    if (!conn->buffer.isEmpty()) self->process(guard.data());
-  });
+    // An answer given while the loop runs lets the loop go on; a later one
+    // starts it again for what was pipelined meanwhile.
+    if (!conn->inLoop) self->process(guard.data());
+  };
 }
 
 } // namespace standin

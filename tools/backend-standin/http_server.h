@@ -41,7 +41,8 @@ using Respond = std::function<void(const HttpResponse &)>;
 using Handler = std::function<void(const HttpRequest &, Respond)>;
 
 // A small HTTP/1.1 server on the event loop of the calling thread: keep-alive,
-// Content-Length bodies, one request at a time per connection.
+// Content-Length bodies, one request at a time per connection. A header block
+// over 64 KB is refused with 431, a body over 64 MB with 413.
 class HttpServer : public QObject {
   Q_OBJECT
 public:
@@ -57,6 +58,8 @@ private:
   struct Connection;
   void onNewConnection();
   void process(QTcpSocket *socket);
+  void refuse(QTcpSocket *socket, Connection *c, int status, const QByteArray &message);
+  Respond answerer(QTcpSocket *socket);
 
   Handler handler_;
   QTcpServer *server_;

@@ -86,51 +86,70 @@ struct SelectItem {
   QList<SelectItem> children;
 };
 
-QStringList splitTopLevel(const QString &text) {
-  QStringList parts;
-  int depth = 0;
-  QString cur;
-  for (QChar c : text) {
-    if (c == QLatin1Char('(')) ++depth;
-    if (c == QLatin1Char(')')) --depth;
-    if (c == QLatin1Char(',') && depth == 0) {
-      parts << cur;
-      cur.clear();
-    } else {
-      cur += c;
+// Embedding deeper than this is refused: the program embeds two levels, and
+// each level costs a step of recursion here and when the rows are projected.
+constexpr int kMaxSelectDepth = 16;
+
+PgError selectError(const QString &details) {
+  return PgError{400,
+                 QStringLiteral("PGRST100"),
+                 QStringLiteral("\"failed to parse select parameter\""),
+                 details,
+                 {}};
+}
+
+// Reads one select list of text from `at`, up to the ')' that closes it (or
+// the end at depth 0), in one pass over the text: positions, not copies.
+QList<SelectItem> parseSelectList(QStringView text, qsizetype &at, int depth) {
+  if (depth > kMaxSelectDepth)
+    throw selectError(
+        QStringLiteral("embedding is nested more than %1 levels deep").arg(kMaxSelectDepth));
+  QList<SelectItem> items;
+  while (at <= text.size()) {
+    const qsizetype start = at;
+    while (at < text.size() && text[at] != QLatin1Char(',') && text[at] != QLatin1Char('(') &&
+           text[at] != QLatin1Char(')'))
+      ++at;
+    QStringView head = text.sliced(start, at - start).trimmed();
+    SelectItem item;
+    if (at < text.size() && text[at] == QLatin1Char('(')) {
+      ++at;
+      item.embed = true;
+      item.children = parseSelectList(text, at, depth + 1);
+      if (at >= text.size() || text[at] != QLatin1Char(')'))
+        throw selectError(QStringLiteral("unclosed embedding"));
+      ++at;
+      while (at < text.size() && text[at] != QLatin1Char(',') && text[at] != QLatin1Char(')'))
+        ++at; // nothing but blanks is expected between ')' and the next item
     }
+    const qsizetype colon = head.indexOf(QLatin1Char(':'));
+    if (colon > 0 && head.sliced(colon).left(2) != QLatin1String("::")) {
+      item.alias = head.first(colon).toString();
+      head = head.sliced(colon + 1);
+    }
+    const qsizetype cast = head.indexOf(QLatin1String("::"));
+    if (cast > 0) head = head.first(cast);
+    const qsizetype bang = head.indexOf(QLatin1Char('!')); // hint of the foreign key: not needed
+    if (bang > 0) head = head.first(bang);
+    item.name = head.toString();
+    if (item.alias.isEmpty()) item.alias = item.name;
+    if (!item.name.isEmpty()) items << item;
+    if (at >= text.size()) {
+      if (depth > 0) throw selectError(QStringLiteral("unclosed embedding"));
+      break;
+    }
+    if (text[at] == QLatin1Char(')')) {
+      if (depth == 0) throw selectError(QStringLiteral("unexpected \")\""));
+      break;
+    }
+    ++at; // ','
   }
-  if (!cur.isEmpty()) parts << cur;
-  return parts;
+  return items;
 }
 
 QList<SelectItem> parseSelect(const QString &text) {
-  QList<SelectItem> items;
-  for (QString part : splitTopLevel(text)) {
-    part = part.trimmed();
-    if (part.isEmpty()) continue;
-    SelectItem item;
-    const int paren = part.indexOf(QLatin1Char('('));
-    QString head = paren < 0 ? part : part.left(paren);
-    const int colon = head.indexOf(QLatin1Char(':'));
-    if (colon > 0 && head.mid(colon, 2) != QLatin1String("::")) {
-      item.alias = head.left(colon);
-      head = head.mid(colon + 1);
-    }
-    const int cast = head.indexOf(QLatin1String("::"));
-    if (cast > 0) head = head.left(cast);
-    const int bang = head.indexOf(QLatin1Char('!')); // hint of the foreign key: not needed here
-    if (bang > 0) head = head.left(bang);
-    item.name = head;
-    if (paren >= 0) {
-      item.embed = true;
-      item.children =
-          parseSelect(part.mid(paren + 1, part.lastIndexOf(QLatin1Char(')')) - paren - 1));
-    }
-    if (item.alias.isEmpty()) item.alias = item.name;
-    items << item;
-  }
-  return items;
+  qsizetype at = 0;
+  return parseSelectList(text, at, 0);
 }
 
 QString fkColumn(const QJsonObject &relations, const QString &table, const QString &embed) {
@@ -317,6 +336,24 @@ void sortRows(QList<QJsonObject> &rows, const QString &orderText) {
 
 constexpr qint64 kMaxRows = 1000;
 
+// offset= or limit=: a whole number, never negative (the service refuses
+// what the database would: LIMIT and OFFSET must not be negative).
+qint64 rangeValue(const HttpRequest &req, const QString &name, qint64 absent) {
+  const QString text = req.queryValue(name);
+  if (text.isEmpty()) return absent;
+  bool ok = false;
+  const qint64 v = text.toLongLong(&ok);
+  if (!ok || v < 0)
+    throw PgError{400,
+                  QStringLiteral("PGRST103"),
+                  QStringLiteral("Requested range not satisfiable"),
+                  QStringLiteral("%1 should be a whole number greater than or equal to zero.")
+                      .arg(name == QLatin1String("limit") ? QStringLiteral("Limit")
+                                                          : QStringLiteral("Offset")),
+                  {}};
+  return v;
+}
+
 void requireOneRow(bool objectShape, const QList<QJsonObject> &rows) {
   if (objectShape && rows.size() != 1)
     throw PgError{406,
@@ -468,11 +505,9 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
       result = matching(store.rows(table), filters);
       const QString order = req.queryValue(QStringLiteral("order"));
       if (!order.isEmpty()) sortRows(result, order);
-      const qint64 offset = req.queryValue(QStringLiteral("offset")).toLongLong();
-      const QString limitText = req.queryValue(QStringLiteral("limit"));
+      const qint64 offset = rangeValue(req, QStringLiteral("offset"), 0);
       // The service caps every answer (max-rows), so readers must page.
-      const qint64 limit =
-          limitText.isEmpty() ? kMaxRows : qMin<qint64>(limitText.toLongLong(), kMaxRows);
+      const qint64 limit = qMin(rangeValue(req, QStringLiteral("limit"), kMaxRows), kMaxRows);
       result = result.mid(qMin<qint64>(offset, result.size()), limit);
     } else {
       returning = prefer.contains(QStringLiteral("return=representation"));
