@@ -13,7 +13,7 @@
 
 namespace {
 const char *kStyle = R"(
-  #damagedCard { background: white; border: 1px solid $line; border-top: 4px solid $red; border-radius: 16px; }
+  #damagedCard { background: white; border: 1px solid $line; border-radius: 16px; }
   #damagedTitle { color: $red; font-weight: 700; font-size: 15pt; }
   #damagedMessage { color: $ink; font-size: 11pt; }
   #damagedBackup { color: $navy; font-weight: 600; font-size: 11pt; }
@@ -28,9 +28,11 @@ QLabel *line(const QString &text, const char *name) {
   return l;
 }
 
-// A time shown inside an Arabic sentence keeps its own left-to-right order.
+// Date and time keep their own left-to-right order inside the Arabic sentence.
 QString stamp(const QDateTime &t) {
-  return QChar(0x2066) + t.toString(QStringLiteral("yyyy/MM/dd  HH:mm")) + QChar(0x2069);
+  const auto ltr = [](const QString &text) { return QChar(0x2066) + text + QChar(0x2069); };
+  return ltr(t.toString(QStringLiteral("yyyy/MM/dd"))) + QStringLiteral(" الساعة ") +
+         ltr(t.toString(QStringLiteral("HH:mm")));
 }
 } // namespace
 
@@ -65,9 +67,9 @@ StoreDamagedScreen::StoreDamagedScreen(const QString &message, AfterRestore afte
 
   const auto latest = AutoBackup::latest();
   if (latest) {
-    col->addWidget(
-        line(QStringLiteral("آخر نسخة احتياطية تلقائية: ") + stamp(latest->lastModified()),
-             "damagedBackup"));
+    backup_ = line(QStringLiteral("آخر نسخة احتياطية تلقائية: ") + stamp(latest->lastModified()),
+                   "damagedBackup");
+    col->addWidget(backup_);
     note_ = line(QStringLiteral("تعود البيانات المحلية إلى وقت هذه النسخة، ثم تُستكمل من الخادم عند "
                                 "المزامنة. ما سُجّل على هذا الجهاز بعدها ولم يُزامَن لا يعود."),
                  "damagedNote");
@@ -135,6 +137,7 @@ void StoreDamagedScreen::showRestored() {
   title_->setText(QStringLiteral("تمت استعادة آخر نسخة احتياطية"));
   title_->setStyleSheet(QStringLiteral("color: %1;").arg(HsC::green.name()));
   message_->setText(QStringLiteral("تمت الاستعادة. أغلق التطبيق وافتحه من جديد."));
+  backup_->hide();
   note_->hide();
   error_->hide();
   restore_->hide();

@@ -37,6 +37,7 @@ private:
   AfterRestore after_;
   QLabel *title_ = nullptr;
   QLabel *message_ = nullptr;
+  QLabel *backup_ = nullptr;
   QLabel *note_ = nullptr;
   QLabel *error_ = nullptr;
   QPushButton *restore_ = nullptr;
