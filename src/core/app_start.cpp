@@ -2,6 +2,7 @@
 
 #include "core/navigator.h"
 #include "core/screens/login_screen.h"
+#include "core/screens/store_damaged_screen.h"
 #include "core/screens/sync_bar.h"
 #include "core/ui_scale.h"
 #include "core/update_gate.h"
@@ -25,20 +26,11 @@ void showFatal(const QString &text) {
   QObject::connect(box, &QMessageBox::finished, [] { QCoreApplication::exit(1); });
   box->open();
 }
-} // namespace
 
-QCoro::Task<void> startApplication(VelAppHost *host) {
+// Everything after the local store opened: the synchroniser, the daily backup,
+// the backend client, then the frame on the login page.
+QCoro::Task<void> startOnOpenStore(VelAppHost *host, bool windowShown) {
   QPointer<QWidget> view = host->view;
-  VelApp::applyTheme();
-  try {
-    co_await LocalDb::init();
-  } catch (const LocalDbError &e) {
-    showFatal(e.message());
-    co_return;
-  } catch (const std::exception &e) {
-    showFatal(QStringLiteral("تعذّر تشغيل البرنامج: %1").arg(QString::fromUtf8(e.what())));
-    co_return;
-  }
   // Writes made before the first cycle must already wake the synchroniser.
   OfflineSync::instance();
   co_await UiScale::load();
@@ -55,5 +47,47 @@ QCoro::Task<void> startApplication(VelAppHost *host) {
   app->setTopBar(new SyncBar);
   app->setCover(new UpdateGate);
   app->navigator()->push(new LoginScreen);
+  // Damage met by any read or write later in the run covers the frame.
+  QObject::connect(
+      &LocalDbHealth::instance(), &LocalDbHealth::damaged, app,
+      [app] {
+        if (app->findChild<StoreDamagedScreen *>(QString(), Qt::FindDirectChildrenOnly)) return;
+        auto *screen = new StoreDamagedScreen(LocalDb::damagedMessage(),
+                                              StoreDamagedScreen::AfterRestore::Reopen, app);
+        screen->show();
+      },
+      Qt::QueuedConnection);
+  if (host->firstPageBuilt && !windowShown) host->firstPageBuilt();
+}
+
+// A damaged replica at start: the window shows the damaged state; once the
+// newest backup is restored the start-up goes on.
+void showDamagedAtStart(VelAppHost *host, const QString &message) {
+  auto *screen =
+      new StoreDamagedScreen(message, StoreDamagedScreen::AfterRestore::Continue, host->view);
+  QObject::connect(screen, &StoreDamagedScreen::restored, screen, [host, screen] {
+    screen->hide();
+    screen->deleteLater();
+    startOnOpenStore(host, true);
+  });
+  screen->show();
   if (host->firstPageBuilt) host->firstPageBuilt();
+}
+} // namespace
+
+QCoro::Task<void> startApplication(VelAppHost *host) {
+  VelApp::applyTheme();
+  try {
+    co_await LocalDb::init();
+  } catch (const LocalDbError &e) {
+    if (e.isDamaged() && host->view)
+      showDamagedAtStart(host, e.message());
+    else
+      showFatal(e.message());
+    co_return;
+  } catch (const std::exception &e) {
+    showFatal(QStringLiteral("تعذّر تشغيل البرنامج: %1").arg(QString::fromUtf8(e.what())));
+    co_return;
+  }
+  co_await startOnOpenStore(host, false);
 }

@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 
-// The application's start-up inside the window the program gives it. A failure
-// to open the local database shows a message window and ends the program with 1.
+// The application's start-up inside the window the program gives it. A damaged
+// local database shows the damaged state in the window, with the newest backup
+// offered for restoring; any other failure to open it shows a message window
+// and ends the program with 1.
 QCoro::Task<void> startApplication(VelAppHost *host);

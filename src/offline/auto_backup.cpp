@@ -124,6 +124,12 @@ QList<QFileInfo> AutoBackup::list() {
   return files;
 }
 
+std::optional<QFileInfo> AutoBackup::latest() {
+  const QList<QFileInfo> files = backupsOldestFirst();
+  if (files.isEmpty()) return std::nullopt;
+  return files.last();
+}
+
 void AutoBackup::restore(const QString &path) {
   if (!QFileInfo(path).isFile())
     throw LocalDbError(QStringLiteral("ملف النسخة الاحتياطية غير موجود: %1").arg(path));
@@ -143,11 +149,16 @@ void AutoBackup::restore(const QString &path) {
     throw;
   }
 
+  // A damaged replica does not open again; it stays closed, as it was.
+  const bool damaged = LocalDb::isDamaged();
+  const auto reopenPrevious = [damaged] {
+    if (!damaged) LocalDb::reopen();
+  };
   LocalDb::close();
   if (!moveDbFiles(live, previous)) {
     // Nothing was replaced: the current database stays.
     removeDbFiles(staged);
-    LocalDb::reopen();
+    reopenPrevious();
     throw LocalDbError(QStringLiteral("تعذّر استبدال قاعدة البيانات الحالية."));
   }
   try {
@@ -159,9 +170,14 @@ void AutoBackup::restore(const QString &path) {
     removeDbFiles(live);
     removeDbFiles(staged);
     moveDbFiles(previous, live);
-    LocalDb::reopen(); // the previous file as it was; no folder work that could fail again
+    reopenPrevious(); // the previous file as it was; no folder work that could fail again
     throw LocalDbError(QStringLiteral("تعذّرت الاستعادة، وبقيت البيانات السابقة كما كانت: %1")
-                           .arg(QString::fromUtf8(e.what())));
+                           .arg(QString::fromUtf8(e.what())),
+                       damaged);
   }
-  removeDbFiles(previous);
+  // A damaged file is set aside, not deleted: what it still holds may be recovered.
+  if (damaged)
+    moveDbFiles(previous, live + QStringLiteral(".damaged"));
+  else
+    removeDbFiles(previous);
 }

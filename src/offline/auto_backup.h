@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Copies of the local database in the backups folder: one a day at start-up,
 // the newest 14 kept; also on demand and before a restore.
 class AutoBackup {
@@ -19,6 +21,8 @@ public:
 
   // Backup files of the backups folder, newest first; empty without the folder.
   static QList<QFileInfo> list();
+  // The newest backup file, the one a damaged replica is restored from.
+  static std::optional<QFileInfo> latest();
 
   // "vel_backup_2025-03-07T09-15-42.db" for that local time.
   static QString fileName(const QDateTime &localTime);
@@ -31,6 +35,8 @@ public:
   // Replaces the database by the copy at path and reopens it. The copy is
   // checked first; when anything fails after the current database was closed,
   // the previous database is opened again. Throws LocalDbError with a message
-  // ready to show; the program is never left without an open database.
+  // ready to show; the program is never left without an open database, unless
+  // it was damaged: then it stays closed until a restore succeeds, and the
+  // damaged file is kept beside the restored one as "vel.db.damaged".
   static void restore(const QString &path);
 };

@@ -29,6 +29,8 @@ QString g_dir;
 QString g_dbPath;
 bool g_keyTried = false;
 std::unique_ptr<Crypto::GcmKey> g_key;
+// Set once the open replica met a corruption error; cleared by the next open.
+bool g_damaged = false;
 
 const QByteArray kSealPrefix = QByteArrayLiteral("e1:");
 
@@ -355,7 +357,35 @@ QString isolated(const QString &path) {
   return QChar(0x2068) + QDir::toNativeSeparators(path) + QChar(0x2069);
 }
 
+LocalDbError damaged() {
+  g_damaged = true;
+  return LocalDbError(LocalDb::damagedMessage(), true);
+}
+
+// SQLite takes an empty file for a new database. An empty replica in a data
+// folder that already sealed documents or kept backups lost its content.
+bool emptiedAfterUse() {
+  const QFileInfo file(g_dbPath);
+  if (!file.exists() || file.size() > 0) return false;
+  // Pages still in the write-ahead log are not lost.
+  if (QFileInfo(g_dbPath + QStringLiteral("-wal")).size() > 0) return false;
+  if (QFileInfo::exists(SecureStore::pepperFile())) return true;
+  const QDir backups(QDir(g_dir).filePath(QStringLiteral("backups")));
+  return !backups.entryList({QStringLiteral("*.db")}, QDir::Files | QDir::Hidden).isEmpty();
+}
+
+// The damage reaches whoever made the call, and the frame through LocalDbHealth.
+std::optional<QString> onCorruption(sqlite3 *db, int) {
+  if (!g_db.isOpen() || db != g_db.handle()) return std::nullopt;
+  if (!g_damaged) {
+    g_damaged = true;
+    emit LocalDbHealth::instance().damaged();
+  }
+  return LocalDb::damagedMessage();
+}
+
 void open() {
+  if (emptiedAfterUse()) throw damaged();
   SqliteDb db;
   try {
     db = SqliteDb::open(g_dbPath);
@@ -364,16 +394,22 @@ void open() {
                            .arg(isolated(g_dbPath), e.message()));
   }
   try {
+    // Every page, before anything is written: about 30 ms for a hotel's year
+    // (65,000 documents), against a damaged page met later by a read.
+    auto check = db.prepare(QStringLiteral("PRAGMA quick_check(1)"));
+    if (!check.step() || check.text(0) != QLatin1String("ok")) throw damaged();
+  } catch (const SqliteError &e) {
+    if (e.isCorruption()) throw damaged();
+    throw LocalDbError(QStringLiteral("تعذّر تجهيز قاعدة البيانات المحلية (%1): %2")
+                           .arg(isolated(g_dbPath), e.message()));
+  }
+  try {
     db.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
     for (const auto &shape : shapes())
       db.exec(QString::fromLatin1(shape.create));
   } catch (const SqliteError &e) {
-    const int primary = e.code() & 0xff;
-    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
-      throw LocalDbError(
-          QStringLiteral("ملف قاعدة البيانات المحلية تالف أو ليس قاعدة بيانات لهذا البرنامج: %1")
-              .arg(isolated(g_dbPath)));
+    if (e.isCorruption()) throw damaged();
     throw LocalDbError(QStringLiteral("تعذّر تجهيز قاعدة البيانات المحلية (%1): %2")
                            .arg(isolated(g_dbPath), e.message()));
   }
@@ -389,7 +425,9 @@ void open() {
                              .arg(isolated(g_dbPath)));
   }
   g_db = std::move(db);
+  g_damaged = false;
   dropCache();
+  SqliteDb::setCorruptionHandler(onCorruption);
   sqlite3_update_hook(g_db.handle(), onRowChange, nullptr);
   sqlite3_rollback_hook(g_db.handle(), onRollback, nullptr);
 }
@@ -424,6 +462,8 @@ void encMigrate() {
 }
 
 void requireOpen() {
+  // Nothing more is read from or written to a damaged file.
+  if (g_damaged) throw SqliteError(SQLITE_CORRUPT, LocalDb::damagedMessage());
   if (!g_db.isOpen())
     throw SqliteError(SQLITE_MISUSE, QStringLiteral("local database is not open"));
 }
@@ -449,6 +489,21 @@ void LocalDb::initAt(const QString &dataFolder) {
   g_keyTried = false;
   open();
   encMigrate();
+  if (g_damaged) throw LocalDbError(damagedMessage(), true);
+}
+
+LocalDbHealth &LocalDbHealth::instance() {
+  static LocalDbHealth health;
+  return health;
+}
+
+bool LocalDb::isDamaged() {
+  return g_damaged;
+}
+
+QString LocalDb::damagedMessage() {
+  return QStringLiteral("ملف قاعدة البيانات المحلية تالف أو ليس قاعدة بيانات لهذا البرنامج: %1")
+      .arg(isolated(g_dbPath));
 }
 
 bool LocalDb::isOpen() {
@@ -804,6 +859,7 @@ void LocalDb::close() {
 }
 
 void LocalDb::resetForTests() {
+  g_damaged = false;
   g_db.close();
   dropCache();
   g_dir.clear();

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -21,8 +22,26 @@
 // The database could not be prepared at start-up; the message is ready to show.
 class LocalDbError : public std::runtime_error {
 public:
-  explicit LocalDbError(const QString &message) : std::runtime_error(message.toStdString()) {}
+  explicit LocalDbError(const QString &message, bool damaged = false)
+      : std::runtime_error(message.toStdString()), damaged_(damaged) {}
   QString message() const { return QString::fromStdString(what()); }
+  // The file is damaged: restoring a backup is the way out.
+  bool isDamaged() const { return damaged_; }
+
+private:
+  bool damaged_;
+};
+
+// Tells, once per damage, that the open replica was found damaged. From then
+// on every read and write of the store fails with the damaged message, until
+// a backup is restored.
+class LocalDbHealth : public QObject {
+  Q_OBJECT
+public:
+  static LocalDbHealth &instance();
+
+signals:
+  void damaged();
 };
 
 // The device's replica of the hotel's tables and the program's own store
@@ -35,11 +54,17 @@ public:
   static inline const QString kFolderName = QStringLiteral("ZentavoVEL");
 
   // Prepares the data folder inside the per-user application-support folder
-  // and opens the database. Throws LocalDbError.
+  // and opens the database. Throws LocalDbError; isDamaged() when the file is
+  // damaged (a quick check of every page), or empty although this data folder
+  // was used before (its pepper or a backup exists).
   static QCoro::Task<void> init();
   // The same, on an explicit data folder (tests and tools).
   static void initAt(const QString &dataFolder);
   static bool isOpen();
+  // The replica was found damaged, at start or by any later read or write.
+  static bool isDamaged();
+  // "The local database file is damaged...", ready to show.
+  static QString damagedMessage();
 
   static QString dir();
   static QString dbPath();

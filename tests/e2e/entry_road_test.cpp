@@ -9,6 +9,7 @@
 #include "core/navigator.h"
 #include "core/screens/entry_hooks.h"
 #include "core/screens/login_screen.h"
+#include "core/screens/store_damaged_screen.h"
 #include "core/screens/sync_bar.h"
 #include "core/screens/sync_link.h"
 #include "core/vel_app.h"
@@ -19,10 +20,12 @@
 #include "offline/local_db.h"
 #include "offline/offline_sync.h"
 #include "platform/backend/http_backend_client.h"
+#include "support/damaged_replica.h"
 #include "test_support.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -166,5 +169,107 @@ TEST_F(EntryRoad, OwnerSignsInSyncsLosesTheBackendAndLocks) {
   EXPECT_FALSE(DesktopAuth::currentUser().has_value());
   EXPECT_TRUE(bar->isHidden());
 }
+
+// Start-up on a data folder as it was left: a damaged replica shows the damaged
+// state with the newest backup offered; restoring it goes on to the login page.
+struct StartCase {
+  const char *name;
+  std::function<void(const QString &folder)> make;
+  bool damaged;
+};
+void PrintTo(const StartCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// The program's data folder in a folder of the test's own.
+class EntryFolder : public EntryRoad {
+protected:
+  void SetUp() override {
+    EntryRoad::SetUp();
+    dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", folder.path().toUtf8());
+  }
+  void TearDown() override {
+    EntryRoad::TearDown();
+    qputenv("XDG_DATA_HOME", dataHome);
+  }
+  QString data() const { return folder.file(QStringLiteral("ZentavoVEL")); }
+  QByteArray dataHome;
+};
+
+class EntryStart : public EntryFolder, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(EntryStart, DamagedReplicaShowsTheDamagedStateAndRestoresTheNewestBackup) {
+  const StartCase &c = GetParam();
+  c.make(data());
+  VelAppHost host;
+  host.view = view.get();
+  int shown = 0;
+  host.firstPageBuilt = [&] { ++shown; };
+  test::await(startApplication(&host));
+  view->resize(1280, 720);
+  view->show();
+  EXPECT_EQ(shown, 1);
+  auto *damaged = view->findChild<StoreDamagedScreen *>();
+  if (!c.damaged) {
+    EXPECT_EQ(damaged, nullptr);
+    ASSERT_NE(VelApp::instance(), nullptr);
+    EXPECT_NE(qobject_cast<LoginScreen *>(VelApp::instance()->navigator()->top()), nullptr);
+    EXPECT_TRUE(LocalDb::isOpen());
+    return;
+  }
+  ASSERT_NE(damaged, nullptr);
+  EXPECT_EQ(damaged->title(), "قاعدة البيانات المحلية تالفة");
+  EXPECT_EQ(damaged->geometry(), view->rect());
+  EXPECT_FALSE(LocalDb::isOpen());
+  ASSERT_NE(damaged->restoreButton(), nullptr);
+  QTest::mouseClick(damaged->restoreButton(), Qt::LeftButton);
+  EXPECT_TRUE(damaged->errorText().isEmpty()) << damaged->errorText().toStdString();
+  ASSERT_NE(VelApp::instance(), nullptr);
+  EXPECT_NE(qobject_cast<LoginScreen *>(VelApp::instance()->navigator()->top()), nullptr);
+  EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 300);
+  EXPECT_TRUE(QFileInfo::exists(data() + "/vel.db.damaged")) << "kept for recovery";
+  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(EntryFolder, DamageMetLaterCoversTheFrameAndOffersTheNewestBackup) {
+  test::usedReplica(data(), true);
+  VelAppHost host;
+  host.view = view.get();
+  test::await(startApplication(&host));
+  view->resize(1280, 720);
+  view->show();
+  VelApp *app = VelApp::instance();
+  ASSERT_NE(app, nullptr);
+
+  test::scrambleDataPages(LocalDb::dbPath());
+  LocalDb::db().exec("PRAGMA shrink_memory"); // the pages are read from the file again
+  EXPECT_THROW(LocalDb::all("hotel_rooms"), SqliteError);
+  StoreDamagedScreen *damaged = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (damaged = app->findChild<StoreDamagedScreen *>()); }));
+  EXPECT_TRUE(damaged->isVisible());
+  EXPECT_EQ(damaged->geometry(), app->rect());
+  ASSERT_NE(damaged->restoreButton(), nullptr);
+  QTest::mouseClick(damaged->restoreButton(), Qt::LeftButton);
+  EXPECT_EQ(damaged->title(), "تمت استعادة آخر نسخة احتياطية");
+  EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, EntryStart,
+    testing::Values(StartCase{"FirstStartOnAnEmptyFolder", [](const QString &) {}, false},
+                    StartCase{"RandomBytesOverDataPages",
+                              [](const QString &folder) {
+                                test::usedReplica(folder, true);
+                                test::scrambleDataPages(folder + "/vel.db");
+                              },
+                              true},
+                    StartCase{"EmptyFileAfterPriorUse",
+                              [](const QString &folder) {
+                                test::usedReplica(folder, true);
+                                test::emptyFile(folder + "/vel.db");
+                              },
+                              true}),
+    [](const testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 } // namespace

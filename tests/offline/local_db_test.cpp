@@ -2,10 +2,12 @@
 
 #include "offline/local_db.h"
 #include "platform/sqlite/sqlite_db.h"
+#include "support/damaged_replica.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -167,47 +169,118 @@ TEST(LocalDb, FilePathStaysInsideTheBucketFolder) {
   EXPECT_THROW(LocalDb::filePath("..", "x"), std::invalid_argument);
 }
 
-TEST(LocalDb, CorruptOrForeignFileFailsWithAClearMessage) {
+QByteArray fileBytes(const QString &path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+TEST(LocalDb, DamagedOrForeignFileFailsWithAClearMessage) {
   struct Case {
     const char *name;
-    std::function<void(const QString &)> make;
+    std::function<void(const QString &folder)> make;
+    bool damaged;
   };
+  const auto db = [](const QString &folder) { return folder + "/vel.db"; };
   const Case cases[] = {
-      {"garbage",
-       [](const QString &path) {
-         QFile f(path);
+      {"garbage header",
+       [&](const QString &folder) {
+         QFile f(db(folder));
          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
          f.write(QByteArray(4096, 'x'));
-       }},
+       },
+       true},
       {"foreign",
-       [](const QString &path) {
-         SqliteDb db = SqliteDb::open(path);
-         db.exec("CREATE TABLE docs(id INTEGER PRIMARY KEY, body BLOB)");
-       }},
+       [&](const QString &folder) {
+         SqliteDb other = SqliteDb::open(db(folder));
+         other.exec("CREATE TABLE docs(id INTEGER PRIMARY KEY, body BLOB)");
+       },
+       false},
+      {"random bytes over data pages",
+       [&](const QString &folder) {
+         test::usedReplica(folder);
+         test::scrambleDataPages(db(folder));
+       },
+       true},
+      {"empty file beside the pepper",
+       [&](const QString &folder) {
+         test::usedReplica(folder);
+         test::emptyFile(db(folder));
+       },
+       true},
+      {"empty file beside a backup",
+       [&](const QString &folder) {
+         test::usedReplica(folder, true);
+         QFile::remove(folder + "/.dk");
+         test::emptyFile(db(folder));
+       },
+       true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     test::TempFolder home;
-    c.make(home.file("vel.db"));
-    const QByteArray before = [&] {
-      QFile f(home.file("vel.db"));
-      f.open(QIODevice::ReadOnly);
-      return f.readAll();
-    }();
+    c.make(home.path());
+    const QByteArray before = fileBytes(db(home.path()));
     try {
       LocalDb::initAt(home.path());
-      ADD_FAILURE() << c.name << ": init should fail";
+      ADD_FAILURE() << "init should fail";
     } catch (const LocalDbError &e) {
-      EXPECT_TRUE(e.message().contains(QStringLiteral("قاعدة البيانات المحلية"))) << c.name;
+      EXPECT_TRUE(e.message().contains(QStringLiteral("قاعدة البيانات المحلية")));
+      EXPECT_EQ(e.isDamaged(), c.damaged);
+      EXPECT_EQ(LocalDb::isDamaged(), c.damaged);
     }
     EXPECT_FALSE(LocalDb::isOpen());
-    if (QString::fromLatin1(c.name) == QLatin1String("garbage")) {
-      QFile f(home.file("vel.db"));
-      f.open(QIODevice::ReadOnly);
-      EXPECT_EQ(f.readAll(), before) << "a damaged file is never overwritten";
-    }
+    if (c.damaged) EXPECT_EQ(fileBytes(db(home.path())), before) << "never overwritten";
     LocalDb::resetForTests();
   }
+}
+
+TEST(LocalDb, EmptyFileOfAFirstStartBecomesTheDatabase) {
+  test::TempFolder home;
+  QFile(home.file("vel.db")).open(QIODevice::WriteOnly);
+  LocalDb::initAt(home.path());
+  EXPECT_EQ(tableNames(), (QStringList{"conflicts", "docs", "meta", "outbox"}));
+  LocalDb::resetForTests();
+}
+
+TEST(LocalDb, DamageMetLaterRefusesTheStoreAndLeavesTheFailedWriteUndone) {
+  test::TempFolder home;
+  test::usedReplica(home.path());
+  LocalDb::initAt(home.path());
+  QSignalSpy damaged(&LocalDbHealth::instance(), &LocalDbHealth::damaged);
+  test::scrambleDataPages(LocalDb::dbPath());
+  LocalDb::db().exec("PRAGMA shrink_memory"); // the pages are read from the file again
+
+  // A queued write whose document lies on a damaged page.
+  try {
+    LocalDb::tx([] {
+      LocalDb::enqueue("hotel_rooms", "upsert", Row{{"id", "r299"}}, {});
+      LocalDb::put("hotel_rooms", "r299", Row{{"id", "r299"}});
+    });
+    ADD_FAILURE() << "the write should fail";
+  } catch (const SqliteError &e) {
+    EXPECT_EQ(e.message(), LocalDb::damagedMessage()) << "never SQLite's own text";
+  }
+  EXPECT_TRUE(LocalDb::isDamaged());
+  EXPECT_EQ(damaged.size(), 1);
+  // Nothing more is read or written.
+  for (const auto &[what, call] :
+       std::initializer_list<std::pair<const char *, std::function<void()>>>{
+           {"read", [] { LocalDb::all("hotel_rooms"); }},
+           {"outbox", [] { LocalDb::outboxCount(); }},
+           {"write", [] {
+              LocalDb::put("hotel_rooms", "r1", Row{{"id", "r1"}});
+            }}}) {
+    SCOPED_TRACE(what);
+    EXPECT_THROW(call(), SqliteError);
+  }
+  EXPECT_EQ(damaged.size(), 1) << "told once";
+  // The outbox in the file is as it was.
+  SqliteDb raw = SqliteDb::open(LocalDb::dbPath());
+  auto count = raw.prepare("SELECT count(*) FROM outbox");
+  ASSERT_TRUE(count.step());
+  EXPECT_EQ(count.int64(0), 0);
+  LocalDb::resetForTests();
 }
 
 } // namespace

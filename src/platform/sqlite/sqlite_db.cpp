@@ -5,14 +5,36 @@
 #include <utility>
 
 namespace {
+SqliteDb::CorruptionHandler g_onCorruption;
+
+bool isCorruptionCode(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT ||
+         rc == SQLITE_IOERR_CORRUPTFS;
+}
+
+[[noreturn]] void fail(sqlite3 *db, int rc, const QString &message) {
+  if (g_onCorruption && isCorruptionCode(rc))
+    if (auto replaced = g_onCorruption(db, rc)) throw SqliteError(rc, *replaced);
+  throw SqliteError(rc, message);
+}
+
 [[noreturn]] void fail(sqlite3 *db, int rc) {
   const char *msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  throw SqliteError(rc, QString::fromUtf8(msg ? msg : "sqlite error"));
+  fail(db, rc, QString::fromUtf8(msg ? msg : "sqlite error"));
 }
 } // namespace
 
 SqliteError::SqliteError(int code, const QString &message)
     : std::runtime_error(message.toStdString()), code_(code) {}
+
+bool SqliteError::isCorruption() const {
+  return isCorruptionCode(code_);
+}
+
+void SqliteDb::setCorruptionHandler(CorruptionHandler handler) {
+  g_onCorruption = std::move(handler);
+}
 
 SqliteDb::~SqliteDb() {
   close();
@@ -54,7 +76,7 @@ void SqliteDb::exec(const QString &sql) {
   if (rc != SQLITE_OK) {
     const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
     sqlite3_free(err);
-    throw SqliteError(rc, msg);
+    fail(db_, rc, msg);
   }
 }
 

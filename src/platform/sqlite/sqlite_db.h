@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -15,6 +17,8 @@ public:
   SqliteError(int code, const QString &message);
   int code() const { return code_; }
   QString message() const { return QString::fromStdString(what()); }
+  // The file is damaged or is no database (SQLITE_CORRUPT, SQLITE_NOTADB and kin).
+  bool isCorruption() const;
 
 private:
   int code_;
@@ -34,6 +38,12 @@ public:
 
   // Opens (and creates when missing) the file read-write.
   static SqliteDb open(const QString &path);
+
+  // Told of every corruption error on any connection before it is thrown, so
+  // that the owner of a connection learns of damage whoever made the call;
+  // gives the message to throw instead of SQLite's, or none to keep it.
+  using CorruptionHandler = std::function<std::optional<QString>(sqlite3 *db, int code)>;
+  static void setCorruptionHandler(CorruptionHandler handler);
 
   bool isOpen() const { return db_ != nullptr; }
   void close();
