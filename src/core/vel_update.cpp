@@ -1,22 +1,23 @@
 #include "core/vel_update.h"
 
+#include "offline/local_db.h"
 #include "platform/backend/backend_client.h"
-#include "platform/system/app_folders.h"
 #include "platform/system/process_launcher.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -125,17 +126,20 @@ QString VelUpdate::mb(qint64 bytes) {
   return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
 }
 
-QString VelUpdate::installerPath(const VelRelease &release) {
-  // Only the version and the build name the file, and only in safe characters,
-  // so a release record cannot choose where the file goes.
+QString VelUpdate::installerFileName(const VelRelease &release) {
+  // Only the version and the build name the file, and only in safe characters.
   static const QRegularExpression unsafe(QStringLiteral("[^0-9A-Za-z.-]"));
   QString version = release.version;
   version.remove(unsafe);
   version.replace(QRegularExpression(QStringLiteral("\\.{2,}")), QStringLiteral("."));
   while (version.startsWith(QLatin1Char('.')))
     version.remove(0, 1);
-  return QDir(AppFolders::temp())
-      .filePath(QStringLiteral("ZentavoVEL_Setup_%1_%2.run").arg(version).arg(release.build));
+  return QStringLiteral("ZentavoVEL_Setup_%1_%2.run").arg(version).arg(release.build);
+}
+
+QString VelUpdate::downloadsFolder() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+      .filePath(LocalDb::kFolderName + QStringLiteral("/updates"));
 }
 
 QCoro::Task<void> VelUpdate::install(const VelRelease &release,
@@ -145,10 +149,15 @@ QCoro::Task<void> VelUpdate::install(const VelRelease &release,
   if (!QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(release.sha256).hasMatch())
     fail(kDigestMismatch);
 
-  const QString path = installerPath(release);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    fail(QStringLiteral("تعذّر حفظ المثبّت في المجلد المؤقت."));
+  // Earlier downloads have served: the program runs again, so their installers ended.
+  const QString parent = downloadsFolder();
+  ProcessLauncher::PrivateProgram::discardAll(parent);
+  // Another local user can neither read nor replace the file in its private
+  // folder, and what is started is the file written here, held open since.
+  const QString fileName = installerFileName(release);
+  const std::unique_ptr<ProcessLauncher::PrivateProgram> file =
+      ProcessLauncher::PrivateProgram::create(parent, fileName);
+  if (!file) fail(QStringLiteral("تعذّر حفظ المثبّت في المجلد المؤقت."));
 
   QNetworkAccessManager nam;
   QNetworkRequest req(url);
@@ -168,6 +177,8 @@ QCoro::Task<void> VelUpdate::install(const VelRelease &release,
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] { connected = true; });
   connectTimer.start(kConnectTimeoutMs);
 
+  // The digest of the bytes as they are written, not of a file read back later.
+  QCryptographicHash hash(QCryptographicHash::Sha256);
   qint64 received = 0;
   qint64 expected = -1;
   bool statusChecked = false;
@@ -187,11 +198,12 @@ QCoro::Task<void> VelUpdate::install(const VelRelease &release,
     }
     while (reply->bytesAvailable() > 0) {
       const QByteArray chunk = reply->read(64 * 1024);
-      if (file.write(chunk) != chunk.size()) {
+      if (!file->write(chunk)) {
         failure = QStringLiteral("تعذّر حفظ المثبّت في المجلد المؤقت.");
         reply->abort();
         return;
       }
+      hash.addData(chunk);
       received += chunk.size();
       if (progress) progress(received, expected);
     }
@@ -200,35 +212,24 @@ QCoro::Task<void> VelUpdate::install(const VelRelease &release,
   if (!reply->isFinished()) co_await qCoro(reply.data(), &QNetworkReply::finished);
   if (failure.isEmpty()) drain();
   const QNetworkReply::NetworkError err = reply->error();
-  file.close();
   if (failure.isEmpty() && !statusChecked) {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     failure = status ? QStringLiteral("تعذّر تنزيل المثبّت (رمز %1).").arg(status) : kDownloadBroken;
   }
   if (failure.isEmpty() && err != QNetworkReply::NoError) failure = kDownloadBroken;
   if (!failure.isEmpty()) {
-    QFile::remove(path);
+    file->discard();
     fail(failure);
   }
 
-  QFile written(path);
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!written.open(QIODevice::ReadOnly) || !hash.addData(&written)) {
-    QFile::remove(path);
-    fail(kDigestMismatch);
-  }
-  written.close();
-  if (QString::fromLatin1(hash.result().toHex()) != release.sha256) {
-    QFile::remove(path);
+  if (!file->seal() || QString::fromLatin1(hash.result().toHex()) != release.sha256) {
+    file->discard();
     fail(kDigestMismatch);
   }
 
-  QFile::setPermissions(path,
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  if (!ProcessLauncher::startDetached(
-          path, {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
-                 QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")}))
-    fail(QStringLiteral("تعذّر تشغيل المثبّت."));
+  const QStringList arguments{QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
+                              QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")};
+  if (!file->startDetached(arguments)) fail(QStringLiteral("تعذّر تشغيل المثبّت."));
   co_await QCoro::sleepFor(std::chrono::milliseconds(600));
   g_exit(0);
 }

@@ -49,8 +49,11 @@ public:
 
   // "5.0 MB" for 5,242,880 bytes; empty for nothing.
   static QString mb(qint64 bytes);
-  // Where the installer of a release is written.
-  static QString installerPath(const VelRelease &release);
+  // The name the installer of a release is saved under.
+  static QString installerFileName(const VelRelease &release);
+  // Each download is saved in a fresh private folder of its own inside this
+  // one (in the user's cache, never the shared temporary folder).
+  static QString downloadsFolder();
 
   // How the program ends after starting the installer (tests replace it).
   static void setExitHandler(std::function<void(int)> handler);

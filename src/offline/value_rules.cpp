@@ -78,10 +78,10 @@ qint64 daysFromCivil(qint64 y, qint64 m, qint64 d) {
   return era * 146097 + doe - 719468 + (d - 1);
 }
 
-// Microseconds since the epoch of an ISO-8601 date-time
+// The instant of an ISO-8601 date-time
 // (yyyy-MM-dd[T ]HH[:mm[:ss[.ffffff]]][Z|±HH[:mm]]); a text without a zone is
 // local time.
-std::optional<qint64> parseInstant(const QString &s) {
+std::optional<Instant> parseInstant(const QString &s) {
   qsizetype i = 0;
   int sign = 1;
   if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) {
@@ -106,7 +106,7 @@ std::optional<qint64> parseInstant(const QString &s) {
   if (day < 0) return std::nullopt;
   i += 2;
   int hour = 0, minute = 0, second = 0;
-  qint64 micros = 0;
+  qint32 micros = 0;
   bool hasZone = false;
   qint64 offsetMinutes = 0;
   if (i < s.size()) {
@@ -134,7 +134,7 @@ std::optional<qint64> parseInstant(const QString &s) {
       QString frac = s.mid(fStart, qMin<qsizetype>(i - fStart, 6));
       while (frac.size() < 6)
         frac += QLatin1Char('0');
-      micros = frac.toLongLong();
+      micros = frac.toInt();
     }
     if (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
     if (i < s.size()) {
@@ -170,7 +170,7 @@ std::optional<qint64> parseInstant(const QString &s) {
     const QDateTime local(utc.date(), utc.time(), Qt::LocalTime);
     if (local.isValid()) secs = local.toSecsSinceEpoch();
   }
-  return secs * 1000000 + micros;
+  return Instant{secs, micros};
 }
 
 bool looksLikeInstant(const QString &s) {
@@ -225,11 +225,13 @@ SortKey SortKey::of(const QJsonValue &v) {
 
 int compare(const SortKey &a, const SortKey &b) {
   if (a.value.isDouble() && b.value.isDouble()) return numberCompare(a.value, b.value);
+  // Numbers never look like instants, so only prepared texts can be compared as such.
+  if (a.instant && b.instant) {
+    const auto c = *a.instant <=> *b.instant;
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
   const QString ta = a.value.isDouble() ? textForm(a.value) : a.text;
   const QString tb = b.value.isDouble() ? textForm(b.value) : b.text;
-  // Numbers never look like instants, so only prepared texts can be compared as such.
-  if (a.instant && b.instant)
-    return *a.instant < *b.instant ? -1 : (*a.instant > *b.instant ? 1 : 0);
   const int c = QString::compare(ta, tb, Qt::CaseSensitive);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }

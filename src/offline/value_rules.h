@@ -18,12 +18,21 @@ bool equals(const QJsonValue &a, const QJsonValue &b);
 // Order of two non-null values: <0, 0 or >0.
 int compare(const QJsonValue &a, const QJsonValue &b);
 
+// A moment as whole seconds since the epoch and the microseconds into that
+// second. Microseconds alone would overflow 64 bits after the year 294247,
+// inside the range the backend stores (and the reader takes six-digit years).
+struct Instant {
+  qint64 secs = 0;
+  qint32 micros = 0; // 0..999999
+  friend auto operator<=>(const Instant &, const Instant &) = default;
+};
+
 // A value prepared once for many comparisons (sorting): its text form and,
 // for a date-time text, its instant.
 struct SortKey {
   QJsonValue value;
   QString text;
-  std::optional<qint64> instant;
+  std::optional<Instant> instant;
   static SortKey of(const QJsonValue &v);
 };
 int compare(const SortKey &a, const SortKey &b);

@@ -4,16 +4,26 @@
 #include "core/update_gate.h"
 #include "core/vel_update.h"
 #include "core/vel_version_card.h"
+#include "platform/system/process_launcher.h"
 #include "support/json_text.h"
+#include "support/qstring_print.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,20 +52,48 @@ public:
   QString url() const { return QStringLiteral("http://127.0.0.1:%1/setup.run").arg(serverPort()); }
 };
 
+QString sha256Of(const QByteArray &bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// Permission bits of a path (its last link not followed), -1 when it is not
+// there or belongs to another user.
+int privateMode(const QString &path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || st.st_uid != ::geteuid()) return -1;
+  return int(st.st_mode & 07777);
+}
+
 class VelUpdateTest : public ::testing::Test {
 protected:
+  // A program the launcher was asked to start, as it stood at that moment.
+  struct Start {
+    QString program;
+    QString file; // the path the started file was written at
+    int fileMode;
+    int folderMode;
+  };
+
   void SetUp() override {
     VelUpdate::resetForTests();
     fake = new test::FakeBackend;
     BackendClient::setInstance(fake);
     VelUpdate::setExitHandler([this](int code) { exitCode = code; });
+    ProcessLauncher::setBeforeStartForTests([this](const QString &program, const QStringList &) {
+      const QString file = QFileInfo(program).canonicalFilePath();
+      starts.append({program, file, privateMode(file), privateMode(QFileInfo(file).path())});
+      if (beforeStart) beforeStart(file);
+    });
   }
   void TearDown() override {
+    ProcessLauncher::setBeforeStartForTests({});
     BackendClient::setInstance(nullptr);
     VelUpdate::resetForTests();
   }
   test::FakeBackend *fake = nullptr;
   int exitCode = -1;
+  QList<Start> starts;
+  std::function<void(const QString &file)> beforeStart;
 };
 
 TEST_F(VelUpdateTest, ReleaseRecordIsReadAsTheBackendGivesIt) {
@@ -146,8 +184,7 @@ TEST_F(VelUpdateTest, GateCoversForMandatoryAndUndismissedOptionalReleases) {
 TEST_F(VelUpdateTest, InstallStartsOnlyAVerifiedDownloadFromASafeLink) {
   TinyHttp server;
   server.body = QByteArray("#!/bin/sh\nexit 0\n");
-  const QString goodSha = QString::fromLatin1(
-      QCryptographicHash::hash(server.body, QCryptographicHash::Sha256).toHex());
+  const QString goodSha = sha256Of(server.body);
   VelRelease r;
   r.version = "../../1.1";
   r.build = 7;
@@ -161,6 +198,9 @@ TEST_F(VelUpdateTest, InstallStartsOnlyAVerifiedDownloadFromASafeLink) {
     }
     return {};
   };
+  const auto downloads = [] {
+    return QDir(VelUpdate::downloadsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  };
 
   r.sha256 = goodSha;
   EXPECT_TRUE(failureOf(r).contains("غير آمن")) << "plain http is refused";
@@ -172,12 +212,14 @@ TEST_F(VelUpdateTest, InstallStartsOnlyAVerifiedDownloadFromASafeLink) {
   EXPECT_EQ(
       failureOf(bad),
       QStringLiteral("فشل التحقق من سلامة الملف. أعد المحاولة، وإن تكرر الأمر تواصل مع الدعم."));
-  EXPECT_FALSE(QFile::exists(VelUpdate::installerPath(bad)))
-      << "a file with the wrong digest is removed";
+  EXPECT_TRUE(starts.isEmpty()) << "a file with the wrong digest is not started";
+  EXPECT_EQ(downloads(), QStringList())
+      << "a file with the wrong digest is removed, folder and all";
   EXPECT_EQ(exitCode, -1);
 
   server.status = 404;
   EXPECT_EQ(failureOf(r), QStringLiteral("تعذّر تنزيل المثبّت (رمز 404)."));
+  EXPECT_EQ(downloads(), QStringList());
   server.status = 200;
 
   QList<std::pair<qint64, qint64>> progress;
@@ -187,9 +229,67 @@ TEST_F(VelUpdateTest, InstallStartsOnlyAVerifiedDownloadFromASafeLink) {
   ASSERT_FALSE(progress.isEmpty());
   EXPECT_EQ(progress.last(),
             std::make_pair(qint64(server.body.size()), qint64(server.body.size())));
-  const QString path = VelUpdate::installerPath(r);
-  EXPECT_TRUE(path.endsWith("/ZentavoVEL_Setup_1.1_7.run")) << path.toStdString();
-  QFile::remove(path);
+  ASSERT_EQ(starts.size(), 1);
+  EXPECT_TRUE(starts[0].file.endsWith("/ZentavoVEL_Setup_1.1_7.run"))
+      << starts[0].file.toStdString();
+}
+
+// Another local user could put a file of their own in the shared temporary
+// folder, or at the installer's path between its check and its start.
+TEST_F(VelUpdateTest, InstallerIsSavedPrivatelyAndTheCheckedFileIsTheOneStarted) {
+  test::TempFolder scratch;
+  const QString ranLog = scratch.file("ran");
+  const auto script = [&](const char *word) {
+    return "#!/bin/sh\necho " + QByteArray(word) + " >> '" + QFile::encodeName(ranLog) + "'\n";
+  };
+  TinyHttp server;
+  server.body = script("checked");
+  VelRelease r;
+  r.version = "1.1";
+  r.build = 7;
+  r.installerUrl = server.url();
+  r.sha256 = sha256Of(server.body);
+  VelUpdate::allowLoopbackHttpForTests(true);
+  // Once the download was checked, another file takes its name.
+  beforeStart = [&](const QString &file) {
+    QFile other(file + ".other");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write(script("swapped"));
+    other.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    other.close();
+    ASSERT_EQ(std::rename(QFile::encodeName(other.fileName()).constData(),
+                          QFile::encodeName(file).constData()),
+              0);
+  };
+
+  test::await(VelUpdate::install(r, {}));
+  test::await(VelUpdate::install(r, {}));
+  ASSERT_EQ(starts.size(), 2);
+  const QString tempFolder = QDir(QDir::tempPath()).canonicalPath();
+  const QString downloads = QDir(VelUpdate::downloadsFolder()).canonicalPath();
+  for (const Start &s : starts) {
+    SCOPED_TRACE(s.file.toStdString());
+    const QString folder = QFileInfo(s.file).path();
+    EXPECT_FALSE(folder == tempFolder || folder.startsWith(tempFolder + '/'));
+    EXPECT_EQ(QFileInfo(folder).path(), downloads);
+    EXPECT_EQ(s.folderMode, 0700);
+    EXPECT_EQ(s.fileMode, 0700);
+  }
+  EXPECT_NE(QFileInfo(starts[0].file).path(), QFileInfo(starts[1].file).path())
+      << "each download gets a folder of its own";
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(starts[0].file).path()))
+      << "the next download clears the earlier one";
+
+  // Each started program appends one line; give both the time to run.
+  QFile ran(ranLog);
+  const auto lines = [&] {
+    if (!ran.open(QIODevice::ReadOnly)) return QByteArray();
+    const QByteArray all = ran.readAll();
+    ran.close();
+    return all;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lines().count('\n') >= 2; }, 10000));
+  EXPECT_EQ(lines().toStdString(), "checked\nchecked\n");
 }
 
 } // namespace

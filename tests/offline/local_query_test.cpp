@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -265,6 +266,69 @@ TEST_F(LocalQueryRead, TimestampsOrderByInstant) {
       ids(run(OfflineClient::instance().from("hotel_stays").select().order("created_at", false))
               .rows()),
       (QStringList{"2", "4", "1", "3"}));
+}
+
+// Instants over the whole range the backend stores (4713 BC to 294276 AD, to
+// the microsecond) and the six-digit years the reader takes; equal ranks are
+// one instant written in two zones. A count of microseconds in 64 bits ends
+// at 294247-01-10T04:00:54.775807Z.
+TEST_F(LocalQueryRead, InstantsCompareAcrossTheWholeRange) {
+  const struct {
+    const char *text;
+    int rank;
+  } instants[] = {
+      {"-999999-01-01T00:00:00Z", 0},       {"-4712-11-24T00:00:00Z", 1},
+      {"-4712-11-24T00:00:00.000001Z", 2},  {"-4712-11-24T02:00:00.000001+02:00", 2},
+      {"1969-12-31T23:59:59.999999Z", 3},   {"1970-01-01T00:00:00Z", 4},
+      {"2025-01-05T10:00:00Z", 5},          {"294247-01-10T04:00:54.775807Z", 6},
+      {"294247-01-10T04:00:54.775808Z", 7}, {"294276-12-31T23:59:59.999998Z", 8},
+      {"294276-12-31T23:59:59.999999Z", 9}, {"294277-01-01T01:59:59.999999+02:00", 9},
+      {"294276-12-31T23:59:59-00:01", 10},  {"999999-12-31T23:59:59.999999Z", 11},
+  };
+  const auto sign = [](int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); };
+  Rows docs;
+  for (qsizetype i = 0; i < qsizetype(std::size(instants)); ++i) {
+    const auto &a = instants[i];
+    docs << Row{{"id", QString::number(i).rightJustified(2, '0')}, {"created_at", a.text}};
+    for (const auto &b : instants) {
+      SCOPED_TRACE(testing::Message() << a.text << " against " << b.text);
+      EXPECT_EQ(sign(ValueRules::compare(a.text, b.text)), sign(a.rank - b.rank));
+    }
+  }
+  seed("hotel_stays", docs);
+  const auto stays = [] { return OfflineClient::instance().from("hotel_stays").select(); };
+  const auto idsWhere = [&](const std::function<bool(int)> &keep) {
+    QStringList out;
+    for (qsizetype i = 0; i < qsizetype(std::size(instants)); ++i)
+      if (keep(instants[i].rank)) out << docs[i].value("id").toString();
+    return out;
+  };
+  EXPECT_EQ(ids(run(stays().order("created_at")).rows()), idsWhere([](int) { return true; }));
+  // The sort is stable: two spellings of one instant keep the store's order.
+  Rows descending = docs;
+  std::stable_sort(descending.begin(), descending.end(), [&](const Row &a, const Row &b) {
+    return instants[a.value("id").toString().toInt()].rank >
+           instants[b.value("id").toString().toInt()].rank;
+  });
+  EXPECT_EQ(ids(run(stays().order("created_at", false)).rows()), ids(descending));
+
+  using Op = bool (*)(int);
+  const struct {
+    const char *name;
+    Op holds;
+    LocalQuery &(LocalQuery::*apply)(const QString &, const QJsonValue &);
+  } ops[] = {{"gt", [](int c) { return c > 0; }, &LocalQuery::gt},
+             {"gte", [](int c) { return c >= 0; }, &LocalQuery::gte},
+             {"lt", [](int c) { return c < 0; }, &LocalQuery::lt},
+             {"lte", [](int c) { return c <= 0; }, &LocalQuery::lte}};
+  for (const auto &bound : instants)
+    for (const auto &op : ops) {
+      SCOPED_TRACE(testing::Message() << op.name << " " << bound.text);
+      LocalQuery q = stays().order("id");
+      (q.*op.apply)("created_at", bound.text);
+      EXPECT_EQ(ids(run(q).rows()),
+                idsWhere([&](int rank) { return op.holds(rank - bound.rank); }));
+    }
 }
 
 TEST_F(LocalQueryRead, LimitAndResultShapes) {
