@@ -49,6 +49,17 @@ protected:
   test::FreshDb db;
 };
 
+// The four range filters, each with what it keeps of a comparison's sign.
+struct RangeOp {
+  const char *name;
+  bool (*holds)(int);
+  LocalQuery &(LocalQuery::*apply)(const QString &, const QJsonValue &);
+};
+const RangeOp kRangeOps[] = {{"gt", [](int c) { return c > 0; }, &LocalQuery::gt},
+                             {"gte", [](int c) { return c >= 0; }, &LocalQuery::gte},
+                             {"lt", [](int c) { return c < 0; }, &LocalQuery::lt},
+                             {"lte", [](int c) { return c <= 0; }, &LocalQuery::lte}};
+
 TEST(ValueRules, TextFormsOfValues) {
   const struct {
     QJsonValue value;
@@ -190,15 +201,7 @@ TEST_F(LocalQueryRead, NarrowedReadsAgreeWithCheckingEveryDocumentThroughWrites)
     if (pick < int(std::size(cells))) r.insert("d", cells[pick]); // else the column is missing
     return r;
   };
-  using Op = bool (*)(int);
-  const struct {
-    const char *name;
-    Op holds;
-    LocalQuery &(LocalQuery::*apply)(const QString &, const QJsonValue &);
-  } ops[] = {{"gt", [](int c) { return c > 0; }, &LocalQuery::gt},
-             {"gte", [](int c) { return c >= 0; }, &LocalQuery::gte},
-             {"lt", [](int c) { return c < 0; }, &LocalQuery::lt},
-             {"lte", [](int c) { return c <= 0; }, &LocalQuery::lte}};
+  const auto &ops = kRangeOps;
   const auto check = [&](const char *when) {
     const Rows all = LocalDb::all("hotel_rooms");
     for (const auto &lower : ops)
@@ -312,15 +315,7 @@ TEST_F(LocalQueryRead, InstantsCompareAcrossTheWholeRange) {
   });
   EXPECT_EQ(ids(run(stays().order("created_at", false)).rows()), ids(descending));
 
-  using Op = bool (*)(int);
-  const struct {
-    const char *name;
-    Op holds;
-    LocalQuery &(LocalQuery::*apply)(const QString &, const QJsonValue &);
-  } ops[] = {{"gt", [](int c) { return c > 0; }, &LocalQuery::gt},
-             {"gte", [](int c) { return c >= 0; }, &LocalQuery::gte},
-             {"lt", [](int c) { return c < 0; }, &LocalQuery::lt},
-             {"lte", [](int c) { return c <= 0; }, &LocalQuery::lte}};
+  const auto &ops = kRangeOps;
   for (const auto &bound : instants)
     for (const auto &op : ops) {
       SCOPED_TRACE(testing::Message() << op.name << " " << bound.text);
