@@ -8,13 +8,12 @@ option(VEL_PCH "Precompile the Qt and standard headers the targets use" ON)
 # sit under it too), leaves the working folder out, and the compiler maps the
 # folder out of the debug information and __FILE__, so a clone elsewhere gets
 # the same objects. The sloppiness lets compilations that use a precompiled
-# header hit as well. Qt Test's folder defines (for QFINDTESTDATA, which the
-# tests do not use) are left out of the hash for the same reason.
+# header hit as well.
 find_program(CCACHE_PROGRAM ccache)
 if(VEL_CCACHE AND CCACHE_PROGRAM)
   set(_vel_launcher env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      CCACHE_IGNOREOPTIONS=-DQT_TESTCASE_* ${CCACHE_PROGRAM})
+      ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${_vel_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_vel_launcher})
   add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.)

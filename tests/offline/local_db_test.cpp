@@ -230,7 +230,9 @@ TEST(LocalDb, DamagedOrForeignFileFailsWithAClearMessage) {
       EXPECT_EQ(LocalDb::isDamaged(), c.damaged);
     }
     EXPECT_FALSE(LocalDb::isOpen());
-    if (c.damaged) EXPECT_EQ(fileBytes(db(home.path())), before) << "never overwritten";
+    if (c.damaged) {
+      EXPECT_EQ(fileBytes(db(home.path())), before) << "never overwritten";
+    }
     LocalDb::resetForTests();
   }
 }

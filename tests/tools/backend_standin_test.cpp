@@ -258,7 +258,9 @@ TEST_F(StandInRefusalsTest, OnlyAUsersOwnAccessTokenCountsAsSignedIn) {
     SCOPED_TRACE(c.name);
     const RawAnswer a = ask(c.method, c.target, c.bearer, c.method == "POST" ? "{}" : "");
     EXPECT_EQ(a.status, c.status);
-    if (c.code) EXPECT_EQ(a.body.value("code").toString(), QString::fromLatin1(c.code));
+    if (c.code) {
+      EXPECT_EQ(a.body.value("code").toString(), QString::fromLatin1(c.code));
+    }
   }
   // A link opens its own object and no other.
   for (const char *path : {"p1/a.jpg", "p1/b.jpg"}) {
