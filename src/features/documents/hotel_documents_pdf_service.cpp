@@ -54,8 +54,15 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
   return file.commit();
 }
 
+// The window the dialog belongs to; a window already closed (a dialog on its way out)
+// would take the new dialog down with it.
+QWidget *dialogParent() {
+  QWidget *w = QApplication::activeWindow();
+  return w && w->isVisible() ? w : nullptr;
+}
+
 QCoro::Task<std::optional<QString>> askSavePath(QString suggested, QString folder) {
-  auto *dlg = new QFileDialog(QApplication::activeWindow(), QStringLiteral("حفظ ملف PDF"));
+  auto *dlg = new QFileDialog(dialogParent(), QStringLiteral("حفظ ملف PDF"));
   dlg->setAcceptMode(QFileDialog::AcceptSave);
   dlg->setFileMode(QFileDialog::AnyFile);
   // The dialog adds the extension before it asks about replacing a file, so its question
@@ -181,7 +188,7 @@ QCoro::Task<void> HotelDocumentsPdfService::printDialog(PagePainter doc, QString
     hooks().printDialog(*printer);
     co_return;
   }
-  auto *dlg = new QPrintDialog(printer.get(), QApplication::activeWindow());
+  auto *dlg = new QPrintDialog(printer.get(), dialogParent());
   QObject::connect(dlg, &QObject::destroyed, [printer] {});
   QPointer<QPrintDialog> guard(dlg);
   const int answer = co_await Dialogs::await(dlg);

@@ -4,11 +4,15 @@
 #include "platform/system/preferences.h"
 #include "support/qstring_print.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +224,45 @@ TEST_F(HotelDocumentsOutput, ThrowingPrinterListEndsInTheDialog) {
   EXPECT_EQ(test::await(Service::showDoc(twoPages, QStringLiteral("x"), HotelOut::direct)),
             QStringLiteral("nodefault"));
   EXPECT_TRUE(dialogShown);
+}
+
+// Closes the first shown dialog of that type from the event loop, which the awaited
+// dialog leaves running.
+template <typename Dialog> void closeWhenShown(std::function<void(Dialog *)> check) {
+  auto *timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, check] {
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+      auto *dialog = qobject_cast<Dialog *>(w);
+      if (!dialog || !dialog->isVisible()) continue;
+      timer->deleteLater();
+      check(dialog);
+      dialog->reject();
+      return;
+    }
+  });
+  timer->start(10);
+}
+
+TEST_F(HotelDocumentsOutput, TheRealDialogsOfferTheCleanNameOneAfterAnother) {
+  Preferences::setValue(QString::fromLatin1(Service::kPdfDirKey), dir.path());
+  QString title, suffix, selected;
+  closeWhenShown<QFileDialog>([&](QFileDialog *d) {
+    title = d->windowTitle();
+    suffix = d->defaultSuffix();
+    selected = d->selectedFiles().value(0);
+  });
+  EXPECT_EQ(save(twoPages, QStringLiteral("عقد علي/2")), QStringLiteral("cancel"));
+  EXPECT_EQ(title, QStringLiteral("حفظ ملف PDF"));
+  EXPECT_EQ(suffix, QStringLiteral("pdf"));
+  EXPECT_EQ(selected, QDir(dir.path()).filePath(QStringLiteral("عقد-علي_2.pdf")));
+
+  // The closed save dialog is still the active window until it goes: the print dialog that
+  // follows must not hang on it and vanish with it.
+  QString job;
+  closeWhenShown<QPrintDialog>([&](QPrintDialog *d) { job = d->printer()->docName(); });
+  EXPECT_EQ(test::await(Service::showDoc(twoPages, QStringLiteral("shift 7"), HotelOut::dialog)),
+            QStringLiteral("dialog"));
+  EXPECT_EQ(job, QStringLiteral("shift-7"));
 }
 
 } // namespace
