@@ -211,7 +211,9 @@ TEST_F(HotelDocumentsOutput, DirectPrintsOnThePhysicalPrinterOrFallsBackToTheDia
     EXPECT_EQ(printedOn, c.printedOn);
     const bool dialogShown = !c.code.startsWith(QStringLiteral("direct:"));
     EXPECT_EQ(dialogJob, dialogShown ? QStringLiteral("receipt-12_3") : QString());
-    if (!printedOn.isEmpty()) EXPECT_EQ(printedJob, QStringLiteral("receipt-12_3"));
+    if (!printedOn.isEmpty()) {
+      EXPECT_EQ(printedJob, QStringLiteral("receipt-12_3"));
+    }
   }
 }
 
