@@ -22,20 +22,20 @@ struct PrintTextStyle {
   std::optional<Qt::LayoutDirection> direction; // unset: the page's direction
 };
 
-// Which corners a box rounds; top-only and bottom-only boxes stack into one card.
-enum PrintCorner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8 };
-inline constexpr int PrintCornersTop = TopLeft | TopRight;
-inline constexpr int PrintCornersBottom = BottomLeft | BottomRight;
-inline constexpr int PrintCornersAll = PrintCornersTop | PrintCornersBottom;
-
 struct PrintBox {
+  // Which corners round; a top-only box over a bottom-only one makes one card.
+  enum Corner { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8 };
+  static constexpr int Top = TopLeft | TopRight;
+  static constexpr int Bottom = BottomLeft | BottomRight;
+  static constexpr int All = Top | Bottom;
+
   QColor fill;                             // invalid: no fill
   QColor fillEnd;                          // valid: a linear gradient from fill to it
   Qt::Orientation gradient = Qt::Vertical; // horizontal runs from the start side
   QColor border;                           // invalid: no border
   qreal borderWidth = 0;
   qreal radius = 0; // negative: half the height (a pill)
-  int corners = PrintCornersAll;
+  int corners = All;
 
   bool isEmpty() const { return !fill.isValid() && !(border.isValid() && borderWidth > 0); }
 };

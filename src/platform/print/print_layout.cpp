@@ -63,6 +63,20 @@ public:
     return pad;
   }
 
+  // A block stacked in a column of this width: at its fixed or content width, at the start.
+  Laid layoutIn(const PrintBlock &b, qreal width) const {
+    qreal w = width;
+    if (b.width > 0)
+      w = qMin(b.width, width);
+    else if (b.hug)
+      w = qMin(naturalWidth(b), width);
+    Laid out = layout(b, w);
+    if (rtl() && w < width)
+      for (PrintItem &item : out.items)
+        item.rect.translate(width - w, 0);
+    return out;
+  }
+
   bool rtl() const { return doc_.direction == Qt::RightToLeft; }
 
 private:
@@ -147,10 +161,8 @@ private:
       for (const PrintBlock &c : b.children) {
         if (!first) out.height += b.gap;
         first = false;
-        const qreal w = childWidth(c, width);
-        Laid child = layout(c, w);
-        const qreal x = rtl() ? width - w : 0;
-        shift(child.items, QPointF(x, out.height), out.items);
+        Laid child = layoutIn(c, width);
+        shift(child.items, QPointF(0, out.height), out.items);
         out.height += child.height;
       }
       break;
@@ -160,13 +172,6 @@ private:
       break;
     }
     return out;
-  }
-
-  // A column's child: its fixed width, its content's width, or the whole width.
-  qreal childWidth(const PrintBlock &c, qreal width) const {
-    if (c.width > 0) return qMin(c.width, width);
-    if (c.hug) return qMin(naturalWidth(c), width);
-    return width;
   }
 
   Laid layoutRow(const PrintBlock &b, qreal width) const {
@@ -241,12 +246,12 @@ PageModel layoutOne(const PrintDoc &doc) {
   laid.reserve(units.size());
   for (size_t i = 0, g = 0; i < units.size(); ++i) {
     if (!units[i]) units[i] = &gaps[g++];
-    laid.push_back(units[i]->fillsPage ? Laid{} : layouter.layout(*units[i], width));
+    laid.push_back(units[i]->fillsPage ? Laid{} : layouter.layoutIn(*units[i], width));
   }
 
   Laid header;
-  if (doc.header) header = layouter.layout(doc.header(), width);
-  const qreal footerHeight = doc.footer ? layouter.layout(doc.footer(1, 1), width).height : 0;
+  if (doc.header) header = layouter.layoutIn(doc.header(), width);
+  const qreal footerHeight = doc.footer ? layouter.layoutIn(doc.footer(1, 1), width).height : 0;
   const qreal bottom = setup.rollPaper ? std::numeric_limits<qreal>::max()
                                        : setup.size.height() - m.bottom() - footerHeight;
 
@@ -295,7 +300,7 @@ PageModel layoutOne(const PrintDoc &doc) {
       page.size.setHeight(end + footerHeight + m.bottom());
     }
     if (doc.footer) {
-      Laid footer = layouter.layout(doc.footer(p + 1, count), width);
+      Laid footer = layouter.layoutIn(doc.footer(p + 1, count), width);
       const qreal at = setup.rollPaper ? end : setup.size.height() - m.bottom() - footerHeight;
       shift(footer.items, QPointF(m.left(), at), page.items);
     }

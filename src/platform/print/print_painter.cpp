@@ -23,11 +23,11 @@ QPainterPath roundedPath(const QRectF &r, qreal radius, int corners) {
     else
       path.lineTo(square);
   };
-  path.moveTo(r.left() + ((corners & TopLeft) ? radius : 0), r.top());
-  arcOr(TopRight, QRectF(r.right() - d, r.top(), d, d), 90, r.topRight());
-  arcOr(BottomRight, QRectF(r.right() - d, r.bottom() - d, d, d), 0, r.bottomRight());
-  arcOr(BottomLeft, QRectF(r.left(), r.bottom() - d, d, d), 270, r.bottomLeft());
-  arcOr(TopLeft, QRectF(r.left(), r.top(), d, d), 180, r.topLeft());
+  path.moveTo(r.left() + ((corners & PrintBox::TopLeft) ? radius : 0), r.top());
+  arcOr(PrintBox::TopRight, QRectF(r.right() - d, r.top(), d, d), 90, r.topRight());
+  arcOr(PrintBox::BottomRight, QRectF(r.right() - d, r.bottom() - d, d, d), 0, r.bottomRight());
+  arcOr(PrintBox::BottomLeft, QRectF(r.left(), r.bottom() - d, d, d), 270, r.bottomLeft());
+  arcOr(PrintBox::TopLeft, QRectF(r.left(), r.top(), d, d), 180, r.topLeft());
   path.closeSubpath();
   return path;
 }

@@ -165,4 +165,60 @@ TEST(PrintLayout, AppendedDocumentsKeepTheirOwnPagesAndCounts) {
   EXPECT_LT(model.pages[2].size.width(), 300);
 }
 
+TEST(PrintLayout, ImagesAndCodesFitTheirBoxAtTheStart) {
+  QImage wide(200, 100, QImage::Format_RGB32);
+  wide.fill(Qt::red);
+  struct Case {
+    const char *name;
+    PrintBlock block;
+    Qt::LayoutDirection direction;
+    PrintItem::Kind kind;
+    QRectF rect; // relative to the page's top-left margin corner
+  };
+  const qreal right = 515.276;
+  const Case cases[] = {
+      {"image keeps its ratio, centred", PrintBlock::imageBlock(wide, QSizeF(50, 50)),
+       Qt::LeftToRight, PrintItem::Kind::Image, QRectF(0, 12.5, 50, 25)},
+      {"image at the right in right to left", PrintBlock::imageBlock(wide, QSizeF(50, 50)),
+       Qt::RightToLeft, PrintItem::Kind::Image, QRectF(right - 50, 12.5, 50, 25)},
+      {"code is square", PrintBlock::qr(u"ABC"_s, 60), Qt::LeftToRight, PrintItem::Kind::Qr,
+       QRectF(0, 0, 60, 60)},
+      {"code at the right in right to left", PrintBlock::qr(u"ABC"_s, 60), Qt::RightToLeft,
+       PrintItem::Kind::Qr, QRectF(right - 60, 0, 60, 60)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PrintDoc doc = a4Doc(c.direction);
+    doc.add(c.block);
+    const PrintPage page = PrintLayout::layout(doc).pages.first();
+    ASSERT_EQ(page.items.size(), 1);
+    EXPECT_EQ(page.items[0].kind, c.kind);
+    EXPECT_EQ(page.items[0].rect, c.rect.translated(40, 40));
+  }
+}
+
+TEST(PrintLayout, TextWrapsToItsWidthAndPillsHugTheirText) {
+  PrintDoc doc = a4Doc(Qt::RightToLeft);
+  const QString words = u"one two three four five six seven eight nine ten"_s;
+  PrintTextStyle latin;
+  latin.direction = Qt::LeftToRight;
+  doc.add(PrintBlock::row(
+      {PrintBlock::textBlock(words, latin).withWidth(60), PrintBlock::textBlock(words, latin)}));
+  doc.add(PrintBlock::column({PrintBlock::pill(u"paid"_s, {}, Qt::green)}));
+  const PrintPage page = PrintLayout::layout(doc).pages.first();
+
+  const PrintItem &narrow = page.items[0], &wide = page.items[1];
+  EXPECT_GT(narrow.rect.height(), 3 * wide.rect.height());
+  // The element's own direction is kept; its alignment follows the page.
+  EXPECT_EQ(narrow.direction, Qt::LeftToRight);
+  EXPECT_TRUE(narrow.align & Qt::AlignRight);
+
+  const PrintItem &pill = page.items[2], &pillText = page.items[3];
+  ASSERT_EQ(pill.kind, PrintItem::Kind::Box);
+  EXPECT_LT(pill.rect.width(), 60);
+  EXPECT_DOUBLE_EQ(pill.box.radius, pill.rect.height() / 2);
+  EXPECT_NEAR(pill.rect.right(), 595.276 - 40, 0.01);
+  EXPECT_TRUE(pill.rect.contains(pillText.rect));
+}
+
 } // namespace

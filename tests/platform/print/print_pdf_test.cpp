@@ -27,7 +27,7 @@ TEST(PrintPdf, ArabicDocumentOpensWithItsPagesAndWords) {
     card.fillEnd = QColor(0x3b, 0x82, 0xf6);
     card.gradient = Qt::Horizontal;
     card.radius = 8;
-    card.corners = PrintCornersTop;
+    card.corners = PrintBox::Top;
     PrintTextStyle title{.size = 18, .weight = QFont::Bold, .color = Qt::white};
     return PrintBlock::row({PrintBlock::textBlock(u"فاتورة ضريبية"_s, title),
                             PrintBlock::pill(u"مدفوعة"_s, {.size = 9}, QColor(0xdc, 0xfc, 0xe7)),
