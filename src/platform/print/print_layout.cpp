@@ -198,14 +198,19 @@ private:
     }
     Laid out;
     qreal x = 0;
+    QList<qsizetype> boxes; // the children's own boxes, stretched to the row's height below
     for (int i = 0; i < n; ++i) {
       Laid child = layout(b.children[i], widths[i]);
+      if (!b.children[i].box.isEmpty()) boxes.append(out.items.size());
       // The first child stands at the start: at the right in right to left.
       const qreal at = rtl() ? width - x - widths[i] : x;
       shift(child.items, QPointF(at, 0), out.items);
       out.height = qMax(out.height, child.height);
       x += widths[i] + b.gap;
     }
+    // Boxed cells of one table line share its height, as a table's cells do.
+    for (qsizetype at : boxes)
+      out.items[at].rect.setHeight(out.height);
     return out;
   }
 

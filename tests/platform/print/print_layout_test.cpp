@@ -221,4 +221,20 @@ TEST(PrintLayout, TextWrapsToItsWidthAndPillsHugTheirText) {
   EXPECT_TRUE(pill.rect.contains(pillText.rect));
 }
 
+TEST(PrintLayout, BoxedCellsOfARowShareItsHeight) {
+  PrintDoc doc = a4Doc();
+  PrintBox cell;
+  cell.border = Qt::black;
+  cell.borderWidth = 1;
+  doc.add(PrintBlock::row({PrintBlock::textBlock(u"short"_s).withBox(cell),
+                           PrintBlock::textBlock(u"a long text that wraps over several lines"_s)
+                               .withWidth(50)
+                               .withBox(cell)}));
+  const PrintPage page = PrintLayout::layout(doc).pages.first();
+  ASSERT_EQ(page.items[0].kind, PrintItem::Kind::Box);
+  ASSERT_EQ(page.items[2].kind, PrintItem::Kind::Box);
+  EXPECT_GT(page.items[2].rect.height(), 2 * page.items[1].rect.height());
+  EXPECT_DOUBLE_EQ(page.items[0].rect.height(), page.items[2].rect.height());
+}
+
 } // namespace
