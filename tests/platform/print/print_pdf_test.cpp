@@ -1,9 +1,12 @@
 #include "platform/print/print_layout.h"
+#include "platform/print/print_painter.h"
 #include "platform/print/print_pdf.h"
 
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -75,6 +78,47 @@ TEST(PrintPdf, ArabicDocumentOpensWithItsPagesAndWords) {
   for (const QString &word : {u"صفحة"_s, u"من"_s})
     EXPECT_TRUE(second.contains(word));
   EXPECT_FALSE(second.contains(u"صفحة 1"_s));
+}
+
+// An A4 page then a receipt, through the PDF writer and through a printer: each sheet takes
+// its own page's size.
+TEST(PrintPdf, EachSheetTakesItsPageSizeOnAWriterAndAPrinter) {
+  auto doc = [](PrintPageSetup setup) {
+    PrintDoc d;
+    d.page = setup;
+    d.add(PrintBlock::textBlock(u"total"_s));
+    return d;
+  };
+  const PageModel model =
+      PrintLayout::layout({doc(PrintPageSetup::a4()), doc(PrintPageSetup::roll80())});
+  QTemporaryDir dir;
+  for (const bool printer : {false, true}) {
+    SCOPED_TRACE(printer ? "printer" : "pdf writer");
+    const QString path = dir.filePath(printer ? u"printer.pdf"_s : u"writer.pdf"_s);
+    if (printer) {
+      QPrinter device(QPrinter::HighResolution);
+      device.setOutputFormat(QPrinter::PdfFormat);
+      device.setOutputFileName(path);
+      device.setFullPage(true);
+      device.setPageLayout(PrintPainter::pageLayout(model.pages.first()));
+      QPainter painter(&device);
+      PrintPainter::paint(painter, model);
+    } else {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(PrintPdf::write(model));
+    }
+    QPdfDocument reader;
+    ASSERT_EQ(reader.load(path), QPdfDocument::Error::None);
+    ASSERT_EQ(reader.pageCount(), 2);
+    for (int p = 0; p < 2; ++p) {
+      SCOPED_TRACE(p);
+      const QSizeF size = reader.pagePointSize(p);
+      EXPECT_NEAR(size.width(), model.pages[p].size.width(), 1);
+      EXPECT_NEAR(size.height(), model.pages[p].size.height(), 1);
+      EXPECT_TRUE(reader.getAllText(p).text().contains(u"total"_s));
+    }
+  }
 }
 
 } // namespace
