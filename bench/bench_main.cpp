@@ -1,6 +1,6 @@
 #include "features/hotel_common/hotel_tables.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -9,7 +9,7 @@ int main(int argc, char **argv) {
   QTemporaryDir home;
   qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-  QCoreApplication app(argc, argv);
+  QGuiApplication app(argc, argv); // documents lay out text
   registerHotelTables();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -11,6 +11,8 @@ struct QrCode {
   bool isNull() const { return size == 0; }
   bool dark(int x, int y) const { return modules.at(y * size + x); }
 
-  // Encodes UTF-8 text with medium error correction; null when it cannot.
-  static QrCode encode(const QString &text);
+  enum class Level { Low, Medium };
+
+  // Encodes UTF-8 text in byte mode (medium error correction unless told); null when it cannot.
+  static QrCode encode(const QString &text, Level level = Level::Medium);
 };

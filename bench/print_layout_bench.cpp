@@ -1,0 +1,119 @@
+// A three-page invoice (header card, 60 lines of 5 columns, a QR code, footer) laid out with
+// the print kit and written to PDF, beside QTextDocument printing similar HTML to a QPdfWriter.
+#include "platform/print/print_layout.h"
+#include "platform/print/print_pdf.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kFamily = u"Noto Sans Arabic"_s;
+constexpr int kLines = 60;
+
+PrintDoc invoice() {
+  PrintDoc doc;
+  doc.direction = Qt::RightToLeft;
+  doc.fontFamily = kFamily;
+  doc.header = [] {
+    PrintBox card;
+    card.fill = QColor(0x1e, 0x3a, 0x8a);
+    card.fillEnd = QColor(0x3b, 0x82, 0xf6);
+    card.gradient = Qt::Horizontal;
+    card.radius = 8;
+    const PrintTextStyle title{.size = 18, .weight = QFont::Bold, .color = Qt::white};
+    const PrintTextStyle sub{.size = 9, .color = Qt::white};
+    return PrintBlock::row({PrintBlock::column({PrintBlock::textBlock(u"فاتورة ضريبية"_s, title),
+                                                PrintBlock::textBlock(u"رقم 2026-0017"_s, sub)}),
+                            PrintBlock::pill(u"مدفوعة"_s, {.size = 9}, QColor(0xdc, 0xfc, 0xe7))},
+                           12)
+        .withPadding(14)
+        .withBox(card);
+  };
+  doc.footer = [](int page, int count) {
+    return PrintBlock::textBlock(u"صفحة %1 من %2"_s.arg(page).arg(count),
+                                 {.size = 8, .align = PrintAlign::End});
+  };
+  PrintBox cell;
+  cell.border = QColor(0xcb, 0xd5, 0xe1);
+  cell.borderWidth = 0.5;
+  const PrintTextStyle number{.align = PrintAlign::End};
+  for (int i = 1; i <= kLines; ++i)
+    doc.add(PrintBlock::row({PrintBlock::textBlock(u"%1"_s.arg(i)).withWidth(30),
+                             PrintBlock::textBlock(u"إقامة الليلة %1 في غرفة مزدوجة"_s.arg(i)),
+                             PrintBlock::textBlock(u"1"_s, number).withWidth(40),
+                             PrintBlock::textBlock(u"150.000"_s, number).withWidth(70),
+                             PrintBlock::textBlock(u"150.000"_s, number).withWidth(70)},
+                            6)
+                .withPadding(5)
+                .withBox(cell));
+  doc.add(PrintBlock::space(16));
+  doc.add(PrintBlock::row({PrintBlock::textBlock(u"الإجمالي 9000.000"_s, {.size = 14}),
+                           PrintBlock::qr(u"https://example.com/i/2026-0017"_s, 90)})
+              .keptTogether());
+  return doc;
+}
+
+QString invoiceHtml() {
+  QString html = u"<html dir='rtl'><body style='font-family:\"%1\"'>"
+                 "<table width='100%' style='background:#1e3a8a;color:white'><tr><td>"
+                 "<h2>فاتورة ضريبية</h2>رقم 2026-0017</td><td>مدفوعة</td></tr></table>"
+                 "<table width='100%' border='1' cellspacing='0' cellpadding='5'>"_s.arg(kFamily);
+  for (int i = 1; i <= kLines; ++i)
+    html += u"<tr><td>%1</td><td>إقامة الليلة %1 في غرفة مزدوجة</td><td>1</td>"
+            "<td>150.000</td><td>150.000</td></tr>"_s.arg(i);
+  html += u"</table><p>الإجمالي 9000.000</p></body></html>"_s;
+  return html;
+}
+
+void BM_PrintLayoutToPdf(benchmark::State &state) {
+  qsizetype bytes = 0;
+  int pages = 0;
+  for (auto _ : state) {
+    const PageModel model = PrintLayout::layout(invoice());
+    pages = model.pageCount();
+    const QByteArray pdf = PrintPdf::write(model);
+    bytes = pdf.size();
+    benchmark::DoNotOptimize(pdf.constData());
+  }
+  state.counters["pages"] = pages;
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_PrintLayoutToPdf)->Unit(benchmark::kMillisecond);
+
+void BM_PrintLayoutOnly(benchmark::State &state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(PrintLayout::layout(invoice()).pageCount());
+}
+BENCHMARK(BM_PrintLayoutOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PrintTextDocumentToPdf(benchmark::State &state) {
+  const QString html = invoiceHtml();
+  qsizetype bytes = 0;
+  int pages = 0;
+  for (auto _ : state) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+      QPdfWriter writer(&buffer);
+      writer.setPageSize(QPageSize(QPageSize::A4));
+      QTextDocument text;
+      text.setDocumentMargin(40);
+      text.setPageSize(QSizeF(595.276, 841.89)); // A4 in points, as ours
+      text.setHtml(html);
+      text.print(&writer);
+      pages = text.pageCount();
+    }
+    bytes = buffer.data().size();
+  }
+  state.counters["pages"] = pages;
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_PrintTextDocumentToPdf)->Unit(benchmark::kMillisecond);
+
+} // namespace
