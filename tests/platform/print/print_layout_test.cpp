@@ -83,7 +83,9 @@ TEST(PrintLayout, HeaderOnTheFirstPageOnlyFooterOnEveryPageWithItsCount) {
     EXPECT_NEAR(footer->rect.bottom(), page.size.height() - 40, 0.01);
     // No body line reaches into the footer.
     for (const PrintItem &item : page.items)
-      if (item.text.startsWith(u"line"_s)) EXPECT_LE(item.rect.bottom(), footer->rect.top());
+      if (item.text.startsWith(u"line"_s)) {
+        EXPECT_LE(item.rect.bottom(), footer->rect.top());
+      }
   }
   EXPECT_GT(rectOf(model.pages[0], u"line 0"_s).top(), 40 + 30);
   EXPECT_DOUBLE_EQ(rectOf(model.pages[1], model.pages[1].texts().first()).top(), 40);
