@@ -1,0 +1,51 @@
+#include "features/documents/document_texts.h"
+
+#include "features/hotel_common/hotel_profile.h"
+
+#include <cmath>
+
+namespace DocumentTexts {
+
+namespace {
+bool hasArabicLetter(const QString &text) {
+  for (const QChar c : text)
+    if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
+  return false;
+}
+} // namespace
+
+Qt::LayoutDirection direction(const QString &text) {
+  if (hasArabicLetter(text) || !HotelProfile::isEn()) return Qt::RightToLeft;
+  return Qt::LeftToRight;
+}
+
+QString displayHotel(const QString &fallback) {
+  const QString name = HotelProfile::current().businessName().trimmed();
+  return name.isEmpty() ? fallback : name;
+}
+
+QString displayInitial(const QString &fallback) {
+  const QString name = displayHotel(fallback).trimmed();
+  if (name.isEmpty()) return QStringLiteral("ف");
+  const int length = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
+  return name.left(length);
+}
+
+QString money(double amount) {
+  // Rounded before the sign is read, so that -0.001 is written 0.00.
+  const double rounded = std::round(amount * 100.0) / 100.0;
+  const QString digits = QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+  // In a right-to-left line a leading minus would stand after the digits
+  // without a strong left-to-right start.
+  const QString mark = rounded < 0 ? QString(QChar(0x200E)) : QString();
+  return mark + digits + QLatin1Char(' ') + HotelProfile::currencySymbol();
+}
+
+QString date(const QDate &day) {
+  return QStringLiteral("%1-%2-%3")
+      .arg(day.year())
+      .arg(day.month(), 2, 10, QLatin1Char('0'))
+      .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
+
+} // namespace DocumentTexts
