@@ -109,9 +109,9 @@ struct Fixture {
         {"hotel_work_orders", 500},
         {"bookings", 600},
     };
-    const auto &specs = TablePull::specs();
-    for (int t = 0; t < specs.size(); ++t) {
-      const QString table = specs[t].table;
+    const auto &rules = TablePull::rules();
+    for (int t = 0; t < rules.size(); ++t) {
+      const QString table = rules[t].table;
       TablePull::Fetched f;
       f.table = table;
       const int n = counts.value(table);
@@ -132,7 +132,7 @@ struct Fixture {
         f.rows.append(std::move(r));
       }
       f.cursor =
-          specs[t].hasCursor() ? std::optional<QString>("2025-03-14T11:58:01.123Z") : std::nullopt;
+          rules[t].hasCursor() ? std::optional<QString>("2025-03-14T11:58:01.123Z") : std::nullopt;
       docs += n;
       result.tables.append(std::move(f));
     }

@@ -55,12 +55,12 @@ struct Filter {
   bool byValue() const { return !negated && (op == FilterOp::Eq || op == FilterOp::In); }
 };
 
-Filter compile(const BackendFilter &spec) {
+Filter compile(const BackendFilter &given) {
   Filter f;
-  f.op = spec.op;
-  f.negated = spec.negated;
-  f.column = spec.column;
-  f.value = spec.value;
+  f.op = given.op;
+  f.negated = given.negated;
+  f.column = given.column;
+  f.value = given.value;
   if (f.op == FilterOp::In) {
     f.list = f.value.toArray();
     if (f.list.size() > 8) {
@@ -284,8 +284,8 @@ struct LocalQuery::Awaiter::State {
   std::optional<QString> onConflict;
   bool ignoreDuplicates = false;
   bool returning = false;
-  QList<BackendFilter> filterSpecs;
-  QJsonArray filterList; // as the outbox keeps them
+  QList<BackendFilter> asGiven; // the filters in the backend's vocabulary
+  QJsonArray filterList;        // as the outbox keeps them
   std::vector<Filter> filters;
   QList<BackendOrder> orders;
   std::optional<int> limit;
@@ -655,7 +655,7 @@ LocalQuery &LocalQuery::not_(const QString &column, const QString &op, const QJs
 
 LocalQuery &LocalQuery::addFilter(const BackendFilter &filter) {
   if (started()) return *this;
-  state_->filterSpecs.append(filter);
+  state_->asGiven.append(filter);
   state_->filterList.append(storedForm(filter));
   state_->filters.push_back(compile(filter));
   return *this;
@@ -727,7 +727,7 @@ QString LocalQuery::table() const {
 }
 
 const QList<BackendFilter> &LocalQuery::filters() const {
-  return state_->filterSpecs;
+  return state_->asGiven;
 }
 
 const QList<BackendOrder> &LocalQuery::orders() const {

@@ -447,23 +447,23 @@ QCoro::Task<bool> OfflineSync::push() {
 
 // ---------------------------------------------------------------- pull
 
-QCoro::Task<Rows> OfflineSync::fetch(const TablePull::Spec &spec, const QString &hotelId,
+QCoro::Task<Rows> OfflineSync::fetch(const TablePull::Rule &rule, const QString &hotelId,
                                      const std::optional<QString> &cursor, qint64 deadlineMs) {
   BackendClient *c = client();
   if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
-  const QString bound = TablePull::windowBound(spec, now());
+  const QString bound = TablePull::windowBound(rule, now());
   Rows rows;
   qint64 offset = 0;
   while (true) {
-    BackendQuery q = c->from(spec.table).select(spec.columns);
-    if (spec.scope == TablePull::Scope::Pid)
+    BackendQuery q = c->from(rule.table).select(rule.columns);
+    if (rule.scope == TablePull::Scope::Pid)
       q.eq(QStringLiteral("provider_id"), hotelId);
-    else if (spec.scope == TablePull::Scope::Id)
+    else if (rule.scope == TablePull::Scope::Id)
       q.eq(QStringLiteral("id"), hotelId);
-    if (!spec.notNullColumn.isEmpty()) q.notNull(spec.notNullColumn);
-    if (!bound.isEmpty()) q.gte(spec.windowColumn, bound);
-    if (cursor) q.gte(spec.cursorColumn, *cursor);
-    if (!spec.orderColumn.isEmpty()) q.order(spec.orderColumn, false, false);
+    if (!rule.notNullColumn.isEmpty()) q.notNull(rule.notNullColumn);
+    if (!bound.isEmpty()) q.gte(rule.windowColumn, bound);
+    if (cursor) q.gte(rule.cursorColumn, *cursor);
+    if (!rule.orderColumn.isEmpty()) q.order(rule.orderColumn, false, false);
     q.range(offset, offset + TablePull::kPageSize - 1);
     int limit = requestLimitMs_;
     if (deadlineMs > 0) {
@@ -489,24 +489,24 @@ QCoro::Task<bool> OfflineSync::pull() {
   if (!c) co_return false;
   try {
     const bool full = TablePull::fullPullDue(forceFull_, lastFullPullAt_, now());
-    const auto &specs = TablePull::specs();
+    const auto &rules = TablePull::rules();
     TablePull::PullResult result;
     result.hotelId = hotel;
     bool failed = false;
 
     const auto fetchOne = [this, full,
-                           &hotel](const TablePull::Spec &spec) -> QCoro::Task<FetchOutcome> {
+                           &hotel](const TablePull::Rule &rule) -> QCoro::Task<FetchOutcome> {
       FetchOutcome out;
-      if (!full && !spec.hasCursor() && !spec.everyPull) co_return out;
+      if (!full && !rule.hasCursor() && !rule.everyPull) co_return out;
       std::optional<QString> cursor;
-      if (!full && spec.hasCursor())
-        cursor = LocalDb::getMeta(TablePull::cursorKey(hotel, spec.table));
+      if (!full && rule.hasCursor())
+        cursor = LocalDb::getMeta(TablePull::cursorKey(hotel, rule.table));
       try {
-        out.fetched.table = spec.table;
-        out.fetched.rows = co_await fetch(spec, hotel, cursor);
+        out.fetched.table = rule.table;
+        out.fetched.rows = co_await fetch(rule, hotel, cursor);
         out.fetched.merge = cursor.has_value();
         out.fetched.cursor =
-            TablePull::newCursor(spec, out.fetched.rows, cursor.has_value(), now());
+            TablePull::newCursor(rule, out.fetched.rows, cursor.has_value(), now());
         out.state = FetchOutcome::State::Ok;
       } catch (const BackendError &) {
         out.state = FetchOutcome::State::Refused; // left out of this pull
@@ -516,12 +516,12 @@ QCoro::Task<bool> OfflineSync::pull() {
       co_return out;
     };
 
-    for (qsizetype first = 0; first < specs.size(); first += TablePull::kGroupSize) {
+    for (qsizetype first = 0; first < rules.size(); first += TablePull::kGroupSize) {
       // Every fetch of a group is in flight before the first is awaited.
       std::vector<QCoro::Task<FetchOutcome>> tasks;
-      const qsizetype end = std::min(first + TablePull::kGroupSize, specs.size());
+      const qsizetype end = std::min(first + TablePull::kGroupSize, rules.size());
       for (qsizetype i = first; i < end; ++i)
-        tasks.push_back(fetchOne(specs[i]));
+        tasks.push_back(fetchOne(rules[i]));
       for (auto &t : tasks) {
         FetchOutcome o = co_await std::move(t);
         if (o.state == FetchOutcome::State::Failed) failed = true;
@@ -601,19 +601,19 @@ QCoro::Task<void> OfflineSync::quickCheck() {
   if (pid_.isEmpty() || busy_ || quickBusy_ || !online_ || !c || !c->currentSession() ||
       c->currentUserId() != DesktopAuth::currentUserId())
     co_return;
-  const TablePull::Spec *spec = TablePull::watchedSpec();
-  if (!spec) co_return;
+  const TablePull::Rule *rule = TablePull::watchedRule();
+  if (!rule) co_return;
   quickBusy_ = true;
   const QString hotel = pid_;
   try {
-    const TablePull::Watch w = *spec->watch;
+    const TablePull::Watch w = *rule->watch;
     const QString since = TablePull::isoUtc(now().addSecs(-qint64(w.sinceDays) * 24 * 3600));
-    BackendQuery q = c->from(spec->table).select((w.values + w.flags).join(QStringLiteral(", ")));
-    if (spec->scope == TablePull::Scope::Pid)
+    BackendQuery q = c->from(rule->table).select((w.values + w.flags).join(QStringLiteral(", ")));
+    if (rule->scope == TablePull::Scope::Pid)
       q.eq(QStringLiteral("provider_id"), hotel);
-    else if (spec->scope == TablePull::Scope::Id)
+    else if (rule->scope == TablePull::Scope::Id)
       q.eq(QStringLiteral("id"), hotel);
-    if (!spec->notNullColumn.isEmpty()) q.notNull(spec->notNullColumn);
+    if (!rule->notNullColumn.isEmpty()) q.notNull(rule->notNullColumn);
     q.gte(w.sinceColumn, since).order(w.sinceColumn, false, false).limit(w.limit);
     q.timeout(kQuickReadMs);
     const QJsonValue v = co_await q.execute();
@@ -636,18 +636,18 @@ QCoro::Task<void> OfflineSync::quickCheck() {
 QCoro::Task<void> OfflineSync::pullWatchedOnly(const QString &hotelId) {
   try {
     if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return;
-    const TablePull::Spec *watched = TablePull::watchedSpec();
+    const TablePull::Rule *watched = TablePull::watchedRule();
     if (!watched) co_return;
-    const TablePull::Spec spec = *watched;
-    const Rows rows = co_await fetch(spec, hotelId, std::nullopt, nowMs() + kWatchedPullMs);
+    const TablePull::Rule rule = *watched;
+    const Rows rows = co_await fetch(rule, hotelId, std::nullopt, nowMs() + kWatchedPullMs);
     if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return;
     LocalDb::tx([&] {
-      const QStringList &keys = keyColumnsOf(spec.table);
+      const QStringList &keys = keyColumnsOf(rule.table);
       QList<std::pair<QString, Row>> docs;
       docs.reserve(rows.size());
       for (const Row &r : rows)
         docs.append({keyOf(keys, r), r});
-      LocalDb::replaceTable(spec.table, docs);
+      LocalDb::replaceTable(rule.table, docs);
     });
     notify();
   } catch (...) {

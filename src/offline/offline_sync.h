@@ -97,7 +97,7 @@ private:
   QCoro::Task<bool> push();
   QCoro::Task<void> replay(const OutboxEntry &entry);
   QCoro::Task<bool> pull();
-  QCoro::Task<Rows> fetch(const TablePull::Spec &spec, const QString &hotelId,
+  QCoro::Task<Rows> fetch(const TablePull::Rule &rule, const QString &hotelId,
                           const std::optional<QString> &cursor, qint64 deadlineMs = 0);
   QCoro::Task<void> quickCheck();
   QCoro::Task<void> pullWatchedOnly(const QString &hotelId);

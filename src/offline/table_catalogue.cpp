@@ -45,7 +45,7 @@ namespace {
 struct Catalogue {
   std::deque<TableEntry> entries; // registration order; addresses stay put
   QHash<QString, TableEntry *> byName;
-  QList<TablePull::Spec> pull;
+  QList<TablePull::Rule> pull;
   QStringList sealed;
   QStringList dropped;
   QStringList accessKeys;
@@ -64,7 +64,7 @@ template <typename T> void replaceIfChanged(T &current, T next) {
 }
 
 void rebuildLists(Catalogue &c) {
-  QList<TablePull::Spec> pull;
+  QList<TablePull::Rule> pull;
   QStringList sealed, dropped;
   for (const TableEntry &e : c.entries) {
     if (e.pull) pull.append(*e.pull);
@@ -104,7 +104,7 @@ const TableEntry &TableCatalogue::of(const QString &table) {
   return e ? *e : plain;
 }
 
-const QList<TablePull::Spec> &TableCatalogue::pullSpecs() {
+const QList<TablePull::Rule> &TableCatalogue::pullRules() {
   return catalogue().pull;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "offline/pull_rule.h"
 #include "offline/row.h"
-#include "offline/pull_spec.h"
 
 #include <QList>
 #include <QString>
@@ -52,7 +52,7 @@ struct TableEntry {
   // Documents sealed on disk.
   bool sealed = false;
   // Mirrored from the backend; `table` is filled from `name`.
-  std::optional<TablePull::Spec> pull;
+  std::optional<TablePull::Rule> pull;
   // A refused write of it is discarded instead of kept as a conflict.
   bool dropRefusedWrites = false;
 
@@ -98,8 +98,8 @@ public:
   // creator) for a table that is not registered.
   static const TableEntry &of(const QString &table);
 
-  // The pulled tables' specs in pull order.
-  static const QList<TablePull::Spec> &pullSpecs();
+  // The pulled tables' rules in pull order.
+  static const QList<TablePull::Rule> &pullRules();
   // Sealed tables, in registration order.
   static const QStringList &sealedTables();
   // Tables whose refused writes are discarded.

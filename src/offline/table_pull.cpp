@@ -11,12 +11,12 @@
 
 namespace TablePull {
 
-const QList<Spec> &specs() {
-  return TableCatalogue::pullSpecs();
+const QList<Rule> &rules() {
+  return TableCatalogue::pullRules();
 }
 
-const Spec *watchedSpec() {
-  for (const Spec &s : specs())
+const Rule *watchedRule() {
+  for (const Rule &s : rules())
     if (s.watch) return &s;
   return nullptr;
 }
@@ -36,23 +36,23 @@ QDateTime parseInstant(const QString &text) {
   return t;
 }
 
-QString windowBound(const Spec &spec, const QDateTime &now) {
-  if (spec.windowColumn.isEmpty()) return {};
-  const QDateTime bound = now.toLocalTime().addSecs(-qint64(spec.windowDays) * 24 * 3600);
-  if (spec.windowColumn == QLatin1String("created_at")) return isoUtc(bound);
+QString windowBound(const Rule &rule, const QDateTime &now) {
+  if (rule.windowColumn.isEmpty()) return {};
+  const QDateTime bound = now.toLocalTime().addSecs(-qint64(rule.windowDays) * 24 * 3600);
+  if (rule.windowColumn == QLatin1String("created_at")) return isoUtc(bound);
   return date(bound);
 }
 
-std::optional<QString> newCursor(const Spec &spec, const Rows &rows, bool fromCursor,
+std::optional<QString> newCursor(const Rule &rule, const Rows &rows, bool fromCursor,
                                  const QDateTime &now) {
-  if (!spec.hasCursor()) return std::nullopt;
+  if (!rule.hasCursor()) return std::nullopt;
   if (rows.isEmpty()) {
     if (fromCursor) return std::nullopt;
     return isoUtc(now.addSecs(-kEmptyCursorLagSecs));
   }
   QDateTime latest;
   for (const Row &r : rows) {
-    const QJsonValue v = r.value(spec.cursorColumn);
+    const QJsonValue v = r.value(rule.cursorColumn);
     if (!v.isString()) continue;
     const QDateTime t = parseInstant(v.toString());
     if (t.isValid() && (!latest.isValid() || t > latest)) latest = t;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "offline/pull_spec.h"
+#include "offline/pull_rule.h"
 #include "offline/row.h"
 
 #include <QDateTime>
@@ -15,12 +15,12 @@
 namespace TablePull {
 
 // The pulled tables in pull order (the table catalogue's).
-const QList<Spec> &specs();
+const QList<Rule> &rules();
 // The first pulled table with a watch, or null.
-const Spec *watchedSpec();
+const Rule *watchedRule();
 
 inline constexpr int kPageSize = 1000;
-// Specs fetched at the same time: consecutive runs of this many, taken in turn.
+// Tables fetched at the same time: consecutive runs of this many, taken in turn.
 inline constexpr int kGroupSize = 8;
 
 inline constexpr qint64 kCursorLagSecs = 30;
@@ -37,11 +37,11 @@ QDateTime parseInstant(const QString &text);
 
 // The lower bound of the table's window at `now`, or empty without a window:
 // an instant in UTC for created_at, the local calendar date for any other column.
-QString windowBound(const Spec &spec, const QDateTime &now);
+QString windowBound(const Rule &rule, const QDateTime &now);
 
 // The cursor to store after a fetch of a table with a cursor column, or nothing
 // when the stored cursor stays. `fromCursor` tells whether the fetch used one.
-std::optional<QString> newCursor(const Spec &spec, const Rows &rows, bool fromCursor,
+std::optional<QString> newCursor(const Rule &rule, const Rows &rows, bool fromCursor,
                                  const QDateTime &now);
 
 // Meta key of a table's change cursor.

@@ -17,15 +17,15 @@ using namespace TablePull;
 
 namespace {
 // The first pulled table the predicate picks.
-const Spec &firstWhere(const std::function<bool(const Spec &)> &pick) {
-  const auto &s = specs();
+const Rule &firstWhere(const std::function<bool(const Rule &)> &pick) {
+  const auto &s = rules();
   const auto it = std::find_if(s.begin(), s.end(), pick);
   if (it == s.end()) throw std::logic_error("no such pulled table");
   return *it;
 }
 
 qsizetype position(const QString &table) {
-  const auto &s = specs();
+  const auto &s = rules();
   for (qsizetype i = 0; i < s.size(); ++i)
     if (s[i].table == table) return i;
   return -1;
@@ -34,7 +34,7 @@ qsizetype position(const QString &table) {
 
 TEST(TablePull, EveryPulledTableIsACatalogueEntryWithSoundRules) {
   QSet<QString> seen;
-  for (const Spec &sp : specs()) {
+  for (const Rule &sp : rules()) {
     SCOPED_TRACE(sp.table.toStdString());
     EXPECT_FALSE(seen.contains(sp.table));
     seen.insert(sp.table);
@@ -45,16 +45,16 @@ TEST(TablePull, EveryPulledTableIsACatalogueEntryWithSoundRules) {
     EXPECT_FALSE(sp.columns.isEmpty());
     EXPECT_EQ(sp.windowColumn.isEmpty(), sp.windowDays == 0);
   }
-  EXPECT_EQ(specs().first().scope, Scope::Id); // the hotel itself comes first
+  EXPECT_EQ(rules().first().scope, Scope::Id); // the hotel itself comes first
 }
 
 TEST(TablePull, RegisteringTheHotelAgainChangesNothing) {
-  const QList<Spec> before = specs();
+  const QList<Rule> before = rules();
   const QStringList sealed = TableCatalogue::sealedTables();
   const QStringList keys = AccessKeys::all();
   const AccountTables accounts = TableCatalogue::accountTables();
   registerHotelTables();
-  EXPECT_EQ(specs(), before);
+  EXPECT_EQ(rules(), before);
   EXPECT_EQ(TableCatalogue::sealedTables(), sealed);
   EXPECT_EQ(AccessKeys::all(), keys);
   EXPECT_EQ(TableCatalogue::accountTables(), accounts);
@@ -82,7 +82,7 @@ TEST(TablePull, ATableIsPulledAfterTheTablesItPointsTo) {
 }
 
 TEST(TablePull, TheWatchedTableIsReadEveryPullWithItsReadersColumns) {
-  const Spec *w = watchedSpec();
+  const Rule *w = watchedRule();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->everyPull);
   EXPECT_FALSE(w->hasCursor());
@@ -95,20 +95,20 @@ TEST(TablePull, TheWatchedTableIsReadEveryPullWithItsReadersColumns) {
 
 TEST(TablePull, WindowBoundIsAnInstantForCreatedAtAndADateOtherwise) {
   const QDateTime now(QDate(2025, 6, 1), QTime(1, 30), QTimeZone(2 * 3600));
-  Spec created = firstWhere([](const Spec &s) { return s.windowColumn == "created_at"; });
+  Rule created = firstWhere([](const Rule &s) { return s.windowColumn == "created_at"; });
   created.windowDays = 400;
   EXPECT_EQ(windowBound(created, now), "2024-04-26T23:30:00.000Z");
-  Spec dated = firstWhere([](const Spec &s) { return s.windowColumn == "check_out"; });
+  Rule dated = firstWhere([](const Rule &s) { return s.windowColumn == "check_out"; });
   dated.windowDays = 150;
   const QString bound = windowBound(dated, now);
   EXPECT_EQ(bound, date(now.toLocalTime().addDays(-150)));
   EXPECT_EQ(bound.size(), 10);
-  EXPECT_TRUE(windowBound(firstWhere([](const Spec &s) { return s.windowColumn.isEmpty(); }), now)
+  EXPECT_TRUE(windowBound(firstWhere([](const Rule &s) { return s.windowColumn.isEmpty(); }), now)
                   .isEmpty());
 }
 
 TEST(TablePull, CursorRules) {
-  const Spec &tracked = firstWhere([](const Spec &s) { return s.cursorColumn == "updated_at"; });
+  const Rule &tracked = firstWhere([](const Rule &s) { return s.cursorColumn == "updated_at"; });
   const QDateTime now = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
   const auto rowAt = [](QJsonValue v) { return Row{{"updated_at", v}}; };
   struct Case {
@@ -134,7 +134,7 @@ TEST(TablePull, CursorRules) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(newCursor(tracked, c.rows, c.fromCursor, now), c.expected) << c.name;
-  EXPECT_EQ(newCursor(firstWhere([](const Spec &s) { return !s.hasCursor(); }), {}, false, now),
+  EXPECT_EQ(newCursor(firstWhere([](const Rule &s) { return !s.hasCursor(); }), {}, false, now),
             std::nullopt);
 }
 
@@ -151,8 +151,8 @@ TEST(TablePull, PullTimingCountsWholeSeconds) {
 }
 
 TEST(TablePull, WatchedTableSignature) {
-  ASSERT_NE(watchedSpec(), nullptr);
-  const Watch &w = *watchedSpec()->watch;
+  ASSERT_NE(watchedRule(), nullptr);
+  const Watch &w = *watchedRule()->watch;
   const auto bookingsSignature = [&](const Rows &rows) { return signature(w, rows); };
   const Row a{{"id", "a"}, {"status", "pending"}, {"paid_at", QJsonValue()}, {"amount", 100}};
   const Row b{{"id", "b"},

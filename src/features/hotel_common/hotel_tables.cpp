@@ -9,12 +9,12 @@
 #include <QJsonArray>
 
 namespace {
+using TablePull::Rule;
 using TablePull::Scope;
-using TablePull::Spec;
 
-Spec pulled(const char *columns, Scope scope, const char *windowColumn = "", int windowDays = 0,
+Rule pulled(const char *columns, Scope scope, const char *windowColumn = "", int windowDays = 0,
             const char *order = "", const char *cursor = "", const char *notNull = "") {
-  Spec s;
+  Rule s;
   s.columns = QString::fromLatin1(columns);
   s.scope = scope;
   s.windowColumn = QString::fromLatin1(windowColumn);
@@ -26,12 +26,12 @@ Spec pulled(const char *columns, Scope scope, const char *windowColumn = "", int
 }
 
 // A table read whole, scoped to the hotel, newest ids first, merged from updated_at.
-Spec tracked(const char *windowColumn = "", int days = 0, const char *cursor = "updated_at") {
+Rule tracked(const char *windowColumn = "", int days = 0, const char *cursor = "updated_at") {
   return pulled("*", Scope::Pid, windowColumn, days, "id", cursor);
 }
 
 // The hotel's own settings-like tables: every column, scoped to the hotel, read whole.
-Spec whole() {
+Rule whole() {
   return pulled("*", Scope::Pid);
 }
 
@@ -86,7 +86,7 @@ QList<TableEntry> hotelTables() {
   // Marketplace bookings: every column their local readers select. They are
   // read on every pull, and between pulls the last days' ones are watched for
   // new, paid or accepted bookings.
-  Spec bookings = pulled("id, provider_id, room_type_id, check_in, check_out, amount, status, "
+  Rule bookings = pulled("id, provider_id, room_type_id, check_in, check_out, amount, status, "
                          "paid_at, customer_name, created_at, cancelled_by, cancellation_reason, "
                          "booking_code, adults_count, children_count, rooms_count, "
                          "payment_method, accepted_at, payment_deadline, rejection_reason, "

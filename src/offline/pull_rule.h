@@ -6,7 +6,7 @@
 #include <optional>
 
 // How the synchroniser pulls one mirrored table. A table registers it in the
-// table catalogue; the pull rules themselves are in table_pull.h.
+// table catalogue; windows, cursors and timing are in table_pull.h.
 namespace TablePull {
 
 enum class Scope {
@@ -27,7 +27,7 @@ struct Watch {
   bool operator==(const Watch &) const = default;
 };
 
-struct Spec {
+struct Rule {
   QString table;
   QString columns;
   Scope scope = Scope::Pid;
@@ -41,7 +41,7 @@ struct Spec {
   std::optional<Watch> watch;
 
   bool hasCursor() const { return !cursorColumn.isEmpty(); }
-  bool operator==(const Spec &) const = default;
+  bool operator==(const Rule &) const = default;
 };
 
 } // namespace TablePull
