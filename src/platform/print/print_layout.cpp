@@ -201,7 +201,9 @@ private:
     QList<qsizetype> boxes; // the children's own boxes, stretched to the row's height below
     for (int i = 0; i < n; ++i) {
       Laid child = layout(b.children[i], widths[i]);
-      if (!b.children[i].box.isEmpty()) boxes.append(out.items.size());
+      // A pill (a fully rounded box) keeps its own height: it is a tag, not a cell.
+      const PrintBox &box = b.children[i].box;
+      if (!box.isEmpty() && box.radius >= 0) boxes.append(out.items.size());
       // The first child stands at the start: at the right in right to left.
       const qreal at = rtl() ? width - x - widths[i] : x;
       shift(child.items, QPointF(at, 0), out.items);

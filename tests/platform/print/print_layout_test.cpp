@@ -1,5 +1,7 @@
 #include "platform/print/print_layout.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -237,6 +239,19 @@ TEST(PrintLayout, BoxedCellsOfARowShareItsHeight) {
   ASSERT_EQ(page.items[2].kind, PrintItem::Kind::Box);
   EXPECT_GT(page.items[2].rect.height(), 2 * page.items[1].rect.height());
   EXPECT_DOUBLE_EQ(page.items[0].rect.height(), page.items[2].rect.height());
+}
+
+TEST(PrintLayout, APillInATallRowKeepsItsOwnHeight) {
+  PrintDoc doc = a4Doc();
+  doc.add(PrintBlock::row(
+      {PrintBlock::textBlock(u"a long text that wraps over several lines"_s).withWidth(50),
+       PrintBlock::pill(u"paid"_s, {}, Qt::green)}));
+  const PrintPage page = PrintLayout::layout(doc).pages.first();
+  const auto pill = std::find_if(page.items.begin(), page.items.end(),
+                                 [](const PrintItem &i) { return i.kind == PrintItem::Kind::Box; });
+  ASSERT_NE(pill, page.items.end());
+  const QRectF text = rectOf(page, u"paid"_s);
+  EXPECT_LT(pill->rect.height(), 2 * text.height()) << "hugs its text, not the row";
 }
 
 } // namespace
