@@ -28,9 +28,13 @@ QList<QFileInfo> backupsOldestFirst() {
 }
 
 // The columns each of the four tables must have, as the program creates them.
+// A copy made by an earlier version has the documents without their indexed
+// columns; opening it adds them.
+const QStringList kEarlierDocs = {"tbl", "k", "json"};
 const QList<std::pair<QString, QStringList>> &expectedTables() {
   static const QList<std::pair<QString, QStringList>> t = {
-      {QStringLiteral("docs"), {"tbl", "k", "json"}},
+      {QStringLiteral("docs"),
+       {"tbl", "k", "json", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7"}},
       {QStringLiteral("outbox"),
        {"seq", "tbl", "op", "payload", "filters", "extra", "created_at", "tries", "last_error"}},
       {QStringLiteral("conflicts"),
@@ -57,7 +61,8 @@ void checkCopy(const QString &path) {
       QStringList cols;
       while (st.step())
         cols << st.text(0);
-      if (cols != columns) throw LocalDbError(kNotABackup);
+      const bool earlier = table == QLatin1String("docs") && cols == kEarlierDocs;
+      if (cols != columns && !earlier) throw LocalDbError(kNotABackup);
     }
   } catch (const SqliteError &) {
     throw LocalDbError(kNotABackup);

@@ -1,5 +1,6 @@
 #include "offline/local_db.h"
 
+#include "offline/doc_index.h"
 #include "offline/json_text.h"
 #include "offline/secure_store.h"
 #include "offline/table_catalogue.h"
@@ -14,12 +15,14 @@
 
 #include <sqlite3.h>
 
+#include <QCache>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -34,78 +37,81 @@ bool g_damaged = false;
 
 const QByteArray kSealPrefix = QByteArrayLiteral("e1:");
 
+// ---- Indexed columns ----
+// Beside each document the store keeps the values of its table's indexed
+// columns (TableEntry::indexed) in v0..v7, each with a partial index on
+// (tbl, vN), so a read looks up only the documents that can match.
+constexpr int kSlots = TableCatalogue::kMaxIndexed;
+
+QString slotName(int slot) {
+  return QStringLiteral("v%1").arg(slot);
+}
+
+// The slot of a table's indexed column, or -1.
+int slotOf(const TableEntry *e, const QString &column) {
+  if (!e) return -1;
+  for (int i = 0; i < e->indexed.size(); ++i)
+    if (e->indexed[i].name == column) return i;
+  return -1;
+}
+
+// The names of a table's indexed columns as kept in meta ("ix:<table>").
+QString layoutOf(const TableEntry &e) {
+  QStringList names;
+  for (const IndexedColumn &c : e.indexed)
+    names << c.name;
+  return names.join(QLatin1Char(','));
+}
+
+void bindCell(SqliteStatement &st, int index, const DocIndex::Cell &c) {
+  switch (c.kind) {
+  case DocIndex::Cell::Kind::Null:
+    st.bindNull(index);
+    break;
+  case DocIndex::Cell::Kind::Text:
+    st.bind(index, c.bytes);
+    break;
+  case DocIndex::Cell::Kind::Instant:
+    st.bindBlob(index, c.bytes);
+    break;
+  }
+}
+
+// Binds the slots of a document from `first` on.
+void bindSlots(SqliteStatement &st, int first, const TableEntry *e, const Row &row) {
+  for (int i = 0; i < kSlots; ++i) {
+    if (e && i < e->indexed.size())
+      bindCell(st, first + i, DocIndex::cellOf(row.value(e->indexed[i].name)));
+    else
+      st.bindNull(first + i);
+  }
+}
+
+const QString kSlotList = QStringLiteral("v0,v1,v2,v3,v4,v5,v6,v7");
+const QString kSlotSet = QStringLiteral("v0=?,v1=?,v2=?,v3=?,v4=?,v5=?,v6=?,v7=?");
+
 // ---- Decoded documents ----
-// Reading a table decodes (and for sealed tables opens) every document; the
-// client reads whole tables for every query. So the decoded documents of a
-// table are kept once read, in the store's own order (by key), and kept equal
-// to the database by every write of this class, undone with a rolled-back
-// transaction, and dropped on reopen or on any change made around this class.
-// Keys of the documents by the text form of one column's value: equal text
-// forms are exactly the values the query filters call equal.
-struct ColumnIndex {
-  QHash<QString, QSet<QByteArray>> byText;
-  QSet<QByteArray> nulls; // missing or null
-};
+// Reading a document means opening (sealed tables) and parsing it, so the
+// decoded documents last read or written are kept, within a memory budget,
+// the least recently used leaving first. Every write of this class updates
+// them; a rolled-back transaction forgets the ones it wrote; a change made
+// around this class, a reopen or a restore forgets them all. A replaced table
+// takes a new generation number, which leaves its old documents unreachable.
+constexpr qsizetype kCacheBudget = 24 * 1024 * 1024; // bytes, roughly
+QCache<QByteArray, Row> g_docs(kCacheBudget);
+QHash<QString, quint64> g_generation;
+quint64 g_nextGeneration = 1;
 
-// The documents by one column's text, in text order, for range reads: the
-// column's texts compare as the query filters compare a text with a text
-// bound. Documents whose column holds a number, a flag, a list or a map are
-// kept apart (a range filter compares those by their text forms); those with
-// a missing or null column are left out (no range filter passes them).
-struct TextOrder {
-  std::vector<std::pair<QString, QByteArray>> texts; // by text, then key
-  QSet<QByteArray> others;
-};
-
-struct TableCache {
-  QList<QByteArray> keys;              // sorted as SQLite orders the keys (bytes of the UTF-8 text)
-  Rows rows;                           // parallel to keys
-  QHash<QString, ColumnIndex> indexes; // built on first use
-  QHash<QString, TextOrder> orders;    // built on first use
-};
-
-std::optional<QString> indexText(const QJsonValue &v) {
-  if (v.isNull() || v.isUndefined()) return std::nullopt;
-  return ValueRules::textForm(v);
+QByteArray cachePrefix(const QString &table) {
+  quint64 &gen = g_generation[table];
+  if (gen == 0) gen = g_nextGeneration++;
+  return table.toUtf8() + '\x1f' + QByteArray::number(gen) + '\x1f';
 }
 
-void indexAdd(ColumnIndex &ix, const QString &column, const QByteArray &key, const Row &row) {
-  if (const auto t = indexText(row.value(column)))
-    ix.byText[*t].insert(key);
-  else
-    ix.nulls.insert(key);
+qsizetype costOf(qsizetype jsonSize) {
+  // A decoded document takes about twice its text, plus the object's own parts.
+  return 2 * jsonSize + 160;
 }
-
-void indexRemove(ColumnIndex &ix, const QString &column, const QByteArray &key, const Row &row) {
-  if (const auto t = indexText(row.value(column))) {
-    const auto it = ix.byText.find(*t);
-    if (it != ix.byText.end() && it->remove(key) && it->isEmpty()) ix.byText.erase(it);
-  } else {
-    ix.nulls.remove(key);
-  }
-}
-void orderAdd(TextOrder &o, const QString &column, const QByteArray &key, const Row &row) {
-  const QJsonValue v = row.value(column);
-  if (v.isString()) {
-    std::pair<QString, QByteArray> item{v.toString(), key};
-    o.texts.insert(std::lower_bound(o.texts.begin(), o.texts.end(), item), std::move(item));
-  } else if (!v.isNull() && !v.isUndefined()) {
-    o.others.insert(key);
-  }
-}
-
-void orderRemove(TextOrder &o, const QString &column, const QByteArray &key, const Row &row) {
-  const QJsonValue v = row.value(column);
-  if (v.isString()) {
-    const std::pair<QString, QByteArray> item{v.toString(), key};
-    const auto it = std::lower_bound(o.texts.begin(), o.texts.end(), item);
-    if (it != o.texts.end() && *it == item) o.texts.erase(it);
-  } else {
-    o.others.remove(key);
-  }
-}
-
-QHash<QString, TableCache> g_cache;
 
 // ---- History of document writes ----
 // Readers that keep what they built from the tables ask which documents were
@@ -127,29 +133,27 @@ void forgetHistory() {
 }
 
 void journal(const QString &table, const QString &key, const std::optional<Row> &before,
-             bool beforeKnown, const std::optional<Row> &after) {
-  g_journal.push_back({++g_seq, {table, key, beforeKnown, before, after}});
+             const std::optional<Row> &after) {
+  g_journal.push_back({++g_seq, {table, key, before, after}});
   if (g_journal.size() > kJournalSize) {
     g_horizon = g_journal.front().seq;
     g_journal.pop_front();
   }
 }
 
-// One change to undo when the transaction rolls back.
-struct Undo {
-  QString table;
-  QByteArray key;              // empty with wholeTable
-  std::optional<Row> previous; // the document before, if it was cached
-  bool wholeTable = false;
-  std::optional<TableCache> previousTable;
-};
-std::vector<Undo> g_undo;
+// What a rollback of the current transaction must forget or put back.
+std::vector<QByteArray> g_txKeys; // cache keys written
+std::vector<std::pair<QString, quint64>>
+    g_txGenerations; // tables replaced: their generation before
 bool g_inTx = false;
 // Set while this class itself changes docs, so the change hook knows it.
 int g_ownWrite = 0;
 // Set when docs changed behind the cache during the current transaction.
 bool g_foreignChange = false;
 bool g_ownRollback = false;
+// Documents written around this class, whose indexed columns are filled
+// before the next read or write.
+QSet<qint64> g_foreignRows;
 
 struct OwnWrite {
   OwnWrite() { ++g_ownWrite; }
@@ -157,16 +161,19 @@ struct OwnWrite {
 };
 
 void dropCache() {
-  g_cache.clear();
-  g_undo.clear();
+  g_docs.clear();
+  g_generation.clear();
+  g_txKeys.clear();
+  g_txGenerations.clear();
   forgetHistory();
 }
 
-void onRowChange(void *, int, const char *, const char *table, sqlite3_int64) {
+void onRowChange(void *, int op, const char *, const char *table, sqlite3_int64 rowid) {
   if (g_ownWrite == 0 && qstrcmp(table, "docs") == 0) {
-    g_cache.clear();
+    g_docs.clear();
     g_foreignChange = true;
     forgetHistory();
+    if (op != SQLITE_DELETE) g_foreignRows.insert(rowid);
   }
 }
 
@@ -199,112 +206,91 @@ Row asStored(const Row &row, const QByteArray &json) {
   return JsonText::decodeObject(json).value_or(Row());
 }
 
-qsizetype lowerBoundKey(const TableCache &c, const QByteArray &key) {
-  return std::lower_bound(c.keys.cbegin(), c.keys.cend(), key) - c.keys.cbegin();
+void remember(const QByteArray &cacheKey, const Row &row, qsizetype jsonSize) {
+  g_docs.insert(cacheKey, new Row(row), costOf(jsonSize));
 }
 
-// Sets (or with no row removes) one document, indexes included; gives the
-// document it replaced.
-std::optional<Row> setDoc(TableCache &c, const QByteArray &key, const std::optional<Row> &row) {
-  const qsizetype at = lowerBoundKey(c, key);
-  const bool found = at < c.keys.size() && c.keys[at] == key;
-  std::optional<Row> previous;
-  if (found) previous = c.rows[at];
-  // An index of a column the write leaves as it was stays as it is.
-  const auto unchanged = [&](const QString &column) {
-    if (!previous || !row) return false;
-    const QJsonValue before = previous->value(column);
-    const QJsonValue after = row->value(column);
-    return before.type() == after.type() && indexText(before) == indexText(after);
-  };
-  if (found) {
-    for (auto ix = c.indexes.begin(); ix != c.indexes.end(); ++ix)
-      if (!unchanged(ix.key())) indexRemove(*ix, ix.key(), key, *previous);
-    for (auto o = c.orders.begin(); o != c.orders.end(); ++o)
-      if (!unchanged(o.key())) orderRemove(*o, o.key(), key, *previous);
-  }
-  if (row) {
-    if (found) {
-      c.rows[at] = *row;
-    } else {
-      c.keys.insert(at, key);
-      c.rows.insert(at, *row);
+// The decoded document of a stored text, from memory when it is there; none
+// when it does not open or is no JSON object.
+std::optional<Row> decoded(const QByteArray &prefix, const QByteArray &key,
+                           const QByteArray &stored) {
+  const QByteArray cacheKey = prefix + key;
+  if (const Row *known = g_docs.object(cacheKey)) return *known;
+  const auto json = LocalDb::unseal(stored);
+  if (!json) return std::nullopt;
+  auto row = JsonText::decodeObject(*json);
+  if (row) remember(cacheKey, *row, json->size());
+  return row;
+}
+
+// One document as stored now.
+std::optional<Row> current(const QString &table, const QString &key) {
+  const QByteArray prefix = cachePrefix(table);
+  const QByteArray k = key.toUtf8();
+  if (const Row *known = g_docs.object(prefix + k)) return *known;
+  auto st = g_db.prepare(QStringLiteral("SELECT json FROM docs WHERE tbl = ? AND k = ?"));
+  st.bind(1, table).bind(2, k);
+  if (!st.step()) return std::nullopt;
+  return decoded(prefix, k, st.bytes(0));
+}
+
+// Notes a document written inside a transaction, for a rollback to forget.
+void written(const QByteArray &cacheKey) {
+  if (g_inTx) g_txKeys.push_back(cacheKey);
+}
+
+void newGeneration(const QString &table) {
+  quint64 &gen = g_generation[table];
+  if (g_inTx) g_txGenerations.emplace_back(table, gen);
+  gen = g_nextGeneration++;
+}
+
+void forgetTxWrites() {
+  for (const QByteArray &k : g_txKeys)
+    g_docs.remove(k);
+  for (auto it = g_txGenerations.rbegin(); it != g_txGenerations.rend(); ++it)
+    g_generation[it->first] = it->second;
+  g_txKeys.clear();
+  g_txGenerations.clear();
+}
+
+// Fills the indexed columns of the given rows of docs from their documents.
+void fillSlots(const QList<qint64> &rowids) {
+  const OwnWrite own;
+  auto sel = g_db.prepare(QStringLiteral("SELECT tbl, json FROM docs WHERE rowid = ?"));
+  auto upd = g_db.prepare(QStringLiteral("UPDATE docs SET ") + kSlotSet +
+                          QStringLiteral(" WHERE rowid = ?"));
+  for (const qint64 rowid : rowids) {
+    sel.bind(1, rowid);
+    if (sel.step()) {
+      const TableEntry *e = TableCatalogue::find(sel.text(0));
+      const auto json = LocalDb::unseal(sel.bytes(1));
+      const Row row = json ? JsonText::decodeObject(*json).value_or(Row()) : Row();
+      bindSlots(upd, 1, e, row);
+      upd.bind(kSlots + 1, rowid);
+      upd.run();
+      upd.reset();
     }
-    for (auto ix = c.indexes.begin(); ix != c.indexes.end(); ++ix)
-      if (!unchanged(ix.key())) indexAdd(*ix, ix.key(), key, *row);
-    for (auto o = c.orders.begin(); o != c.orders.end(); ++o)
-      if (!unchanged(o.key())) orderAdd(*o, o.key(), key, *row);
-  } else if (found) {
-    c.keys.remove(at);
-    c.rows.remove(at);
+    sel.reset();
   }
-  return previous;
 }
 
-// Sets one document in the decoded copy, when the table has one, and notes
-// the write in the history with the document it replaced (when known).
-void cacheSet(const QString &table, const QString &key, const std::optional<Row> &row) {
-  const QByteArray bytes = key.toUtf8();
-  const auto it = g_cache.find(table);
-  if (it == g_cache.end()) {
-    journal(table, key, std::nullopt, false, row);
-    return;
-  }
-  auto previous = setDoc(*it, bytes, row);
-  journal(table, key, previous, true, row);
-  if (g_inTx) g_undo.push_back({table, bytes, std::move(previous), false, std::nullopt});
+void fillForeignRows() {
+  if (g_foreignRows.isEmpty()) return;
+  const QList<qint64> rows(g_foreignRows.cbegin(), g_foreignRows.cend());
+  g_foreignRows.clear();
+  fillSlots(rows);
 }
 
-void cacheReplaceTable(const QString &table, TableCache fresh) {
-  if (g_inTx) {
-    const auto it = g_cache.find(table);
-    g_undo.push_back({table,
-                      {},
-                      std::nullopt,
-                      true,
-                      it == g_cache.end() ? std::nullopt : std::optional(std::move(*it))});
-  }
-  g_cache.insert(table, std::move(fresh));
-}
-
-void undoAll() {
-  for (auto it = g_undo.rbegin(); it != g_undo.rend(); ++it) {
-    if (it->wholeTable) {
-      if (it->previousTable)
-        g_cache.insert(it->table, std::move(*it->previousTable));
-      else
-        g_cache.remove(it->table);
-      continue;
-    }
-    const auto t = g_cache.find(it->table);
-    if (t != g_cache.end()) setDoc(*t, it->key, it->previous);
-  }
-  g_undo.clear();
-}
-
-const TableCache &loadTable(const QString &table) {
-  if (const auto it = g_cache.constFind(table); it != g_cache.cend()) return *it;
-  auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs WHERE tbl = ?"));
+// Every document of a table, in the store's order (by key).
+Rows wholeTable(const QString &table) {
+  const QByteArray prefix = cachePrefix(table);
+  auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs WHERE tbl = ? ORDER BY k"));
   st.bind(1, table);
-  QList<std::pair<QByteArray, Row>> loaded;
-  while (st.step()) {
-    const auto json = LocalDb::unseal(st.bytes(1));
-    if (!json) continue;
-    if (auto row = JsonText::decodeObject(*json)) loaded.append({st.bytes(0), std::move(*row)});
-  }
-  // The key index already gives this order; sorting keeps it whatever plan SQLite picks.
-  std::stable_sort(loaded.begin(), loaded.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
-  TableCache c;
-  c.keys.reserve(loaded.size());
-  c.rows.reserve(loaded.size());
-  for (auto &[k, r] : loaded) {
-    c.keys.append(std::move(k));
-    c.rows.append(std::move(r));
-  }
-  // Loaded inside a transaction, it may hold writes a rollback would undo.
-  if (g_inTx) g_undo.push_back({table, {}, std::nullopt, true, std::nullopt});
-  return *g_cache.insert(table, std::move(c));
+  Rows out;
+  while (st.step())
+    if (auto row = decoded(prefix, st.bytes(0), st.bytes(1))) out.append(std::move(*row));
+  return out;
 }
 
 // Tables and columns a database of this program must have.
@@ -316,10 +302,11 @@ struct TableShape {
 
 const QList<TableShape> &shapes() {
   static const QList<TableShape> s = {
+      // v0..v7 have no declared type: they keep texts and bytes as given.
       {"docs",
        "CREATE TABLE IF NOT EXISTS docs(tbl TEXT NOT NULL, k TEXT NOT NULL, json TEXT NOT NULL, "
-       "PRIMARY KEY(tbl,k));",
-       {"tbl", "k", "json"}},
+       "v0, v1, v2, v3, v4, v5, v6, v7, PRIMARY KEY(tbl,k));",
+       {"tbl", "k", "json", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7"}},
       {"outbox",
        "CREATE TABLE IF NOT EXISTS outbox(seq INTEGER PRIMARY KEY AUTOINCREMENT, tbl TEXT NOT "
        "NULL, "
@@ -384,6 +371,52 @@ std::optional<QString> onCorruption(sqlite3 *db, int) {
   return LocalDb::damagedMessage();
 }
 
+QStringList columnsOf(SqliteDb &db, const QString &table) {
+  auto st = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+  st.bind(1, table);
+  QStringList cols;
+  while (st.step())
+    cols << st.text(0);
+  return cols;
+}
+
+// A file of an earlier version has the documents without their indexed
+// columns: they are added empty (the layouts check fills them), and indexed.
+void addSlotColumns(SqliteDb &db) {
+  if (columnsOf(db, QStringLiteral("docs")) ==
+      QStringList{QStringLiteral("tbl"), QStringLiteral("k"), QStringLiteral("json")})
+    for (int i = 0; i < kSlots; ++i)
+      db.exec(QStringLiteral("ALTER TABLE docs ADD COLUMN ") + slotName(i));
+  for (int i = 0; i < kSlots; ++i)
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS docs_%1 ON docs(tbl, %1) WHERE %1 IS NOT "
+                           "NULL")
+                .arg(slotName(i)));
+}
+
+// Tables whose indexed columns differ from the ones their documents were
+// stored with (or that were stored before there were any) get them filled
+// again, in one transaction per table. Any error leaves the table to the next start.
+void checkLayouts() {
+  for (const TableEntry *e : TableCatalogue::all()) {
+    const QString key = QStringLiteral("ix:") + e->name;
+    const QString want = layoutOf(*e);
+    if (LocalDb::getMeta(key).value_or(QString()) == want) continue;
+    try {
+      LocalDb::tx([&] {
+        QList<qint64> rows;
+        auto st = g_db.prepare(QStringLiteral("SELECT rowid FROM docs WHERE tbl = ?"));
+        st.bind(1, e->name);
+        while (st.step())
+          rows << st.int64(0);
+        fillSlots(rows);
+        LocalDb::setMeta(key, want.isEmpty() ? std::nullopt : std::optional(want));
+      });
+    } catch (const SqliteError &err) {
+      if (err.isCorruption()) throw;
+    }
+  }
+}
+
 void open() {
   if (emptiedAfterUse()) throw damaged();
   SqliteDb db;
@@ -408,6 +441,7 @@ void open() {
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
     for (const auto &shape : shapes())
       db.exec(QString::fromLatin1(shape.create));
+    addSlotColumns(db);
   } catch (const SqliteError &e) {
     if (e.isCorruption()) throw damaged();
     throw LocalDbError(QStringLiteral("تعذّر تجهيز قاعدة البيانات المحلية (%1): %2")
@@ -415,12 +449,7 @@ void open() {
   }
   // A file of another program may hold tables of the same names with other columns.
   for (const auto &shape : shapes()) {
-    auto st = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
-    st.bind(1, QString::fromLatin1(shape.name));
-    QStringList cols;
-    while (st.step())
-      cols << st.text(0);
-    if (cols != shape.columns)
+    if (columnsOf(db, QString::fromLatin1(shape.name)) != shape.columns)
       throw LocalDbError(QStringLiteral("ملف قاعدة البيانات المحلية لا يخص هذا البرنامج: %1")
                              .arg(isolated(g_dbPath)));
   }
@@ -430,6 +459,14 @@ void open() {
   SqliteDb::setCorruptionHandler(onCorruption);
   sqlite3_update_hook(g_db.handle(), onRowChange, nullptr);
   sqlite3_rollback_hook(g_db.handle(), onRollback, nullptr);
+  g_foreignRows.clear();
+  try {
+    checkLayouts();
+  } catch (const SqliteError &e) {
+    if (e.isCorruption()) throw damaged();
+    throw LocalDbError(QStringLiteral("تعذّر تجهيز قاعدة البيانات المحلية (%1): %2")
+                           .arg(isolated(g_dbPath), e.message()));
+  }
 }
 
 // Seals the documents of the sensitive tables that are still plain. Any error
@@ -466,6 +503,13 @@ void requireOpen() {
   if (g_damaged) throw SqliteError(SQLITE_CORRUPT, LocalDb::damagedMessage());
   if (!g_db.isOpen())
     throw SqliteError(SQLITE_MISUSE, QStringLiteral("local database is not open"));
+}
+
+// Ready for documents: open, and the indexed columns of documents written
+// around this class filled in.
+void requireDocs() {
+  requireOpen();
+  fillForeignRows();
 }
 } // namespace
 
@@ -554,174 +598,236 @@ bool LocalDb::setMeta(const QString &key, const std::optional<QString> &value) {
 }
 
 void LocalDb::put(const QString &table, const QString &key, const Row &row) {
-  requireOpen();
+  requireDocs();
+  const TableEntry *e = TableCatalogue::find(table);
   const QByteArray json = JsonText::encode(row);
-  auto st = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json) VALUES(?,?,?)"));
+  std::optional<Row> before = current(table, key);
+  auto st = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json,") + kSlotList +
+                         QStringLiteral(") VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
+  st.bind(1, table).bind(2, key).bind(3, seal(table, json));
+  bindSlots(st, 4, e, row);
   {
     const OwnWrite own;
-    st.bind(1, table).bind(2, key).bind(3, seal(table, json)).run();
+    st.run();
   }
-  cacheSet(table, key, asStored(row, json));
+  const Row stored = asStored(row, json);
+  const QByteArray cacheKey = cachePrefix(table) + key.toUtf8();
+  remember(cacheKey, stored, json.size());
+  written(cacheKey);
+  journal(table, key, before, stored);
+}
+
+void LocalDb::remove(const QString &table, const QString &key) {
+  requireDocs();
+  std::optional<Row> before = current(table, key);
+  auto st = g_db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ? AND k = ?"));
+  {
+    const OwnWrite own;
+    st.bind(1, table).bind(2, key).run();
+  }
+  const QByteArray cacheKey = cachePrefix(table) + key.toUtf8();
+  g_docs.remove(cacheKey);
+  written(cacheKey);
+  journal(table, key, before, std::nullopt);
 }
 
 Rows LocalDb::all(const QString &table) {
-  requireOpen();
-  return loadTable(table).rows;
+  requireDocs();
+  return wholeTable(table);
 }
 
 namespace {
+using DocIndex::Cell;
+using DocIndex::Span;
 
-// The documents of the keys, in the store's order.
-Rows rowsOfKeys(const TableCache &c, const QSet<QByteArray> &hits) {
-  Rows out;
-  if (hits.size() * 8 > c.keys.size()) {
-    // Most of the table: one pass in order.
-    for (qsizetype i = 0; i < c.keys.size(); ++i)
-      if (hits.contains(c.keys[i])) out.append(c.rows[i]);
+// Beyond this many documents a way to narrow a table is not counted further:
+// the fewest is what matters, and counting costs as much as reading.
+constexpr qint64 kCountCap = 4096;
+// IN lists are cut to stay well inside SQLite's limit on parameters.
+constexpr qsizetype kMostParams = 500;
+
+void bindAll(SqliteStatement &st, int first, const QList<Cell> &params) {
+  for (qsizetype i = 0; i < params.size(); ++i)
+    bindCell(st, first + int(i), params[i]);
+}
+
+// A column's kept values that can pass every filter on it.
+struct Way {
+  int slot = -1;                         // an indexed column
+  std::optional<QList<QByteArray>> keys; // or the document keys
+  Span span;
+  qint64 count = 0;
+};
+
+// Key lists and the points of a span, in pieces of at most kMostParams values.
+QList<DocIndex::Sql> drivingPieces(const Way &w) {
+  QList<DocIndex::Sql> out;
+  if (w.keys) {
+    for (qsizetype i = 0; i < w.keys->size(); i += kMostParams) {
+      DocIndex::Sql piece;
+      for (const QByteArray &k : w.keys->mid(i, kMostParams))
+        piece.params << Cell{Cell::Kind::Text, k};
+      QStringList marks(piece.params.size(), QStringLiteral("?"));
+      piece.where = QStringLiteral("k IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+      out << piece;
+    }
     return out;
   }
-  QList<QByteArray> keys(hits.cbegin(), hits.cend());
-  std::sort(keys.begin(), keys.end());
-  out.reserve(keys.size());
-  for (const QByteArray &k : keys)
-    out.append(c.rows[lowerBoundKey(c, k)]);
+  const QString column = slotName(w.slot);
+  for (const DocIndex::Sql &p : DocIndex::pieces(column, w.span)) {
+    if (p.params.size() <= kMostParams || p.where.endsWith(QLatin1Char('?'))) {
+      out << p;
+      continue;
+    }
+    for (qsizetype i = 0; i < p.params.size(); i += kMostParams) {
+      DocIndex::Sql piece;
+      piece.params = p.params.mid(i, kMostParams);
+      QStringList marks(piece.params.size(), QStringLiteral("?"));
+      piece.where =
+          column + QStringLiteral(" IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+      out << piece;
+    }
+  }
   return out;
 }
 
-TableCache &cachedTable(const QString &table) {
-  loadTable(table);
-  return g_cache[table];
+// A null kept value is not in the partial indexes: such a span cannot drive.
+bool canDrive(const Way &w) {
+  if (w.keys) return true;
+  return std::none_of(w.span.cbegin(), w.span.cend(), [](const DocIndex::Interval &i) {
+    return !i.lo || i.lo->cell.kind == Cell::Kind::Null;
+  });
 }
 
-const ColumnIndex &columnIndex(TableCache &c, const QString &column) {
-  auto ix = c.indexes.find(column);
-  if (ix == c.indexes.end()) {
-    ix = c.indexes.insert(column, ColumnIndex());
-    for (qsizetype i = 0; i < c.keys.size(); ++i)
-      indexAdd(*ix, column, c.keys[i], c.rows[i]);
+QString indexHint(const Way &w) {
+  return w.keys ? QString() : QStringLiteral(" INDEXED BY docs_") + slotName(w.slot);
+}
+
+// How many documents the way leaves, counted up to the cap.
+qint64 countOf(const QString &table, const Way &w, qint64 cap) {
+  qint64 n = 0;
+  for (const DocIndex::Sql &p : drivingPieces(w)) {
+    auto st =
+        g_db.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM docs") + indexHint(w) +
+                     QStringLiteral(" WHERE tbl = ? AND ") + p.where + QStringLiteral(" LIMIT ?)"));
+    st.bind(1, table);
+    bindAll(st, 2, p.params);
+    st.bind(int(p.params.size()) + 2, cap - n + 1);
+    if (st.step()) n += st.int64(0);
+    if (n > cap) break;
   }
-  return *ix;
+  return n;
 }
 
-const TextOrder &textOrder(TableCache &c, const QString &column) {
-  auto o = c.orders.find(column);
-  if (o == c.orders.end()) {
-    TextOrder fresh;
-    for (qsizetype i = 0; i < c.keys.size(); ++i) {
-      const QJsonValue v = c.rows[i].value(column);
-      if (v.isString())
-        fresh.texts.emplace_back(v.toString(), c.keys[i]);
-      else if (!v.isNull() && !v.isUndefined())
-        fresh.others.insert(c.keys[i]);
+// The ways the filters give to narrow the table.
+QList<Way> waysOf(const TableEntry *e, const QList<BackendFilter> &filters) {
+  QList<Way> ways;
+  const bool singleKey = e && e->keyColumns.size() == 1;
+  const QString keyColumn = singleKey ? e->keyColumns.first() : QString();
+  std::optional<QList<QByteArray>> keys;
+  QHash<int, Span> spans;
+  QList<int> order;
+  for (const BackendFilter &f : filters) {
+    if (f.negated) continue;
+    const bool byValue = f.op == BackendFilter::Op::Eq || f.op == BackendFilter::Op::In;
+    const QJsonArray values =
+        f.op == BackendFilter::Op::In ? f.value.toArray() : QJsonArray{f.value};
+    if (byValue && singleKey && f.column == keyColumn) {
+      if (const auto texts = DocIndex::keyTexts(values)) {
+        if (!keys) {
+          keys = *texts;
+        } else {
+          QList<QByteArray> both;
+          std::set_intersection(keys->cbegin(), keys->cend(), texts->cbegin(), texts->cend(),
+                                std::back_inserter(both));
+          keys = both;
+        }
+      }
+      continue;
     }
-    std::sort(fresh.texts.begin(), fresh.texts.end());
-    o = c.orders.insert(column, std::move(fresh));
-  }
-  return *o;
-}
-
-// The key sets of the documents whose column equals one of the values.
-std::vector<const QSet<QByteArray> *> bucketsOf(const ColumnIndex &ix, const QJsonArray &values) {
-  std::vector<const QSet<QByteArray> *> buckets;
-  for (const QJsonValue &v : values) {
-    const auto t = indexText(v);
-    if (!t) {
-      buckets.push_back(&ix.nulls);
-    } else if (const auto b = ix.byText.constFind(*t); b != ix.byText.cend()) {
-      buckets.push_back(&*b);
+    const int slot = slotOf(e, f.column);
+    if (slot < 0) continue;
+    std::optional<Span> span =
+        byValue ? std::optional(DocIndex::equalTo(values)) : DocIndex::passing(f.op, f.value);
+    if (!span) continue;
+    if (spans.contains(slot)) {
+      spans[slot] = DocIndex::intersect(spans[slot], *span);
+    } else {
+      spans.insert(slot, *span);
+      order << slot;
     }
   }
-  return buckets;
+  if (keys) ways << Way{-1, keys, {}, 0};
+  for (const int slot : order)
+    ways << Way{slot, std::nullopt, spans.value(slot), 0};
+  return ways;
 }
 
-Rows rowsOfBuckets(const TableCache &c, const std::vector<const QSet<QByteArray> *> &buckets) {
-  // One value that every document has (a hotel's own tables): the whole table as it is.
-  if (buckets.size() == 1 && buckets.front()->size() == c.keys.size()) return c.rows;
-  QSet<QByteArray> united;
-  if (buckets.size() > 1)
-    for (const QSet<QByteArray> *b : buckets)
-      united.unite(*b);
-  return rowsOfKeys(c, buckets.size() == 1 ? *buckets.front() : united);
+// The documents of the pieces, with the other ways' conditions, in the store's order.
+Rows readWay(const QString &table, const Way &driver, const QList<Way> &others) {
+  QString extra;
+  QList<Cell> extraParams;
+  for (const Way &w : others) {
+    if (w.keys) continue;
+    const DocIndex::Sql c = DocIndex::condition(slotName(w.slot), w.span);
+    if (extraParams.size() + c.params.size() > kMostParams) continue;
+    extra += QStringLiteral(" AND ") + c.where;
+    extraParams << c.params;
+  }
+  QList<std::pair<QByteArray, QByteArray>> found; // key, stored text
+  for (const DocIndex::Sql &p : drivingPieces(driver)) {
+    auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs") + indexHint(driver) +
+                           QStringLiteral(" WHERE tbl = ? AND ") + p.where + extra);
+    st.bind(1, table);
+    bindAll(st, 2, p.params);
+    bindAll(st, 2 + int(p.params.size()), extraParams);
+    while (st.step())
+      found.append({st.bytes(0), st.bytes(1)});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; });
+  const QByteArray prefix = cachePrefix(table);
+  Rows out;
+  out.reserve(found.size());
+  for (const auto &[k, stored] : found)
+    if (auto row = decoded(prefix, k, stored)) out.append(std::move(*row));
+  return out;
 }
 
-using TextSpan = std::pair<std::vector<std::pair<QString, QByteArray>>::const_iterator,
-                           std::vector<std::pair<QString, QByteArray>>::const_iterator>;
-
-TextSpan spanOf(const TextOrder &o, const LocalDb::TextRange &range) {
-  const auto textLess = [](const std::pair<QString, QByteArray> &item, const QString &t) {
-    return item.first < t;
-  };
-  const auto lessText = [](const QString &t, const std::pair<QString, QByteArray> &item) {
-    return t < item.first;
-  };
-  auto first = o.texts.cbegin();
-  auto last = o.texts.cend();
-  if (range.from)
-    first = range.fromIncluded ? std::lower_bound(first, last, *range.from, textLess)
-                               : std::upper_bound(first, last, *range.from, lessText);
-  if (range.to)
-    last = range.toIncluded ? std::upper_bound(first, last, *range.to, lessText)
-                            : std::lower_bound(first, last, *range.to, textLess);
-  if (last < first) last = first;
-  return {first, last};
+bool equalsOne(const QJsonValue &v, const QJsonArray &values) {
+  return std::any_of(values.begin(), values.end(),
+                     [&](const QJsonValue &x) { return ValueRules::equals(v, x); });
 }
-
-Rows rowsInRange(const TableCache &c, const TextOrder &o, const LocalDb::TextRange &range) {
-  const auto [first, last] = spanOf(o, range);
-  QSet<QByteArray> hits = o.others;
-  hits.reserve(hits.size() + (last - first));
-  for (auto it = first; it != last; ++it)
-    hits.insert(it->second);
-  return rowsOfKeys(c, hits);
-}
-
 } // namespace
 
-Rows LocalDb::allWhere(const QString &table, const QString &column, const QJsonArray &values) {
-  requireOpen();
-  TableCache &c = cachedTable(table);
-  return rowsOfBuckets(c, bucketsOf(columnIndex(c, column), values));
-}
-
-Rows LocalDb::allInRange(const QString &table, const QString &column, const TextRange &range) {
-  requireOpen();
-  TableCache &c = cachedTable(table);
-  return rowsInRange(c, textOrder(c, column), range);
-}
-
-Rows LocalDb::allNarrowed(const QString &table, const QList<Narrowing> &ways, qsizetype *chosen) {
-  requireOpen();
-  TableCache &c = cachedTable(table);
-  // Every index first: building one may move the others in memory.
-  for (const Narrowing &w : ways)
-    w.values ? (void)columnIndex(c, w.column) : (void)textOrder(c, w.column);
-  qsizetype best = -1;
-  qsizetype fewest = 0;
-  std::vector<const QSet<QByteArray> *> bestBuckets;
-  for (qsizetype i = 0; i < ways.size(); ++i) {
-    const Narrowing &w = ways[i];
-    qsizetype count = 0;
-    std::vector<const QSet<QByteArray> *> buckets;
-    if (w.values) {
-      buckets = bucketsOf(columnIndex(c, w.column), *w.values);
-      for (const QSet<QByteArray> *b : buckets)
-        count += b->size();
-    } else {
-      const TextOrder &o = textOrder(c, w.column);
-      const auto [first, last] = spanOf(o, w.range);
-      count = (last - first) + o.others.size();
-    }
-    if (best < 0 || count < fewest) {
-      best = i;
-      fewest = count;
-      bestBuckets = std::move(buckets);
+Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filters) {
+  requireDocs();
+  QList<Way> ways = waysOf(TableCatalogue::find(table), filters);
+  ways.erase(std::remove_if(ways.begin(), ways.end(), [](const Way &w) { return !canDrive(w); }),
+             ways.end());
+  if (ways.isEmpty()) return wholeTable(table);
+  // The way that leaves the fewest documents drives the read; the others
+  // narrow it further where SQLite can check them on the way.
+  qsizetype best = 0;
+  if (ways.size() > 1) {
+    qint64 fewest = kCountCap;
+    for (qsizetype i = 0; i < ways.size(); ++i) {
+      ways[i].count = countOf(table, ways[i], fewest);
+      if (ways[i].count < ways[best].count || i == 0) best = i;
+      fewest = std::min(fewest, ways[i].count);
     }
   }
-  if (chosen) *chosen = best;
-  if (best < 0) return c.rows;
-  const Narrowing &w = ways[best];
-  if (w.values) return rowsOfBuckets(c, bestBuckets);
-  return rowsInRange(c, textOrder(c, w.column), w.range);
+  QList<Way> others = ways;
+  others.removeAt(best);
+  return readWay(table, ways[best], others);
+}
+
+Rows LocalDb::allWhere(const QString &table, const QString &column, const QJsonArray &values) {
+  const BackendFilter f{BackendFilter::Op::In, column, QJsonValue(values), false};
+  Rows out;
+  for (Row &r : candidates(table, {f}))
+    if (equalsOne(r.value(column), values)) out.append(std::move(r));
+  return out;
 }
 
 quint64 LocalDb::changeMark() {
@@ -739,51 +845,41 @@ std::optional<QList<LocalDb::DocChange>> LocalDb::changesSince(quint64 mark) {
 }
 
 void LocalDb::replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) {
-  requireOpen();
-  QList<std::pair<QByteArray, Row>> fresh;
-  fresh.reserve(docs.size());
+  requireDocs();
+  const TableEntry *e = TableCatalogue::find(table);
   {
     const OwnWrite own;
     auto del = g_db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ?"));
     del.bind(1, table).run();
-    auto ins =
-        g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json) VALUES(?,?,?)"));
+    auto ins = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json,") + kSlotList +
+                            QStringLiteral(") VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
     const QByteArray tbl = table.toUtf8();
     for (const auto &[key, row] : docs) {
       const QByteArray json = JsonText::encode(row);
       ins.bind(1, tbl).bind(2, key).bind(3, seal(table, json));
+      bindSlots(ins, 4, e, row);
       ins.run();
       ins.reset();
-      fresh.append({key.toUtf8(), asStored(row, json)});
     }
   }
-  // Later pairs of the same key replace earlier ones, as in the table.
-  std::stable_sort(fresh.begin(), fresh.end(),
-                   [](const auto &a, const auto &b) { return a.first < b.first; });
-  TableCache c;
-  for (auto &[k, r] : fresh) {
-    if (!c.keys.isEmpty() && c.keys.last() == k) {
-      c.rows.last() = std::move(r);
-    } else {
-      c.keys.append(std::move(k));
-      c.rows.append(std::move(r));
-    }
-  }
-  cacheReplaceTable(table, std::move(c));
+  // The documents are read again when asked for; the old ones are out of reach.
+  newGeneration(table);
   forgetHistory();
 }
 
 void LocalDb::tx(const std::function<void()> &fn) {
-  requireOpen();
+  requireDocs();
   g_db.exec(QStringLiteral("BEGIN"));
   g_inTx = true;
   g_foreignChange = false;
-  g_undo.clear();
+  g_txKeys.clear();
+  g_txGenerations.clear();
   try {
     fn();
     g_db.exec(QStringLiteral("COMMIT"));
     g_inTx = false;
-    g_undo.clear();
+    g_txKeys.clear();
+    g_txGenerations.clear();
   } catch (...) {
     g_inTx = false;
     g_ownRollback = true;
@@ -795,7 +891,7 @@ void LocalDb::tx(const std::function<void()> &fn) {
     if (g_foreignChange)
       dropCache();
     else
-      undoAll();
+      forgetTxWrites();
     throw;
   }
 }
@@ -867,14 +963,4 @@ void LocalDb::resetForTests() {
   g_key.reset();
   g_keyTried = false;
   SecureStore::setPepperFolder(QString());
-}
-
-void LocalDb::remove(const QString &table, const QString &key) {
-  requireOpen();
-  auto st = g_db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ? AND k = ?"));
-  {
-    const OwnWrite own;
-    st.bind(1, table).bind(2, key).run();
-  }
-  cacheSet(table, key, std::nullopt);
 }

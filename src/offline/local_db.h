@@ -2,6 +2,7 @@
 
 #include "offline/outbox.h"
 #include "offline/row.h"
+#include "platform/backend/backend_filter.h"
 #include "platform/sqlite/sqlite_db.h"
 
 #include <QJsonArray>
@@ -76,43 +77,24 @@ public:
   static bool setMeta(const QString &key, const std::optional<QString> &value);
   static bool isSecretKey(const QString &key);
 
+  // Stores one document, its indexed columns beside it.
   static void put(const QString &table, const QString &key, const Row &row);
+  // Every document of the table, in the store's order (by key).
   static Rows all(const QString &table);
-  // The documents whose column equals one of the values (a null value matches
-  // a missing or null column; others by text form, so "5" matches 5), in the
-  // order of all(). Served by an index kept per column once asked for.
+  // The documents whose column equals one of the values (ValueRules::equals),
+  // in the store's order.
   static Rows allWhere(const QString &table, const QString &column, const QJsonArray &values);
-  // Bounds of a range of texts, each optional, included or not.
-  struct TextRange {
-    std::optional<QString> from;
-    bool fromIncluded = true;
-    std::optional<QString> to;
-    bool toIncluded = true;
-  };
-  // The documents whose column holds a text within the range (texts compared
-  // code unit by code unit), and every document whose column holds a number,
-  // a flag, a list or a map, for the caller to check; in the order of all().
-  // Documents with a missing or null column are left out. Served by an index
-  // kept in text order per column once asked for.
-  static Rows allInRange(const QString &table, const QString &column, const TextRange &range);
-  // One way to narrow a table: the values a column may equal (allWhere) or,
-  // without values, a range of its texts (allInRange).
-  struct Narrowing {
-    QString column;
-    std::optional<QJsonArray> values;
-    TextRange range;
-  };
-  // The documents of the way that leaves the fewest (the whole table without
-  // ways); chosen tells which way, -1 for none.
-  static Rows allNarrowed(const QString &table, const QList<Narrowing> &ways,
-                          qsizetype *chosen = nullptr);
+  // The documents that may pass every filter, in the store's order: the
+  // filters on the table's key or indexed columns narrow the read in SQLite
+  // (the one that leaves the fewest documents drives it); the caller checks
+  // every filter on what comes back.
+  static Rows candidates(const QString &table, const QList<BackendFilter> &filters);
   static void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs);
 
   // --- History of document writes (this process only) ---
   struct DocChange {
     QString table;
     QString key;
-    bool beforeKnown = false;  // false when the table was not read yet
     std::optional<Row> before; // absent: there was no document
     std::optional<Row> after;  // absent: removed
   };
@@ -154,7 +136,7 @@ public:
   // Deletes the conflicts of the dropped tables; returns how many.
   static int purgeUselessConflicts();
 
-  // Removes one document (writes of the local client).
+  // Removes one document.
   static void remove(const QString &table, const QString &key);
   // Runs fn in one transaction; rolls back and rethrows fn's own error.
   static void tx(const std::function<void()> &fn);

@@ -47,12 +47,9 @@ struct Filter {
   // cell is checked by one lookup instead of a pass over the list.
   std::shared_ptr<const QSet<QString>> texts;
 
-  // A range filter that keeps rows inside its bound (one the store's text
-  // order can narrow by, and that drops many rows).
+  // A range filter that keeps rows inside its bound: checked first, as it
+  // drops many rows.
   bool bound() const { return key && !negated; }
-  // An equality or list filter that keeps rows by value (one the store's
-  // value index can narrow by).
-  bool byValue() const { return !negated && (op == FilterOp::Eq || op == FilterOp::In); }
 };
 
 Filter compile(const BackendFilter &given) {
@@ -297,50 +294,19 @@ struct LocalQuery::Awaiter::State {
   std::exception_ptr error;
   std::vector<std::coroutine_handle<>> waiters;
 
-  // The documents every filter passes, in the store's order. Each equality or
-  // list filter is a way to narrow the table through the store's column
-  // index, and so is each column with text bounds (dates, mostly); the store
-  // takes the way that leaves the fewest documents, and the filters are
-  // checked on those.
+  // The documents every filter passes, in the store's order. The store reads
+  // only the documents its indexed columns say may pass; each is checked here
+  // against every filter.
   Rows matched() const {
     if (filters.empty()) return LocalDb::all(table);
-    QList<LocalDb::Narrowing> ways;
-    std::vector<const Filter *> byValues; // per way: its equality or list filter, else null
-    for (const Filter &f : filters) {
-      if (!f.byValue()) continue;
-      ways.append({f.column, f.op == FilterOp::In ? f.list : QJsonArray{f.value}, {}});
-      byValues.push_back(&f);
-    }
-    for (const Filter &f : filters) {
-      // A text bound that is no instant compares with every text cell as text.
-      if (!f.bound() || !f.value.isString() || f.key->instant) continue;
-      auto way = std::find_if(ways.begin(), ways.end(), [&](const LocalDb::Narrowing &w) {
-        return !w.values && w.column == f.column;
-      });
-      if (way == ways.end()) {
-        ways.append({f.column, std::nullopt, {}});
-        byValues.push_back(nullptr);
-        way = ways.end() - 1;
-      }
-      tighten(way->range, f);
-    }
-    qsizetype chosen = -1;
-    const Rows docs = LocalDb::allNarrowed(table, ways, &chosen);
-    // The index matches by text form, which is the filter's own rule for
-    // values that are neither null nor numbers: no need to check it again.
-    const auto exactByIndex = [&](const QJsonValue &v) { return !isNullish(v) && !v.isDouble(); };
-    const Filter *done = chosen >= 0 ? byValues[chosen] : nullptr;
-    if (done && !(done->op == FilterOp::Eq
-                      ? exactByIndex(done->value)
-                      : std::all_of(done->list.begin(), done->list.end(), exactByIndex)))
-      done = nullptr;
+    const Rows docs = LocalDb::candidates(table, asGiven);
     // Range filters drop the most rows, so they are checked first; the
     // filters are independent, so the order changes no result.
     std::vector<const Filter *> checks;
     for (const Filter &f : filters)
-      if (f.bound() && &f != done) checks.push_back(&f);
+      if (f.bound()) checks.push_back(&f);
     for (const Filter &f : filters)
-      if (!f.bound() && &f != done) checks.push_back(&f);
+      if (!f.bound()) checks.push_back(&f);
     Rows out;
     for (const Row &r : docs) {
       const bool ok =
@@ -348,28 +314,6 @@ struct LocalQuery::Awaiter::State {
       if (ok) out.append(r);
     }
     return out;
-  }
-
-  // Narrows a text range by a filter's bound.
-  static void tighten(LocalDb::TextRange &range, const Filter &f) {
-    const QString t = f.value.toString();
-    if (f.op == FilterOp::Gt || f.op == FilterOp::Gte) {
-      const bool included = f.op == FilterOp::Gte;
-      if (!range.from || *range.from < t) {
-        range.from = t;
-        range.fromIncluded = included;
-      } else if (*range.from == t) {
-        range.fromIncluded = range.fromIncluded && included;
-      }
-    } else {
-      const bool included = f.op == FilterOp::Lte;
-      if (!range.to || t < *range.to) {
-        range.to = t;
-        range.toIncluded = included;
-      } else if (*range.to == t) {
-        range.toIncluded = range.toIncluded && included;
-      }
-    }
   }
 
   QueryResult shaped(Rows rows) const {

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <deque>
+#include <stdexcept>
 
 TableConstraint TableConstraint::unique(const QString &name, const QString &scope,
                                         const QString &column, bool asText) {
@@ -78,6 +79,12 @@ void rebuildLists(Catalogue &c) {
 } // namespace
 
 void TableCatalogue::add(TableEntry entry) {
+  if (entry.indexed.size() > kMaxIndexed)
+    throw std::logic_error("too many indexed columns: " + entry.name.toStdString());
+  for (const IndexedColumn &col : entry.indexed)
+    if (entry.sealed && col.kind == IndexedColumn::Kind::Value)
+      throw std::logic_error("a sealed table keeps no value in the clear: " +
+                             entry.name.toStdString() + "." + col.name.toStdString());
   Catalogue &c = catalogue();
   if (entry.pull) entry.pull->table = entry.name;
   if (TableEntry *known = c.byName.value(entry.name)) {
@@ -102,6 +109,13 @@ const TableEntry &TableCatalogue::of(const QString &table) {
   static const TableEntry plain;
   const TableEntry *e = find(table);
   return e ? *e : plain;
+}
+
+QList<const TableEntry *> TableCatalogue::all() {
+  QList<const TableEntry *> out;
+  for (const TableEntry &e : catalogue().entries)
+    out << &e;
+  return out;
 }
 
 const QList<TablePull::Rule> &TableCatalogue::pullRules() {

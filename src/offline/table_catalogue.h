@@ -43,6 +43,19 @@ struct TableConstraint {
 // or update has been stored; an error it throws rolls the whole write back.
 using AfterWrite = std::function<void(const std::optional<Row> &previous, const Row &written)>;
 
+// A column that local reads filter on, kept by the store as a SQLite column
+// with an index beside the document, so that a read decodes only the documents
+// that can match. What stands there is in the clear even in a sealed table, so
+// a sealed table may declare only columns of the first five kinds: never names,
+// contact or document fields, notes or amounts.
+struct IndexedColumn {
+  enum class Kind { Key, ForeignId, Date, Time, Status, Value };
+  QString name;
+  Kind kind = Kind::Value;
+
+  bool operator==(const IndexedColumn &) const = default;
+};
+
 // Everything the local store, the local query client and the synchroniser
 // need to know about one table.
 struct TableEntry {
@@ -71,6 +84,10 @@ struct TableEntry {
 
   QList<TableConstraint> constraints;
   QList<AfterWrite> afterWrite;
+
+  // At most TableCatalogue::kMaxIndexed, in a fixed order: the store keeps the
+  // n-th in its n-th column and rebuilds a table's columns when this changes.
+  QList<IndexedColumn> indexed;
 };
 
 // Where the online sign-in looks up the account's hotel: the hotels (an
@@ -87,8 +104,12 @@ struct AccountTables {
 // start-up, before the local store opens; the engine reads it by table name.
 class TableCatalogue {
 public:
+  static constexpr int kMaxIndexed = 8;
+
   // Adds a table, or replaces the entry of the same name in place (registering
-  // twice changes nothing). A new table goes last in the pull order.
+  // twice changes nothing). A new table goes last in the pull order. Throws
+  // std::logic_error for more than kMaxIndexed indexed columns, or for a value
+  // column in the clear beside a sealed table's documents.
   static void add(TableEntry entry);
   static void add(const QList<TableEntry> &entries);
 
@@ -98,6 +119,8 @@ public:
   // creator) for a table that is not registered.
   static const TableEntry &of(const QString &table);
 
+  // Every entry, in registration order.
+  static QList<const TableEntry *> all();
   // The pulled tables' rules in pull order.
   static const QList<TablePull::Rule> &pullRules();
   // Sealed tables, in registration order.

@@ -121,11 +121,10 @@ TEST_F(DocCache, ColumnLookupAgreesWithTheEqualityRuleThroughWrites) {
 }
 
 TEST_F(DocCache, HistoryListsEveryWriteSinceAMark) {
-  LocalDb::all("hotel_stays"); // read: the writes below know what they replaced
   const quint64 mark = LocalDb::changeMark();
   LocalDb::put("hotel_stays", "a", doc("a", 2));
   LocalDb::remove("hotel_stays", "b");
-  LocalDb::put("hotel_folio_charges", "n", doc("n")); // never read
+  LocalDb::put("hotel_folio_charges", "n", doc("n")); // a new document
   EXPECT_THROW(LocalDb::tx([] {
                  LocalDb::put("hotel_stays", "r", doc("r"));
                  throw std::runtime_error("refused");
@@ -137,12 +136,11 @@ TEST_F(DocCache, HistoryListsEveryWriteSinceAMark) {
   const LocalDb::DocChange &put = changes->at(0);
   EXPECT_EQ(put.table, "hotel_stays");
   EXPECT_EQ(put.key, "a");
-  EXPECT_TRUE(put.beforeKnown);
   EXPECT_EQ(put.before, doc("a"));
   EXPECT_EQ(put.after, doc("a", 2));
   EXPECT_EQ(changes->at(1).before, doc("b"));
   EXPECT_FALSE(changes->at(1).after);
-  EXPECT_FALSE(changes->at(2).beforeKnown);
+  EXPECT_FALSE(changes->at(2).before);
   EXPECT_EQ(changes->at(3).key, "r"); // rolled back, still listed
   EXPECT_FALSE(changes->at(3).before);
   EXPECT_TRUE(LocalDb::changesSince(LocalDb::changeMark())->isEmpty());

@@ -204,7 +204,7 @@ TEST(DeviceSealing, WithoutADeviceKeySecretsAreNotStored) {
   EXPECT_EQ(SecureStore::seal(QStringLiteral("secret")), std::nullopt);
   EXPECT_FALSE(LocalDb::setMeta("rt:u1", QStringLiteral("refresh-token")));
   EXPECT_EQ(LocalDb::getMeta("rt:u1"), std::nullopt);
-  auto st = LocalDb::db().prepare(QStringLiteral("SELECT COUNT(*) FROM meta"));
+  auto st = LocalDb::db().prepare(QStringLiteral("SELECT COUNT(*) FROM meta WHERE k = 'rt:u1'"));
   ASSERT_TRUE(st.step());
   EXPECT_EQ(st.int64(0), 0);
 }

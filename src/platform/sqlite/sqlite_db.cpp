@@ -114,6 +114,15 @@ SqliteStatement &SqliteStatement::bind(int index, const QByteArray &utf8) {
   return *this;
 }
 
+SqliteStatement &SqliteStatement::bindBlob(int index, const QByteArray &bytes) {
+  // An empty QByteArray has no data pointer; SQLite takes null for NULL.
+  static const char none = 0;
+  const char *data = bytes.isEmpty() ? &none : bytes.constData();
+  const int rc = sqlite3_bind_blob(stmt_, index, data, int(bytes.size()), SQLITE_TRANSIENT);
+  if (rc != SQLITE_OK) fail(db_, rc);
+  return *this;
+}
+
 SqliteStatement &SqliteStatement::bind(int index, qint64 value) {
   const int rc = sqlite3_bind_int64(stmt_, index, value);
   if (rc != SQLITE_OK) fail(db_, rc);

@@ -73,6 +73,8 @@ public:
   SqliteStatement &bind(int index, qint64 value);
   SqliteStatement &bind(int index, int value) { return bind(index, qint64(value)); }
   SqliteStatement &bindNull(int index);
+  // Bytes kept as a BLOB (texts bind as TEXT).
+  SqliteStatement &bindBlob(int index, const QByteArray &bytes);
   // Binds a QString, or NULL when the string is null.
   SqliteStatement &bindOptional(int index, const QString &value);
 

@@ -1,8 +1,8 @@
 #include "features/front_desk/models/hs_stay_list.h"
 
-#include "features/reports/hotel_reports_service.h"
 #include "features/front_desk/services/hotel_system_service.h"
 #include "features/hotel_common/service_values.h"
+#include "features/reports/hotel_reports_service.h"
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
 #include "offline/value_rules.h"
@@ -38,7 +38,6 @@ std::optional<QJsonArray> staysTouched(const QList<LocalDb::DocChange> &changes)
     const bool stays = c.table == kStays;
     if (c.table == QLatin1String("bookings")) return std::nullopt;
     if (!stays && !isMoneyTable(c.table)) continue;
-    if (!c.beforeKnown) return std::nullopt;
     for (const std::optional<Row> *doc : {&c.before, &c.after}) {
       if (!*doc) continue;
       // A stay of a marketplace booking hides the booking in the list.
