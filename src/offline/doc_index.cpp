@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace DocIndex {
 namespace {
@@ -71,11 +72,17 @@ bool nonEmpty(const std::optional<End> &lo, const std::optional<End> &hi) {
 }
 
 // Sorted by lower end, overlapping and touching intervals merged.
-Span normalized(Span span) {
-  std::sort(span.begin(), span.end(),
-            [](const Interval &a, const Interval &b) { return loBefore(a.lo, b.lo); });
+Span normalized(const Span &span) {
+  // Sorted by position: moving the intervals themselves trips GCC's warnings
+  // about optional members.
+  std::vector<qsizetype> order(size_t(span.size()));
+  for (qsizetype i = 0; i < span.size(); ++i)
+    order[size_t(i)] = i;
+  std::sort(order.begin(), order.end(),
+            [&](qsizetype a, qsizetype b) { return loBefore(span[a].lo, span[b].lo); });
   Span out;
-  for (const Interval &i : span) {
+  for (const qsizetype at : order) {
+    const Interval &i = span[at];
     if (!out.isEmpty()) {
       Interval &last = out.last();
       const bool touches = !last.hi || !i.lo || [&] {

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
+
+#include <qcoro/qcorothread.h>
 
 #include <sqlite3.h>
 
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -514,8 +518,20 @@ void requireDocs() {
 } // namespace
 
 QCoro::Task<void> LocalDb::init() {
-  initAt(QDir(AppFolders::appSupport()).filePath(kFolderName));
-  co_return;
+  // The check of every page and, after an update, the filling of new indexed
+  // columns take long on a replica of years: the window stays responsive.
+  const QString folder = QDir(AppFolders::appSupport()).filePath(kFolderName);
+  std::exception_ptr error;
+  std::unique_ptr<QThread> worker(QThread::create([&error, folder] {
+    try {
+      initAt(folder);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }));
+  worker->start();
+  co_await qCoro(worker.get()).waitForFinished();
+  if (error) std::rethrow_exception(error);
 }
 
 void LocalDb::initAt(const QString &dataFolder) {
@@ -699,6 +715,17 @@ bool canDrive(const Way &w) {
   });
 }
 
+// How many values the way looks up one by one (a range counts as one).
+qint64 pointsOf(const Way &w) {
+  if (w.keys) return w.keys->size();
+  return std::count_if(w.span.cbegin(), w.span.cend(),
+                       [](const DocIndex::Interval &i) { return i.isPoint(); }) +
+         (std::all_of(w.span.cbegin(), w.span.cend(),
+                      [](const DocIndex::Interval &i) { return i.isPoint(); })
+              ? 0
+              : 1);
+}
+
 QString indexHint(const Way &w) {
   return w.keys ? QString() : QStringLiteral(" INDEXED BY docs_") + slotName(w.slot);
 }
@@ -808,13 +835,25 @@ Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filte
   if (ways.isEmpty()) return wholeTable(table);
   // The way that leaves the fewest documents drives the read; the others
   // narrow it further where SQLite can check them on the way.
+  // Ways of a few values or one range are counted first, up to the fewest
+  // so far; a long list of values costs a look-up each, so it is taken
+  // uncounted when it has fewer values than the fewest documents counted.
+  std::stable_sort(ways.begin(), ways.end(),
+                   [](const Way &a, const Way &b) { return pointsOf(a) < pointsOf(b); });
   qsizetype best = 0;
   if (ways.size() > 1) {
-    qint64 fewest = kCountCap;
+    qint64 fewest = kCountCap + 1;
     for (qsizetype i = 0; i < ways.size(); ++i) {
-      ways[i].count = countOf(table, ways[i], fewest);
-      if (ways[i].count < ways[best].count || i == 0) best = i;
-      fewest = std::min(fewest, ways[i].count);
+      const qint64 points = pointsOf(ways[i]);
+      if (points > 1 && points < fewest) {
+        best = i;
+        break;
+      }
+      ways[i].count = countOf(table, ways[i], std::min(fewest - 1, kCountCap));
+      if (ways[i].count < fewest) {
+        best = i;
+        fewest = ways[i].count;
+      }
     }
   }
   QList<Way> others = ways;

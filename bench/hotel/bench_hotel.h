@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The benchmark hotel: 150 rooms on five floors, four room types, and the
+// given years of history up to thirty days ahead (stays with payments,
+// charges and some adjustments, ten marketplace bookings a day, three
+// expenses a day), stored in the open replica.
+namespace BenchHotel {
+inline const QString kHotel = QStringLiteral("5a1f0c3e-8b2d-4e6f-9a7c-1d3b5e7f9a20");
+// The tables the front desk's first load reads.
+const QStringList &loadTables();
+
+struct Made {
+  int stays = 0;
+  int docs = 0;
+  QString reservedRoom; // a room whose confirmed guest arrives today
+  QString reservedStay;
+};
+Made make(int years);
+} // namespace BenchHotel
