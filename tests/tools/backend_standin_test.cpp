@@ -1,14 +1,18 @@
 #include "platform/backend/standin_fixture.h"
 
+#include "demo_hotel.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
@@ -354,7 +358,7 @@ TEST_F(StandInTest, DemoSeedMakesTheOwnerPasswordOnceAndKeepsOnlyItsHash) {
     ASSERT_EQ(shown.size(), 1);
     password = shown[0].section(' ', 1);
     EXPECT_GE(password.size(), 12);
-    EXPECT_EQ(demo.rows("hotel_rooms").size(), 12);
+    EXPECT_EQ(demo.rows("hotel_rooms").size(), 40);
     EXPECT_FALSE(demo.rows("hotel_stays").isEmpty());
     // Relative dates of the seed are today's.
     for (const QJsonObject &stay : demo.rows("hotel_stays"))
@@ -381,11 +385,102 @@ TEST_F(StandInTest, DemoSeedMakesTheOwnerPasswordOnceAndKeepsOnlyItsHash) {
   ASSERT_EQ(login.value("ok"), QJsonValue(true));
   run(c.setSession(login.value("refresh_token").toString()));
   const QJsonArray rooms = run(c.from("hotel_rooms").select("id").execute()).toArray();
-  EXPECT_EQ(rooms.size(), 12);
+  EXPECT_EQ(rooms.size(), 40);
   const QString pid =
       run(c.from("providers").select("id").single().execute()).toObject().value("id").toString();
   EXPECT_EQ(run(c.rpc("owns_provider", {{"target_provider_id", pid}})), QJsonValue(true));
   EXPECT_EQ(run(c.rpc("vel_login_kind", {{"p_username", "owner"}})), QJsonValue("password"));
+}
+
+// The desk's procedures answer from the demo hotel, for its own team only:
+// the owner sees everything, a receptionist works the desk once her shift is
+// open, and an account of no hotel is refused.
+TEST_F(StandInTest, TheDemoHotelAnswersTheDeskProceduresOfItsOwnTeam) {
+  const QString pid = QStringLiteral("72ad09ef-f41b-4f34-ae6c-a14d22d140cf");
+  const QJsonObject demo{{"seed", 3}, {"provider_id", pid}, {"owner_id", ownerId}};
+  ASSERT_TRUE(standIn->seed({{"demo_hotel", demo}}).isEmpty());
+  signInOwner();
+  const QJsonObject p{{"p_pid", pid}};
+  const QDate today = standin::demoBusinessDate(QDateTime::currentDateTimeUtc(), 6);
+
+  const QJsonObject desk = run(client->rpc("hotel_desk_status", p)).toObject();
+  EXPECT_EQ(desk.value("desk_ok"), QJsonValue(true));
+  EXPECT_EQ(desk.value("role"), QJsonValue("owner"));
+  EXPECT_EQ(desk.value("active").toArray().size(), 1); // one receptionist is on shift
+
+  const QJsonObject live = run(client->rpc("hotel_metrics_live", p)).toObject();
+  EXPECT_EQ(live.value("business_date").toString(), today.toString(Qt::ISODate));
+  EXPECT_GE(live.value("arrivals").toInt(), 5);
+  EXPECT_GE(live.value("departures").toInt(), 3);
+  EXPECT_GT(live.value("tonight").toObject().value("sold_room_nights").toInt(), 10);
+  EXPECT_GT(live.value("month_to_date").toObject().value("room_revenue").toDouble(), 0);
+  const QJsonObject month{{"p_pid", pid},
+                          {"p_from", today.addDays(-29).toString(Qt::ISODate)},
+                          {"p_to", today.toString(Qt::ISODate)},
+                          {"p_gross", false}};
+  const QJsonObject range = run(client->rpc("hotel_metrics_range", month)).toObject();
+  EXPECT_EQ(range.value("series").toArray().size(), 30);
+  EXPECT_EQ(range.value("by_type").toArray().size(), 4);
+
+  const QJsonObject outlets = run(client->rpc("hotel_outlet_list", p)).toObject();
+  EXPECT_EQ(outlets.value("outlets").toArray().size(), 3);
+  EXPECT_EQ(outlets.value("can_manage_all"), QJsonValue(true));
+
+  // Notifications: marking one read is what the next list shows.
+  const QJsonObject list{{"p_pid", pid}, {"p_limit", 60}};
+  QString unread;
+  for (const QJsonValue &n : run(client->rpc("hotel_notif_list", list)).toArray())
+    if (n.toObject().value("read") == QJsonValue(false))
+      unread = n.toObject().value("key").toString();
+  ASSERT_FALSE(unread.isEmpty());
+  run(client->rpc("hotel_notif_mark", {{"p_pid", pid}, {"p_keys", QJsonArray{unread}}}));
+  bool marked = false;
+  for (const QJsonValue &n : run(client->rpc("hotel_notif_list", list)).toArray())
+    if (n.toObject().value("key") == unread) marked = n.toObject().value("read").toBool();
+  EXPECT_TRUE(marked);
+
+  // A pending request is rejected once; a second answer is refused.
+  QString pending;
+  for (const QJsonObject &b : standIn->rows("bookings"))
+    if (b.value("status") == QJsonValue("pending")) pending = b.value("id").toString();
+  ASSERT_FALSE(pending.isEmpty());
+  const QJsonObject reject{{"p_booking_id", pending}, {"p_reason", "لا تتوفر غرفة"}};
+  run(client->rpc("reject_booking_by_provider", reject));
+  EXPECT_EQ(errorOf<BackendError>(client->rpc("reject_booking_by_provider", reject)).code, "P0001");
+
+  // A receptionist off shift gets the gate's card; opening her shift lets her in.
+  QSet<QString> onShift;
+  for (const QJsonObject &s : standIn->rows("hotel_shifts"))
+    if (s.value("status") == QJsonValue("open")) onShift.insert(s.value("employee_id").toString());
+  QString receptionist;
+  for (const QJsonObject &r : standIn->rows("hotel_staff_roles"))
+    if (r.value("role") == QJsonValue("reception") &&
+        !onShift.contains(r.value("employee_id").toString()))
+      receptionist = r.value("employee_id").toString();
+  ASSERT_FALSE(receptionist.isEmpty());
+  const auto as = [&](const QString &uid, const QString &procedure) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString token = standIn->signToken({{"sub", uid},
+                                              {"role", "authenticated"},
+                                              {"aud", "authenticated"},
+                                              {"iat", double(now)},
+                                              {"exp", double(now + 600)}});
+    return raw("POST", standIn->url() + "/rest/v1/rpc/" + procedure,
+               QJsonDocument(p).toJson(QJsonDocument::Compact),
+               {{"apikey", standIn->options().anonKey.toUtf8()},
+                {"Authorization", "Bearer " + token.toUtf8()}});
+  };
+  const RawAnswer before = as(receptionist, "hotel_desk_status");
+  EXPECT_EQ(before.body.value("desk_ok"), QJsonValue(false));
+  EXPECT_EQ(before.body.value("role"), QJsonValue("reception"));
+  EXPECT_EQ(as(receptionist, "hotel_reception_shift_open").body.value("status"),
+            QJsonValue("open"));
+  EXPECT_EQ(as(receptionist, "hotel_desk_status").body.value("desk_ok"), QJsonValue(true));
+
+  const QString stranger = standIn->createUser("stranger@example.test", {}, "Stranger-pass-1");
+  const RawAnswer refused = as(stranger, "hotel_desk_status");
+  EXPECT_EQ(refused.status, 403);
+  EXPECT_EQ(refused.body.value("code"), QJsonValue("42501"));
 }
 
 } // namespace

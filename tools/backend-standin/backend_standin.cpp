@@ -1,5 +1,7 @@
 #include "backend_standin.h"
 
+#include "demo_hotel.h"
+#include "hotel_procedures.h"
 #include "http_server.h"
 #include "rest_engine.h"
 #include "standin_store.h"
@@ -687,7 +689,12 @@ std::optional<HttpResponse> StandInService::builtinRpc(const QString &name,
                                                        const QJsonObject &params, const Auth &who) {
   const bool access = name == QLatin1String("hotel_role") || name == QLatin1String("hotel_can") ||
                       name == QLatin1String("owns_provider");
-  if (!access) return std::nullopt;
+  if (!access) {
+    const auto answer = hotelProcedure(store_, name, params, who.ok ? who.uid : QString(),
+                                       QDateTime::currentDateTimeUtc());
+    if (!answer) return std::nullopt;
+    return HttpResponse::json(200, compact(*answer));
+  }
   auto find = [&](const QString &table, auto pred) -> std::optional<QJsonObject> {
     for (const QJsonObject &r : store_.rows(table))
       if (pred(r)) return r;
@@ -1044,16 +1051,37 @@ QStringList BackendStandIn::seed(const QJsonObject &seed) {
                           acc.value(QLatin1String("username")).toString(),
                           acc.value(QLatin1String("id")).toString());
     }
+    const auto insert = [&](const QString &table, QJsonObject row) {
+      if (!row.contains(QLatin1String("id"))) row.insert(QStringLiteral("id"), newUuid());
+      if (!row.contains(QLatin1String("created_at")))
+        row.insert(QStringLiteral("created_at"), nowIso());
+      row.insert(QStringLiteral("updated_at"), nowIso());
+      store_->insertRow(table, row);
+    };
     const QJsonObject tables = seed.value(QLatin1String("tables")).toObject();
     for (auto it = tables.begin(); it != tables.end(); ++it)
-      for (const QJsonValue &r : it.value().toArray()) {
-        QJsonObject row = expandRelative(r).toObject();
-        if (!row.contains(QLatin1String("id"))) row.insert(QStringLiteral("id"), newUuid());
-        if (!row.contains(QLatin1String("created_at")))
-          row.insert(QStringLiteral("created_at"), nowIso());
-        row.insert(QStringLiteral("updated_at"), nowIso());
-        store_->insertRow(it.key(), row);
-      }
+      for (const QJsonValue &r : it.value().toArray())
+        insert(it.key(), expandRelative(r).toObject());
+    // The generated demo hotel, dated from today. Its staff get accounts whose
+    // passwords nobody is shown: the owner sets them up from the program.
+    const QJsonObject demo = seed.value(QLatin1String("demo_hotel")).toObject();
+    if (!demo.isEmpty()) {
+      const QString firstAccount = seed.value(QLatin1String("accounts"))
+                                       .toArray()
+                                       .at(0)
+                                       .toObject()
+                                       .value(QLatin1String("id"))
+                                       .toString();
+      const DemoHotel hotel = generateDemoHotel(
+          DemoHotelSpec::fromJson(demo, firstAccount, QDateTime::currentDateTimeUtc()));
+      for (const DemoStaff &st : hotel.staff)
+        service->createUser({}, st.phone, tokens::randomPassword(24), st.username, st.id);
+      for (auto it = hotel.tables.cbegin(); it != hotel.tables.cend(); ++it)
+        for (const QJsonObject &row : it.value())
+          insert(it.key(), row);
+      store_->setMeta(QStringLiteral("demo_business_date"),
+                      hotel.businessDate.toString(Qt::ISODate));
+    }
     for (const char *key : {"role_presets", "relations", "public_buckets"})
       if (seed.contains(QLatin1String(key)))
         store_->setMeta(QString::fromLatin1(key),

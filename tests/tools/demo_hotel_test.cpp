@@ -1,0 +1,178 @@
+#include "demo_hotel.h"
+
+#include "features/hotel_common/payment_methods.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using standin::DemoHotel;
+using standin::DemoHotelSpec;
+
+namespace {
+
+DemoHotelSpec spec(const QDateTime &now, quint64 seed = 7) {
+  DemoHotelSpec s;
+  s.seed = seed;
+  s.providerId = QStringLiteral("72ad09ef-f41b-4f34-ae6c-a14d22d140cf");
+  s.ownerId = QStringLiteral("eea396ba-04d9-4c95-a3a7-7019eb1b2d4c");
+  s.name = QStringLiteral("فندق فيلمورا التجريبي");
+  s.now = now;
+  return s;
+}
+
+QByteArray dump(const DemoHotel &h) {
+  QJsonObject all;
+  for (auto it = h.tables.cbegin(); it != h.tables.cend(); ++it) {
+    QJsonArray rows;
+    for (const QJsonObject &r : it.value())
+      rows.append(r);
+    all.insert(it.key(), rows);
+  }
+  return QJsonDocument(all).toJson(QJsonDocument::Compact);
+}
+
+QString text(const QJsonObject &r, const char *key) {
+  return r.value(QLatin1String(key)).toString();
+}
+double number(const QJsonObject &r, const char *key) {
+  return r.value(QLatin1String(key)).toDouble();
+}
+
+TEST(DemoHotel, TheSameSeedAndMomentGiveTheSameHotelAnotherSeedAnother) {
+  const QDateTime now(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC);
+  const QByteArray once = dump(standin::generateDemoHotel(spec(now)));
+  EXPECT_EQ(dump(standin::generateDemoHotel(spec(now))), once);
+  EXPECT_NE(dump(standin::generateDemoHotel(spec(now, 8))), once);
+}
+
+// The hotel made at different moments, the business day counted as the
+// program counts it (UTC+2, from 06:00): winter, summer, and 03:00 hotel time,
+// which still belongs to the day before.
+TEST(DemoHotel, HoldsWhatTheFrontDeskShowsOnItsBusinessDay) {
+  struct Case {
+    QDateTime now;
+    QDate businessDate;
+  };
+  const QList<Case> cases = {
+      {QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC), QDate(2026, 12, 14)},
+      {QDateTime(QDate(2027, 7, 2), QTime(15, 0), Qt::UTC), QDate(2027, 7, 2)},
+      {QDateTime(QDate(2027, 3, 10), QTime(1, 0), Qt::UTC), QDate(2027, 3, 9)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
+    const DemoHotel h = standin::generateDemoHotel(spec(c.now));
+    ASSERT_EQ(h.businessDate, c.businessDate);
+    const QString today = c.businessDate.toString(Qt::ISODate);
+    const QString pid = spec(c.now).providerId;
+    for (auto it = h.tables.cbegin(); it != h.tables.cend(); ++it)
+      if (it.key() != QLatin1String("providers") && it.key() != QLatin1String("profiles")) {
+        for (const QJsonObject &r : it.value())
+          ASSERT_EQ(text(r, "provider_id"), pid) << it.key().toStdString();
+      }
+
+    // Rooms: 40 on four floors, of four types.
+    const QList<QJsonObject> rooms = h.tables.value("hotel_rooms");
+    const QList<QJsonObject> types = h.tables.value("room_types");
+    EXPECT_EQ(rooms.size(), 40);
+    EXPECT_EQ(types.size(), 4);
+    QSet<int> floors;
+    QSet<QString> numbers;
+    for (const QJsonObject &r : rooms) {
+      floors.insert(r.value("floor").toInt());
+      numbers.insert(text(r, "room_number"));
+    }
+    EXPECT_EQ(floors, (QSet<int>{1, 2, 3, 4}));
+    EXPECT_EQ(numbers.size(), 40);
+    double counted = 0;
+    for (const QJsonObject &t : types) {
+      counted += number(t, "total_rooms");
+      EXPECT_GT(number(t, "price_per_night"), 100);
+    }
+    EXPECT_EQ(counted, 40);
+    EXPECT_FALSE(h.tables.value("hotel_price_rules").isEmpty());
+
+    // Stays: a year of history, none overlapping another active one in its
+    // room (the program refuses such a stay).
+    QHash<QString, double> owed; // stay id -> total + extras - discounts - paid
+    QHash<QString, QList<std::pair<QString, QString>>> active;
+    QString earliest = today;
+    int inHouse = 0, arrivals = 0, departures = 0, ahead = 0;
+    for (const QJsonObject &s : h.tables.value("hotel_stays")) {
+      const QString status = text(s, "status"), in = text(s, "check_in"),
+                    out = text(s, "check_out");
+      ASSERT_LT(in, out);
+      earliest = std::min(earliest, in);
+      owed[text(s, "id")] = number(s, "total") - number(s, "paid");
+      if (status == QLatin1String("in_house")) {
+        ++inHouse;
+        EXPECT_LE(in, today);
+        EXPECT_GE(out, today);
+        departures += out == today;
+      }
+      if (status == QLatin1String("confirmed")) {
+        EXPECT_GE(in, today);
+        arrivals += in == today;
+        ahead += in > today;
+      }
+      if (status == QLatin1String("checked_out")) {
+        EXPECT_LE(out, today);
+      }
+      if (status == QLatin1String("in_house") || status == QLatin1String("confirmed")) {
+        for (const auto &[otherIn, otherOut] : active[text(s, "room_id")])
+          EXPECT_TRUE(out <= otherIn || in >= otherOut) << in.toStdString();
+        active[text(s, "room_id")].append({in, out});
+      }
+    }
+    EXPECT_LE(earliest, c.businessDate.addDays(-300).toString(Qt::ISODate));
+    EXPECT_GE(inHouse, 20);
+    EXPECT_GE(arrivals, 5);
+    EXPECT_GE(departures, 3);
+    EXPECT_GE(ahead, 50);
+
+    // Money: every method is one the program knows; agency credit names its agency.
+    for (const QJsonObject &p : h.tables.value("hotel_payments")) {
+      EXPECT_TRUE(kAllPayLabels().contains(text(p, "method"))) << text(p, "method").toStdString();
+      if (text(p, "method") == QLatin1String("agency_credit")) {
+        EXPECT_FALSE(text(p, "agency_id").isEmpty());
+      }
+      owed[text(p, "stay_id")] -= number(p, "amount");
+    }
+    for (const QJsonObject &ch : h.tables.value("hotel_folio_charges"))
+      owed[text(ch, "stay_id")] += number(ch, "amount");
+    for (const QJsonObject &a : h.tables.value("hotel_adjustments"))
+      owed[text(a, "stay_id")] -= number(a, "amount");
+    int withBalance = 0;
+    for (const QJsonObject &s : h.tables.value("hotel_stays")) {
+      const double due = owed.value(text(s, "id"));
+      if (text(s, "status") == QLatin1String("checked_out")) {
+        EXPECT_NEAR(due, 0, 0.01);
+      }
+      withBalance += text(s, "status") == QLatin1String("in_house") && due > 0;
+    }
+    EXPECT_GE(withBalance, 10);
+    EXPECT_EQ(h.tables.value("hotel_day_closes").size(), 365);
+    EXPECT_EQ(text(h.tables.value("hotel_day_closes").last(), "business_date"),
+              c.businessDate.addDays(-1).toString(Qt::ISODate));
+    EXPECT_GE(h.tables.value("hotel_expenses").size(), 100);
+
+    // Marketplace requests waiting for an answer, and the staff.
+    int pending = 0;
+    for (const QJsonObject &b : h.tables.value("bookings"))
+      if (text(b, "status") == QLatin1String("pending")) {
+        ++pending;
+        EXPECT_GT(text(b, "check_in"), today);
+        EXPECT_FALSE(text(b, "room_type_id").isEmpty());
+      }
+    EXPECT_GE(pending, 3);
+    QSet<QString> roles;
+    for (const auto &st : h.staff)
+      roles.insert(st.role);
+    EXPECT_TRUE(roles.contains("manager") && roles.contains("reception") &&
+                roles.contains("accountant"));
+  }
+}
+
+} // namespace

@@ -1,0 +1,922 @@
+#include "demo_hotel.h"
+
+#include "demo_logo.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace standin {
+
+namespace {
+
+// SplitMix64: tiny, and the same numbers on every machine.
+class Rng {
+public:
+  explicit Rng(quint64 seed) : s_(seed) {}
+  quint64 next() {
+    quint64 z = (s_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int below(int n) { return n <= 1 ? 0 : int(next() % quint64(n)); }
+  int between(int lo, int hi) { return lo + below(hi - lo + 1); }
+  bool chance(int percent) { return below(100) < percent; }
+  QString pick(const QStringList &l) { return l.at(below(int(l.size()))); }
+  QString digits(int n) {
+    QString s;
+    for (int i = 0; i < n; ++i)
+      s += QChar(u'0' + below(10));
+    return s;
+  }
+  QString uuid() {
+    const quint64 a = next(), b = next();
+    QString hex = QStringLiteral("%1%2").arg(a, 16, 16, QChar(u'0')).arg(b, 16, 16, QChar(u'0'));
+    hex[12] = u'4';
+    hex[16] = QStringLiteral("89ab").at(int(b >> 60) & 3);
+    return hex.left(8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) +
+           u'-' + hex.mid(20);
+  }
+
+private:
+  quint64 s_;
+};
+
+const QTimeZone kHotelZone(2 * 3600);
+
+QString day(const QDate &d) {
+  return d.toString(Qt::ISODate);
+}
+
+const QStringList kMaleNames = {"محمد",  "أحمد",    "علي",     "عمر",  "خالد", "سالم",  "يوسف",
+                                "مصطفى", "إبراهيم", "عبدالله", "طارق", "حسين", "منصور", "فتحي",
+                                "عادل",  "نبيل",    "وليد",    "صلاح", "أنور", "جمال"};
+const QStringList kFemaleNames = {"فاطمة", "مريم", "عائشة", "خديجة", "سارة", "نورا", "هدى",
+                                  "أسماء", "ليلى", "سعاد",  "رحاب",  "آمنة", "زينب", "إيمان"};
+const QStringList kFamilies = {
+    "الورفلي",  "بن علي",   "الزوي",   "القماطي", "الترهوني", "المصراتي",  "الفيتوري", "الشريف",
+    "الساعدي",  "بوزيد",    "الكبتي",  "المنفي",  "العبيدي",  "الغرياني",  "الجهاني",  "بن سليمان",
+    "التاجوري", "الزنتاني", "العقوري", "الحاسي",  "الدرسي",   "الطرابلسي", "المغربي",  "البرعصي"};
+
+struct RoomType {
+  QString id;
+  QString name;
+  double price;
+  int capacity;
+};
+
+struct Room {
+  QString id;
+  QString number;
+  int floor;
+  int type;
+  QString status = QStringLiteral("available");
+};
+
+// A stay planned on a room's time line, before its money is written.
+struct Plan {
+  QDate in, out;
+  QString status;
+};
+
+class Generator {
+public:
+  explicit Generator(const DemoHotelSpec &spec)
+      : s_(spec), rng_(spec.seed), today_(demoBusinessDate(spec.now, spec.dayStartHour)) {}
+
+  DemoHotel run();
+
+private:
+  QJsonObject &add(const QString &table, QJsonObject row) {
+    row.insert(QStringLiteral("provider_id"), s_.providerId);
+    if (!row.contains(QLatin1String("id"))) row.insert(QStringLiteral("id"), rng_.uuid());
+    return put(table, row);
+  }
+  // A row that is no hotel's own (a customer's profile).
+  QJsonObject &put(const QString &table, const QJsonObject &row) {
+    QList<QJsonObject> &rows = out_.tables[table];
+    rows.append(row);
+    return rows.last();
+  }
+  // An instant on the hotel clock: a day and the minutes after its midnight,
+  // never later than the moment the hotel is made.
+  QString at(const QDate &d, int minutes) const {
+    QDateTime t = QDateTime(d, QTime(0, 0), kHotelZone).addSecs(qint64(minutes) * 60).toUTC();
+    if (t > s_.now) t = s_.now.addSecs(-60 * (3 + minutes % 47));
+    return t.toString(Qt::ISODateWithMs);
+  }
+  QString person(bool *female = nullptr) {
+    const bool f = rng_.chance(35);
+    if (female) *female = f;
+    return rng_.pick(f ? kFemaleNames : kMaleNames) + u' ' + rng_.pick(kFamilies);
+  }
+  QString phone() { return QStringLiteral("+21891") + rng_.digits(7); }
+  QString clerk() {
+    return desk_.isEmpty() || rng_.chance(25) ? s_.ownerId
+                                              : desk_.at(rng_.below(int(desk_.size())));
+  }
+  double nightPrice(const RoomType &t, const QDate &night) const {
+    double p = t.price;
+    if (night.dayOfWeek() == 5 || night.dayOfWeek() == 6) p *= 1.10; // weekend rule
+    if (inSummer(night)) p *= 1.20;                                  // summer rule
+    return std::round(p);
+  }
+  static bool inSummer(const QDate &d) {
+    return (d.month() >= 6 && d.month() <= 8) || (d.month() == 9 && d.day() <= 15);
+  }
+
+  void hotel();
+  void typesAndRooms();
+  void priceRules();
+  void staff();
+  void partners();
+  void stays();
+  void timeline(Room &room, int scenario, QList<Plan> &plans);
+  void writeStay(const Room &room, const Plan &plan);
+  void pay(const QString &stayId, const QString &method, double amount, const QDate &d,
+           const QString &agencyId = {});
+  void marketplace();
+  void expenses();
+  void dayCloses();
+  void operations();
+  void notifications();
+
+  DemoHotelSpec s_;
+  Rng rng_;
+  QDate today_;
+  DemoHotel out_;
+  QList<RoomType> types_;
+  QList<Room> rooms_;
+  QStringList desk_; // ids of the staff who take money at the desk
+  QString accountantId_, managerId_;
+  QStringList agencyIds_, categoryIds_;
+  QList<std::pair<QString, double>> categories_;
+  QStringList customerIds_;
+  // Per business date: room revenue, extras, receipts by method.
+  QHash<QDate, double> nightRevenue_, extras_;
+  QHash<QDate, QMap<QString, double>> receipts_;
+  int codeNo_ = 4100;
+};
+
+DemoHotel Generator::run() {
+  out_.businessDate = today_;
+  hotel();
+  typesAndRooms();
+  priceRules();
+  staff();
+  partners();
+  stays();
+  marketplace();
+  expenses();
+  dayCloses();
+  operations();
+  notifications();
+  return out_;
+}
+
+void Generator::hotel() {
+  out_.tables[QStringLiteral("providers")].append(
+      QJsonObject{{"id", s_.providerId},
+                  {"account_id", s_.ownerId},
+                  {"name", s_.name},
+                  {"commission_rate", 10},
+                  {"status", "active"},
+                  {"accepting_bookings", true},
+                  {"cancellation_policy", "flexible"},
+                  {"cancellation_free_days", 2},
+                  {"property_type", "hotel"},
+                  {"created_at", at(today_.addDays(-400), 600)}});
+  // The hotel's profile, then how the desk works: occupancy pricing set up
+  // but off, tighter discount limits, no government fee.
+  QJsonObject settings{{"business_name", s_.name},
+                       {"city", "طرابلس"},
+                       {"area", "قرجي"},
+                       {"street", "شارع عمر المختار"},
+                       {"mobile", "913334455"},
+                       {"landline", "214440011"},
+                       {"manager_first_name", "سالم"},
+                       {"manager_last_name", "الورفلي"},
+                       {"country_code", "LY"},
+                       {"currency", "LYD"},
+                       {"language", "ar"},
+                       {"num_group", "comma"},
+                       {"logo_b64", demoLogoPngBase64()},
+                       {"day_start_hour", s_.dayStartHour},
+                       {"enabled", true},
+                       {"accept_platform_requests", true}};
+  QJsonArray ladder;
+  for (const auto &[occupancy, up] : {std::pair{70, 5}, {85, 10}, {95, 15}})
+    ladder.append(QJsonObject{{"occ", occupancy}, {"up", up}});
+  const std::pair<const char *, QJsonValue> rules[] = {{"dyn_on", false},
+                                                       {"dyn_floor", 90},
+                                                       {"dyn_ceil", 140},
+                                                       {"dyn_steps", ladder},
+                                                       {"discount_limit_reception", 30},
+                                                       {"discount_limit_accountant", 60},
+                                                       {"early_checkout_nights", 1},
+                                                       {"gov_fee_base", "room"},
+                                                       {"gov_fee_percent", 0},
+                                                       {"gov_fee_per_night", 0}};
+  for (const auto &[key, value] : rules)
+    settings.insert(QLatin1String(key), value);
+  add("hotel_system_settings", settings);
+}
+
+void Generator::typesAndRooms() {
+  const QList<std::tuple<const char *, double, int>> kinds = {
+      {"غرفة مفردة", 180, 1}, {"غرفة مزدوجة", 260, 2}, {"غرفة عائلية", 380, 4}, {"جناح", 650, 4}};
+  for (const auto &[name, price, capacity] : kinds)
+    types_.append({rng_.uuid(), QString::fromUtf8(name), price, capacity});
+  // Ten rooms a floor; the larger rooms are higher up.
+  const QList<QList<int>> floors = {{0, 0, 0, 0, 1, 1, 1, 1, 1, 1},
+                                    {0, 0, 0, 1, 1, 1, 1, 1, 2, 2},
+                                    {1, 1, 1, 1, 1, 2, 2, 2, 2, 2},
+                                    {1, 1, 1, 2, 2, 2, 3, 3, 3, 3}};
+  QList<int> counts(types_.size(), 0);
+  for (int f = 0; f < floors.size(); ++f)
+    for (int i = 0; i < floors[f].size(); ++i) {
+      rooms_.append({rng_.uuid(), QString::number(100 * (f + 1) + i + 1), f + 1, floors[f][i]});
+      ++counts[floors[f][i]];
+    }
+  for (int t = 0; t < types_.size(); ++t)
+    add("room_types", {{"id", types_[t].id},
+                       {"name", types_[t].name},
+                       {"price_per_night", types_[t].price},
+                       {"total_rooms", counts[t]},
+                       {"capacity", types_[t].capacity},
+                       {"is_active", true},
+                       {"created_at", at(today_.addDays(-400), 620 + t)}});
+}
+
+void Generator::priceRules() {
+  struct R {
+    const char *name;
+    QDate from, to;
+    const char *days, *kind;
+    double value;
+    int priority;
+    int type; // -1: every type
+    bool active;
+  };
+  const int y = today_.year();
+  const QList<R> rules = {
+      {"نهاية الأسبوع", today_.addDays(-400), today_.addDays(400), "we", "pct", 10, 1, -1, true},
+      {"موسم الصيف", QDate(y - 1, 6, 1), QDate(y - 1, 9, 15), "all", "pct", 20, 2, -1, true},
+      {"موسم الصيف", QDate(y, 6, 1), QDate(y, 9, 15), "all", "pct", 20, 2, -1, true},
+      {"معرض طرابلس الدولي", today_.addDays(24), today_.addDays(30), "all", "fixed", 720, 3, 3,
+       true},
+      {"عرض منتصف الأسبوع", today_.addDays(-30), today_.addDays(60), "wd", "pct", -10, 1, 0, false},
+  };
+  for (const R &r : rules)
+    add("hotel_price_rules",
+        {{"id", rng_.uuid()},
+         {"name", QString::fromUtf8(r.name)},
+         {"from_date", day(r.from)},
+         {"to_date", day(r.to)},
+         {"days", r.days},
+         {"kind", r.kind},
+         {"value", r.value},
+         {"priority", r.priority},
+         {"room_type_id", r.type < 0 ? QJsonValue() : QJsonValue(types_[r.type].id)},
+         {"is_active", r.active},
+         {"created_at", at(today_.addDays(-200), 700)}});
+}
+
+void Generator::staff() {
+  const QList<std::tuple<const char *, const char *, const char *, int>> people = {
+      {"سالم الورفلي", "salem", "manager", 2400},
+      {"فاطمة بن علي", "fatima", "reception", 1500},
+      {"محمد الزوي", "mzawi", "reception", 1450},
+      {"نورا القماطي", "noura", "accountant", 1900},
+      {"خالد الترهوني", "khaled", "housekeeping", 1100},
+      {"عمر المصراتي", "omar", "outlet", 1200}};
+  int n = 0;
+  for (const auto &[name, user, role, salary] : people) {
+    DemoStaff st{rng_.uuid(), QString::fromUtf8(user), QStringLiteral("21892") + rng_.digits(7),
+                 QString::fromUtf8(name), QString::fromUtf8(role)};
+    out_.staff.append(st);
+    if (st.role == QLatin1String("reception")) desk_.append(st.id);
+    if (st.role == QLatin1String("accountant")) accountantId_ = st.id;
+    if (st.role == QLatin1String("manager")) managerId_ = st.id;
+    add("provider_employees", {{"id", st.id}, {"full_name", st.fullName}, {"is_active", true}});
+    add("hotel_staff_roles", {{"employee_id", st.id}, {"role", st.role}});
+    add("hotel_staff_profiles", {{"employee_id", st.id},
+                                 {"full_name", st.fullName},
+                                 {"phone", QStringLiteral("+") + st.phone},
+                                 {"job_title", st.role},
+                                 {"salary", salary},
+                                 {"hire_date", day(today_.addDays(-380 + 30 * n++))}});
+  }
+}
+
+void Generator::partners() {
+  const QList<std::tuple<const char *, const char *, double, int>> agencies = {
+      {"شركة الخليج العربي للنفط", "percent", 15, 20000},
+      {"وكالة الصحراء للسياحة", "fixed", 0, 8000},
+      {"الشركة الليبية للاتصالات", "percent", 10, 15000}};
+  for (const auto &[name, kind, pct, limit] : agencies) {
+    const QString id = rng_.uuid();
+    agencyIds_.append(id);
+    QJsonObject fixed;
+    if (QLatin1String(kind) == QLatin1String("fixed"))
+      fixed = {{types_[1].name, 220}, {types_[2].name, 320}};
+    add("hotel_agencies", {{"id", id},
+                           {"name", QString::fromUtf8(name)},
+                           {"is_active", true},
+                           {"contract_type", kind},
+                           {"discount_percent", pct},
+                           {"fixed_prices", fixed},
+                           {"credit_limit", limit},
+                           {"pay_days", 30},
+                           {"valid_from", day(today_.addDays(-300))},
+                           {"valid_to", day(today_.addDays(300))},
+                           {"phone", phone()},
+                           {"created_at", at(today_.addDays(-300), 640)}});
+  }
+  const QList<std::tuple<const char *, double, const char *>> cats = {
+      {"ضيف دائم", 10, "نزلاء تكررت إقاماتهم"},
+      {"عسكريون", 15, ""},
+      {"كبار الشخصيات", 20, "بموافقة المدير"}};
+  for (const auto &[name, pct, note] : cats) {
+    const QString id = rng_.uuid();
+    categoryIds_.append(id);
+    categories_.append({QString::fromUtf8(name), pct});
+    add("hotel_guest_categories", {{"id", id},
+                                   {"name", QString::fromUtf8(name)},
+                                   {"discount_percent", pct},
+                                   {"note", QString::fromUtf8(note)},
+                                   {"is_active", true},
+                                   {"created_at", at(today_.addDays(-300), 650)}});
+  }
+}
+
+// What each room is doing today, so the desk has every case on the first run.
+enum Scenario { InHouse, DepartsToday, Turnover, ArrivesToday, LeftToday, OutOfOrder, Vacant };
+
+void Generator::stays() {
+  QList<int> order;
+  for (int i = 0; i < rooms_.size(); ++i)
+    order.append(i);
+  for (int i = int(order.size()) - 1; i > 0; --i)
+    std::swap(order[i], order[rng_.below(i + 1)]);
+  const QList<std::pair<Scenario, int>> mix = {
+      {InHouse, 22},  {DepartsToday, 3}, {Turnover, 2}, {ArrivesToday, 5},
+      {LeftToday, 2}, {OutOfOrder, 1},   {Vacant, 5}};
+  int k = 0;
+  for (const auto &[scenario, count] : mix)
+    for (int c = 0; c < count && k < order.size(); ++c) {
+      Room &room = rooms_[order[k++]];
+      QList<Plan> plans;
+      timeline(room, scenario, plans);
+      for (const Plan &p : plans)
+        writeStay(room, p);
+    }
+  for (const Room &r : std::as_const(rooms_))
+    add("hotel_rooms", {{"id", r.id},
+                        {"room_type_id", types_[r.type].id},
+                        {"room_number", r.number},
+                        {"floor", r.floor},
+                        {"status", r.status},
+                        {"created_at", at(today_.addDays(-400), 630)}});
+}
+
+void Generator::timeline(Room &room, int scenario, QList<Plan> &plans) {
+  const QString out = QStringLiteral("checked_out"), in = QStringLiteral("in_house"),
+                booked = QStringLiteral("confirmed");
+  // The stays around today.
+  QList<Plan> now;
+  switch (scenario) {
+  case InHouse:
+    now.append({today_.addDays(-rng_.between(1, 5)), today_.addDays(rng_.between(1, 6)), in});
+    room.status = QStringLiteral("occupied");
+    break;
+  case DepartsToday:
+  case Turnover:
+    now.append({today_.addDays(-rng_.between(1, 4)), today_, in});
+    if (scenario == Turnover) now.append({today_, today_.addDays(rng_.between(1, 4)), booked});
+    room.status = QStringLiteral("occupied");
+    break;
+  case ArrivesToday:
+    now.append({today_.addDays(-rng_.between(3, 6)), today_.addDays(-rng_.between(1, 2)), out});
+    now.append({today_, today_.addDays(rng_.between(1, 5)), booked});
+    room.status = QStringLiteral("reserved");
+    break;
+  case LeftToday:
+    now.append({today_.addDays(-rng_.between(1, 3)), today_, out});
+    room.status = QStringLiteral("cleaning");
+    break;
+  case OutOfOrder:
+    now.append({today_.addDays(-rng_.between(6, 9)), today_.addDays(-4), out});
+    room.status = QStringLiteral("maintenance");
+    break;
+  default:
+    now.append({today_.addDays(-rng_.between(4, 8)), today_.addDays(-rng_.between(1, 3)), out});
+    break;
+  }
+  // Back to a year ago: a busier summer, a quieter winter.
+  QDate cursor = now.first().in;
+  const QDate start = today_.addDays(-365);
+  while (true) {
+    const int month = cursor.month();
+    const int gap = (month == 1 || month == 2 || month == 12) ? rng_.between(0, 4)
+                    : inSummer(cursor)                        ? rng_.between(0, 1)
+                                                              : rng_.between(0, 2);
+    const int nights = rng_.chance(45) ? rng_.between(1, 2) : rng_.between(3, 6);
+    const QDate o = cursor.addDays(-gap);
+    const QDate i = o.addDays(-nights);
+    if (i < start) break;
+    plans.prepend({i, o, out});
+    cursor = i;
+  }
+  plans.append(now);
+  // Forward: fewer bookings the further ahead.
+  if (scenario == OutOfOrder) return;
+  cursor = std::max(now.last().out, today_.addDays(1));
+  const QDate end = today_.addDays(60);
+  while (true) {
+    const int ahead = int(today_.daysTo(cursor));
+    const QDate i = cursor.addDays(rng_.between(0, 3) + ahead / 5);
+    const QDate o = i.addDays(rng_.between(1, 5));
+    if (o > end) break;
+    plans.append({i, o, booked});
+    cursor = o;
+  }
+}
+
+void Generator::writeStay(const Room &room, const Plan &plan) {
+  const RoomType &type = types_[room.type];
+  const QString id = rng_.uuid();
+  const int nights = int(plan.in.daysTo(plan.out));
+  double list = 0;
+  for (QDate d = plan.in; d < plan.out; d = d.addDays(1))
+    list += nightPrice(type, d);
+
+  bool female = false;
+  const QString guest = person(&female);
+  const QString guestPhone = phone();
+  const int roll = rng_.below(100);
+  const bool platform = roll < 12;
+  const bool agency = !platform && roll < 20;
+  const bool category = !platform && !agency && roll < 25;
+  double total = list, discount = 0;
+  QString note;
+  QJsonObject row{
+      {"id", id},
+      {"room_type_id", type.id},
+      {"room_id", room.id},
+      {"guest_name", guest},
+      {"guest_phone", guestPhone},
+      {"check_in", day(plan.in)},
+      {"check_out", day(plan.out)},
+      {"status", plan.status},
+      {"source", platform ? "platform" : "internal"},
+      {"nationality", rng_.chance(85) ? "ليبي" : rng_.pick({"تونسي", "مصري", "جزائري"})},
+      {"doc_type", rng_.chance(75) ? "id_card" : "passport"},
+      {"doc_number", rng_.digits(12)},
+      {"booking_id", QJsonValue()},
+      {"contract_no", QJsonValue()},
+      {"created_by", clerk()}};
+  const QDate madeOn = plan.in.addDays(-rng_.between(0, 12));
+  row.insert("created_at", at(std::min(madeOn, today_), rng_.between(480, 1320)));
+  QString agencyId;
+  if (agency) {
+    agencyId = agencyIds_.at(rng_.below(int(agencyIds_.size())));
+    row.insert("agency_id", agencyId);
+    discount = 10;
+    note = QStringLiteral("عقد وكالة");
+  } else if (category) {
+    const int c = rng_.below(int(categoryIds_.size()));
+    row.insert("category_id", categoryIds_.at(c));
+    discount = categories_.at(c).second;
+    note = QStringLiteral("فئة %1 %2%").arg(categories_.at(c).first).arg(discount);
+  }
+  if (discount > 0) {
+    total = std::round(list * (100 - discount) / 100);
+    row.insert("discount_percent", discount);
+    row.insert("discount_note", note);
+  } else {
+    row.insert("discount_percent", 0);
+  }
+  row.insert("total", total);
+  if (plan.status != QLatin1String("confirmed") && rng_.chance(70))
+    row.insert("contract_no", QStringLiteral("%1/%2").arg(plan.in.year()).arg(++codeNo_));
+
+  // Online bookings come with their marketplace request; most were paid online.
+  double paidOnline = 0;
+  if (platform) {
+    const QString bookingId = rng_.uuid();
+    const QString customer = rng_.uuid();
+    const bool paid = rng_.chance(70);
+    paidOnline = paid ? total : 0;
+    row.insert("booking_id", bookingId);
+    put("profiles", {{"id", customer}, {"full_name", guest}, {"phone", guestPhone}});
+    const QString created = at(std::min(madeOn, today_), rng_.between(480, 1300));
+    add("bookings",
+        {{"id", bookingId},
+         {"room_type_id", type.id},
+         {"customer_id", customer},
+         {"customer_name", guest},
+         {"check_in", day(plan.in)},
+         {"check_out", day(plan.out)},
+         {"amount", total},
+         {"status", plan.status == QLatin1String("checked_out") ? "completed" : "confirmed"},
+         {"paid_at", paid ? QJsonValue(created) : QJsonValue()},
+         {"accepted_at", created},
+         {"payment_method",
+          paid ? QJsonValue(rng_.pick({"edfali", "mobicash", "sadad", "card_online"}))
+               : QJsonValue("hotel")},
+         {"booking_code", QStringLiteral("ZV-") + rng_.digits(6)},
+         {"adults_count", std::min(type.capacity, rng_.between(1, 3))},
+         {"children_count", type.capacity > 2 ? rng_.between(0, 2) : 0},
+         {"rooms_count", 1},
+         {"created_at", created}});
+  }
+  row.insert("paid", paidOnline);
+  add("hotel_stays", row);
+
+  if (type.capacity > 1 && rng_.chance(35))
+    add("hotel_stay_guests", {{"id", rng_.uuid()},
+                              {"stay_id", id},
+                              {"full_name", person()},
+                              {"doc_number", rng_.digits(12)},
+                              {"position", 1},
+                              {"created_at", row.value("created_at")}});
+
+  const bool stayed = plan.status != QLatin1String("confirmed");
+  const QDate lastDay = std::min(plan.out, today_);
+  if (stayed)
+    for (QDate d = plan.in; d < plan.out && d <= today_; d = d.addDays(1))
+      nightRevenue_[d] += total / nights;
+
+  // Extras while the guest is in.
+  double extras = 0;
+  if (stayed) {
+    const int n = rng_.between(0, 3);
+    for (int c = 0; c < n; ++c) {
+      static const QList<std::pair<const char *, std::pair<int, int>>> kinds = {
+          {"مطعم", {35, 140}},    {"مقهى", {10, 45}},       {"غسيل ملابس", {15, 60}},
+          {"ميني بار", {12, 70}}, {"خدمة الغرف", {25, 90}}, {"نقل من المطار", {80, 150}}};
+      const auto &[cat, range] = kinds.at(rng_.below(int(kinds.size())));
+      const QDate d = plan.in.addDays(rng_.below(std::max(1, int(plan.in.daysTo(lastDay)) + 1)));
+      const double amount = rng_.between(range.first, range.second);
+      extras += amount;
+      extras_[d] += amount;
+      add("hotel_folio_charges", {{"id", rng_.uuid()},
+                                  {"stay_id", id},
+                                  {"category", QString::fromUtf8(cat)},
+                                  {"amount", amount},
+                                  {"note", QJsonValue()},
+                                  {"created_at", at(d, rng_.between(600, 1380))},
+                                  {"created_by", clerk()}});
+    }
+  }
+  double adjust = 0;
+  if (stayed && rng_.chance(5)) {
+    // A discount never more than what is still owed.
+    adjust = std::min<double>(rng_.between(2, 8) * 10, total + extras - paidOnline);
+  }
+  if (adjust > 0) {
+    add("hotel_adjustments",
+        {{"id", rng_.uuid()},
+         {"stay_id", id},
+         {"kind", "discount"},
+         {"amount", adjust},
+         {"reason", rng_.pick({"تعويض عن عطل التكييف", "خصم ولاء", "تأخر تجهيز الغرفة"})},
+         {"created_at", at(lastDay, rng_.between(600, 1200))},
+         {"created_by", managerId_.isEmpty() ? s_.ownerId : managerId_}});
+  }
+
+  // Money: paid in full at the end of a past stay; a deposit (if any) for the
+  // guests in house and the bookings ahead, so the desk sees balances.
+  const double due = total + extras - adjust - paidOnline;
+  const QString method =
+      agency ? QStringLiteral("agency_credit")
+             : rng_.pick({"cash", "cash", "cash", "cash", "pos", "pos", "pos", "bank", "edfali",
+                          "mobicash", "sadad", "masrafi_pay", "company_transfer", "cheque"});
+  if (plan.status == QLatin1String("checked_out")) {
+    if (due <= 0) return;
+    if (!agency && rng_.chance(40)) {
+      const double deposit = std::round(due * 0.4);
+      pay(id, QStringLiteral("cash"), deposit, plan.in, agencyId);
+      pay(id, method, due - deposit, plan.out, agencyId);
+    } else {
+      pay(id, method, due, agency ? plan.in : plan.out, agencyId);
+    }
+  } else if (plan.status == QLatin1String("in_house")) {
+    if (agency) {
+      pay(id, method, due, plan.in, agencyId);
+    } else if (rng_.chance(80)) {
+      pay(id, method, std::round((total - paidOnline) * rng_.between(2, 6) / 10), plan.in);
+    }
+  } else if (!agency && paidOnline == 0 && rng_.chance(35)) {
+    pay(id, method, std::round(total * 0.3), std::min(madeOn, today_));
+  }
+}
+
+void Generator::pay(const QString &stayId, const QString &method, double amount, const QDate &d,
+                    const QString &agencyId) {
+  if (amount <= 0) return;
+  QJsonObject row{{"id", rng_.uuid()},
+                  {"stay_id", stayId},
+                  {"method", method},
+                  {"amount", amount},
+                  {"agency_id", agencyId.isEmpty() ? QJsonValue() : QJsonValue(agencyId)},
+                  {"created_at", at(d, rng_.between(540, 1350))},
+                  {"created_by", clerk()}};
+  add("hotel_payments", row);
+  if (method != QLatin1String("agency_credit")) receipts_[d][method] += amount;
+}
+
+void Generator::marketplace() {
+  // Requests waiting for the hotel's answer, one paid booking waiting for a
+  // room, and a few the customers cancelled.
+  struct B {
+    const char *status;
+    int in, nights, type, hoursAgo;
+    bool paid;
+  };
+  const QList<B> list = {{"pending", 2, 3, 1, 1, false},    {"pending", 5, 2, 0, 3, false},
+                         {"pending", 9, 4, 2, 7, false},    {"pending", 14, 2, 3, 20, false},
+                         {"confirmed", 3, 2, 1, 26, true},  {"cancelled", 6, 3, 2, 50, false},
+                         {"cancelled", 11, 1, 0, 80, false}};
+  for (const B &b : list) {
+    const RoomType &t = types_[b.type];
+    const QString customer = rng_.uuid();
+    const QString name = person();
+    const QString ph = phone();
+    put("profiles", {{"id", customer}, {"full_name", name}, {"phone", ph}});
+    const QDate in = today_.addDays(b.in);
+    double amount = 0;
+    for (int n = 0; n < b.nights; ++n)
+      amount += nightPrice(t, in.addDays(n));
+    const QString created = s_.now.addSecs(-3600 * qint64(b.hoursAgo) - 60 * rng_.between(1, 50))
+                                .toString(Qt::ISODateWithMs);
+    const bool cancelled = QLatin1String(b.status) == QLatin1String("cancelled");
+    const bool accepted = QLatin1String(b.status) == QLatin1String("confirmed");
+    add("bookings",
+        {{"id", rng_.uuid()},
+         {"room_type_id", t.id},
+         {"customer_id", customer},
+         {"customer_name", name},
+         {"check_in", day(in)},
+         {"check_out", day(in.addDays(b.nights))},
+         {"amount", amount},
+         {"status", b.status},
+         {"paid_at", b.paid ? QJsonValue(created) : QJsonValue()},
+         {"accepted_at", accepted ? QJsonValue(created) : QJsonValue()},
+         {"payment_deadline",
+          accepted || cancelled ? QJsonValue()
+                                : QJsonValue(s_.now.addSecs(3 * 3600).toString(Qt::ISODateWithMs))},
+         {"payment_method", b.paid ? "edfali" : "hotel"},
+         {"cancelled_by", cancelled ? QJsonValue("customer") : QJsonValue()},
+         {"cancellation_reason", cancelled ? QJsonValue("تغيّرت خطة السفر") : QJsonValue()},
+         {"rejection_reason", QJsonValue()},
+         {"booking_code", QStringLiteral("ZV-") + rng_.digits(6)},
+         {"adults_count", std::min(t.capacity, 2)},
+         {"children_count", t.capacity > 2 ? 1 : 0},
+         {"rooms_count", 1},
+         {"created_at", created}});
+  }
+}
+
+void Generator::expenses() {
+  const auto expense = [&](const QDate &d, const char *category, double amount,
+                           const QString &note) {
+    add("hotel_expenses", {{"id", rng_.uuid()},
+                           {"category", QString::fromUtf8(category)},
+                           {"amount", amount},
+                           {"note", note.isEmpty() ? QJsonValue() : QJsonValue(note)},
+                           {"expense_date", day(d)},
+                           {"created_at", at(d, rng_.between(600, 1200))},
+                           {"created_by", accountantId_.isEmpty() ? s_.ownerId : accountantId_}});
+  };
+  for (QDate d = today_.addDays(-365); d <= today_; d = d.addDays(1)) {
+    const QString month = QLocale(QLocale::Arabic).monthName(d.month());
+    if (d.day() == 1) {
+      expense(d, "رواتب", 10550, QStringLiteral("رواتب شهر ") + month);
+      expense(d, "إنترنت", 350, QStringLiteral("اشتراك شهري"));
+    }
+    if (d.day() == 5)
+      expense(d, "كهرباء", rng_.between(1200, 2600), QStringLiteral("فاتورة الشهر"));
+    if (d.day() == 8) expense(d, "مياه", rng_.between(180, 320), {});
+    if (d.day() == 15) expense(d, "وقود المولد", rng_.between(300, 900), {});
+    if (d.dayOfWeek() == 6) expense(d, "مشتريات المطبخ", rng_.between(600, 1500), {});
+    if (d.dayOfWeek() == 2)
+      expense(d, "نظافة", rng_.between(80, 220), QStringLiteral("مواد تنظيف"));
+    if (rng_.chance(6))
+      expense(d, "صيانة", rng_.between(50, 600),
+              rng_.pick({"إصلاح مكيف", "تبديل أقفال", "سباكة", "دهان ممر"}));
+  }
+}
+
+QString closeKeyOf(const QString &method) {
+  if (method == QLatin1String("cash") || method == QLatin1String("company_transfer")) return method;
+  if (method == QLatin1String("pos") || method == QLatin1String("card_online"))
+    return QStringLiteral("card");
+  return QStringLiteral("other");
+}
+
+void Generator::dayCloses() {
+  for (QDate d = today_.addDays(-365); d < today_; d = d.addDays(1)) {
+    QJsonObject expected, actual;
+    double receipts = 0, diff = 0;
+    const QMap<QString, double> byMethod = receipts_.value(d);
+    QMap<QString, double> keyed;
+    for (auto it = byMethod.cbegin(); it != byMethod.cend(); ++it) {
+      keyed[closeKeyOf(it.key())] += it.value();
+      receipts += it.value();
+    }
+    for (auto it = keyed.cbegin(); it != keyed.cend(); ++it) {
+      expected.insert(it.key(), it.value());
+      double counted = it.value();
+      if (it.key() == QLatin1String("cash") && rng_.chance(12)) counted += rng_.between(-20, 10);
+      actual.insert(it.key(), counted);
+      diff += counted - it.value();
+    }
+    add("hotel_day_closes",
+        {{"id", rng_.uuid()},
+         {"business_date", day(d)},
+         {"room_revenue", std::round(nightRevenue_.value(d) * 100) / 100},
+         {"extras_total", extras_.value(d)},
+         {"receipts_total", receipts},
+         {"expected", expected},
+         {"actual", actual},
+         {"difference", diff},
+         {"closed_at", at(d.addDays(1), 60 + rng_.between(0, 200))},
+         {"closed_by", accountantId_.isEmpty() || rng_.chance(20) ? s_.ownerId : accountantId_}});
+  }
+}
+
+void Generator::operations() {
+  // The room out of order, with its urgent work order; two open jobs elsewhere.
+  for (const Room &r : std::as_const(rooms_)) {
+    if (r.status != QLatin1String("maintenance")) continue;
+    add("hotel_room_closures", {{"id", rng_.uuid()},
+                                {"room_id", r.id},
+                                {"kind", "maintenance"},
+                                {"reason", "تسرب مياه في الحمام"},
+                                {"from_date", day(today_.addDays(-3))},
+                                {"to_date", QJsonValue()},
+                                {"created_at", at(today_.addDays(-3), 620)},
+                                {"created_by", s_.ownerId}});
+    add("hotel_work_orders", {{"id", rng_.uuid()},
+                              {"room_id", r.id},
+                              {"place", QStringLiteral("غرفة ") + r.number},
+                              {"title", "تسرب مياه في الحمام"},
+                              {"priority", "urgent"},
+                              {"status", "in_progress"},
+                              {"started_at", at(today_.addDays(-3), 700)},
+                              {"created_at", at(today_.addDays(-3), 610)},
+                              {"created_by", s_.ownerId}});
+  }
+  add("hotel_work_orders", {{"id", rng_.uuid()},
+                            {"room_id", rooms_[11].id},
+                            {"place", QStringLiteral("غرفة ") + rooms_[11].number},
+                            {"title", "المكيف لا يبرد جيدًا"},
+                            {"priority", "normal"},
+                            {"status", "open"},
+                            {"created_at", at(today_, 480)},
+                            {"created_by", desk_.value(0, s_.ownerId)}});
+  add("hotel_work_orders", {{"id", rng_.uuid()},
+                            {"room_id", QJsonValue()},
+                            {"place", "مرافق عامة"},
+                            {"title", "إنارة المدخل الرئيسي معطلة"},
+                            {"priority", "normal"},
+                            {"status", "done"},
+                            {"started_at", at(today_.addDays(-6), 700)},
+                            {"closed_at", at(today_.addDays(-5), 800)},
+                            {"created_at", at(today_.addDays(-6), 640)},
+                            {"created_by", s_.ownerId}});
+
+  // Sale points and reception shifts live on the backend only.
+  const QList<std::tuple<const char *, const char *, const char *, const char *, const char *>>
+      outlets = {{"مطعم الواحة", "REST", "items", "🍽️", "#B45309"},
+                 {"مقهى السطح", "CAFE", "items", "☕", "#0F766E"},
+                 {"صالون الحلاقة", "BARB", "appt", "✂️", "#7C3AED"}};
+  QString outletUser;
+  for (const DemoStaff &st : std::as_const(out_.staff))
+    if (st.role == QLatin1String("outlet")) outletUser = st.id;
+  bool first = true;
+  for (const auto &[name, code, kind, icon, color] : outlets) {
+    QJsonObject o{
+        {"id", rng_.uuid()},
+        {"name", QString::fromUtf8(name)},
+        {"code", code},
+        {"kind", kind},
+        {"icon", QString::fromUtf8(icon)},
+        {"color", color},
+        {"footer", "شكرًا لزيارتكم"},
+        {"treasury_id", QJsonValue()},
+        {"treasury", "خزينة الاستقبال"},
+        {"revenue", QStringLiteral("إيرادات ") + QString::fromUtf8(name)},
+        {"active", true},
+        {"mods", QString::fromUtf8(kind) == QLatin1String("items")
+                     ? QJsonArray{"بدون سكر", "بدون بصل", "حار"}
+                     : QJsonArray{}},
+        {"staff", first ? 2 : 1},
+        {"today", rng_.between(150, 900)},
+        {"sellers", first && !outletUser.isEmpty() ? QJsonArray{outletUser} : QJsonArray{}}};
+    add("hotel_outlets", o);
+    first = false;
+  }
+  int no = 0;
+  for (int d = -6; d <= 0; ++d) {
+    const QString who = desk_.value((d + 7) % std::max<int>(1, int(desk_.size())), s_.ownerId);
+    QString whoName;
+    for (const DemoStaff &st : std::as_const(out_.staff))
+      if (st.id == who) whoName = st.fullName;
+    const QMap<QString, double> r = receipts_.value(today_.addDays(d));
+    QJsonObject expected;
+    for (auto it = r.cbegin(); it != r.cend(); ++it)
+      expected.insert(it.key() == QLatin1String("cash") ? QStringLiteral("cash")
+                                                        : QStringLiteral("svc:") + it.key(),
+                      it.value());
+    const bool open = d == 0;
+    add("hotel_shifts",
+        {{"id", rng_.uuid()},
+         {"kind", "reception"},
+         {"no", ++no},
+         {"employee_id", who},
+         {"who", whoName},
+         {"outlet", "الاستقبال"},
+         {"outlet_id", QJsonValue()},
+         {"status", open ? "open" : "confirmed"},
+         {"opened_at", at(today_.addDays(d), 470)},
+         {"closed_at", open ? QJsonValue() : QJsonValue(at(today_.addDays(d), 1250))},
+         {"expected", open ? QJsonObject() : expected},
+         {"recv", open ? QJsonObject() : expected},
+         {"diff", open ? QJsonValue() : QJsonValue(0)},
+         {"confirmed_by", open ? QJsonValue() : QJsonValue("نورا القماطي")},
+         {"closed_by", open ? QJsonValue() : QJsonValue(whoName)}});
+  }
+  add("hotel_owner_profile", {{"name", "مالك فندق فيلمورا"},
+                              {"contact_phone", "+218913334455"},
+                              {"contact_email", "owner@velmora-demo.test"}});
+}
+
+void Generator::notifications() {
+  struct N {
+    const char *sec, *type, *title, *body;
+    int minutesAgo;
+    bool crit, read;
+  };
+  const QList<N> list = {
+      {"r", "new_booking", "طلب حجز جديد", "غرفة مزدوجة لثلاث ليالٍ — بانتظار ردكم", 62, false,
+       false},
+      {"r", "new_booking", "طلب حجز جديد", "غرفة مفردة لليلتين", 185, false, false},
+      {"r", "booking_paid_confirm", "حجز مدفوع بانتظار التأكيد", "ادفع لي — أكّد الحجز وخصّص غرفة",
+       1570, true, false},
+      {"r", "paid_booking_confirm_reminder", "تذكير: حجز مدفوع لم يُؤكَّد", "مضى أكثر من ساعة", 300,
+       false, false},
+      {"r", "booking_cancelled_by_customer", "ألغى الزبون حجزه", "غرفة عائلية — تغيّرت خطة السفر",
+       3000, false, true},
+      {"m", "staff_lock", "قفل بطاقة موظف", "محمد الزوي: ثلاث محاولات رمز خاطئة على جهاز الاستقبال",
+       95, false, false},
+      {"m", "withdrawal_approved", "تمت الموافقة على السحب", "حُوّل 4,500 د.ل إلى حساب الفندق", 2900,
+       false, true},
+      {"m", "balance_adjusted", "تعديل في رصيد المحفظة", "تسوية عمولة الشهر الماضي", 7300, false,
+       true},
+      {"m", "listing_approved", "اعتُمدت صفحة الفندق", "صفحتكم ظاهرة الآن للزبائن", 43000, false,
+       true}};
+  for (const N &n : list) {
+    const QString key = rng_.uuid();
+    add("hotel_notifications",
+        {{"id", key},
+         {"key", key},
+         {"sec", n.sec},
+         {"type", n.type},
+         {"title", QString::fromUtf8(n.title)},
+         {"body", QString::fromUtf8(n.body)},
+         {"at", s_.now.addSecs(-60 * qint64(n.minutesAgo)).toString(Qt::ISODateWithMs)},
+         {"crit", n.crit},
+         {"read_by", n.read ? QJsonArray{s_.ownerId} : QJsonArray{}}});
+  }
+}
+
+} // namespace
+
+QDate demoBusinessDate(const QDateTime &utc, int dayStartHour) {
+  return utc.toUTC().addSecs(qint64(2 - dayStartHour) * 3600).date();
+}
+
+DemoHotelSpec DemoHotelSpec::fromJson(const QJsonObject &o, const QString &firstAccountId,
+                                      const QDateTime &now) {
+  DemoHotelSpec s;
+  s.seed = quint64(o.value(QLatin1String("seed")).toDouble(1));
+  s.providerId = o.value(QLatin1String("provider_id")).toString();
+  s.ownerId = o.value(QLatin1String("owner_id")).toString(firstAccountId);
+  s.name = o.value(QLatin1String("name")).toString(QStringLiteral("فندق فيلمورا التجريبي"));
+  s.dayStartHour = o.value(QLatin1String("day_start_hour")).toInt(6);
+  s.now = now.toUTC();
+  return s;
+}
+
+DemoHotel generateDemoHotel(const DemoHotelSpec &spec) {
+  return Generator(spec).run();
+}
+
+} // namespace standin

@@ -1,0 +1,548 @@
+#include "hotel_procedures.h"
+
+#include "demo_hotel.h"
+#include "rest_engine.h"
+#include "standin_store.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace standin {
+
+namespace {
+
+QString str(const QJsonObject &r, const char *key) {
+  return r.value(QLatin1String(key)).toString();
+}
+
+QString iso(const QDateTime &t) {
+  return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+[[noreturn]] void refuse(const QString &message, const QString &code = QStringLiteral("42501"),
+                         int status = 403) {
+  throw PgError{status, code, message, {}, {}};
+}
+
+// Who is calling, in which hotel.
+struct Member {
+  QString pid;
+  bool owner = false;
+  QString role; // "owner" for the owner
+  QString name;
+};
+
+class Procedures {
+public:
+  Procedures(Store &store, const QJsonObject &params, QString uid, QDateTime now)
+      : store_(store), p_(params), uid_(std::move(uid)), now_(std::move(now)) {}
+
+  std::optional<QJsonValue> call(const QString &name);
+
+private:
+  QList<QJsonObject> hotelRows(const QString &table, const QString &pid) const {
+    QList<QJsonObject> out;
+    for (const QJsonObject &r : store_.rows(table))
+      if (str(r, "provider_id") == pid) out.append(r);
+    return out;
+  }
+  void save(const QString &table, const QJsonObject &row) {
+    store_.updateRow(table, rowId(row), row);
+  }
+  std::optional<Member> memberOf(const QString &pid) const;
+  // The caller in the hotel named by p_pid, or (without p_pid) in their own hotel.
+  Member member() const;
+  int dayStartHour(const QString &pid) const;
+
+  QJsonValue deskStatus();
+  QJsonValue outletList();
+  QJsonValue notifList();
+  QJsonValue notifMark();
+  QJsonValue metricsLive();
+  QJsonValue metricsRange();
+  QJsonValue shiftOpen();
+  QJsonValue shiftCurrent();
+  QJsonValue shiftClose();
+  QJsonValue shiftTrack();
+  QJsonValue answerBooking(bool reject);
+  QJsonValue ownerProfile(bool write);
+  QJsonValue attendance(const QString &type);
+  std::optional<QJsonObject> openShift(const QString &pid, const QString &uid) const;
+
+  Store &store_;
+  QJsonObject p_;
+  QString uid_;
+  QDateTime now_;
+};
+
+std::optional<Member> Procedures::memberOf(const QString &pid) const {
+  if (uid_.isEmpty() || pid.isEmpty()) return std::nullopt;
+  for (const QJsonObject &r : store_.rows(QStringLiteral("providers")))
+    if (str(r, "id") == pid && str(r, "account_id") == uid_)
+      return Member{pid, true, QStringLiteral("owner"), str(r, "name")};
+  std::optional<Member> m;
+  for (const QJsonObject &r : store_.rows(QStringLiteral("provider_employees")))
+    if (str(r, "id") == uid_ && str(r, "provider_id") == pid &&
+        r.value(QLatin1String("is_active")) != QJsonValue(false))
+      m = Member{pid, false, {}, str(r, "full_name")};
+  if (!m) return std::nullopt;
+  for (const QJsonObject &r : store_.rows(QStringLiteral("hotel_staff_roles")))
+    if (str(r, "provider_id") == pid && str(r, "employee_id") == uid_) m->role = str(r, "role");
+  return m;
+}
+
+Member Procedures::member() const {
+  if (uid_.isEmpty()) refuse(QStringLiteral("يلزم تسجيل الدخول."), QStringLiteral("PGRST301"), 401);
+  QString pid = p_.value(QLatin1String("p_pid")).toString();
+  if (pid.isEmpty()) {
+    for (const QJsonObject &r : store_.rows(QStringLiteral("providers")))
+      if (str(r, "account_id") == uid_) pid = str(r, "id");
+    if (pid.isEmpty())
+      for (const QJsonObject &r : store_.rows(QStringLiteral("provider_employees")))
+        if (str(r, "id") == uid_) pid = str(r, "provider_id");
+  }
+  const auto m = memberOf(pid);
+  if (!m) refuse(QStringLiteral("غير مسموح: هذا الحساب ليس من فريق هذا الفندق."));
+  return *m;
+}
+
+int Procedures::dayStartHour(const QString &pid) const {
+  for (const QJsonObject &r : hotelRows(QStringLiteral("hotel_system_settings"), pid))
+    if (r.value(QLatin1String("day_start_hour")).isDouble())
+      return r.value(QLatin1String("day_start_hour")).toInt();
+  return 6;
+}
+
+std::optional<QJsonObject> Procedures::openShift(const QString &pid, const QString &uid) const {
+  for (const QJsonObject &s : hotelRows(QStringLiteral("hotel_shifts"), pid))
+    if (str(s, "kind") == QLatin1String("reception") && str(s, "status") == QLatin1String("open") &&
+        (uid.isEmpty() || str(s, "employee_id") == uid))
+      return s;
+  return std::nullopt;
+}
+
+// --- desk gate and reception shifts
+
+QJsonValue Procedures::deskStatus() {
+  const Member m = member();
+  QJsonArray active;
+  for (const QJsonObject &s : hotelRows(QStringLiteral("hotel_shifts"), m.pid))
+    if (str(s, "kind") == QLatin1String("reception") && str(s, "status") == QLatin1String("open"))
+      active.append(QJsonObject{{"name", s.value(QLatin1String("who"))},
+                                {"since", s.value(QLatin1String("opened_at"))}});
+  const bool inShift = openShift(m.pid, uid_).has_value();
+  const bool deskOk = m.owner || (m.role == QLatin1String("reception") && inShift);
+  return QJsonObject{{"desk_ok", deskOk},
+                     {"view_only", !deskOk && m.role == QLatin1String("manager")},
+                     {"role", m.role},
+                     {"in_shift", inShift},
+                     {"active", active}};
+}
+
+QJsonValue Procedures::shiftOpen() {
+  const Member m = member();
+  if (!m.owner && m.role != QLatin1String("reception"))
+    refuse(QStringLiteral("P0001: وردية الاستقبال لموظفي الاستقبال فقط."), QStringLiteral("P0001"),
+           400);
+  if (const auto open = openShift(m.pid, uid_)) return *open;
+  int no = 0;
+  for (const QJsonObject &s : hotelRows(QStringLiteral("hotel_shifts"), m.pid))
+    no = std::max(no, s.value(QLatin1String("no")).toInt());
+  const QJsonObject shift{
+      {"id", newUuid()},        {"provider_id", m.pid},      {"kind", "reception"},
+      {"no", no + 1},           {"employee_id", uid_},       {"who", m.name},
+      {"outlet", "الاستقبال"},  {"outlet_id", QJsonValue()}, {"status", "open"},
+      {"opened_at", iso(now_)}, {"closed_at", QJsonValue()}, {"expected", QJsonObject()},
+      {"recv", QJsonObject()}};
+  store_.insertRow(QStringLiteral("hotel_shifts"), shift);
+  return shift;
+}
+
+QJsonValue Procedures::shiftCurrent() {
+  const Member m = member();
+  const auto open = openShift(m.pid, uid_);
+  return open ? QJsonValue(*open) : QJsonValue();
+}
+
+QJsonValue Procedures::shiftClose() {
+  const Member m = member();
+  auto open = openShift(m.pid, uid_);
+  if (!open) refuse(QStringLiteral("P0001: لا توجد وردية مفتوحة."), QStringLiteral("P0001"), 400);
+  // What the shift should hand over: the money its employee took since it opened.
+  QMap<QString, double> expected;
+  const QString since = str(*open, "opened_at");
+  for (const QJsonObject &pay : hotelRows(QStringLiteral("hotel_payments"), m.pid)) {
+    const QString method = str(pay, "method");
+    if (str(pay, "created_by") != uid_ || str(pay, "created_at") < since ||
+        method == QLatin1String("agency_credit"))
+      continue;
+    expected[method == QLatin1String("cash") ? method : QStringLiteral("svc:") + method] +=
+        pay.value(QLatin1String("amount")).toDouble();
+  }
+  QJsonObject e;
+  for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+    e.insert(it.key(), it.value());
+  open->insert("status", "pending");
+  open->insert("closed_at", iso(now_));
+  open->insert("closed_by", m.name);
+  open->insert("expected", e);
+  save(QStringLiteral("hotel_shifts"), *open);
+  return *open;
+}
+
+QJsonValue Procedures::shiftTrack() {
+  const Member m = member();
+  const QString from = p_.value(QLatin1String("p_from")).toString();
+  const QString to = p_.value(QLatin1String("p_to")).toString();
+  const QJsonValue outlet = p_.value(QLatin1String("p_outlet"));
+  const bool acts =
+      m.owner || m.role == QLatin1String("manager") || m.role == QLatin1String("accountant");
+  QJsonArray shifts;
+  for (const QJsonObject &s : hotelRows(QStringLiteral("hotel_shifts"), m.pid)) {
+    const QString opened = str(s, "opened_at").left(10);
+    if ((!from.isEmpty() && opened < from) || (!to.isEmpty() && opened > to)) continue;
+    if (outlet.isString() && str(s, "outlet_id") != outlet.toString()) continue;
+    if (!acts && str(s, "employee_id") != uid_) continue;
+    shifts.append(s);
+  }
+  return QJsonObject{{"can_act", acts}, {"shifts", shifts}};
+}
+
+// --- outlets and notifications
+
+QJsonValue Procedures::outletList() {
+  const Member m = member();
+  const bool all = m.owner || m.role == QLatin1String("manager");
+  QJsonArray outlets;
+  for (QJsonObject o : hotelRows(QStringLiteral("hotel_outlets"), m.pid)) {
+    const bool sells = o.value(QLatin1String("sellers")).toArray().contains(uid_);
+    if (!all && !sells && m.role != QLatin1String("accountant")) continue;
+    o.insert("level", all ? "manage" : sells ? "sell" : "view");
+    o.remove(QStringLiteral("sellers"));
+    o.remove(QStringLiteral("provider_id"));
+    outlets.append(o);
+  }
+  return QJsonObject{{"outlets", outlets},
+                     {"can_manage_all", all},
+                     {"accounting", false},
+                     {"svc_off", QJsonArray{"gpay", "onepay"}}};
+}
+
+QJsonValue Procedures::notifList() {
+  const Member m = member();
+  const bool management =
+      m.owner || m.role == QLatin1String("manager") || m.role == QLatin1String("accountant");
+  QList<QJsonObject> rows;
+  for (const QJsonObject &n : hotelRows(QStringLiteral("hotel_notifications"), m.pid))
+    if (management || str(n, "sec") == QLatin1String("r")) rows.append(n);
+  std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject &a, const QJsonObject &b) {
+    return str(a, "at") > str(b, "at");
+  });
+  const int limit = p_.value(QLatin1String("p_limit")).toInt(60);
+  QJsonArray out;
+  for (const QJsonObject &n : rows) {
+    if (out.size() >= limit) break;
+    out.append(QJsonObject{{"key", n.value(QLatin1String("key"))},
+                           {"sec", n.value(QLatin1String("sec"))},
+                           {"type", n.value(QLatin1String("type"))},
+                           {"title", n.value(QLatin1String("title"))},
+                           {"body", n.value(QLatin1String("body"))},
+                           {"at", n.value(QLatin1String("at"))},
+                           {"crit", n.value(QLatin1String("crit")).toBool()},
+                           {"read", n.value(QLatin1String("read_by")).toArray().contains(uid_)}});
+  }
+  return out;
+}
+
+QJsonValue Procedures::notifMark() {
+  const Member m = member();
+  QSet<QString> keys;
+  for (const QJsonValue &k : p_.value(QLatin1String("p_keys")).toArray())
+    keys.insert(k.toString());
+  store_.tx([&] {
+    for (QJsonObject n : hotelRows(QStringLiteral("hotel_notifications"), m.pid)) {
+      QJsonArray readBy = n.value(QLatin1String("read_by")).toArray();
+      if (!keys.contains(str(n, "key")) || readBy.contains(uid_)) continue;
+      readBy.append(uid_);
+      n.insert("read_by", readBy);
+      save(QStringLiteral("hotel_notifications"), n);
+    }
+  });
+  return QJsonValue();
+}
+
+// --- metrics
+
+double money(double v) {
+  return std::round(v * 1000) / 1000;
+}
+
+struct Totals {
+  qint64 available = 0, sold = 0, oos = 0;
+  double revenue = 0;
+
+  void add(const Totals &o) {
+    available += o.available;
+    sold += o.sold;
+    oos += o.oos;
+    revenue += o.revenue;
+  }
+  QJsonObject json(QJsonObject o = {}) const {
+    o.insert("available_room_nights", available);
+    o.insert("sold_room_nights", sold);
+    o.insert("out_of_service_nights", oos);
+    o.insert("room_revenue", money(revenue));
+    o.insert("occupancy", available > 0 ? double(sold) / double(available) : 0.0);
+    o.insert("adr", money(sold > 0 ? revenue / double(sold) : 0));
+    o.insert("revpar", money(available > 0 ? revenue / double(available) : 0));
+    return o;
+  }
+};
+
+// Room nights of [from, to]: sold by the stays that were in, out of service
+// where a closure covers an unsold room; per night, per room type and per source.
+struct Nights {
+  QMap<QDate, Totals> byDay;
+  QMap<QString, Totals> byType;
+  QMap<QString, Totals> bySource;
+  Totals all;
+
+  Nights(Store &store, const QString &pid, const QDate &from, const QDate &to) {
+    const auto of = [&](const char *table) {
+      QList<QJsonObject> out;
+      for (const QJsonObject &r : store.rows(QLatin1String(table)))
+        if (str(r, "provider_id") == pid) out.append(r);
+      return out;
+    };
+    QHash<QString, QString> typeName, roomType;
+    for (const QJsonObject &t : of("room_types"))
+      typeName.insert(str(t, "id"), str(t, "name"));
+    const QList<QJsonObject> rooms = of("hotel_rooms");
+    for (const QJsonObject &r : rooms)
+      roomType.insert(str(r, "id"), str(r, "room_type_id"));
+    QSet<std::pair<QString, QDate>> sold;
+    for (const QJsonObject &s : of("hotel_stays")) {
+      const QString status = str(s, "status");
+      if (status != QLatin1String("in_house") && status != QLatin1String("checked_out")) continue;
+      const QDate in = QDate::fromString(str(s, "check_in").left(10), Qt::ISODate);
+      const QDate out = QDate::fromString(str(s, "check_out").left(10), Qt::ISODate);
+      if (!in.isValid() || !out.isValid()) continue;
+      const double price =
+          s.value(QLatin1String("total")).toDouble() / std::max<qint64>(1, in.daysTo(out));
+      const QString type = typeName.value(roomType.value(str(s, "room_id"), str(s, "room_type_id")),
+                                          QStringLiteral("—"));
+      for (QDate d = std::max(in, from); d < out && d <= to; d = d.addDays(1)) {
+        Totals one{0, 1, 0, price};
+        byDay[d].add(one);
+        byType[type].add(one);
+        bySource[str(s, "source")].add(one);
+        sold.insert({str(s, "room_id"), d});
+      }
+    }
+    const QList<QJsonObject> closures = of("hotel_room_closures");
+    for (const QJsonObject &r : rooms) {
+      const QString type = typeName.value(str(r, "room_type_id"), QStringLiteral("—"));
+      for (QDate d = from; d <= to; d = d.addDays(1)) {
+        bool closed = false;
+        for (const QJsonObject &c : closures) {
+          const QString day = d.toString(Qt::ISODate);
+          const QJsonValue until = c.value(QLatin1String("to_date"));
+          if (str(c, "room_id") == str(r, "id") && str(c, "from_date") <= day &&
+              (!until.isString() || until.toString() >= day))
+            closed = true;
+        }
+        const bool isSold = sold.contains({str(r, "id"), d});
+        Totals one{closed && !isSold ? 0 : 1, 0, closed && !isSold ? 1 : 0, 0};
+        byDay[d].add(one);
+        byType[type].add(one);
+      }
+    }
+    for (const Totals &t : std::as_const(byDay))
+      all.add(t);
+  }
+};
+
+QJsonValue Procedures::metricsLive() {
+  const Member m = member();
+  const QDate bd = demoBusinessDate(now_, dayStartHour(m.pid));
+  const Nights tonight(store_, m.pid, bd, bd);
+  const Nights month(store_, m.pid, QDate(bd.year(), bd.month(), 1), bd);
+  int free = 0, arrivals = 0, departures = 0;
+  for (const QJsonObject &r : hotelRows(QStringLiteral("hotel_rooms"), m.pid))
+    free += str(r, "status") == QLatin1String("available");
+  const QString today = bd.toString(Qt::ISODate);
+  for (const QJsonObject &s : hotelRows(QStringLiteral("hotel_stays"), m.pid)) {
+    arrivals += str(s, "status") == QLatin1String("confirmed") && str(s, "check_in") == today;
+    departures += str(s, "status") == QLatin1String("in_house") && str(s, "check_out") == today;
+  }
+  return QJsonObject{{"business_date", today},
+                     {"tonight", tonight.all.json()},
+                     {"month_to_date", month.all.json()},
+                     {"free_rooms", free},
+                     {"arrivals", arrivals},
+                     {"departures", departures}};
+}
+
+QJsonValue Procedures::metricsRange() {
+  const Member m = member();
+  const QDate from = QDate::fromString(p_.value(QLatin1String("p_from")).toString(), Qt::ISODate);
+  const QDate to = QDate::fromString(p_.value(QLatin1String("p_to")).toString(), Qt::ISODate);
+  if (!from.isValid() || !to.isValid() || to < from || from.daysTo(to) > 800)
+    refuse(QStringLiteral("فترة غير صالحة."), QStringLiteral("22023"), 400);
+  const QDate bd = demoBusinessDate(now_, dayStartHour(m.pid));
+  const Nights n(store_, m.pid, from, to);
+  QJsonArray byType, bySource, series;
+  for (auto it = n.byType.cbegin(); it != n.byType.cend(); ++it)
+    byType.append(it.value().json({{"name", it.key()}}));
+  for (auto it = n.bySource.cbegin(); it != n.bySource.cend(); ++it)
+    bySource.append(QJsonObject{{"source", it.key()},
+                                {"sold_room_nights", it.value().sold},
+                                {"room_revenue", money(it.value().revenue)},
+                                {"room_revenue_gross", money(it.value().revenue)}});
+  // Days for a month, weeks (from Saturday) for a season, months beyond.
+  const qint64 span = from.daysTo(to);
+  QMap<QDate, Totals> buckets;
+  for (auto it = n.byDay.cbegin(); it != n.byDay.cend(); ++it) {
+    const QDate d = it.key();
+    QDate bucket = d;
+    if (span > 130)
+      bucket = QDate(d.year(), d.month(), 1);
+    else if (span > 31)
+      bucket = d.addDays(-((d.dayOfWeek() + 1) % 7));
+    buckets[bucket].add(it.value());
+  }
+  for (auto it = buckets.cbegin(); it != buckets.cend(); ++it)
+    series.append(it.value().json({{"bucket", it.key().toString(Qt::ISODate)}}));
+  return QJsonObject{{"from", from.toString(Qt::ISODate)},
+                     {"to", to.toString(Qt::ISODate)},
+                     {"data_through", std::min(to, bd).toString(Qt::ISODate)},
+                     {"current", n.all.json()},
+                     {"room_revenue_gross", money(n.all.revenue)},
+                     {"room_fee", 0},
+                     {"by_type", byType},
+                     {"by_source", bySource},
+                     {"series", series}};
+}
+
+// --- marketplace, owner, attendance
+
+QJsonValue Procedures::answerBooking(bool reject) {
+  const Member m = member();
+  const QString id = p_.value(QLatin1String("p_booking_id")).toString();
+  QString reason = p_.value(QLatin1String("p_reason")).toString().trimmed();
+  for (QJsonObject b : hotelRows(QStringLiteral("bookings"), m.pid)) {
+    if (str(b, "id") != id) continue;
+    const QString status = str(b, "status");
+    if (reject ? status != QLatin1String("pending")
+               : (status == QLatin1String("cancelled") || status == QLatin1String("completed") ||
+                  status == QLatin1String("rejected")))
+      refuse(QStringLiteral("لا يمكن تعديل هذا الحجز في حالته الحالية."), QStringLiteral("P0001"),
+             400);
+    b.insert("status", reject ? "rejected" : "cancelled");
+    b.insert(reject ? "rejection_reason" : "cancellation_reason", reason);
+    if (!reject) b.insert("cancelled_by", "provider");
+    b.insert("updated_at", iso(now_));
+    save(QStringLiteral("bookings"), b);
+    return QJsonValue();
+  }
+  refuse(QStringLiteral("الحجز غير موجود."), QStringLiteral("P0002"), 404);
+}
+
+QJsonValue Procedures::ownerProfile(bool write) {
+  const Member m = member();
+  if (!m.owner) refuse(QStringLiteral("الملف الشخصي لمالك الفندق فقط."));
+  const QList<QJsonObject> rows = hotelRows(QStringLiteral("hotel_owner_profile"), m.pid);
+  QJsonObject profile =
+      rows.isEmpty() ? QJsonObject{{"id", newUuid()}, {"provider_id", m.pid}} : rows.first();
+  if (write) {
+    for (const char *key : {"name", "contact_phone", "contact_email"}) {
+      const QString param = QStringLiteral("p_") + QLatin1String(key);
+      if (p_.contains(param)) profile.insert(QLatin1String(key), p_.value(param));
+    }
+    if (rows.isEmpty())
+      store_.insertRow(QStringLiteral("hotel_owner_profile"), profile);
+    else
+      save(QStringLiteral("hotel_owner_profile"), profile);
+  }
+  return QJsonObject{{"name", profile.value(QLatin1String("name"))},
+                     {"contact_phone", profile.value(QLatin1String("contact_phone"))},
+                     {"contact_email", profile.value(QLatin1String("contact_email"))}};
+}
+
+QJsonValue Procedures::attendance(const QString &type) {
+  const Member m = member();
+  const QDate bd = demoBusinessDate(now_, dayStartHour(m.pid));
+  // Kept apart from the attendance table the program pulls: a log of the automatic marks.
+  store_.insertRow(QStringLiteral("hotel_attendance_marks"),
+                   QJsonObject{{"id", newUuid()},
+                               {"provider_id", m.pid},
+                               {"employee_id", uid_},
+                               {"work_date", bd.toString(Qt::ISODate)},
+                               {"type", type},
+                               {"at", iso(now_)},
+                               {"source", "auto"},
+                               {"created_at", iso(now_)},
+                               {"updated_at", iso(now_)}});
+  return QJsonObject{{"ok", true}, {"type", type}, {"at", iso(now_)}};
+}
+
+std::optional<QJsonValue> Procedures::call(const QString &name) {
+  static const QHash<QString, std::function<QJsonValue(Procedures &)>> table = {
+      {"hotel_desk_status", &Procedures::deskStatus},
+      {"hotel_outlet_list", &Procedures::outletList},
+      {"hotel_notif_list", &Procedures::notifList},
+      {"hotel_notif_mark", &Procedures::notifMark},
+      {"hotel_metrics_live", &Procedures::metricsLive},
+      {"hotel_metrics_range", &Procedures::metricsRange},
+      {"hotel_reception_shift_open", &Procedures::shiftOpen},
+      {"hotel_reception_shift_current", &Procedures::shiftCurrent},
+      {"hotel_reception_shift_close", &Procedures::shiftClose},
+      {"hotel_shift_track", &Procedures::shiftTrack},
+      {"reject_booking_by_provider", [](Procedures &p) { return p.answerBooking(true); }},
+      {"cancel_booking_by_provider", [](Procedures &p) { return p.answerBooking(false); }},
+      {"hotel_owner_profile_get", [](Procedures &p) { return p.ownerProfile(false); }},
+      {"hotel_owner_profile_save", [](Procedures &p) { return p.ownerProfile(true); }},
+      {"hotel_auto_attendance", [](Procedures &p) { return p.attendance(QStringLiteral("in")); }},
+      {"hotel_self_attendance",
+       [](Procedures &p) {
+         const QString type = p.p_.value(QLatin1String("p_type")).toString();
+         if (type != QLatin1String("in") && type != QLatin1String("out"))
+           refuse(QStringLiteral("p_type: in أو out"), QStringLiteral("22023"), 400);
+         return p.attendance(type);
+       }},
+      {"hotel_my_name", [](Procedures &p) { return QJsonValue(p.member().name); }},
+      {"hotel_contract_get",
+       [](Procedures &p) -> QJsonValue {
+         const Member m = p.member();
+         return QJsonObject{{"status", "accepted"},
+                            {"needs_action", false},
+                            {"commission_rate", 10},
+                            {"accepted_at", iso(p.now_.addDays(-200))},
+                            {"hotel", m.name}};
+       }},
+      {"hotel_zv_window_get",
+       [](Procedures &p) -> QJsonValue {
+         p.member();
+         return 180;
+       }},
+  };
+  const auto it = table.find(name);
+  if (it == table.end()) return std::nullopt;
+  return it.value()(*this);
+}
+
+} // namespace
+
+std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
+                                         const QJsonObject &params, const QString &uid,
+                                         const QDateTime &now) {
+  return Procedures(store, params, uid, now).call(name);
+}
+
+} // namespace standin
