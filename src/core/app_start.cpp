@@ -13,9 +13,16 @@
 #include "offline/offline_sync.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 void showFatal(const QString &text) {
@@ -75,9 +82,58 @@ void showDamagedAtStart(VelAppHost *host, const QString &message) {
 }
 } // namespace
 
+namespace {
+// A small window while the local store takes long to open (the check of a
+// large replica, the indexed columns filled after an update): shown only
+// after a moment, with how far the filling has come once it is known.
+class StoreOpening {
+public:
+  StoreOpening() {
+    QObject::connect(&showTimer_, &QTimer::timeout, [this] { show(); });
+    showTimer_.setSingleShot(true);
+    showTimer_.start(400);
+  }
+
+private:
+  void show() {
+    window_ = std::make_unique<QWidget>();
+    window_->setWindowTitle(VelApp::kTitle);
+    window_->setLayoutDirection(Qt::RightToLeft);
+    auto *box = new QVBoxLayout(window_.get());
+    box->setContentsMargins(28, 24, 28, 24);
+    box->setSpacing(14);
+    auto *text = new QLabel(QStringLiteral("جارٍ تجهيز البيانات المحلية…"));
+    text->setAlignment(Qt::AlignCenter);
+    bar_ = new QProgressBar;
+    bar_->setRange(0, 0); // busy until a share is known
+    bar_->setTextVisible(false);
+    box->addWidget(text);
+    box->addWidget(bar_);
+    window_->setFixedWidth(360);
+    window_->adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+      window_->move(screen->availableGeometry().center() - window_->rect().center());
+    window_->show();
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      if (const auto share = LocalDb::openProgress()) {
+        bar_->setRange(0, 100);
+        bar_->setValue(int(*share * 100));
+      }
+    });
+    poll_.start(100);
+  }
+
+  QTimer showTimer_;
+  QTimer poll_;
+  std::unique_ptr<QWidget> window_;
+  QProgressBar *bar_ = nullptr;
+};
+} // namespace
+
 QCoro::Task<void> startApplication(VelAppHost *host) {
   VelApp::applyTheme();
   try {
+    const auto opening = std::make_unique<StoreOpening>();
     co_await LocalDb::init();
   } catch (const LocalDbError &e) {
     if (e.isDamaged() && host->view)

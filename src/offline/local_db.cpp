@@ -23,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -258,6 +259,11 @@ void forgetTxWrites() {
   g_txGenerations.clear();
 }
 
+// How far the filling of indexed columns at open has come (read by the window
+// while the store opens on another thread).
+std::atomic<qint64> g_fillDone{0};
+std::atomic<qint64> g_fillTotal{0};
+
 // Fills the indexed columns of the given rows of docs from their documents.
 void fillSlots(const QList<qint64> &rowids) {
   const OwnWrite own;
@@ -276,6 +282,7 @@ void fillSlots(const QList<qint64> &rowids) {
       upd.reset();
     }
     sel.reset();
+    ++g_fillDone;
   }
 }
 
@@ -401,24 +408,34 @@ void addSlotColumns(SqliteDb &db) {
 // stored with (or that were stored before there were any) get them filled
 // again, in one transaction per table. Any error leaves the table to the next start.
 void checkLayouts() {
+  QList<std::pair<const TableEntry *, QList<qint64>>> stale;
+  qint64 total = 0;
   for (const TableEntry *e : TableCatalogue::all()) {
-    const QString key = QStringLiteral("ix:") + e->name;
     const QString want = layoutOf(*e);
-    if (LocalDb::getMeta(key).value_or(QString()) == want) continue;
+    if (LocalDb::getMeta(QStringLiteral("ix:") + e->name).value_or(QString()) == want) continue;
+    QList<qint64> rows;
+    auto st = g_db.prepare(QStringLiteral("SELECT rowid FROM docs WHERE tbl = ?"));
+    st.bind(1, e->name);
+    while (st.step())
+      rows << st.int64(0);
+    total += rows.size();
+    stale.append({e, std::move(rows)});
+  }
+  g_fillDone = 0;
+  g_fillTotal = total;
+  for (const auto &[e, rows] : stale) {
+    const QString want = layoutOf(*e);
     try {
       LocalDb::tx([&] {
-        QList<qint64> rows;
-        auto st = g_db.prepare(QStringLiteral("SELECT rowid FROM docs WHERE tbl = ?"));
-        st.bind(1, e->name);
-        while (st.step())
-          rows << st.int64(0);
         fillSlots(rows);
-        LocalDb::setMeta(key, want.isEmpty() ? std::nullopt : std::optional(want));
+        LocalDb::setMeta(QStringLiteral("ix:") + e->name,
+                         want.isEmpty() ? std::nullopt : std::optional(want));
       });
     } catch (const SqliteError &err) {
       if (err.isCorruption()) throw;
     }
   }
+  g_fillTotal = 0;
 }
 
 void open() {
@@ -564,6 +581,12 @@ bool LocalDb::isDamaged() {
 QString LocalDb::damagedMessage() {
   return QStringLiteral("ملف قاعدة البيانات المحلية تالف أو ليس قاعدة بيانات لهذا البرنامج: %1")
       .arg(isolated(g_dbPath));
+}
+
+std::optional<double> LocalDb::openProgress() {
+  const qint64 total = g_fillTotal;
+  if (total <= 0) return std::nullopt;
+  return std::min(1.0, double(g_fillDone) / double(total));
 }
 
 bool LocalDb::isOpen() {

@@ -61,6 +61,9 @@ public:
   static QCoro::Task<void> init();
   // The same, on an explicit data folder (tests and tools).
   static void initAt(const QString &dataFolder);
+  // While init() runs: the share of the documents whose indexed columns are
+  // being filled after an update (from 0 to 1), or none when no such work runs.
+  static std::optional<double> openProgress();
   static bool isOpen();
   // The replica was found damaged, at start or by any later read or write.
   static bool isDamaged();
