@@ -99,6 +99,8 @@ public:
     std::function<void(QPrinter &printer)> printDialog;
     // Stands for printing on the printer with that url; true when it printed.
     std::function<bool(const QString &url, const QString &jobName)> printDirect;
+    // Stands for the question whether to replace the file at the path; true: replace.
+    std::function<bool(const QString &path)> confirmReplace;
   };
   static void setHooksForTests(Hooks hooks);
 

@@ -272,8 +272,6 @@ void flatten(const PrintBlock &b, std::vector<Unit> &units, std::deque<PrintBloc
 // Text lines, images and codes are never cut; boxes and paragraphs are.
 class Slicer {
 public:
-  explicit Slicer(const PrintDoc &doc) : doc_(doc) {}
-
   // The lowest place at or above the limit that cuts no line, image or code.
   qreal cleanCut(const QList<PrintItem> &items, qreal limit) const {
     constexpr qreal eps = 0.01;
@@ -352,13 +350,11 @@ private:
   }
 
   QList<qreal> lineBottoms(const PrintItem &item) const { return relayout(item).lineBottoms; }
-
-  const PrintDoc &doc_;
 };
 
 PageModel layoutOne(const PrintDoc &doc) {
   const Layouter layouter(doc);
-  const Slicer slicer(doc);
+  const Slicer slicer;
   const PrintPageSetup &setup = doc.page;
   const QMarginsF m = setup.margins;
   const qreal width = setup.size.width() - m.left() - m.right();
