@@ -159,8 +159,9 @@ bool PrintPainter::paintOn(QPagedPaintDevice &device, const PageModel &model) {
   if (model.pages.isEmpty()) return false;
   // The pages are drawn at their own size from the paper's corner, whatever format the
   // device was offered.
+  // A printer that keeps margins of its own still gets the pages, from its printable corner.
   if (auto *printer = dynamic_cast<QPrinter *>(&device)) printer->setFullPage(true);
-  if (!device.setPageLayout(pageLayout(model.pages.first()))) return false;
+  device.setPageLayout(pageLayout(model.pages.first()));
   QPainter painter;
   if (!painter.begin(&device)) return false;
   paint(painter, model);
