@@ -1,5 +1,7 @@
-// A three-page invoice (header card, 60 lines of 5 columns, a QR code, footer) laid out with
-// the print kit and written to PDF, beside QTextDocument printing similar HTML to a QPdfWriter.
+// A three-page invoice (header card, 60 lines of 5 columns, a QR code, footer) and a hotel
+// report of 1,000 label and value lines laid out with the print kit and written to PDF, each
+// beside QTextDocument printing similar HTML to a QPdfWriter.
+#include "features/documents/hotel_documents_pdf_service.h"
 #include "platform/print/print_layout.h"
 #include "platform/print/print_pdf.h"
 
@@ -92,25 +94,89 @@ void BM_PrintLayoutOnly(benchmark::State &state) {
 }
 BENCHMARK(BM_PrintLayoutOnly)->Unit(benchmark::kMillisecond);
 
+// QTextDocument printing the HTML to PDF bytes; gives the page count.
+int printHtml(const QString &html, qreal margin, qsizetype &bytes) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  int pages = 0;
+  {
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QTextDocument text;
+    text.setDocumentMargin(margin);
+    text.setPageSize(QSizeF(595.276, 841.89)); // A4 in points, as ours
+    text.setHtml(html);
+    text.print(&writer);
+    pages = text.pageCount();
+  }
+  bytes = buffer.data().size();
+  return pages;
+}
+
+constexpr int kReportSections = 10;
+constexpr int kReportRows = 100; // per section: 1,000 lines
+
+QList<HotelReportSection> reportSections() {
+  QList<HotelReportSection> out;
+  for (int s = 1; s <= kReportSections; ++s) {
+    HotelReportSection section{u"القسم %1 من التقرير"_s.arg(s), {}};
+    for (int r = 1; r <= kReportRows; ++r)
+      section.rows.append(
+          {u"إيرادات الغرف المزدوجة، البند %1"_s.arg(r), u"%1.50 د.ل"_s.arg(r * 37)});
+    out.append(section);
+  }
+  return out;
+}
+
+void BM_HotelReportToPdf(benchmark::State &state) {
+  const PrintFontPair fonts{{kFamily, QFont::Bold}, {kFamily, QFont::Normal}};
+  const QList<HotelReportSection> sections = reportSections();
+  const QImage zv = HotelDocumentsPdfService::zvLogo();
+  qsizetype bytes = 0;
+  int pages = 0;
+  for (auto _ : state) {
+    const PageModel model = PrintLayout::layout(HotelDocumentsPdfService::reportDoc(
+        fonts, {}, zv, u"فندق النخيل"_s, u"2025-03-01 ← 2025-03-31"_s, sections,
+        QDate(2025, 3, 7)));
+    pages = model.pageCount();
+    const QByteArray pdf = PrintPdf::write(model);
+    bytes = pdf.size();
+    benchmark::DoNotOptimize(pdf.constData());
+  }
+  state.counters["pages"] = pages;
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_HotelReportToPdf)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+void BM_HotelReportTextDocumentToPdf(benchmark::State &state) {
+  QString html = u"<html dir='rtl'><body style='font-family:\"%1\"'>"
+                 "<table width='100%' style='background:#003580;color:white'><tr><td>"
+                 "<h2>تقرير الفندق</h2>فندق النخيل</td><td>رقم<br>2025-03-01 ← 2025-03-31"
+                 "<br>2025-03-07</td></tr></table>"_s.arg(kFamily);
+  for (const HotelReportSection &section : reportSections()) {
+    html += u"<h3 style='color:#003580'>%1</h3><table width='100%' cellpadding='6'>"_s.arg(
+        section.title);
+    for (const HotelReportRow &row : section.rows)
+      html += u"<tr><td style='border-bottom:0.6px solid #E3E8EF'>%1</td>"
+              "<td align='left'><b>%2</b></td></tr>"_s.arg(row.label, row.value);
+    html += u"</table>"_s;
+  }
+  html += u"</body></html>"_s;
+  qsizetype bytes = 0;
+  int pages = 0;
+  for (auto _ : state)
+    pages = printHtml(html, 28, bytes);
+  state.counters["pages"] = pages;
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_HotelReportTextDocumentToPdf)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 void BM_PrintTextDocumentToPdf(benchmark::State &state) {
   const QString html = invoiceHtml();
   qsizetype bytes = 0;
   int pages = 0;
-  for (auto _ : state) {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-      QPdfWriter writer(&buffer);
-      writer.setPageSize(QPageSize(QPageSize::A4));
-      QTextDocument text;
-      text.setDocumentMargin(40);
-      text.setPageSize(QSizeF(595.276, 841.89)); // A4 in points, as ours
-      text.setHtml(html);
-      text.print(&writer);
-      pages = text.pageCount();
-    }
-    bytes = buffer.data().size();
-  }
+  for (auto _ : state)
+    pages = printHtml(html, 40, bytes);
   state.counters["pages"] = pages;
   state.counters["bytes"] = double(bytes);
 }

@@ -61,8 +61,26 @@ QWidget *dialogParent() {
   return w && w->isVisible() ? w : nullptr;
 }
 
+bool endsWithPdf(const QString &path) {
+  return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+}
+
+// A name chosen without ".pdf" gets it before the dialog looks for a file of that name ("x.txt"
+// becomes "x.txt.pdf"), so that its replace question is about the file that will be written.
+class PdfSaveDialog : public QFileDialog {
+public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && !endsWithPdf(files.first()) && !QFileInfo(files.first()).isDir())
+      selectFile(files.first() + QStringLiteral(".pdf"));
+    QFileDialog::accept();
+  }
+};
+
 QCoro::Task<std::optional<QString>> askSavePath(QString suggested, QString folder) {
-  auto *dlg = new QFileDialog(dialogParent(), QStringLiteral("حفظ ملف PDF"));
+  auto *dlg = new PdfSaveDialog(dialogParent(), QStringLiteral("حفظ ملف PDF"));
   dlg->setAcceptMode(QFileDialog::AcceptSave);
   dlg->setFileMode(QFileDialog::AnyFile);
   // The dialog adds the extension before it asks about replacing a file, so its question
@@ -165,7 +183,25 @@ QCoro::Task<QString> HotelDocumentsPdfService::savePdf(PagePainter doc, QString 
   if (failed) co_return QStringLiteral("error");
   if (!chosen || chosen->isEmpty()) co_return QStringLiteral("cancel");
   QString path = *chosen;
-  if (!path.toLower().endsWith(QStringLiteral(".pdf"))) path += QStringLiteral(".pdf");
+  if (!endsWithPdf(path)) {
+    path += QStringLiteral(".pdf");
+    // A dialog that let the name through without the extension asked nothing about the file
+    // now named: it is never replaced unasked.
+    if (QFileInfo::exists(path)) {
+      bool replace = false;
+      if (hooks().confirmReplace) {
+        replace = hooks().confirmReplace(path);
+      } else {
+        const QString title = QStringLiteral("حفظ ملف PDF");
+        const QString text =
+            QStringLiteral("الملف «%1» موجود. هل تريد استبداله؟").arg(QFileInfo(path).fileName());
+        const QString ok = QStringLiteral("استبدال");
+        auto asking = Dialogs::confirm(dialogParent(), title, text, ok, true);
+        replace = co_await std::move(asking);
+      }
+      if (!replace) co_return QStringLiteral("cancel");
+    }
+  }
   std::optional<QByteArray> bytes;
   try {
     bytes = pdfBytes(doc, name);

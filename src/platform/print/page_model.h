@@ -16,14 +16,20 @@ struct PrintItem {
   // Text
   QString text;
   QString family;
+  QStringList fallbacks; // families for characters the family lacks
   qreal size = 0;
+  qreal lineHeight = 0;
+  bool singleLine = false;
   int weight = QFont::Normal;
   QColor color;
   Qt::Alignment align = Qt::AlignLeft; // absolute
   Qt::LayoutDirection direction = Qt::LeftToRight;
-  // Box; a horizontal gradient is already turned to run from the left
+  // Box
   PrintBox box;
+  bool gradientFromRight = false; // a gradient across, mirrored in right to left
+  // Image: fitted into the rectangle, or covering it (cut to the box's radius)
   QImage image;
+  bool cover = false;
   QrCode qr;
 };
 

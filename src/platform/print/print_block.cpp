@@ -51,6 +51,13 @@ PrintBlock PrintBlock::column(std::vector<PrintBlock> children, qreal gap) {
   return b;
 }
 
+PrintBlock PrintBlock::table(PrintBlock head, std::vector<PrintBlock> rows, qreal gap) {
+  rows.insert(rows.begin(), std::move(head));
+  PrintBlock b = column(std::move(rows), gap);
+  b.repeatsHead = true;
+  return b;
+}
+
 PrintBlock PrintBlock::space(qreal height) {
   PrintBlock b;
   b.height = height;
@@ -97,5 +104,23 @@ PrintBlock PrintBlock::withBox(const PrintBox &box) const {
 PrintBlock PrintBlock::keptTogether() const {
   PrintBlock b = *this;
   b.keepTogether = true;
+  return b;
+}
+
+PrintBlock PrintBlock::withMinHeight(qreal h) const {
+  PrintBlock b = *this;
+  b.minHeight = h;
+  return b;
+}
+
+PrintBlock PrintBlock::inMiddle() const {
+  PrintBlock b = *this;
+  b.middle = true;
+  return b;
+}
+
+PrintBlock PrintBlock::covering() const {
+  PrintBlock b = *this;
+  b.cover = true;
   return b;
 }

@@ -20,6 +20,10 @@ struct PrintTextStyle {
   QColor color = Qt::black;
   PrintAlign align = PrintAlign::Start;
   std::optional<Qt::LayoutDirection> direction; // unset: the page's direction
+  // Line pitch as a multiple of the size; 0: the font's own. Fonts with tall marks (Arabic)
+  // set it so that a band keeps the height it was drawn for whatever font is found.
+  qreal lineHeight = 0;
+  bool singleLine = false; // one line, cut with an ellipsis when it is too long
 };
 
 struct PrintBox {
@@ -29,12 +33,14 @@ struct PrintBox {
   static constexpr int Bottom = BottomLeft | BottomRight;
   static constexpr int All = Top | Bottom;
 
-  QColor fill;                             // invalid: no fill
-  QColor fillEnd;                          // valid: a linear gradient from fill to it
-  Qt::Orientation gradient = Qt::Vertical; // horizontal runs from the start side
-  QColor border;                           // invalid: no border
+  QColor fill;    // invalid: no fill
+  QColor fillEnd; // valid: a linear gradient from fill to it
+  // Vertical runs down, horizontal from the start side, both from the start-top corner to
+  // the opposite one.
+  Qt::Orientations gradient = Qt::Vertical;
+  QColor border; // invalid: no border
   qreal borderWidth = 0;
-  qreal radius = 0; // negative: half the height (a pill)
+  qreal radius = 0; // negative: half the height (a pill); an image's corners are cut to it
   int corners = All;
 
   bool isEmpty() const { return !fill.isValid() && !(border.isValid() && borderWidth > 0); }
@@ -60,6 +66,10 @@ struct PrintBlock {
   QMarginsF padding;
   PrintBox box;
   bool keepTogether = false; // a column that moves whole to the next page
+  bool repeatsHead = false;  // a table: its first child repeats on every page it continues on
+  qreal minHeight = 0;       // padding included
+  bool middle = false;       // centred across the height of the row it stands in
+  bool cover = false;        // an image that covers its box, cut to it, instead of fitting in
 
   static PrintBlock textBlock(const QString &text, const PrintTextStyle &style = {});
   static PrintBlock pill(const QString &text, const PrintTextStyle &style, const QColor &fill);
@@ -67,6 +77,9 @@ struct PrintBlock {
   static PrintBlock qr(const QString &content, qreal side);
   static PrintBlock row(std::vector<PrintBlock> children, qreal gap = 0);
   static PrintBlock column(std::vector<PrintBlock> children, qreal gap = 0);
+  // A column whose head row starts every page the rows continue on; the head stays with the
+  // first row.
+  static PrintBlock table(PrintBlock head, std::vector<PrintBlock> rows, qreal gap = 0);
   static PrintBlock space(qreal height);
   static PrintBlock flexSpace();
 
@@ -77,4 +90,7 @@ struct PrintBlock {
   PrintBlock withPadding(qreal all) const { return withPadding(QMarginsF(all, all, all, all)); }
   PrintBlock withBox(const PrintBox &b) const;
   PrintBlock keptTogether() const;
+  PrintBlock withMinHeight(qreal h) const;
+  PrintBlock inMiddle() const;
+  PrintBlock covering() const;
 };

@@ -3,6 +3,7 @@
 #include "platform/print/print_block.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,8 +20,9 @@ struct PrintPageSetup {
 struct PrintDoc {
   PrintPageSetup page = PrintPageSetup::a4();
   Qt::LayoutDirection direction = Qt::LeftToRight;
-  QString fontFamily;                                        // for text styles without one
-  std::function<PrintBlock()> header;                        // first page only
+  QString fontFamily;                 // for text styles without one
+  QStringList fallbackFamilies;       // for characters the styles' families lack
+  std::function<PrintBlock()> header; // first page only
   std::function<PrintBlock(int page, int pageCount)> footer; // every page, counted from 1
   std::vector<PrintBlock> body;
 

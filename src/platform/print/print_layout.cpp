@@ -2,6 +2,8 @@
 
 #include "platform/print/print_text.h"
 
+#include <deque>
+
 namespace {
 
 struct Laid {
@@ -25,7 +27,7 @@ public:
     const qreal inner = qMax<qreal>(0, width - pad.left() - pad.right());
     Laid content = layoutContent(b, inner);
     Laid out;
-    out.height = content.height + pad.top() + pad.bottom();
+    out.height = qMax(b.minHeight, content.height + pad.top() + pad.bottom());
     if (!b.box.isEmpty()) out.items.append(boxItem(b.box, QRectF(0, 0, width, out.height)));
     // Padding is given as start and end: in right to left, the left inset is the end.
     const qreal left = rtl() ? pad.right() : pad.left();
@@ -40,8 +42,7 @@ public:
     case PrintBlock::Kind::Text:
       // A little room so that the same text laid into this width does not wrap.
       return pad + 0.5 +
-             PrintText::layout(b.text, font(b.style), -1, Qt::AlignLeft, direction(b.style))
-                 .naturalWidth;
+             PrintText::layout(b.text, font(b.style), -1, textOptions(b.style)).naturalWidth;
     case PrintBlock::Kind::Image:
     case PrintBlock::Kind::Qr:
       return pad + b.size.width();
@@ -85,7 +86,15 @@ private:
   }
 
   QFont font(const PrintTextStyle &s) const {
-    return PrintText::font(s.family.isEmpty() ? doc_.fontFamily : s.family, s.size, s.weight);
+    return PrintText::font(s.family.isEmpty() ? doc_.fontFamily : s.family, s.size, s.weight,
+                           doc_.fallbackFamilies);
+  }
+
+  PrintText::Options textOptions(const PrintTextStyle &s) const {
+    return {.align = alignment(s.align) | Qt::AlignAbsolute,
+            .direction = direction(s),
+            .lineHeight = s.lineHeight,
+            .wrap = !s.singleLine};
   }
 
   Qt::Alignment alignment(PrintAlign a) const {
@@ -105,8 +114,7 @@ private:
     item.kind = PrintItem::Kind::Box;
     item.rect = rect;
     if (box.radius < 0) box.radius = rect.height() / 2;
-    if (rtl() && box.fillEnd.isValid() && box.gradient == Qt::Horizontal)
-      std::swap(box.fill, box.fillEnd);
+    item.gradientFromRight = rtl() && (box.gradient & Qt::Horizontal);
     item.box = box;
     return item;
   }
@@ -118,14 +126,18 @@ private:
       PrintItem item;
       item.kind = PrintItem::Kind::Text;
       const QFont f = font(b.style);
-      item.text = b.text;
+      const PrintText::Options options = textOptions(b.style);
+      item.text = b.style.singleLine ? PrintText::elided(b.text, f, width) : b.text;
       item.family = f.family();
+      item.fallbacks = doc_.fallbackFamilies;
       item.size = b.style.size;
       item.weight = b.style.weight;
       item.color = b.style.color;
-      item.align = alignment(b.style.align) | Qt::AlignAbsolute;
-      item.direction = direction(b.style);
-      const auto text = PrintText::layout(b.text, f, width, item.align, item.direction);
+      item.lineHeight = b.style.lineHeight;
+      item.singleLine = b.style.singleLine;
+      item.align = options.align;
+      item.direction = options.direction;
+      const auto text = PrintText::layout(item.text, f, width, options);
       item.rect = QRectF(0, 0, width, text.height);
       out.height = text.height;
       out.items.append(item);
@@ -135,8 +147,11 @@ private:
       PrintItem item;
       item.kind = PrintItem::Kind::Image;
       item.image = b.image;
+      item.cover = b.cover;
+      item.box.radius = b.box.radius;
       QSizeF scaled = b.image.size().toSizeF();
-      scaled.scale(b.size.boundedTo(QSizeF(width, b.size.height())), Qt::KeepAspectRatio);
+      scaled.scale(b.size.boundedTo(QSizeF(width, b.size.height())),
+                   b.cover ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
       const qreal x = (width - scaled.width()) / 2;
       item.rect = QRectF(QPointF(x, (b.size.height() - scaled.height()) / 2), scaled);
       out.height = b.size.height();
@@ -197,98 +212,235 @@ private:
         widths[i] = shares > 0 ? qMax<qreal>(0, free) * c.flex / shares : 0;
     }
     Laid out;
-    qreal x = 0;
-    QList<qsizetype> boxes; // the children's own boxes, stretched to the row's height below
+    // Centred children stand in the middle of the row's least height too.
+    out.height = qMax<qreal>(0, b.minHeight - b.padding.top() - b.padding.bottom());
+    std::vector<Laid> laid;
+    laid.reserve(n);
     for (int i = 0; i < n; ++i) {
-      Laid child = layout(b.children[i], widths[i]);
-      // A pill (a fully rounded box) keeps its own height: it is a tag, not a cell.
-      const PrintBox &box = b.children[i].box;
-      if (!box.isEmpty() && box.radius >= 0) boxes.append(out.items.size());
+      laid.push_back(layout(b.children[i], widths[i]));
+      out.height = qMax(out.height, laid.back().height);
+    }
+    qreal x = 0;
+    for (int i = 0; i < n; ++i) {
+      const PrintBlock &c = b.children[i];
+      const qsizetype first = out.items.size();
       // The first child stands at the start: at the right in right to left.
       const qreal at = rtl() ? width - x - widths[i] : x;
-      shift(child.items, QPointF(at, 0), out.items);
-      out.height = qMax(out.height, child.height);
+      const qreal down = c.middle ? (out.height - laid[i].height) / 2 : 0;
+      shift(laid[i].items, QPointF(at, down), out.items);
+      // Boxed cells of one table line share its height, as a table's cells do; a pill
+      // (a fully rounded box) or a centred child keeps its own height.
+      if (!c.box.isEmpty() && c.box.radius >= 0 && !c.middle)
+        out.items[first].rect.setHeight(out.height);
       x += widths[i] + b.gap;
     }
-    // Boxed cells of one table line share its height, as a table's cells do.
-    for (qsizetype at : boxes)
-      out.items[at].rect.setHeight(out.height);
     return out;
   }
 
   const PrintDoc &doc_;
 };
 
-// The body as units that never split: plain columns open into their children.
-void flatten(const PrintBlock &b, std::vector<const PrintBlock *> &units,
-             std::vector<PrintBlock> &gaps) {
+// One piece of the body that pages never break into: a block, or a gap of a plain column.
+struct Unit {
+  const PrintBlock *block;
+  int head = -1; // the unit of the head of the table it is a row of
+  bool isHead = false;
+};
+
+// The body as units: plain columns open into their children, a table into its head and rows.
+void flatten(const PrintBlock &b, std::vector<Unit> &units, std::deque<PrintBlock> &gaps,
+             int head) {
   const bool plain = b.kind == PrintBlock::Kind::Column && !b.keepTogether && b.box.isEmpty() &&
-                     b.padding.isNull();
+                     b.padding.isNull() && b.minHeight <= 0;
   if (!plain) {
-    units.push_back(&b);
+    units.push_back({&b, head});
     return;
   }
   bool first = true;
   for (const PrintBlock &c : b.children) {
-    if (!first && b.gap > 0) {
-      gaps.push_back(PrintBlock::space(b.gap));
-      units.push_back(nullptr); // a gap, resolved below
+    if (!first && b.gap > 0) units.push_back({&gaps.emplace_back(PrintBlock::space(b.gap)), head});
+    if (first && b.repeatsHead) {
+      units.push_back({&c, head, true});
+      head = int(units.size()) - 1;
+    } else {
+      flatten(c, units, gaps, head);
     }
     first = false;
-    flatten(c, units, gaps);
   }
 }
 
+// Text lines, images and codes are never cut; boxes and paragraphs are.
+class Slicer {
+public:
+  // The lowest place at or above the limit that cuts no line, image or code.
+  qreal cleanCut(const QList<PrintItem> &items, qreal limit) const {
+    constexpr qreal eps = 0.01;
+    qreal y = limit;
+    for (bool moved = true; moved && y > 0;) {
+      moved = false;
+      for (const PrintItem &item : items) {
+        const qreal top = item.rect.top(), bottom = item.rect.bottom();
+        if (item.kind == PrintItem::Kind::Box || top >= y - eps || bottom <= y + eps) continue;
+        qreal to = top;
+        if (item.kind == PrintItem::Kind::Text)
+          for (qreal line : lineBottoms(item))
+            if (top + line <= y + eps) to = qMax(to, top + line);
+        if (to < y) {
+          y = to;
+          moved = true;
+        }
+      }
+    }
+    return qMax<qreal>(0, y);
+  }
+
+  // What stands above the cut, and the rest moved up by it.
+  std::pair<QList<PrintItem>, QList<PrintItem>> slice(QList<PrintItem> items, qreal cut) const {
+    constexpr qreal eps = 0.01;
+    QList<PrintItem> above, below;
+    for (PrintItem &item : items) {
+      const qreal top = item.rect.top(), bottom = item.rect.bottom();
+      if (bottom <= cut + eps ||
+          (item.kind != PrintItem::Kind::Box && item.kind != PrintItem::Kind::Text && top < cut)) {
+        above.append(std::move(item));
+        continue;
+      }
+      if (top >= cut - eps) {
+        item.rect.translate(0, -cut);
+        below.append(std::move(item));
+        continue;
+      }
+      PrintItem upper = item, lower = std::move(item);
+      qreal at = cut;
+      if (upper.kind == PrintItem::Kind::Text) {
+        // Between two lines: each part holds the text of its lines.
+        const PrintText::Laid laid = relayout(upper);
+        int lines = 0;
+        while (lines < laid.lineBottoms.size() && top + laid.lineBottoms[lines] <= cut + eps)
+          ++lines;
+        if (lines == 0 || lines >= laid.lineBottoms.size()) { // a line taller than the page
+          above.append(std::move(upper));
+          continue;
+        }
+        const int start = laid.layout->lineAt(lines).textStart();
+        upper.text = upper.text.left(start);
+        while (upper.text.endsWith(u'\n') || upper.text.endsWith(QChar::LineSeparator))
+          upper.text.chop(1);
+        lower.text = lower.text.mid(start);
+        at = top + laid.lineBottoms[lines - 1];
+      } else {
+        // A box goes on as a card that opens on one page and closes on the next.
+        upper.box.corners &= PrintBox::Top;
+        lower.box.corners &= PrintBox::Bottom;
+      }
+      upper.rect.setBottom(at);
+      lower.rect.setTop(at);
+      lower.rect.translate(0, -cut);
+      above.append(std::move(upper));
+      below.append(std::move(lower));
+    }
+    return {std::move(above), std::move(below)};
+  }
+
+private:
+  PrintText::Laid relayout(const PrintItem &item) const {
+    return PrintText::layout(
+        item.text, PrintText::font(item.family, item.size, item.weight, item.fallbacks),
+        item.rect.width(), {item.align, item.direction, item.lineHeight, !item.singleLine});
+  }
+
+  QList<qreal> lineBottoms(const PrintItem &item) const { return relayout(item).lineBottoms; }
+};
+
 PageModel layoutOne(const PrintDoc &doc) {
   const Layouter layouter(doc);
+  const Slicer slicer;
   const PrintPageSetup &setup = doc.page;
   const QMarginsF m = setup.margins;
   const qreal width = setup.size.width() - m.left() - m.right();
 
-  std::vector<const PrintBlock *> units;
-  std::vector<PrintBlock> gaps;
+  std::vector<Unit> units;
+  std::deque<PrintBlock> gaps;
   for (const PrintBlock &b : doc.body)
-    flatten(b, units, gaps);
+    flatten(b, units, gaps, -1);
   std::vector<Laid> laid;
   laid.reserve(units.size());
-  for (size_t i = 0, g = 0; i < units.size(); ++i) {
-    if (!units[i]) units[i] = &gaps[g++];
-    laid.push_back(units[i]->fillsPage ? Laid{} : layouter.layoutIn(*units[i], width));
-  }
+  for (const Unit &u : units)
+    laid.push_back(u.block->fillsPage ? Laid{} : layouter.layoutIn(*u.block, width));
 
   Laid header;
   if (doc.header) header = layouter.layoutIn(doc.header(), width);
   const qreal footerHeight = doc.footer ? layouter.layoutIn(doc.footer(1, 1), width).height : 0;
-  const qreal bottom = setup.rollPaper ? std::numeric_limits<qreal>::max()
-                                       : setup.size.height() - m.bottom() - footerHeight;
+  const bool roll = setup.rollPaper;
+  const qreal bottom =
+      roll ? std::numeric_limits<qreal>::max() : setup.size.height() - m.bottom() - footerHeight;
 
-  struct Placed {
-    size_t unit;
-    qreal y;
-  };
-  std::vector<std::vector<Placed>> pages(1);
+  std::vector<QList<PrintItem>> pages(1);
+  std::vector<qreal> ends(1, m.top() + header.height); // where each page's content ends
   qreal top = m.top() + header.height;
   qreal y = top;
+  auto place = [&](QList<PrintItem> items, qreal height) {
+    shift(items, QPointF(m.left(), y), pages.back());
+    y += height;
+    ends.back() = y;
+  };
+  // A row of a table that goes on to a new page: the head comes first.
+  auto newPage = [&](int head) {
+    pages.emplace_back();
+    ends.push_back(m.top());
+    top = m.top();
+    y = top;
+    if (head >= 0) place(laid[head].items, laid[head].height);
+    top = y; // the head is the top of a page its table goes on to
+  };
+
   for (size_t i = 0; i < units.size(); ++i) {
-    const PrintBlock &u = *units[i];
+    const Unit &unit = units[i];
+    const PrintBlock &u = *unit.block;
     if (u.fillsPage) {
-      if (setup.rollPaper) continue;
+      if (roll) continue;
       qreal rest = 0;
       for (size_t j = i + 1; j < units.size(); ++j)
         rest += laid[j].height;
       if (y + rest <= bottom) y = bottom - rest;
       continue;
     }
-    const bool atTop = y <= top;
-    if (u.kind == PrintBlock::Kind::Space && atTop && pages.size() > 1) continue;
-    if (!atTop && y + laid[i].height > bottom) {
-      pages.emplace_back();
-      top = m.top();
-      y = top;
-      if (u.kind == PrintBlock::Kind::Space) continue;
+    const bool space = u.kind == PrintBlock::Kind::Space;
+    if (space && y <= top && pages.size() > 1) continue;
+    const int head = unit.isHead ? -1 : unit.head;
+    // A head moves on with its first row.
+    qreal need = laid[i].height;
+    if (unit.isHead && i + 1 < units.size()) need += laid[i + 1].height;
+    const qreal headHeight = head >= 0 ? laid[head].height : 0;
+    const bool fitsAPage = need <= bottom - m.top() - headHeight;
+    if (y > top && y + need > bottom && fitsAPage) {
+      newPage(head);
+      if (space) continue;
     }
-    pages.back().push_back({i, y});
-    y += laid[i].height;
+    if (y + laid[i].height <= bottom) {
+      place(laid[i].items, laid[i].height);
+      continue;
+    }
+    // Taller than a page: cut between lines, over as many pages as it takes.
+    QList<PrintItem> rest = laid[i].items;
+    qreal restHeight = laid[i].height;
+    while (y + restHeight > bottom) {
+      qreal cut = slicer.cleanCut(rest, bottom - y);
+      if (cut <= 0) {
+        if (y > top) {
+          newPage(head);
+          continue;
+        }
+        if (bottom - y <= 1) break; // no room on any page: it runs past the bottom
+        cut = bottom - y;           // a picture taller than the page is cut where it reaches
+      }
+      auto [above, below] = slicer.slice(std::move(rest), cut);
+      place(std::move(above), cut);
+      rest = std::move(below);
+      restHeight -= cut;
+      newPage(head);
+    }
+    place(std::move(rest), restHeight);
   }
 
   PageModel model;
@@ -297,18 +449,11 @@ PageModel layoutOne(const PrintDoc &doc) {
     PrintPage page;
     page.size = setup.size;
     if (p == 0) shift(header.items, QPointF(m.left(), m.top()), page.items);
-    qreal end = m.top();
-    for (const Placed &placed : pages[p]) {
-      shift(laid[placed.unit].items, QPointF(m.left(), placed.y), page.items);
-      end = placed.y + laid[placed.unit].height;
-    }
-    if (setup.rollPaper) {
-      end = qMax(end, m.top() + header.height);
-      page.size.setHeight(end + footerHeight + m.bottom());
-    }
+    page.items.append(std::move(pages[p]));
+    if (roll) page.size.setHeight(ends[p] + footerHeight + m.bottom());
     if (doc.footer) {
       Laid footer = layouter.layoutIn(doc.footer(p + 1, count), width);
-      const qreal at = setup.rollPaper ? end : setup.size.height() - m.bottom() - footerHeight;
+      const qreal at = roll ? ends[p] : setup.size.height() - m.bottom() - footerHeight;
       shift(footer.items, QPointF(m.left(), at), page.items);
     }
     model.pages.append(std::move(page));

@@ -6,6 +6,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPrinter>
 
 namespace {
 
@@ -42,8 +43,12 @@ void paintBox(QPainter &p, const PrintItem &item) {
   if (box.fill.isValid()) {
     if (box.fillEnd.isValid()) {
       const QRectF &g = item.rect;
-      QLinearGradient gradient(g.topLeft(),
-                               box.gradient == Qt::Horizontal ? g.topRight() : g.bottomLeft());
+      const bool across = box.gradient & Qt::Horizontal;
+      const bool down = box.gradient & Qt::Vertical;
+      const qreal startX = item.gradientFromRight ? g.right() : g.left();
+      const qreal endX = across ? (item.gradientFromRight ? g.left() : g.right()) : startX;
+      QLinearGradient gradient(QPointF(startX, g.top()),
+                               QPointF(endX, down ? g.bottom() : g.top()));
       gradient.setColorAt(0, box.fill);
       gradient.setColorAt(1, box.fillEnd);
       p.fillPath(path, gradient);
@@ -85,10 +90,27 @@ void paintQr(QPainter &p, const PrintItem &item) {
   p.restore();
 }
 
+void paintImage(QPainter &p, const PrintItem &item) {
+  if (!item.cover) {
+    p.drawImage(item.rect, item.image);
+    return;
+  }
+  // The middle of the picture with the box's proportions, cut to its corners.
+  QSizeF source = item.rect.size();
+  source.scale(item.image.size().toSizeF(), Qt::KeepAspectRatio);
+  const QRectF from(QPointF((item.image.width() - source.width()) / 2,
+                            (item.image.height() - source.height()) / 2),
+                    source);
+  p.save();
+  p.setClipPath(roundedPath(item.rect, item.box.radius, PrintBox::All));
+  p.drawImage(item.rect, item.image, from);
+  p.restore();
+}
+
 void paintText(QPainter &p, const PrintItem &item) {
-  const auto text =
-      PrintText::layout(item.text, PrintText::font(item.family, item.size, item.weight),
-                        item.rect.width(), item.align, item.direction);
+  const auto text = PrintText::layout(
+      item.text, PrintText::font(item.family, item.size, item.weight, item.fallbacks),
+      item.rect.width(), {item.align, item.direction, item.lineHeight, !item.singleLine});
   p.setPen(item.color);
   text.layout->draw(&p, item.rect.topLeft());
 }
@@ -107,7 +129,7 @@ void PrintPainter::paintPage(QPainter &painter, const PrintPage &page) {
       paintText(painter, item);
       break;
     case PrintItem::Kind::Image:
-      painter.drawImage(item.rect, item.image);
+      paintImage(painter, item);
       break;
     case PrintItem::Kind::Qr:
       paintQr(painter, item);
@@ -131,6 +153,19 @@ void PrintPainter::paint(QPainter &painter, const PageModel &model) {
     paintPage(painter, model.pages[i]);
     painter.restore();
   }
+}
+
+bool PrintPainter::paintOn(QPagedPaintDevice &device, const PageModel &model) {
+  if (model.pages.isEmpty()) return false;
+  // The pages are drawn at their own size from the paper's corner, whatever format the
+  // device was offered.
+  // A printer that keeps margins of its own still gets the pages, from its printable corner.
+  if (auto *printer = dynamic_cast<QPrinter *>(&device)) printer->setFullPage(true);
+  device.setPageLayout(pageLayout(model.pages.first()));
+  QPainter painter;
+  if (!painter.begin(&device)) return false;
+  paint(painter, model);
+  return painter.end();
 }
 
 QPageLayout PrintPainter::pageLayout(const PrintPage &page) {

@@ -3,7 +3,6 @@
 #include "platform/print/print_painter.h"
 
 #include <QBuffer>
-#include <QPainter>
 #include <QPdfWriter>
 
 QByteArray PrintPdf::write(const PageModel &model, const QString &title) {
@@ -13,9 +12,7 @@ QByteArray PrintPdf::write(const PageModel &model, const QString &title) {
   {
     QPdfWriter writer(&buffer);
     writer.setTitle(title);
-    writer.setPageLayout(PrintPainter::pageLayout(model.pages.first()));
-    QPainter painter(&writer);
-    PrintPainter::paint(painter, model);
+    if (!PrintPainter::paintOn(writer, model)) return {};
   }
   return buffer.data();
 }

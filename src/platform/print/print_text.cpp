@@ -1,5 +1,6 @@
 #include "platform/print/print_text.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 
 namespace {
@@ -19,8 +20,9 @@ const QPaintDevice &pointDevice() {
 
 namespace PrintText {
 
-QFont font(const QString &family, qreal size, int weight) {
+QFont font(const QString &family, qreal size, int weight, const QStringList &fallbacks) {
   QFont f(family);
+  if (!fallbacks.isEmpty()) f.setFamilies(QStringList{family} + fallbacks);
   f.setPointSizeF(size);
   f.setWeight(QFont::Weight(weight));
   f.setHintingPreference(QFont::PreferNoHinting);
@@ -28,27 +30,41 @@ QFont font(const QString &family, qreal size, int weight) {
   return f;
 }
 
-Laid layout(const QString &text, const QFont &font, qreal width, Qt::Alignment align,
-            Qt::LayoutDirection direction) {
+Laid layout(const QString &text, const QFont &font, qreal width, const Options &options) {
   Laid out;
   QString shown = text;
   shown.replace(u'\n', QChar::LineSeparator);
   out.layout = std::make_unique<QTextLayout>(shown, font, &pointDevice());
-  QTextOption option(align);
-  option.setTextDirection(direction);
+  QTextOption option(options.align);
+  option.setTextDirection(options.direction);
   option.setUseDesignMetrics(true);
-  option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(width < 0 || !options.wrap ? QTextOption::NoWrap
+                                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
   out.layout->setTextOption(option);
   out.layout->setCacheEnabled(true);
+  const qreal pitch = options.lineHeight * font.pointSizeF();
   out.layout->beginLayout();
   for (QTextLine line = out.layout->createLine(); line.isValid(); line = out.layout->createLine()) {
     line.setLineWidth(width >= 0 ? width : 1e6);
-    line.setPosition(QPointF(0, out.height));
-    out.height += line.height();
+    if (pitch > 0) {
+      // The glyphs sit in the middle of their slot; tall marks may reach past it.
+      line.setPosition(QPointF(0, out.height + (pitch - line.height()) / 2));
+      out.height += pitch;
+    } else {
+      line.setPosition(QPointF(0, out.height));
+      out.height += line.height();
+    }
+    out.lineBottoms.append(out.height);
     out.naturalWidth = qMax(out.naturalWidth, line.naturalTextWidth());
   }
   out.layout->endLayout();
   return out;
+}
+
+QString elided(const QString &text, const QFont &font, qreal width) {
+  QString line = text;
+  line.replace(u'\n', u' ');
+  return QFontMetricsF(font, &pointDevice()).elidedText(line, Qt::ElideRight, width);
 }
 
 } // namespace PrintText

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
 #include <QTextLayout>
 
 #include <memory>
@@ -8,16 +10,27 @@
 // without hinting, so the widths measured here are the widths painted on any device.
 namespace PrintText {
 
-QFont font(const QString &family, qreal size, int weight);
+QFont font(const QString &family, qreal size, int weight,
+           const QStringList &fallbacks = QStringList());
+
+struct Options {
+  Qt::Alignment align = Qt::AlignLeft;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  qreal lineHeight = 0; // pitch as a multiple of the font's size; 0: the font's own
+  bool wrap = true;
+};
 
 struct Laid {
   std::unique_ptr<QTextLayout> layout;
   qreal height = 0;
-  qreal naturalWidth = 0; // widest line
+  qreal naturalWidth = 0;   // widest line
+  QList<qreal> lineBottoms; // where each line's slot ends
 };
 
 // Wraps the text to the width (a negative width: one line per paragraph, unwrapped).
-Laid layout(const QString &text, const QFont &font, qreal width, Qt::Alignment align,
-            Qt::LayoutDirection direction);
+Laid layout(const QString &text, const QFont &font, qreal width, const Options &options);
+
+// The text cut with an ellipsis so that it fits the width on one line.
+QString elided(const QString &text, const QFont &font, qreal width);
 
 } // namespace PrintText

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
@@ -152,6 +153,47 @@ TEST_F(HotelDocumentsOutput, SaveAnswersCancelOrErrorAndKeepsTheFolder) {
   EXPECT_EQ(save(twoPages, QStringLiteral("x")), QStringLiteral("error"));
 }
 
+// A name let through without ".pdf" ("x.txt") is written as "x.txt.pdf": an existing file of
+// that name is replaced only when the question is answered yes.
+TEST_F(HotelDocumentsOutput, ExtendedNameReplacesAFileOnlyWhenAskedAndAnsweredYes) {
+  const QString existing = dir.file(QStringLiteral("x.txt.pdf"));
+  for (const bool answer : {false, true}) {
+    SCOPED_TRACE(answer ? "replace" : "keep");
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    chooseFile(dir.file(QStringLiteral("x.txt")));
+    Service::Hooks h;
+    h.chooseFile = [&](const QString &, const QString &) {
+      return std::optional<QString>(dir.file(QStringLiteral("x.txt")));
+    };
+    QStringList asked;
+    h.confirmReplace = [&](const QString &path) {
+      asked.append(path);
+      return answer;
+    };
+    Service::setHooksForTests(h);
+    EXPECT_EQ(save(twoPages, QStringLiteral("x")),
+              answer ? QStringLiteral("saved:") + existing : QStringLiteral("cancel"));
+    EXPECT_EQ(asked, QStringList{existing});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().startsWith("%PDF"), answer);
+    file.close();
+  }
+  // A new name is written without a question.
+  Service::Hooks h;
+  h.chooseFile = [&](const QString &, const QString &) {
+    return std::optional<QString>(dir.file(QStringLiteral("fresh")));
+  };
+  bool asked = false;
+  h.confirmReplace = [&](const QString &) { return asked = true; };
+  Service::setHooksForTests(h);
+  EXPECT_EQ(save(twoPages, QStringLiteral("x")),
+            QStringLiteral("saved:") + dir.file(QStringLiteral("fresh.pdf")));
+  EXPECT_FALSE(asked);
+}
+
 PrinterEntry listed(const QString &name, bool isDefault) {
   PrinterEntry p;
   p.url = QStringLiteral("ipp://desk/") + name;
@@ -265,6 +307,27 @@ TEST_F(HotelDocumentsOutput, TheRealDialogsOfferTheCleanNameOneAfterAnother) {
   EXPECT_EQ(test::await(Service::showDoc(twoPages, QStringLiteral("shift 7"), HotelOut::dialog)),
             QStringLiteral("dialog"));
   EXPECT_EQ(job, QStringLiteral("shift-7"));
+}
+
+// The real save dialog puts ".pdf" on "x.txt" before it checks for the file, so its own
+// replace question names "x.txt.pdf"; answered no, nothing is written.
+TEST_F(HotelDocumentsOutput, TheSaveDialogAsksAboutTheNameThatWillBeWritten) {
+  const QString existing = dir.file(QStringLiteral("x.txt.pdf"));
+  QFile file(existing);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("kept");
+  file.close();
+  Preferences::setValue(QString::fromLatin1(Service::kPdfDirKey), dir.path());
+  QString question;
+  closeWhenShown<QMessageBox>([&](QMessageBox *box) { question = box->text(); });
+  closeWhenShown<QFileDialog>([&](QFileDialog *d) {
+    d->selectFile(QStringLiteral("x.txt"));
+    static_cast<QDialog *>(d)->accept(); // asks, is answered no, and stays open
+  });
+  EXPECT_EQ(save(twoPages, QStringLiteral("x")), QStringLiteral("cancel"));
+  EXPECT_TRUE(question.contains(QStringLiteral("x.txt.pdf"))) << question.toStdString();
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "kept");
 }
 
 } // namespace

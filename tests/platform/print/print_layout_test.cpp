@@ -255,3 +255,129 @@ TEST(PrintLayout, APillInATallRowKeepsItsOwnHeight) {
 }
 
 } // namespace
+
+namespace {
+
+// Every text item of the model, page by page, with the page's content bottom checked.
+QStringList allTexts(const PageModel &model, qreal bottom) {
+  QStringList out;
+  for (const PrintPage &page : model.pages)
+    for (const PrintItem &item : page.items) {
+      EXPECT_LE(item.rect.bottom(), bottom + 0.01) << item.text.toStdString();
+      EXPECT_GE(item.rect.top(), 40 - 0.01) << item.text.toStdString();
+      if (item.kind == PrintItem::Kind::Text) out.append(item.text);
+    }
+  return out;
+}
+
+TEST(PrintLayout, BlockTallerThanAPageIsCutBetweenLinesOverThePages) {
+  PrintBox card;
+  card.border = Qt::black;
+  card.borderWidth = 1;
+  card.radius = 8;
+  std::vector<PrintBlock> lines;
+  for (int i = 0; i < 90; ++i)
+    lines.push_back(line(u"line %1"_s.arg(i)));
+  PrintDoc doc = a4Doc();
+  doc.add(line(u"before"_s));
+  doc.add(PrintBlock::column(lines).withPadding(10).withBox(card));
+  const PageModel model = PrintLayout::layout(doc);
+  ASSERT_EQ(model.pageCount(), 3);
+  QStringList expected{u"before"_s};
+  for (int i = 0; i < 90; ++i)
+    expected.append(u"line %1"_s.arg(i));
+  EXPECT_EQ(allTexts(model, 841.89 - 40), expected);
+  // The card opens on the first page, goes on, and closes on the last.
+  const int corners[] = {PrintBox::Top, 0, PrintBox::Bottom};
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    const PrintItem &box = model.pages[p].items[p == 0 ? 1 : 0];
+    ASSERT_EQ(box.kind, PrintItem::Kind::Box);
+    EXPECT_EQ(box.box.corners, corners[p]);
+  }
+
+  // One paragraph longer than a page: cut between its lines, every word kept.
+  QStringList words;
+  for (int i = 0; i < 2000; ++i)
+    words.append(u"w%1"_s.arg(i));
+  PrintDoc paragraph = a4Doc();
+  paragraph.add(PrintBlock::textBlock(words.join(u' ')));
+  const PageModel cut = PrintLayout::layout(paragraph);
+  ASSERT_GT(cut.pageCount(), 1);
+  const QString joined = allTexts(cut, 841.89 - 40).join(u' ').simplified();
+  EXPECT_EQ(joined, words.join(u' '));
+}
+
+TEST(PrintLayout, TableHeadStartsEveryPageItsRowsGoOnTo) {
+  for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+    auto cells = [](const QString &a, const QString &b) {
+      return PrintBlock::row({PrintBlock::textBlock(a).withWidth(100), PrintBlock::textBlock(b),
+                              PrintBlock::space(20).withWidth(1)});
+    };
+    std::vector<PrintBlock> rows;
+    for (int i = 0; i < 80; ++i)
+      rows.push_back(cells(u"row %1"_s.arg(i), u"value"_s));
+    PrintDoc doc = a4Doc(direction);
+    for (int i = 0; i < 37; ++i) // the head would fit at the page's foot, its first row not
+      doc.add(line(u"line %1"_s.arg(i)));
+    doc.add(PrintBlock::table(cells(u"HEAD"_s, u"AMOUNT"_s), rows));
+    const PageModel model = PrintLayout::layout(doc);
+    ASSERT_EQ(model.pageCount(), 4);
+    EXPECT_FALSE(model.pages[0].findText(u"HEAD"_s)) << "the head moves on with its first row";
+    for (int p = 1; p < 4; ++p) {
+      SCOPED_TRACE(p);
+      const PrintPage &page = model.pages[p];
+      ASSERT_EQ(page.texts().count(u"HEAD"_s), 1);
+      EXPECT_DOUBLE_EQ(rectOf(page, u"HEAD"_s).top(), 40);
+      // The first column stands at the start: the right in right to left.
+      const QRectF head = rectOf(page, u"HEAD"_s), amount = rectOf(page, u"AMOUNT"_s);
+      if (direction == Qt::RightToLeft) {
+        EXPECT_NEAR(head.right(), 595.276 - 40, 0.01);
+        EXPECT_LE(amount.right(), head.left());
+      } else {
+        EXPECT_DOUBLE_EQ(head.left(), 40);
+        EXPECT_GE(amount.left(), head.right());
+      }
+    }
+    const QStringList texts = allTexts(model, 841.89 - 40);
+    for (int i = 0; i < 80; ++i)
+      EXPECT_EQ(texts.count(u"row %1"_s.arg(i)), 1);
+  }
+}
+
+TEST(PrintLayout, SingleLineTextIsCutWithAnEllipsis) {
+  PrintDoc doc = a4Doc();
+  PrintTextStyle one;
+  one.singleLine = true;
+  one.lineHeight = 1.5;
+  doc.add(PrintBlock::textBlock(u"one two three four five six seven eight nine ten"_s, one)
+              .withWidth(60));
+  const PageModel model = PrintLayout::layout(doc);
+  const PrintItem &item = model.pages.first().items.first();
+  EXPECT_TRUE(item.text.endsWith(QChar(0x2026)));
+  EXPECT_DOUBLE_EQ(item.rect.height(), 15);
+}
+
+TEST(PrintLayout, CentredChildrenStandInTheMiddleOfTheRowsLeastHeight) {
+  PrintDoc doc = a4Doc(Qt::RightToLeft);
+  PrintBox gradient;
+  gradient.fill = Qt::blue;
+  gradient.fillEnd = Qt::cyan;
+  gradient.gradient = Qt::Horizontal | Qt::Vertical;
+  doc.add(PrintBlock::row({PrintBlock::space(20).withWidth(30).inMiddle()})
+              .withPadding(10)
+              .withMinHeight(100)
+              .withBox(gradient));
+  const PrintPage page = PrintLayout::layout(doc).pages.first();
+  ASSERT_EQ(page.items.size(), 1);
+  EXPECT_DOUBLE_EQ(page.items[0].rect.height(), 100);
+  EXPECT_TRUE(page.items[0].gradientFromRight);
+
+  PrintDoc tile = a4Doc();
+  tile.add(PrintBlock::row({PrintBlock::textBlock(u"X"_s).inMiddle()}).withMinHeight(100));
+  const QRectF x = PrintLayout::layout(tile).pages.first().items.first().rect;
+  EXPECT_NEAR(x.center().y(), 40 + 50, 0.01);
+}
+
+} // namespace

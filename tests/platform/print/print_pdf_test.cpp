@@ -1,6 +1,7 @@
 #include "platform/print/print_layout.h"
 #include "platform/print/print_painter.h"
 #include "platform/print/print_pdf.h"
+#include "platform/print/printers.h"
 
 #include <QFontDatabase>
 #include <QPainter>
@@ -96,13 +97,12 @@ TEST(PrintPdf, EachSheetTakesItsPageSizeOnAWriterAndAPrinter) {
     SCOPED_TRACE(printer ? "printer" : "pdf writer");
     const QString path = dir.filePath(printer ? u"printer.pdf"_s : u"writer.pdf"_s);
     if (printer) {
+      // Offered A4 with 20 mm margins, as documents are offered to printers.
       QPrinter device(QPrinter::HighResolution);
       device.setOutputFormat(QPrinter::PdfFormat);
       device.setOutputFileName(path);
-      device.setFullPage(true);
-      device.setPageLayout(PrintPainter::pageLayout(model.pages.first()));
-      QPainter painter(&device);
-      PrintPainter::paint(painter, model);
+      Printers::applyDocumentLayout(device);
+      ASSERT_TRUE(PrintPainter::paintOn(device, model));
     } else {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -116,7 +116,10 @@ TEST(PrintPdf, EachSheetTakesItsPageSizeOnAWriterAndAPrinter) {
       const QSizeF size = reader.pagePointSize(p);
       EXPECT_NEAR(size.width(), model.pages[p].size.width(), 1);
       EXPECT_NEAR(size.height(), model.pages[p].size.height(), 1);
-      EXPECT_TRUE(reader.getAllText(p).text().contains(u"total"_s));
+      const QPdfSelection text = reader.getAllText(p);
+      EXPECT_TRUE(text.text().contains(u"total"_s));
+      EXPECT_NEAR(text.boundingRectangle().left(), model.pages[p].items.first().rect.left(), 2)
+          << "drawn from the paper's corner, not inside the offered margins";
     }
   }
 }
