@@ -145,6 +145,9 @@ void DeskGate::apply() {
   banner_->setVisible(next == Shows::ReadOnly);
   setReadOnly(next == Shows::ReadOnly);
   if (view_) view_->setVisible(viewShown);
+  // A card keeps a margin from the body's edges; the view fills it.
+  const int margin = viewShown || next == Shows::Progress ? 0 : 12;
+  column_->setContentsMargins(margin, margin, margin, margin);
   if (viewShown || next == Shows::Progress) {
     if (card_) card_->deleteLater();
     card_ = nullptr;

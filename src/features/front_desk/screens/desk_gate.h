@@ -43,7 +43,8 @@ public:
   QCoro::Task<void> openShift();
 
   static inline const QString kReadOnlyBanner =
-      QStringLiteral("👁 وضع المشاهدة — لا يمكن للمدير إنشاء حجز أو النقر على الغرف. الحجوزات من "
+      QStringLiteral("👁 وضع المشاهدة — لا يمكن للمدير إنشاء حجز أو النقر على الغرف. الحجوزات "
+                     "من "
                      "عمل موظف "
                      "الاستقبال والمالك.");
 

@@ -90,10 +90,21 @@ QLabel *redDot() {
   return d;
 }
 
+// A button as large as the widgets its layout holds.
+class LaidOutButton : public QPushButton {
+public:
+  QSize sizeHint() const override {
+    return layout() ? layout()->sizeHint() : QPushButton::sizeHint();
+  }
+  QSize minimumSizeHint() const override {
+    return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
+  }
+};
+
 // A flat clickable line holding a row of widgets.
 QPushButton *tapRow(const QList<QWidget *> &items, bool current, std::function<void()> tap,
                     int padding = 8) {
-  auto *b = new QPushButton;
+  auto *b = new LaidOutButton;
   b->setCursor(Qt::PointingHandCursor);
   b->setFlat(true);
   b->setProperty("current", current);
@@ -208,7 +219,7 @@ void HotelSystemScreen::rebuildHeader() {
   const HsController &c = *controller_;
   const bool zvAllowed = c.access.isOwner || c.access.can("res") || c.access.can("set");
   if (zvAllowed && HsSections::offered(QStringLiteral("zv"))) {
-    auto *zv = new QPushButton;
+    auto *zv = new LaidOutButton;
     zv->setObjectName(QStringLiteral("zvButton"));
     zv->setToolTip(QStringLiteral("حجوزات زنتافو"));
     zv->setCursor(Qt::PointingHandCursor);
@@ -220,7 +231,6 @@ void HotelSystemScreen::rebuildHeader() {
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);
     if (const int n = c.zvPendingCount(); n >= 1) row->addWidget(countBadge(n));
-    zv->setMinimumSize(row->sizeHint());
     connect(zv, &QPushButton::clicked, this, &HotelSystemScreen::openZvBookings);
     headerActions_->addWidget(zv);
   }
@@ -350,7 +360,8 @@ void HotelSystemScreen::rebuildSideBar() {
     QWidget *badge = nullptr;
     if (!open && ids.contains(QStringLiteral("zv")) && c.zvPendingCount() >= 1)
       badge = countBadge(c.zvPendingCount());
-    auto *arrow = new QLabel(open ? QStringLiteral("▾") : QStringLiteral("‹"));
+    // Shown mirrored in a right-to-left line: it points the way of reading.
+    auto *arrow = new QLabel(open ? QStringLiteral("▾") : QStringLiteral("›"));
     arrow->setStyleSheet(QStringLiteral("color:%1;").arg(HsC::muted.name()));
     const QString key = g.key;
     auto *head =
@@ -409,7 +420,7 @@ void HotelSystemScreen::rebuildSideBar() {
   divider->setFrameShape(QFrame::HLine);
   divider->setStyleSheet(QStringLiteral("color:%1;").arg(HsC::line.name()));
   col->addWidget(divider);
-  auto *out = tapRow({iconTile(QStringLiteral("⎋"), HsC::red),
+  auto *out = tapRow({iconTile(QStringLiteral("🚪"), HsC::red),
                       rowLabel(QStringLiteral("تسجيل خروج"), false), nullptr},
                      false, [this] { leave(); });
   out->setObjectName(QStringLiteral("signOut"));
@@ -437,7 +448,7 @@ void HotelSystemScreen::rebuildBottomBar() {
   for (const QString &id : items) {
     const PageInfo *p = PageRegistry::global().find(id);
     const bool current = id == marked;
-    auto *item = new QPushButton;
+    auto *item = new LaidOutButton;
     item->setObjectName(QStringLiteral("bottom_") + id);
     item->setProperty("current", current);
     item->setCursor(Qt::PointingHandCursor);
@@ -451,6 +462,8 @@ void HotelSystemScreen::rebuildBottomBar() {
     top->addStretch(1);
     auto *icon = new QLabel(HsSections::iconOf(id));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    icon->setFixedHeight(26);
+    icon->setAlignment(Qt::AlignCenter);
     icon->setStyleSheet(QStringLiteral("font-size:18px;"));
     top->addWidget(icon);
     if (id == QLatin1String("res") && controller_->zvPendingCount() >= 1)
@@ -464,7 +477,6 @@ void HotelSystemScreen::rebuildBottomBar() {
                              .arg(current ? HsC::blue.name() : HsC::muted.name())
                              .arg(current ? 800 : 600));
     col->addWidget(label);
-    item->setMinimumHeight(col->sizeHint().height());
     connect(item, &QPushButton::clicked, this, [this, id] { setSection(id, true); });
     row->addWidget(item, 1);
   }
@@ -503,7 +515,7 @@ QWidget *HotelSystemScreen::morePage() {
   for (const QString &id : HsSections::moreRows(c)) {
     QWidget *end = sideBadge(id);
     if (!end) {
-      auto *arrow = new QLabel(QStringLiteral("‹"));
+      auto *arrow = new QLabel(QStringLiteral("›"));
       arrow->setStyleSheet(QStringLiteral("color:%1;font-size:16px;").arg(HsC::muted.name()));
       end = arrow;
     }
