@@ -51,6 +51,11 @@ QString nameText(const QJsonValue &v) {
 
 } // namespace
 
+const QString DeskGate::kReadOnlyBanner =
+    QStringLiteral("👁 وضع المشاهدة — لا يمكن للمدير إنشاء "
+                   "حجز أو النقر على الغرف. "
+                   "الحجوزات من عمل موظف الاستقبال والمالك.");
+
 DeskGate::DeskGate(QString providerId, QWidget *view, QWidget *parent)
     : QWidget(parent), providerId_(std::move(providerId)), view_(view) {
   setObjectName(QStringLiteral("deskGate"));

@@ -42,11 +42,8 @@ public:
   // Opens the user's reception shift, then reads the status again.
   QCoro::Task<void> openShift();
 
-  static inline const QString kReadOnlyBanner =
-      QStringLiteral("👁 وضع المشاهدة — لا يمكن للمدير إنشاء حجز أو النقر على الغرف. الحجوزات "
-                     "من "
-                     "عمل موظف "
-                     "الاستقبال والمالك.");
+  // The banner above a read-only view.
+  static const QString kReadOnlyBanner;
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;

@@ -496,9 +496,9 @@ QWidget *HotelSystemScreen::refusalCard() {
 }
 
 QWidget *HotelSystemScreen::emptyCard() {
-  return hsv::card({hsv::heading(QStringLiteral("لا توجد صفحات متاحة لدورك بعد")),
-                    hsv::note(QStringLiteral("صفحات دورك لم تُضف إلى هذا الإصدار من البرنامج بعد. "
-                                             "يمكنك قفل الشاشة من الزر في الأعلى."))});
+  return hsv::card(
+      {hsv::heading(QStringLiteral("لا توجد صفحات متاحة لدورك")),
+       hsv::note(QStringLiteral("لا يحتوي هذا الإصدار من البرنامج على صفحات يفتحها دورك."))});
 }
 
 QWidget *HotelSystemScreen::moreButton() {

@@ -128,7 +128,7 @@ TEST_F(MainScreenTest, LandsOnTheRolesSectionOrTheFirstOfferedOne) {
     signIn(k.role, k.perms);
     open();
     if (k.lands.isEmpty()) {
-      EXPECT_TRUE(texts(screen->content()).contains("لا توجد صفحات متاحة لدورك بعد"));
+      EXPECT_TRUE(texts(screen->content()).contains("لا توجد صفحات متاحة لدورك"));
     } else {
       EXPECT_EQ(screen->section(), k.lands);
       EXPECT_TRUE(shown<QLabel>("view_" + k.lands));

@@ -101,4 +101,14 @@ TEST_F(MainScreenTest, Shots) {
     screen->grab().save(folder + "/" + s.name + ".png");
     screen.reset();
   }
+  // As the program is built today: only the areas that registered a view.
+  for (const char *id : {"home", "board", "acc"})
+    PageRegistry::global().withdraw(id);
+  for (const bool owner : {true, false}) {
+    signIn(owner ? "" : "reception", {"res", "ci", "rooms"}, owner, "منى");
+    open(1400, 900);
+    waitUntil([] { return false; }, 200);
+    screen->grab().save(folder + (owner ? "/owner_today.png" : "/reception_today.png"));
+    screen.reset();
+  }
 }
