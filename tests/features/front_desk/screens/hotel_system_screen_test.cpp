@@ -328,3 +328,36 @@ TEST(HsViewKit, MoneyAndLongDay) {
   const QDate sunday = today.addDays(7 - today.dayOfWeek());
   EXPECT_TRUE(hsDayLong(int(today.daysTo(sunday))).startsWith("الأحد "));
 }
+
+// The header's marketplace button shows for the owner and holders of res or
+// set once the marketplace hub is built; the chip falls back to the login.
+TEST_F(MainScreenTest, HeaderOffersWhatTheUserMayOpen) {
+  struct Case {
+    const char *who;
+    QStringList perms;
+    bool owner;
+    bool zvBuilt;
+    bool button;
+  };
+  const Case cases[] = {
+      {"owner", {}, true, true, true},           {"res", {"res"}, false, true, true},
+      {"set", {"set"}, false, true, true},       {"neither", {"ci", "rooms"}, false, true, false},
+      {"owner, no hub", {}, true, false, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.who);
+    PageRegistry::global().withdraw("zv");
+    if (k.zvBuilt) provide({"zv"});
+    signIn(k.owner ? "" : "reception", k.perms, k.owner, "");
+    open();
+    EXPECT_EQ(screen->findChild<QPushButton *>("zvButton") != nullptr, k.button);
+    EXPECT_TRUE(screen->findChild<QPushButton *>("lockButton"));
+    auto *chip = screen->findChild<QPushButton *>("userChip");
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), "👤 salem");
+    screen.reset();
+  }
+  DesktopAuth::setCurrentUser(std::nullopt);
+  open();
+  EXPECT_FALSE(screen->findChild<QPushButton *>("userChip"));
+}
