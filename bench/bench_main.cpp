@@ -1,6 +1,6 @@
 #include "features/hotel_common/hotel_tables.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -9,7 +9,7 @@ int main(int argc, char **argv) {
   QTemporaryDir home;
   qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-  QGuiApplication app(argc, argv); // documents lay out text
+  QApplication app(argc, argv); // documents lay out text; screens are built
   registerHotelTables();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -1,8 +1,8 @@
 // Relabelling and money formatting run for nearly every text and amount a
 // screen builds, so they are measured per call.
 #include "features/hotel_common/hotel_labels.h"
-#include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/hs_format.h"
 
 #include <benchmark/benchmark.h>
 

@@ -25,19 +25,8 @@ namespace {
 const QString kHotel = BenchHotel::kHotel;
 const QStringList &kLoadTables = BenchHotel::loadTables();
 
-struct Hotel {
-  QTemporaryDir dir;
-  BenchHotel::Made made;
-};
-
-Hotel &hotel() {
-  static Hotel *h = [] {
-    auto *h = new Hotel;
-    LocalDb::initAt(h->dir.path());
-    h->made = BenchHotel::make(1);
-    return h;
-  }();
-  return *h;
+BenchHotel::OneYear &hotel() {
+  return BenchHotel::oneYear();
 }
 
 void counters(benchmark::State &state) {
@@ -115,7 +104,7 @@ BENCHMARK(BM_RawSqliteRead)->Unit(benchmark::kMillisecond);
 
 // Check-in of the guest waiting in a reserved room, with the reload after it.
 void BM_CheckIn(benchmark::State &state) {
-  Hotel &h = hotel();
+  BenchHotel::OneYear &h = hotel();
   HsController c;
   QCoro::waitFor(c.init(kHotel));
   Row stay, room;
@@ -140,7 +129,7 @@ BENCHMARK(BM_CheckIn)->Unit(benchmark::kMillisecond);
 
 // The two writes of a check-in alone, without the reload: what the replica costs.
 void BM_CheckInWritesOnly(benchmark::State &state) {
-  Hotel &h = hotel();
+  BenchHotel::OneYear &h = hotel();
   Row stay, room;
   for (const Row &r : LocalDb::all("hotel_stays"))
     if (r.value("id").toString() == h.made.reservedStay) stay = r;

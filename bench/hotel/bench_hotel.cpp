@@ -161,4 +161,13 @@ Made make(int years) {
   return made;
 }
 
+OneYear &oneYear() {
+  static OneYear *h = [] {
+    auto *h = new OneYear;
+    LocalDb::initAt(h->dir.path());
+    h->made = make(1);
+    return h;
+  }();
+  return *h;
+}
 } // namespace BenchHotel

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // The benchmark hotel: 150 rooms on five floors, four room types, and the
 // given years of history up to thirty days ahead (stays with payments,
@@ -19,4 +20,12 @@ struct Made {
   QString reservedStay;
 };
 Made make(int years);
+
+// A replica in a temporary folder holding the one-year hotel, opened and
+// filled by the first call, kept for the run.
+struct OneYear {
+  QTemporaryDir dir;
+  Made made;
+};
+OneYear &oneYear();
 } // namespace BenchHotel

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // What a page rule may ask of the person who would open a page. The areas
@@ -46,6 +47,10 @@ struct PageContext {
   bool wide = false;
   // Leaves the page (the main screen returns to its previous section).
   std::function<void()> back;
+  // The frame showing the page (the main hotel screen), or null.
+  QObject *host = nullptr;
+  // Moves the frame to another page by id, when the user may open it.
+  std::function<void(const QString &id)> open;
 };
 
 using PageFactory = std::function<QWidget *(const PageContext &, QWidget *parent)>;
@@ -74,6 +79,8 @@ public:
   void define(const PageInfo &page);
   // Registers the factory of a page; the last one given wins.
   void provide(const QString &id, PageFactory make);
+  // Takes a page's factory back: the page is no longer built (tests).
+  void withdraw(const QString &id) { factories_.remove(id); }
 
   bool contains(const QString &id) const { return index_.contains(id); }
   // The page's definition, or nullptr.

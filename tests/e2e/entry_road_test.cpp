@@ -14,6 +14,7 @@
 #include "core/screens/sync_link.h"
 #include "core/vel_app.h"
 #include "core/vel_update.h"
+#include "features/front_desk/models/hs_controller.h"
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "offline/desktop_auth.h"
@@ -160,6 +161,8 @@ TEST_F(EntryRoad, OwnerSignsInSyncsLosesTheBackendAndLocks) {
   EXPECT_EQ(bar->backgroundColor(), QColor(0xFF, 0xF4, 0xE0));
   EXPECT_EQ(bar->textColor(), QColor(0x8A, 0x4B, 0x00));
 
+  // The desk has loaded before the user locks.
+  ASSERT_TRUE(waitFor([&] { return !main->controller().loading; }));
   QTest::mouseClick(main->findChild<QPushButton *>("lockButton"), Qt::LeftButton);
   ASSERT_TRUE(
       waitFor([&] { return qobject_cast<LoginScreen *>(nav->top()) && nav->depth() == 1; }));

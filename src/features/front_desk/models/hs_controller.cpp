@@ -262,6 +262,8 @@ bool HsController::canPage(const QString &section) const {
   // Parts of pages, not pages of their own; an outlet's staff may hold them.
   if (section == QLatin1String("activity")) return who.isOwner() || who.can("audit");
   if (section == QLatin1String("contract")) return who.isOwner() || who.can("set");
+  // An id no rule names opens for nobody, the owner included.
+  if (section != QLatin1String("zvsec") && !PageRegistry::global().contains(section)) return false;
   if (who.isOwner()) return true;
   // An outlet's staff see their outlet and, when they run it, the attendance.
   if (isOutlet(access))

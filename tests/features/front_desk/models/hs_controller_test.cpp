@@ -171,12 +171,12 @@ TEST(HsControllerPages, SectionsFollowOwnerRoleAndPermissions) {
   auditor.role = "accountant";
   auditor.perms = {{"audit", true}, {"pay", true}};
   const Case cases[] = {
-      {"owner", owner, false, {"profile", "activity", "contract", "set", "rep", "xyz"}, {}},
+      {"owner", owner, false, {"profile", "activity", "contract", "set", "rep"}, {"xyz"}},
       {"reception with res",
        reception,
        false,
-       {"home", "board", "res", "zv", "cus", "direct", "xyz"},
-       {"acc", "rep", "set", "profile", "activity", "contract", "house", "tre", "staff"}},
+       {"home", "board", "res", "zv", "cus", "direct"},
+       {"acc", "rep", "set", "profile", "activity", "contract", "house", "tre", "staff", "xyz"}},
       {"outlet", outlet, false, {"out"}, {"att", "home", "res", "set", "cus"}},
       {"outlet manager", outlet, true, {"out", "att"}, {"home"}},
       {"auditor", auditor, false, {"activity", "acc", "staff"}, {"contract", "profile", "board"}},

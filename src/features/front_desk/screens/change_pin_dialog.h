@@ -1,0 +1,34 @@
+#pragma once
+
+#include "offline/local_users.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+
+// The signed-in user changes their own six-digit PIN: the current one, the new
+// one twice. The typed PINs are used once and wiped: the fields are emptied
+// after every attempt.
+class ChangePinDialog : public QDialog {
+  Q_OBJECT
+public:
+  explicit ChangePinDialog(const LocalUser &user, QWidget *parent = nullptr);
+
+  QLineEdit *current() const { return current_; }
+  QLineEdit *fresh() const { return fresh_; }
+  QLineEdit *repeat() const { return repeat_; }
+  // The refusal shown under the fields, empty when none.
+  QString error() const;
+  void save();
+
+signals:
+  void changed();
+
+private:
+  LocalUser user_;
+  QLineEdit *current_;
+  QLineEdit *fresh_;
+  QLineEdit *repeat_;
+  QLabel *error_;
+};

@@ -1,0 +1,363 @@
+#include "main_screen_fixture.h"
+
+#include "core/ui/hs_snack_bar.h"
+#include "features/front_desk/screens/change_pin_dialog.h"
+#include "features/front_desk/screens/desk_gate.h"
+#include "features/front_desk/screens/desk_lock_hooks.h"
+#include "features/front_desk/screens/hs_sections.h"
+#include "features/front_desk/screens/hs_view_kit.h"
+#include "features/hotel_common/business_clock.h"
+#include "features/hotel_common/hotel_profile.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace desk;
+
+namespace {
+
+const QString kRefusalTitle = QStringLiteral("🔒 غير متاح لدورك");
+
+// The rows of the side bar once every group is open.
+QStringList allSideRows(HotelSystemScreen &s) {
+  for (;;) {
+    QPushButton *closed = nullptr;
+    for (QPushButton *b : s.sideBar()->findChildren<QPushButton *>())
+      if (b->objectName().startsWith("group_") && b->isVisibleTo(&s)) {
+        const QString key = b->objectName().mid(6);
+        bool hasRow = false;
+        for (const HsSideGroup &g : HsSections::sideGroups())
+          if (g.key == key)
+            for (const QString &id : g.ids)
+              hasRow |= s.sideBar()->findChild<QPushButton *>("side_" + id) != nullptr;
+        if (!hasRow) {
+          closed = b;
+          break;
+        }
+      }
+    if (!closed) break;
+    QTest::mouseClick(closed, Qt::LeftButton);
+    MainScreenTest::settleEvents();
+  }
+  QStringList ids;
+  for (QPushButton *b : s.sideBar()->findChildren<QPushButton *>())
+    if (b->objectName().startsWith("side_")) ids << b->objectName().mid(5);
+  return ids;
+}
+
+} // namespace
+
+// Each user is offered the sections their role and keys open, in side-bar
+// order, and only those whose area has given its view.
+TEST_F(MainScreenTest, SideBarOffersBuiltSectionsByRoleAndKeys) {
+  struct Case {
+    const char *role;
+    QStringList perms;
+    bool owner;
+    QStringList built;
+    QStringList side;
+  };
+  const QStringList all = kSectionIds;
+  const Case cases[] = {
+      {"reception",
+       {"res", "ci", "folio"},
+       false,
+       all,
+       {"home", "board", "res", "zv", "direct", "cus"}},
+      {"accountant", {"pay", "acct", "rep"}, false, all, {"home", "acc", "cus", "rep"}},
+      {"housekeeping", {"rooms", "wo"}, false, all, {"home", "board", "house", "cus"}},
+      {"manager",
+       {"set", "audit", "tre"},
+       false,
+       all,
+       {"home", "zv", "direct", "channels", "tre", "cus", "staff", "set"}},
+      {"outlet", {"set", "res"}, false, all, {"out"}},
+      {"", {}, false, all, {"home", "cus"}},
+      {"", {}, true, all, all},
+      // Sections without a view are not offered, whoever asks.
+      {"", {}, true, {"board", "profile"}, {"board", "profile"}},
+      {"reception", {"res"}, false, {"acc", "profile", "res"}, {"res"}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.role) + (k.owner ? " owner " : " ") +
+                 k.built.join(',').toStdString());
+    for (const QString &id : kSectionIds)
+      PageRegistry::global().withdraw(id);
+    provide(k.built);
+    signIn(k.role, k.perms, k.owner);
+    open();
+    QStringList side = allSideRows(*screen);
+    // The side bar lists in its own group order.
+    QStringList expected;
+    for (const HsSideGroup &g : HsSections::sideGroups())
+      for (const QString &id : g.ids)
+        if (k.side.contains(id)) expected << id;
+    EXPECT_EQ(side, expected);
+    EXPECT_FALSE(side.contains("more"));
+    screen.reset();
+  }
+}
+
+TEST_F(MainScreenTest, LandsOnTheRolesSectionOrTheFirstOfferedOne) {
+  struct Case {
+    const char *role;
+    QStringList perms;
+    QStringList built;
+    QString lands; // empty: nothing to land on
+  };
+  const QStringList all = kSectionIds;
+  const Case cases[] = {
+      {"reception", {"rooms", "res"}, all, "board"},
+      {"accountant", {"acct"}, all, "acc"},
+      {"housekeeping", {"rooms"}, all, "house"},
+      {"maintenance", {"wo"}, all, "house"},
+      {"cashier", {}, all, "home"},
+      // A landing the user may not open stays home.
+      {"reception", {"folio"}, all, "home"},
+      // A landing without a view goes to home, then to the first offered one.
+      {"reception", {"rooms", "res"}, {"home", "res"}, "home"},
+      {"reception", {"rooms", "res"}, {"res", "cus"}, "res"},
+      {"outlet", {}, {"home", "board"}, ""},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.role) + " " + k.built.join(',').toStdString());
+    for (const QString &id : kSectionIds)
+      PageRegistry::global().withdraw(id);
+    provide(k.built);
+    signIn(k.role, k.perms);
+    open();
+    if (k.lands.isEmpty()) {
+      EXPECT_TRUE(texts(screen->content()).contains("لا توجد صفحات متاحة لدورك"));
+    } else {
+      EXPECT_EQ(screen->section(), k.lands);
+      EXPECT_TRUE(shown<QLabel>("view_" + k.lands));
+    }
+    screen.reset();
+  }
+}
+
+// A section the user lacks shows the refusal card in its place; the outlet
+// role has no home.
+TEST_F(MainScreenTest, RefusedSectionShowsTheRefusalCard) {
+  provide({"home", "board", "out"});
+  signIn("outlet", {});
+  replies["hotel_outlet_list"] = [](const QJsonObject &) {
+    return QJsonObject{{"outlets", QJsonArray{QJsonObject{{"id", "o1"}, {"level", "sell"}}}},
+                       {"can_manage_all", false}};
+  };
+  open(800);
+  EXPECT_EQ(screen->section(), "out");
+  EXPECT_EQ(bottomIds(), QStringList({"home", "board", "more"}));
+  QTest::mouseClick(screen->bottomBar()->findChild<QPushButton *>("bottom_home"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(screen->section(), "home");
+  const QStringList seen = texts(screen->content());
+  EXPECT_TRUE(seen.contains(kRefusalTitle));
+  EXPECT_TRUE(seen.contains("ليست لديك صلاحية فتح هذه الصفحة. راجع مدير الفندق إن احتجتها."));
+  EXPECT_FALSE(shown<QLabel>("view_home"));
+}
+
+TEST_F(MainScreenTest, WideFromNineHundredPixelsNarrowBelow) {
+  provide({"home", "board", "house"});
+  signIn("reception", {"rooms"});
+  open(900);
+  EXPECT_TRUE(screen->wide());
+  EXPECT_TRUE(screen->sideBar()->isVisible());
+  EXPECT_FALSE(screen->bottomBar()->isVisible());
+  screen->setSection("house");
+  settle();
+  EXPECT_FALSE(screen->content()->findChild<QPushButton *>("moreButton"));
+
+  screen->resize(899, 900);
+  settle();
+  EXPECT_FALSE(screen->wide());
+  EXPECT_FALSE(screen->sideBar()->isVisible());
+  EXPECT_TRUE(screen->bottomBar()->isVisible());
+  // The section stays; off the bottom bar it leads back to the more page.
+  EXPECT_EQ(screen->section(), "house");
+  EXPECT_TRUE(shown<QLabel>("view_house"));
+  auto *more = screen->content()->findChild<QPushButton *>("moreButton");
+  ASSERT_TRUE(more);
+  QTest::mouseClick(more, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(screen->section(), "more");
+  EXPECT_TRUE(screen->content()->findChild<QPushButton *>("more_house"));
+  EXPECT_FALSE(screen->content()->findChild<QPushButton *>("more_board"));
+
+  screen->resize(1400, 900);
+  settle();
+  EXPECT_TRUE(screen->sideBar()->isVisible());
+  EXPECT_FALSE(screen->bottomBar()->isVisible());
+}
+
+// The first check reloads the figures only; the first one on a new business
+// date reloads everything, once.
+TEST_F(MainScreenTest, BusinessDateRolloverReloadsOnce) {
+  QDateTime now = QDateTime(QDate(2026, 3, 7), QTime(3, 58), Qt::UTC); // 05:58 at UTC+2
+  BusinessClock::setNowForTests([&] { return now; });
+  signIn("reception", {"rooms"});
+  open();
+  const qsizetype roomsAtStart = screen->controller().rooms.size();
+  room("r301", "301", "t-single", 3);
+
+  test::await(screen->checkBusinessDate());
+  EXPECT_EQ(screen->lastBusinessDate(), "2026-03-06T00:00:00Z");
+  EXPECT_EQ(screen->controller().rooms.size(), roomsAtStart);
+
+  now = now.addSecs(60); // 05:59: the same business day
+  test::await(screen->checkBusinessDate());
+  EXPECT_EQ(screen->controller().rooms.size(), roomsAtStart);
+
+  now = now.addSecs(60); // 06:00: a new business day
+  test::await(screen->checkBusinessDate());
+  EXPECT_EQ(screen->lastBusinessDate(), "2026-03-07T00:00:00Z");
+  EXPECT_EQ(screen->controller().rooms.size(), roomsAtStart + 1);
+
+  room("r302", "302", "t-single", 3);
+  now = now.addSecs(60);
+  test::await(screen->checkBusinessDate());
+  EXPECT_EQ(screen->controller().rooms.size(), roomsAtStart + 1);
+  BusinessClock::setNowForTests(nullptr);
+}
+
+TEST_F(MainScreenTest, OutletUserChecksOutOnLeaveButNotFromTheMorePage) {
+  provide({"out"});
+  replies["hotel_outlet_list"] = [](const QJsonObject &) {
+    return QJsonObject{{"outlets", QJsonArray{QJsonObject{{"level", "manage"}}}}};
+  };
+  replies["hotel_auto_attendance"] = [](const QJsonObject &) { return QJsonValue(true); };
+  replies["hotel_self_attendance"] = [](const QJsonObject &) { return QJsonValue(true); };
+  signIn("outlet", {});
+  open();
+  EXPECT_TRUE(screen->controller().outletAccess);
+  EXPECT_TRUE(screen->controller().outletManager);
+  bool closed = false;
+  QObject::connect(screen.get(), &HotelSystemScreen::closing, [&] { closed = true; });
+  test::await(screen->leave());
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(calls.count("hotel_self_attendance"), 1);
+  EXPECT_EQ(callParams[calls.lastIndexOf("hotel_self_attendance")].value("p_type"), "out");
+
+  screen.reset();
+  calls.clear();
+  open(800);
+  screen->setSection("more");
+  settle();
+  closed = false;
+  QObject::connect(screen.get(), &HotelSystemScreen::closing, [&] { closed = true; });
+  QTest::mouseClick(screen->content()->findChild<QPushButton *>("moreLock"), Qt::LeftButton);
+  settle();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(calls.count("hotel_self_attendance"), 0);
+}
+
+TEST_F(MainScreenTest, CheckOutCancellationMessages) {
+  struct Case {
+    std::optional<KeyCardOutcome> outcome;
+    QString shown;
+  };
+  const Case cases[] = {
+      {KeyCardOutcome{true, true, "ألغِ كروت الغرفة 204 من برنامج الأقفال"},
+       "ألغِ كروت الغرفة 204 من برنامج الأقفال"},
+      {KeyCardOutcome{false, false, "لا رد من القفل"},
+       "تعذّر إلغاء كروت الغرفة 204: لا رد من القفل"},
+      {KeyCardOutcome{true, false, "تم"}, ""},
+      {std::nullopt, ""},
+  };
+  signIn("reception", {"rooms"});
+  open();
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.shown.toStdString());
+    deskLockHooks().afterCheckOut =
+        [&k](QString, QString room) -> QCoro::Task<std::optional<KeyCardOutcome>> {
+      EXPECT_EQ(room, "204");
+      co_return k.outcome;
+    };
+    if (HsSnackBar *bar = hs::currentSnackBar(screen.get())) bar->dismiss();
+    settle();
+    screen->controller().onCheckedOut("204");
+    settle();
+    HsSnackBar *bar = hs::currentSnackBar(screen.get());
+    EXPECT_EQ(bar ? bar->text() : QString(), k.shown);
+  }
+  deskLockHooks() = DeskLockHooks{};
+}
+
+TEST_F(MainScreenTest, ChangeMyPinChecksTheRepeatAndEmptiesTheFields) {
+  signIn("reception", {});
+  LocalUser u = *DesktopAuth::currentUser();
+  ChangePinDialog dlg(u);
+  dlg.current()->setText("482915");
+  dlg.fresh()->setText("739146");
+  dlg.repeat()->setText("739147");
+  dlg.save();
+  EXPECT_EQ(dlg.error(), "الرمزان غير متطابقين.");
+  EXPECT_TRUE(dlg.current()->text().isEmpty());
+  EXPECT_TRUE(dlg.fresh()->text().isEmpty());
+  EXPECT_TRUE(dlg.repeat()->text().isEmpty());
+}
+
+TEST(HsViewKit, MoneyAndLongDay) {
+  HotelProfile::resetForTests();
+  struct Case {
+    double amount;
+    QString group;
+    QString currency;
+    QString shown;
+  };
+  const QString lrm = QString(QChar(0x200E));
+  const Case cases[] = {
+      {1234.5, "comma", "LYD", "1,235 د.ل"},
+      {999.5, "comma", "LYD", "1,000 د.ل"},
+      {-1234, "comma", "LYD", lrm + "-1,234 د.ل"},
+      {1000000, "none", "LYD", "1000000 د.ل"},
+      {-0.4, "comma", "LYD", "0 د.ل"},
+      {250, "comma", "USD", "250 $"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.shown.toStdString());
+    HotelProfile::notifier().setValue(
+        HotelProfileData::defaults().with({{"num_group", k.group}, {"currency", k.currency}}));
+    EXPECT_EQ(hsMoney(k.amount), k.shown);
+  }
+  HotelProfile::resetForTests();
+  const QDate today = QDate::currentDate();
+  EXPECT_EQ(hsDayLong(0), (today.dayOfWeek() == 7 ? "الأحد" : hsDayLong(0).section(' ', 0, 0)) +
+                              QString(" %1/%2").arg(today.day()).arg(today.month()));
+  const QDate sunday = today.addDays(7 - today.dayOfWeek());
+  EXPECT_TRUE(hsDayLong(int(today.daysTo(sunday))).startsWith("الأحد "));
+}
+
+// The header's marketplace button shows for the owner and holders of res or
+// set once the marketplace hub is built; the chip falls back to the login.
+TEST_F(MainScreenTest, HeaderOffersWhatTheUserMayOpen) {
+  struct Case {
+    const char *who;
+    QStringList perms;
+    bool owner;
+    bool zvBuilt;
+    bool button;
+  };
+  const Case cases[] = {
+      {"owner", {}, true, true, true},           {"res", {"res"}, false, true, true},
+      {"set", {"set"}, false, true, true},       {"neither", {"ci", "rooms"}, false, true, false},
+      {"owner, no hub", {}, true, false, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.who);
+    PageRegistry::global().withdraw("zv");
+    if (k.zvBuilt) provide({"zv"});
+    signIn(k.owner ? "" : "reception", k.perms, k.owner, "");
+    open();
+    EXPECT_EQ(screen->findChild<QPushButton *>("zvButton") != nullptr, k.button);
+    EXPECT_TRUE(screen->findChild<QPushButton *>("lockButton"));
+    auto *chip = screen->findChild<QPushButton *>("userChip");
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), "👤 salem");
+    screen.reset();
+  }
+  DesktopAuth::setCurrentUser(std::nullopt);
+  open();
+  EXPECT_FALSE(screen->findChild<QPushButton *>("userChip"));
+}

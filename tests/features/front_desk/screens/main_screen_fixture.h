@@ -1,0 +1,162 @@
+#pragma once
+
+#include "../services/desk_fixture.h"
+
+#include "core/page_registry.h"
+#include "features/front_desk/front_desk_pages.h"
+#include "features/front_desk/models/hs_controller.h"
+#include "features/front_desk/models/hs_data.h"
+#include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/hotel_common/hotel_perms.h"
+#include "offline/desktop_auth.h"
+#include "offline/offline_sync.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+namespace desk {
+
+// Every section id of the main screen, in side-bar order, "more" left out.
+inline const QStringList kSectionIds = {"home",   "board",    "res", "house", "acc",     "tre",
+                                        "cus",    "out",      "shf", "att",   "rep",     "staff",
+                                        "direct", "channels", "pay", "zv",    "profile", "set"};
+
+// The small hotel with a signed-in user and scripted remote procedures. The
+// sections given views here are put back as they were afterwards.
+class MainScreenTest : public DeskTest {
+public:
+  void SetUp() override {
+    OfflineSync::instance();
+    DeskTest::SetUp();
+    HsData::resetForTests();
+    registerFrontDeskPages();
+    put("hotel_system_settings",
+        {{"provider_id", kHotel}, {"enabled", true}, {"accept_platform_requests", true}});
+    savedAccess_ = HsController::refreshAccessHook;
+    savedSync_ = HsController::syncNowHook;
+    HsController::refreshAccessHook = []() -> QCoro::Task<void> { co_return; };
+    HsController::syncNowHook = []() -> QCoro::Task<void> { co_return; };
+    OfflineClient::setCurrentUserId([] { return QStringLiteral("u1"); });
+    OfflineClient::setRemoteRpc(
+        [this](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
+          calls << name;
+          callParams << params;
+          if (const auto it = replies.constFind(name); it != replies.cend())
+            co_return (*it)(params);
+          throw BackendError(QStringLiteral("not found"), QStringLiteral("PGRST202"));
+        });
+    OfflineClient::setOnline([this] { return online; });
+    for (const QString &id : kSectionIds + QStringList{"printer"})
+      if (PageRegistry::global().isBuilt(id)) builtBefore_ << id;
+  }
+  void TearDown() override {
+    screen.reset();
+    for (const QString &id : provided_)
+      if (!builtBefore_.contains(id)) PageRegistry::global().withdraw(id);
+    HsController::refreshAccessHook = savedAccess_;
+    HsController::syncNowHook = savedSync_;
+    HsData::resetForTests();
+    DesktopAuth::resetForTests();
+    DeskTest::TearDown();
+  }
+
+  // The user's access as the device's cache holds it.
+  void signIn(const QString &role, const QStringList &perms, bool owner = false,
+              const QString &name = QStringLiteral("سالم")) {
+    LocalDb::setMeta("u1:role", role.isEmpty() ? std::nullopt : std::optional<QString>(role));
+    for (const QString &k : hotelAccessKeys())
+      LocalDb::setMeta("u1:perm:" + k, std::nullopt);
+    for (const QString &k : perms)
+      LocalDb::setMeta("u1:perm:" + k, QStringLiteral("1"));
+    LocalDb::setMeta("u1:owner", owner ? QStringLiteral("1") : QStringLiteral("0"));
+    LocalUser u;
+    u.uid = "u1";
+    u.name = name;
+    u.login = "salem";
+    u.providerId = kHotel;
+    u.isOwner = owner;
+    u.role = role;
+    DesktopAuth::setCurrentUser(u);
+  }
+
+  // A plain view for each section id, so the frame offers it.
+  void provide(const QStringList &ids) {
+    for (const QString &id : ids) {
+      provided_ << id;
+      PageRegistry::global().provide(id, [id](const PageContext &, QWidget *parent) {
+        auto *l = new QLabel(QStringLiteral("view:") + id, parent);
+        l->setObjectName(QStringLiteral("view_") + id);
+        return l;
+      });
+    }
+  }
+
+  // Opens the screen at the width and waits for its first load.
+  HotelSystemScreen &open(int width = 1400, int height = 900) {
+    screen = std::make_unique<HotelSystemScreen>(QStringLiteral("فندق الواحة"), kHotel);
+    screen->resize(width, height);
+    screen->show();
+    waitUntil([&] { return !screen->controller().loading; });
+    settle();
+    return *screen;
+  }
+
+  template <typename F> static bool waitUntil(F done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+  static void settle() { settleEvents(); }
+  static void settleEvents() {
+    for (int i = 0; i < 5; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+    }
+  }
+  // The ids of the side bar's section rows, top to bottom.
+  QStringList sideIds() const {
+    QStringList ids;
+    for (QPushButton *b : screen->sideBar()->findChildren<QPushButton *>())
+      if (b->objectName().startsWith("side_")) ids << b->objectName().mid(5);
+    return ids;
+  }
+  QStringList bottomIds() const {
+    QStringList ids;
+    for (QPushButton *b : screen->bottomBar()->findChildren<QPushButton *>())
+      if (b->objectName().startsWith("bottom_")) ids << b->objectName().mid(7);
+    return ids;
+  }
+  // The widget of that type (and name, when given) shown for the section.
+  template <typename T> T *shown(const QString &name = {}) const {
+    QWidget *c = screen->content();
+    if (auto *self = qobject_cast<T *>(c); self && (name.isEmpty() || c->objectName() == name))
+      return self;
+    return c->findChild<T *>(name);
+  }
+  // Every label text under the widget.
+  static QStringList texts(QWidget *w) {
+    QStringList out;
+    if (auto *self = qobject_cast<QLabel *>(w)) out << self->text();
+    for (QLabel *l : w->findChildren<QLabel *>())
+      out << l->text();
+    return out;
+  }
+
+  std::unique_ptr<HotelSystemScreen> screen;
+  bool online = true;
+  QHash<QString, std::function<QJsonValue(const QJsonObject &)>> replies;
+  QStringList calls;
+  QList<QJsonObject> callParams;
+
+private:
+  std::function<QCoro::Task<void>()> savedAccess_, savedSync_;
+  QStringList provided_, builtBefore_;
+};
+
+} // namespace desk
