@@ -696,6 +696,9 @@ struct Way {
   std::optional<QList<QByteArray>> keys; // or the document keys
   Span span;
   qint64 count = 0;
+  // Each value stands in few documents (keys, ids of other rows): a list of
+  // values leaves about as many documents as it has values.
+  bool fewPerValue = false;
 };
 
 // Key lists and the points of a span, in pieces of at most kMostParams values.
@@ -807,9 +810,12 @@ QList<Way> waysOf(const TableEntry *e, const QList<BackendFilter> &filters) {
       order << slot;
     }
   }
-  if (keys) ways << Way{-1, keys, {}, 0};
-  for (const int slot : order)
-    ways << Way{slot, std::nullopt, spans.value(slot), 0};
+  if (keys) ways << Way{-1, keys, {}, 0, true};
+  for (const int slot : order) {
+    const IndexedColumn::Kind kind = e->indexed[slot].kind;
+    const bool few = kind == IndexedColumn::Kind::Key || kind == IndexedColumn::Kind::ForeignId;
+    ways << Way{slot, std::nullopt, spans.value(slot), 0, few};
+  }
   return ways;
 }
 
@@ -858,9 +864,9 @@ Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filte
   if (ways.isEmpty()) return wholeTable(table);
   // The way that leaves the fewest documents drives the read; the others
   // narrow it further where SQLite can check them on the way.
-  // Ways of a few values or one range are counted first, up to the fewest
-  // so far; a long list of values costs a look-up each, so it is taken
-  // uncounted when it has fewer values than the fewest documents counted.
+  // Ways of one value or one range are counted first, up to the fewest so
+  // far; a list of keys or ids costs a look-up each, so it is taken uncounted
+  // when it has fewer values than the fewest documents counted.
   std::stable_sort(ways.begin(), ways.end(),
                    [](const Way &a, const Way &b) { return pointsOf(a) < pointsOf(b); });
   qsizetype best = 0;
@@ -868,7 +874,7 @@ Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filte
     qint64 fewest = kCountCap + 1;
     for (qsizetype i = 0; i < ways.size(); ++i) {
       const qint64 points = pointsOf(ways[i]);
-      if (points > 1 && points < fewest) {
+      if (points > 1 && ways[i].fewPerValue && points < fewest) {
         best = i;
         break;
       }
