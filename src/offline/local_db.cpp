@@ -408,6 +408,7 @@ void open() {
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
     for (const auto &shape : shapes())
       db.exec(QString::fromLatin1(shape.create));
+    Outbox::prepareCounts(db);
   } catch (const SqliteError &e) {
     if (e.isCorruption()) throw damaged();
     throw LocalDbError(QStringLiteral("تعذّر تجهيز قاعدة البيانات المحلية (%1): %2")
