@@ -128,8 +128,6 @@ public:
   // the signed-in user id. Returns the new entry's seq.
   static qint64 enqueue(const QString &table, const QString &op, const QJsonValue &payload,
                         const QJsonArray &filters, const QJsonObject &extra = {});
-  // The oldest entry whose seq is not in skip.
-  static std::optional<OutboxEntry> nextOutbox(const QSet<qint64> &skip = {});
   // At most limit entries after that seq, oldest first.
   static QList<OutboxEntry> outboxAfter(qint64 afterSeq, int limit);
   // Every entry, oldest first.

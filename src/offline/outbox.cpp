@@ -163,23 +163,6 @@ QList<OutboxEntry> LocalDb::outboxAfter(qint64 afterSeq, int limit) {
                  {afterSeq, qint64(limit)});
 }
 
-std::optional<OutboxEntry> LocalDb::nextOutbox(const QSet<qint64> &skip) {
-  QString sql = QStringLiteral("SELECT ") + kOutboxColumns + QStringLiteral(" FROM outbox");
-  QList<qint64> params;
-  if (!skip.isEmpty()) {
-    QStringList marks;
-    for (const qint64 s : skip) {
-      params << s;
-      marks << QStringLiteral("?");
-    }
-    sql += QStringLiteral(" WHERE seq NOT IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-  }
-  sql += QStringLiteral(" ORDER BY seq LIMIT 1");
-  const auto list = entries(sql, params);
-  if (list.isEmpty()) return std::nullopt;
-  return list.first();
-}
-
 QList<OutboxEntry> LocalDb::outbox() {
   return entries(QStringLiteral("SELECT ") + kOutboxColumns +
                  QStringLiteral(" FROM outbox ORDER BY seq"));

@@ -652,6 +652,7 @@ TEST_F(SyncTest, EntriesSentTogetherEndAsWhenSentOneByOne) {
          t.queue("hotel_shift_types", "insert", QJsonObject{{"id", "s3"}, {"code", "E"}});
          t.backend->before = failingOn("s2", BackendError("denied", "42501", {}, {}, 403));
        }},
+      {"one row queued twice", [](SyncTest &t) { t.queue("hotel_payments", "insert", pay("p2")); }},
       {"two users interleaved",
        [](SyncTest &t) {
          t.queueAs("u2", "hotel_payments", "insert", pay("q1"));

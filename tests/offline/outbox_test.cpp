@@ -62,12 +62,18 @@ TEST_F(Outbox, EntriesComeBackOldestFirstWithTheirOwner) {
   EXPECT_TRUE(st.bytes(0).startsWith("e1:"));
 }
 
-TEST_F(Outbox, NextSkipsTheGivenEntries) {
+TEST_F(Outbox, PagesFollowTheQueueOrder) {
   const qint64 s3 = queue(), s5 = queue(), s9 = queue();
-  EXPECT_EQ(LocalDb::nextOutbox()->seq, s3);
-  EXPECT_EQ(LocalDb::nextOutbox({s3, s5})->seq, s9);
+  const auto seqs = [](const QList<OutboxEntry> &page) {
+    QList<qint64> out;
+    for (const OutboxEntry &e : page)
+      out << e.seq;
+    return out;
+  };
+  EXPECT_EQ(seqs(LocalDb::outboxAfter(0, 2)), (QList<qint64>{s3, s5}));
+  EXPECT_EQ(seqs(LocalDb::outboxAfter(s5, 10)), QList<qint64>{s9});
   LocalDb::removeOutbox(s9);
-  EXPECT_FALSE(LocalDb::nextOutbox({s3, s5}).has_value());
+  EXPECT_TRUE(LocalDb::outboxAfter(s5, 10).isEmpty());
   EXPECT_EQ(LocalDb::outboxCount(), 2);
 }
 
@@ -84,7 +90,7 @@ TEST_F(Outbox, FailedTryKeepsTheFirst400CharactersOfTheError) {
 TEST_F(Outbox, ConflictRoundTripKeepsTimeAndPayload) {
   const qint64 first = queue();
   const qint64 s = queue("hotel_stays", QJsonObject{{"id", "s1"}});
-  const OutboxEntry e = *LocalDb::nextOutbox({first});
+  const OutboxEntry e = LocalDb::outboxAfter(first, 1).first();
   LocalDb::bumpTry(s, "net");
   LocalDb::moveToConflict(e, "23505", "duplicate");
   EXPECT_EQ(LocalDb::outboxCount(), 1);
@@ -158,12 +164,12 @@ TEST_F(Outbox, OwnCountLeavesOutOtherUsers) {
 TEST_F(Outbox, RequeueAllAndPurgeOfDroppedTables) {
   for (const char *table : {"hotel_shift_types", "hotel_rooms", "hotel_shift_types"}) {
     queue(table);
-    LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
+    LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
   }
   EXPECT_EQ(LocalDb::purgeUselessConflicts(), 2);
   EXPECT_EQ(LocalDb::conflicts().first().value("table").toString(), "hotel_rooms");
   queue("hotel_stays");
-  LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
+  LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
   LocalDb::requeueAllConflicts();
   EXPECT_EQ(LocalDb::conflictCount(), 0);
   const auto all = LocalDb::outbox();
@@ -174,7 +180,7 @@ TEST_F(Outbox, RequeueAllAndPurgeOfDroppedTables) {
 
 TEST_F(Outbox, FailedMoveLeavesBothTablesAsTheyWere) {
   queue();
-  const OutboxEntry e = *LocalDb::nextOutbox();
+  const OutboxEntry e = LocalDb::outboxAfter(0, 1).first();
   // The conflict is written, then removing the entry fails.
   LocalDb::db().exec("CREATE TRIGGER keep BEFORE DELETE ON outbox BEGIN "
                      "SELECT RAISE(ABORT, 'refused'); END;");
@@ -192,8 +198,8 @@ TEST_F(Outbox, CountsFollowEveryWayEntriesComeAndGo) {
       {"queued", [&] { queue(), queue(), queue(), queue(); }, 4, 0},
       {"moved",
        [] {
-         LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
-         LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
+         LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
+         LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
        },
        2, 2},
       {"one requeued",
@@ -210,7 +216,7 @@ TEST_F(Outbox, CountsFollowEveryWayEntriesComeAndGo) {
        [&] {
          queue("hotel_shift_types");
          LocalDb::moveToConflict(LocalDb::outbox().last(), "x", "y");
-         LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
+         LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
          LocalDb::purgeUselessConflicts();
        },
        1, 1},
@@ -236,7 +242,7 @@ TEST_F(Outbox, CountsFollowEveryWayEntriesComeAndGo) {
 
 TEST_F(Outbox, RestoredBackupBringsItsOwnCounts) {
   queue();
-  LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
+  LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
   queue();
   const QString copy = AutoBackup::backup();
   for (int i = 0; i < 5; ++i)
@@ -246,7 +252,7 @@ TEST_F(Outbox, RestoredBackupBringsItsOwnCounts) {
   AutoBackup::restore(copy);
   expectCountsExact(1, 1);
   queue();
-  LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
+  LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
   expectCountsExact(1, 2);
 }
 
