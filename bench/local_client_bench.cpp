@@ -4,6 +4,7 @@
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/offline_sync.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -159,6 +160,39 @@ void BM_InsertPayment(benchmark::State &state) {
                         {"method", "cash"}}));
 }
 BENCHMARK(BM_InsertPayment)->Unit(benchmark::kMillisecond);
+
+// A payment written while the outbox already holds that many entries (the
+// device was offline for a long time). The synchroniser hears of every write,
+// as in the program.
+void BM_InsertPaymentQueued(benchmark::State &state) {
+  fixture();
+  OfflineSync::instance();
+  LocalDb::db().exec("DELETE FROM outbox");
+  LocalDb::tx([&] {
+    for (int i = 0; i < state.range(0); ++i)
+      LocalDb::enqueue("hotel_payments", "insert",
+                       Row{{"id", uuid('q', i)},
+                           {"provider_id", "5b0c6f7e-1d1a-4c55-9a53-1f8e2e0f0a11"},
+                           {"stay_id", uuid('s', i % kStays)},
+                           {"amount", 100},
+                           {"method", "cash"}},
+                       {});
+  });
+  int i = 0;
+  for (auto _ : state)
+    run(OfflineClient::instance()
+            .from("hotel_payments")
+            .insert(Row{{"provider_id", "5b0c6f7e-1d1a-4c55-9a53-1f8e2e0f0a11"},
+                        {"stay_id", uuid('s', i++ % kStays)},
+                        {"amount", 100},
+                        {"method", "cash"}}));
+  state.counters["queued"] = double(state.range(0));
+}
+BENCHMARK(BM_InsertPaymentQueued)
+    ->Arg(0)
+    ->Arg(20000)
+    ->Iterations(1000)
+    ->Unit(benchmark::kMillisecond);
 
 // Baseline: one raw select of the whole table, rows stepped, nothing decoded.
 void BM_RawSelectTable(benchmark::State &state) {

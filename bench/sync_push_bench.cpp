@@ -1,5 +1,6 @@
 // Push throughput: 1,000 queued inserts sent to the backend stand-in over
-// loopback, one request at a time as the synchroniser sends them.
+// loopback as the synchroniser sends them (consecutive inserts together), and
+// one request per entry.
 #if __has_include("backend_standin.h")
 
 #include "backend_standin.h"
@@ -50,6 +51,7 @@ struct Fixture {
 void BM_Push1000Inserts(benchmark::State &state) {
   static Fixture f;
   LocalDb::initAt(f.dir.filePath("program"));
+  OfflineSync::setBatchLimitForTests(int(state.range(0)));
   qint64 sent = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -74,7 +76,13 @@ void BM_Push1000Inserts(benchmark::State &state) {
   }
   state.counters["entries/s"] = benchmark::Counter(double(sent), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Push1000Inserts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Push1000Inserts)
+    ->ArgName("together")
+    ->Arg(OfflineSync::kBatchMax)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace
 

@@ -463,6 +463,7 @@ void open() {
     for (const auto &shape : shapes())
       db.exec(QString::fromLatin1(shape.create));
     addSlotColumns(db);
+    Outbox::prepareCounts(db);
   } catch (const SqliteError &e) {
     if (e.isCorruption()) throw damaged();
     throw LocalDbError(QStringLiteral("تعذّر تجهيز قاعدة البيانات المحلية (%1): %2")

@@ -113,15 +113,18 @@ public:
   // the signed-in user id. Returns the new entry's seq.
   static qint64 enqueue(const QString &table, const QString &op, const QJsonValue &payload,
                         const QJsonArray &filters, const QJsonObject &extra = {});
-  // The oldest entry whose seq is not in skip.
-  static std::optional<OutboxEntry> nextOutbox(const QSet<qint64> &skip = {});
+  // At most limit entries after that seq, oldest first.
+  static QList<OutboxEntry> outboxAfter(qint64 afterSeq, int limit);
   // Every entry, oldest first.
   static QList<OutboxEntry> outbox();
   static void removeOutbox(qint64 seq);
+  // In one transaction.
+  static void removeOutbox(const QList<qint64> &seqs);
   // Counts a failed try; the error is cut to its first 400 characters.
   static void bumpTry(qint64 seq, const QString &error);
   // One transaction: records the conflict, removes the outbox row.
   static void moveToConflict(const OutboxEntry &entry, const QString &code, const QString &error);
+  // Kept up to date by the store itself: no table is counted.
   static int outboxCount();
   // Entries of that user or of nobody.
   static int outboxCountOwn(const QString &userId);

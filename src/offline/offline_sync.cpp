@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "offline/desktop_auth.h"
 #include "offline/doc_key.h"
+#include "offline/json_text.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/push_rules.h"
@@ -11,7 +12,6 @@
 #include "platform/backend/http_backend_client.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -165,6 +165,7 @@ void OfflineSync::resetForTests() {
   s.watchedSig_.clear();
   s.clock_ = nullptr;
   s.requestLimitMs_ = kRequestLimitMs;
+  s.batchLimit_ = kBatchMax;
   // The client's seams point here again (a test may have cleared them).
   OfflineClient::setOnline([] { return OfflineSync::instance().online(); });
   OfflineClient::setOnLocalWrite([] { OfflineSync::instance().onLocalWrite(); });
@@ -176,6 +177,10 @@ void OfflineSync::setClockForTests(std::function<QDateTime()> clock) {
 
 void OfflineSync::setRequestLimitForTests(int ms) {
   instance().requestLimitMs_ = ms;
+}
+
+void OfflineSync::setBatchLimitForTests(int entries) {
+  instance().batchLimit_ = entries;
 }
 
 QDateTime OfflineSync::now() const {
@@ -378,69 +383,134 @@ QCoro::Task<void> OfflineSync::replay(const OutboxEntry &e) {
   co_await q.execute();
 }
 
+QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
+  // A store opened again meanwhile may hold another entry under this seq.
+  const quint64 generation = Outbox::storeGeneration();
+  std::exception_ptr error;
+  try {
+    co_await replay(e);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (Outbox::storeGeneration() != generation) co_return false;
+  if (!error) {
+    LocalDb::removeOutbox(e.seq);
+    refreshCounts();
+    co_return true;
+  }
+  const Failure f = classify(error);
+  Action action = PushRules::decide(e.table, e.op, e.payload, f);
+  if (action == Action::CheckDuplicate) {
+    // A failed look-up ends the push with the entry untouched.
+    const QJsonValue id = e.payload.toObject().value("id");
+    const QJsonValue found = co_await client()
+                                 ->from(e.table)
+                                 .select(QStringLiteral("id"))
+                                 .eq("id", id)
+                                 .limit(1)
+                                 .timeout(requestLimitMs_)
+                                 .execute();
+    if (Outbox::storeGeneration() != generation) co_return false;
+    if (!found.toArray().isEmpty()) {
+      // The earlier send of this entry did arrive.
+      LocalDb::removeOutbox(e.seq);
+      refreshCounts();
+      co_return true;
+    }
+    action = PushRules::decide(e.table, e.op, e.payload, f, true);
+  }
+  switch (action) {
+  case Action::NeedsLink:
+    needsLink_ = true;
+    co_return false;
+  case Action::Drop:
+    LocalDb::removeOutbox(e.seq);
+    refreshCounts();
+    co_return true;
+  case Action::Conflict:
+    LocalDb::moveToConflict(e, f.code, f.message);
+    refreshCounts();
+    co_return true;
+  case Action::StorageConflict:
+    LocalDb::moveToConflict(e, QStringLiteral("STORAGE"), f.message);
+    refreshCounts();
+    co_return true;
+  case Action::CheckDuplicate: // decided above
+  case Action::CountTry:
+    break;
+  }
+  LocalDb::bumpTry(e.seq, f.message);
+  co_return false;
+}
+
+QCoro::Task<bool> OfflineSync::sendTogether(const QList<OutboxEntry> &batch) {
+  BackendClient *c = client();
+  if (!c) co_return false;
+  QJsonArray rows;
+  for (const OutboxEntry &e : batch)
+    rows.append(e.payload);
+  const QJsonValue body(rows);
+  BackendQuery q = c->from(batch.first().table);
+  q.insert(body);
+  q.timeout(requestLimitMs_);
+  try {
+    co_await q.execute();
+  } catch (...) {
+    co_return false;
+  }
+  co_return true;
+}
+
 QCoro::Task<bool> OfflineSync::push() {
   foreignPending_ = false;
-  QSet<qint64> skip;
+  // Entries read before the store was opened again (a restored backup) may be gone.
+  const quint64 generation = Outbox::storeGeneration();
+  qint64 after = 0;
   while (true) {
-    const auto next = LocalDb::nextOutbox(skip);
-    if (!next) co_return true;
-    const OutboxEntry e = *next;
-    if (PushRules::isForeign(e.extra, sessionUserId())) {
-      foreignPending_ = true;
-      skip.insert(e.seq);
-      continue;
-    }
-    std::exception_ptr error;
-    try {
-      co_await replay(e);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    if (!error) {
-      LocalDb::removeOutbox(e.seq);
-      refreshCounts();
-      continue;
-    }
-    const Failure f = classify(error);
-    Action action = PushRules::decide(e.table, e.op, e.payload, f);
-    if (action == Action::CheckDuplicate) {
-      // A failed look-up ends the push with the entry untouched.
-      const QJsonValue id = e.payload.toObject().value("id");
-      const QJsonValue found = co_await client()
-                                   ->from(e.table)
-                                   .select(QStringLiteral("id"))
-                                   .eq("id", id)
-                                   .limit(1)
-                                   .timeout(requestLimitMs_)
-                                   .execute();
-      if (!found.toArray().isEmpty()) {
-        // The earlier send of this entry did arrive.
-        LocalDb::removeOutbox(e.seq);
-        refreshCounts();
-        continue;
+    const QList<OutboxEntry> page = LocalDb::outboxAfter(after, kPushPage);
+    if (page.isEmpty()) co_return true;
+    after = page.last().seq;
+    qsizetype next = 0;
+    while (next < page.size()) {
+      // The next own entry, with the own inserts after it that may share its request.
+      QList<OutboxEntry> batch;
+      qsizetype bytes = 0;
+      for (; next < page.size(); ++next) {
+        const OutboxEntry &e = page[next];
+        if (PushRules::isForeign(e.extra, sessionUserId())) {
+          foreignPending_ = true;
+          continue;
+        }
+        if (batch.isEmpty()) {
+          batch.append(e);
+          continue;
+        }
+        if (batch.size() >= batchLimit_ || !PushRules::sendableTogether(batch.first(), e)) break;
+        if (batch.size() == 1) bytes = JsonText::encode(batch.first().payload).size();
+        const qsizetype size = JsonText::encode(e.payload).size() + 1;
+        if (bytes + size > kBatchBytes) break;
+        bytes += size;
+        batch.append(e);
       }
-      action = PushRules::decide(e.table, e.op, e.payload, f, true);
-    }
-    switch (action) {
-    case Action::NeedsLink:
-      needsLink_ = true;
-      co_return false;
-    case Action::Drop:
-      LocalDb::removeOutbox(e.seq);
-      refreshCounts();
-      break;
-    case Action::Conflict:
-      LocalDb::moveToConflict(e, f.code, f.message);
-      refreshCounts();
-      break;
-    case Action::StorageConflict:
-      LocalDb::moveToConflict(e, QStringLiteral("STORAGE"), f.message);
-      refreshCounts();
-      break;
-    case Action::CheckDuplicate: // decided above
-    case Action::CountTry:
-      LocalDb::bumpTry(e.seq, f.message);
-      co_return false;
+      if (batch.isEmpty()) break;
+      // A request of several entries either stores them all or none; when
+      // refused or lost, they go one by one, each to its own outcome.
+      if (batch.size() > 1) {
+        const bool sent = co_await sendTogether(batch);
+        if (Outbox::storeGeneration() != generation) co_return false;
+        if (sent) {
+          QList<qint64> seqs;
+          for (const OutboxEntry &e : batch)
+            seqs.append(e.seq);
+          LocalDb::removeOutbox(seqs);
+          refreshCounts();
+          continue;
+        }
+      }
+      for (const OutboxEntry &e : batch) {
+        const bool goOn = co_await pushOne(e);
+        if (!goOn) co_return false;
+      }
     }
   }
 }

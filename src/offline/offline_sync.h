@@ -44,6 +44,14 @@ public:
   // Longest wait for one pushed entry or one pulled page: a connection that
   // hangs must not stall synchronisation for the rest of the run.
   static constexpr int kRequestLimitMs = 30000;
+  // Outbox entries read at a time by the push.
+  static constexpr int kPushPage = 500;
+  // Consecutive inserts sent in one request: at most this many, of at most
+  // kBatchBytes of rows. Qt's HTTP client writes a body under 16 KB with the
+  // request's headers; a larger one waits for the acknowledgement of the
+  // headers, which the server delays (40 ms on Linux).
+  static constexpr int kBatchMax = 100;
+  static constexpr qsizetype kBatchBytes = 15000;
 
   // --- readable state
   // Hotel being synchronised; empty while stopped.
@@ -75,6 +83,8 @@ public:
   static void resetForTests();
   static void setClockForTests(std::function<QDateTime()> clock);
   static void setRequestLimitForTests(int ms);
+  // 1 sends every entry on its own.
+  static void setBatchLimitForTests(int entries);
 
 signals:
   void changed();
@@ -96,6 +106,10 @@ private:
   QCoro::Task<void> sendInstallReport(QString hotelId);
   QCoro::Task<bool> push();
   QCoro::Task<void> replay(const OutboxEntry &entry);
+  // Sends one entry and settles it; false when the push must end there.
+  QCoro::Task<bool> pushOne(const OutboxEntry &entry);
+  // Sends inserts of one table as one request; true when all were stored.
+  QCoro::Task<bool> sendTogether(const QList<OutboxEntry> &batch);
   QCoro::Task<bool> pull();
   QCoro::Task<Rows> fetch(const TablePull::Rule &rule, const QString &hotelId,
                           const std::optional<QString> &cursor, qint64 deadlineMs = 0);
@@ -123,4 +137,5 @@ private:
   QTimer debounce_;
   std::function<QDateTime()> clock_;
   int requestLimitMs_ = kRequestLimitMs;
+  int batchLimit_ = kBatchMax;
 };

@@ -10,9 +10,36 @@
 
 #include <stdexcept>
 
+namespace {
+quint64 g_generation = 0;
+} // namespace
+
 namespace Outbox {
 const QStringList &droppedTables() {
   return TableCatalogue::droppedTables();
+}
+
+void prepareCounts(SqliteDb &db) {
+  // Row triggers see every way a row comes and goes (bulk deletes included);
+  // the temporary table takes part in the same transaction as the write.
+  db.exec(QStringLiteral(
+      "DROP TABLE IF EXISTS temp.store_counts;"
+      "CREATE TEMP TABLE store_counts(outbox INTEGER NOT NULL, conflicts INTEGER NOT NULL);"
+      "INSERT INTO temp.store_counts VALUES((SELECT COUNT(*) FROM main.outbox),"
+      " (SELECT COUNT(*) FROM main.conflicts));"
+      "CREATE TEMP TRIGGER IF NOT EXISTS outbox_added AFTER INSERT ON outbox"
+      " BEGIN UPDATE store_counts SET outbox = outbox + 1; END;"
+      "CREATE TEMP TRIGGER IF NOT EXISTS outbox_removed AFTER DELETE ON outbox"
+      " BEGIN UPDATE store_counts SET outbox = outbox - 1; END;"
+      "CREATE TEMP TRIGGER IF NOT EXISTS conflict_added AFTER INSERT ON conflicts"
+      " BEGIN UPDATE store_counts SET conflicts = conflicts + 1; END;"
+      "CREATE TEMP TRIGGER IF NOT EXISTS conflict_removed AFTER DELETE ON conflicts"
+      " BEGIN UPDATE store_counts SET conflicts = conflicts - 1; END;"));
+  ++g_generation;
+}
+
+quint64 storeGeneration() {
+  return g_generation;
 }
 } // namespace Outbox
 
@@ -130,21 +157,10 @@ qint64 LocalDb::enqueue(const QString &table, const QString &op, const QJsonValu
   return db().lastInsertRowId();
 }
 
-std::optional<OutboxEntry> LocalDb::nextOutbox(const QSet<qint64> &skip) {
-  QString sql = QStringLiteral("SELECT ") + kOutboxColumns + QStringLiteral(" FROM outbox");
-  QList<qint64> params;
-  if (!skip.isEmpty()) {
-    QStringList marks;
-    for (const qint64 s : skip) {
-      params << s;
-      marks << QStringLiteral("?");
-    }
-    sql += QStringLiteral(" WHERE seq NOT IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-  }
-  sql += QStringLiteral(" ORDER BY seq LIMIT 1");
-  const auto list = entries(sql, params);
-  if (list.isEmpty()) return std::nullopt;
-  return list.first();
+QList<OutboxEntry> LocalDb::outboxAfter(qint64 afterSeq, int limit) {
+  return entries(QStringLiteral("SELECT ") + kOutboxColumns +
+                     QStringLiteral(" FROM outbox WHERE seq > ? ORDER BY seq LIMIT ?"),
+                 {afterSeq, qint64(limit)});
 }
 
 QList<OutboxEntry> LocalDb::outbox() {
@@ -155,6 +171,17 @@ QList<OutboxEntry> LocalDb::outbox() {
 void LocalDb::removeOutbox(qint64 seq) {
   auto st = db().prepare(QStringLiteral("DELETE FROM outbox WHERE seq = ?"));
   st.bind(1, seq).run();
+}
+
+void LocalDb::removeOutbox(const QList<qint64> &seqs) {
+  if (seqs.isEmpty()) return;
+  tx([&] {
+    auto st = db().prepare(QStringLiteral("DELETE FROM outbox WHERE seq = ?"));
+    for (const qint64 seq : seqs) {
+      st.bind(1, seq).run();
+      st.reset();
+    }
+  });
 }
 
 void LocalDb::bumpTry(qint64 seq, const QString &error) {
@@ -183,7 +210,7 @@ void LocalDb::moveToConflict(const OutboxEntry &entry, const QString &code, cons
 }
 
 int LocalDb::outboxCount() {
-  return count(QStringLiteral("SELECT COUNT(*) c FROM outbox"));
+  return count(QStringLiteral("SELECT outbox FROM temp.store_counts"));
 }
 
 int LocalDb::outboxCountOwn(const QString &userId) {
@@ -198,7 +225,7 @@ int LocalDb::outboxCountOwn(const QString &userId) {
 }
 
 int LocalDb::conflictCount() {
-  return count(QStringLiteral("SELECT COUNT(*) c FROM conflicts"));
+  return count(QStringLiteral("SELECT conflicts FROM temp.store_counts"));
 }
 
 Rows LocalDb::conflicts() {

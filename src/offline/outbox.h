@@ -7,6 +7,8 @@
 #include <QJsonValue>
 #include <QString>
 
+class SqliteDb;
+
 // One queued write as the synchroniser and the sync centre see it. The
 // operations on the outbox and conflicts tables are members of LocalDb
 // (local_db.h); this file holds the shared record and names.
@@ -33,4 +35,12 @@ const QStringList &droppedTables();
 constexpr int kMaxAutoTries = 3;
 // Longest last-error text kept on an entry.
 constexpr int kMaxErrorLength = 400;
+// Sets up the outbox and conflict counts on a freshly opened connection: a
+// temporary table kept by temporary triggers, so a write and its count change
+// commit or roll back together, and nothing is added to the file (older files
+// and backups need nothing). Counted from the tables once per opening.
+void prepareCounts(SqliteDb &db);
+// Changes each time the store is opened again (a reopen, a restored backup):
+// entries read before then may be gone.
+quint64 storeGeneration();
 } // namespace Outbox

@@ -39,6 +39,13 @@ Action decide(const QString &table, const QString &op, const QJsonValue &payload
   return Action::CountTry;
 }
 
+bool sendableTogether(const OutboxEntry &first, const OutboxEntry &other) {
+  if (first.op != QLatin1String("insert") || other.op != first.op) return false;
+  if (first.table == Outbox::kStorageTable || other.table != first.table) return false;
+  if (!first.payload.isObject() || !other.payload.isObject()) return false;
+  return first.payload.toObject().keys() == other.payload.toObject().keys();
+}
+
 bool isForeign(const QJsonObject &extra, const QString &sessionUserId) {
   const QJsonValue uid = extra.value(QLatin1String("uid"));
   return uid.isString() && !uid.toString().isEmpty() && uid.toString() != sessionUserId;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "offline/outbox.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -35,6 +37,11 @@ enum class Action {
 // `duplicateMissing` is true once the duplicate look-up found no row with the id.
 Action decide(const QString &table, const QString &op, const QJsonValue &payload,
               const Failure &failure, bool duplicateMissing = false);
+
+// Two queued writes whose rows may go out in one request: inserts into the
+// same table (not uploads) of rows with the same columns, so that each row is
+// stored as its own request would store it.
+bool sendableTogether(const OutboxEntry &first, const OutboxEntry &other);
 
 // An entry queued by another user than the one the backend session belongs to.
 bool isForeign(const QJsonObject &extra, const QString &sessionUserId);

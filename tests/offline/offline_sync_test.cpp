@@ -85,6 +85,11 @@ public:
     f.write("jpeg");
   }
 
+  void queueUpload() {
+    cacheUpload();
+    queue("_storage", "upload", QJsonObject{{"bucket", "hotel-guest-docs"}, {"path", "h1/a.jpg"}});
+  }
+
   OfflineSync &sync() { return OfflineSync::instance(); }
   void runCycle() { test::await(sync().cycle()); }
 
@@ -94,6 +99,26 @@ public:
 
 QJsonObject room(const char *id) {
   return QJsonObject{{"id", id}, {"provider_id", "h1"}, {"room_number", id}};
+}
+
+QJsonObject pay(const char *id) {
+  return QJsonObject{{"id", id}, {"provider_id", "h1"}, {"amount", 10}};
+}
+
+// A write request that carries the row of that id, alone or among others.
+bool carries(const test::FakeBackend::Request &r, const char *id) {
+  if (r.op != Op::Insert) return false;
+  const QJsonArray rows = r.values.isArray() ? r.values.toArray() : QJsonArray{r.values};
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const QJsonValue &v) { return v.toObject().value("id") == id; });
+}
+
+// A backend hook that fails every write request carrying that row.
+template <typename E>
+std::function<void(const test::FakeBackend::Request &)> failingOn(const char *id, E error) {
+  return [id, error](const test::FakeBackend::Request &r) {
+    if (carries(r, id)) throw error;
+  };
 }
 
 } // namespace
@@ -553,4 +578,159 @@ TEST_F(PullTest, RefreshAccessStoresAnswersAndRequeuesConflicts) {
   // The conflict went back to the outbox and the cycle that followed sent it.
   EXPECT_EQ(LocalDb::conflictCount(), 0);
   EXPECT_EQ(backend->tables["hotel_rooms"].size(), 1);
+}
+
+TEST_F(SyncTest, ConsecutiveInsertsOfOneTableWithTheSameColumnsShareARequest) {
+  for (const char *id : {"p1", "p2", "p3"})
+    queue("hotel_payments", "insert", pay(id));
+  queue("hotel_rooms", "insert", room("r1"));
+  queue("hotel_payments", "insert", pay("p4"));
+  queue("hotel_payments", "insert", pay("p5"));
+  QJsonObject noted = pay("p6");
+  noted.insert("note", "x");
+  queue("hotel_payments", "insert", noted);
+  queue("hotel_payments", "update", QJsonObject{{"amount", 5}},
+        QJsonArray{QJsonArray{"eq", "id", "p1"}});
+  queue("hotel_payments", "insert", pay("p7"));
+  sync().start(kHotel);
+  QStringList sent;
+  for (const auto &r : backend->log)
+    if (r.op == Op::Insert || r.op == Op::Update)
+      sent << r.table + ":" + QString::number(r.values.isArray() ? r.values.toArray().size() : 1);
+  EXPECT_EQ(sent, (QStringList{"hotel_payments:3", "hotel_rooms:1", "hotel_payments:2",
+                               "hotel_payments:1", "hotel_payments:1", "hotel_payments:1"}));
+  EXPECT_EQ(sync().pending(), 0);
+  EXPECT_EQ(backend->tables["hotel_payments"].size(), 7);
+}
+
+// Sending consecutive inserts together must end every entry exactly where
+// sending them one by one ends it, whatever the backend does with the rows.
+TEST_F(SyncTest, EntriesSentTogetherEndAsWhenSentOneByOne) {
+  using Request = test::FakeBackend::Request;
+  struct Case {
+    const char *name;
+    // Queues the entries and scripts the backend.
+    std::function<void(SyncTest &)> arrange;
+  } cases[] = {
+      {"all accepted", [](SyncTest &) {}},
+      {"refused in the middle",
+       [](SyncTest &t) {
+         t.backend->before = failingOn("p3", BackendError("check", "23514", {}, {}, 400));
+       }},
+      {"one stored by an earlier send, one refused as a duplicate",
+       [](SyncTest &t) {
+         t.backend->tables["hotel_payments"].append(pay("p2"));
+         t.backend->before =
+             failingOn("p4", BackendError("duplicate number", "23505", {}, {}, 409));
+       }},
+      {"network failure",
+       [](SyncTest &t) {
+         t.backend->before = failingOn("p3", BackendNetworkError("connection reset"));
+       }},
+      {"time limit",
+       [](SyncTest &t) { t.backend->before = failingOn("p4", BackendNetworkError("late", true)); }},
+      {"stored but the answer lost once",
+       [](SyncTest &t) {
+         auto lost = std::make_shared<bool>(false);
+         t.backend->before = [&t, lost](const Request &r) {
+           if (!carries(r, "p3") || *lost) return;
+           *lost = true;
+           for (const QJsonValue &v :
+                r.values.isArray() ? r.values.toArray() : QJsonArray{r.values})
+             t.backend->tables["hotel_payments"].append(v.toObject());
+           throw BackendNetworkError("connection closed");
+         };
+       }},
+      {"session token refused",
+       [](SyncTest &t) {
+         t.backend->before = failingOn("p4", BackendError("JWT expired", "PGRST301", {}, {}, 401));
+       }},
+      {"refused where refusals are dropped",
+       [](SyncTest &t) {
+         t.queue("hotel_shift_types", "insert", QJsonObject{{"id", "s1"}, {"code", "M"}});
+         t.queue("hotel_shift_types", "insert", QJsonObject{{"id", "s2"}, {"code", "N"}});
+         t.queue("hotel_shift_types", "insert", QJsonObject{{"id", "s3"}, {"code", "E"}});
+         t.backend->before = failingOn("s2", BackendError("denied", "42501", {}, {}, 403));
+       }},
+      {"one row queued twice", [](SyncTest &t) { t.queue("hotel_payments", "insert", pay("p2")); }},
+      {"two users interleaved",
+       [](SyncTest &t) {
+         t.queueAs("u2", "hotel_payments", "insert", pay("q1"));
+         t.queue("hotel_payments", "insert", pay("p6"));
+         t.queueAs("u2", "hotel_payments", "insert", pay("q2"));
+         t.queue("hotel_payments", "insert", pay("p7"));
+         t.backend->before = failingOn("p7", BackendError("check", "23514", {}, {}, 400));
+       }},
+      {"upload in between",
+       [](SyncTest &t) {
+         t.queueUpload();
+         t.queue("hotel_payments", "insert", pay("p6"));
+         t.queue("hotel_payments", "insert", pay("p7"));
+       }},
+      {"upload refused in between",
+       [](SyncTest &t) {
+         t.queueUpload();
+         t.queue("hotel_payments", "insert", pay("p6"));
+         t.refuse("_upload:hotel-guest-docs/h1/a.jpg",
+                  BackendStorageError("forbidden", "403", {}, {}, 403));
+       }},
+  };
+  // The outbox (with tries), the conflicts, the backend's rows and files.
+  const auto settle = [this](const Case &c, int together) {
+    TearDown();
+    LocalDb::db().exec("DELETE FROM outbox; DELETE FROM conflicts;");
+    SetUp();
+    OfflineSync::setBatchLimitForTests(together);
+    for (const char *id : {"p1", "p2", "p3", "p4", "p5"})
+      queue("hotel_payments", "insert", pay(id));
+    c.arrange(*this);
+    sync().start(kHotel);
+    runCycle();
+    QStringList state;
+    for (const auto &e : LocalDb::outbox())
+      state << QStringLiteral("queued %1:%2 tries %3")
+                   .arg(e.table, e.payload.toObject().value("id").toString())
+                   .arg(e.tries);
+    for (const Row &r : LocalDb::conflicts())
+      state << QStringLiteral("conflict %1:%2 %3")
+                   .arg(r.value("table").toString(),
+                        r.value("payload").toObject().value("id").toString(),
+                        r.value("code").toString());
+    for (auto t = backend->tables.cbegin(); t != backend->tables.cend(); ++t)
+      for (const QJsonObject &row : t.value())
+        state << QStringLiteral("stored %1:%2").arg(t.key(), row.value("id").toString());
+    state << QStringLiteral("files %1").arg(backend->files.size());
+    state << QStringLiteral("needs link %1, foreign %2")
+                 .arg(sync().needsLink())
+                 .arg(sync().foreignPending());
+    state.sort();
+    return std::pair(state, int(backend->log.size()));
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [oneByOne, singleRequests] = settle(c, 1);
+    const auto [together, requests] = settle(c, OfflineSync::kBatchMax);
+    EXPECT_EQ(together, oneByOne);
+    if (QString(c.name) == "all accepted") {
+      EXPECT_LT(requests, singleRequests);
+    }
+  }
+}
+
+TEST_F(SyncTest, StoreOpenedAgainDuringAPushEndsIt) {
+  for (const char *id : {"p1", "p2", "p3"})
+    queue("hotel_payments", "insert", pay(id));
+  queue("hotel_rooms", "insert", room("r1"));
+  // A restored backup reopens the store while the rows are on their way.
+  bool reopen = true;
+  backend->before = [&](const test::FakeBackend::Request &r) {
+    if (carries(r, "p1") && std::exchange(reopen, false)) LocalDb::reopen();
+  };
+  sync().start(kHotel);
+  EXPECT_EQ(sync().pending(), 4); // nothing settled from what was read before
+  EXPECT_EQ(backend->countOf("hotel_rooms", Op::Insert), 0);
+  runCycle();
+  EXPECT_EQ(sync().pending(), 0);
+  EXPECT_EQ(backend->tables["hotel_payments"].size(), 3);
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
 }

@@ -1,11 +1,14 @@
 #include "test_support.h"
 
+#include "offline/auto_backup.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/outbox.h"
 #include "support/json_text.h"
 
 #include <QJsonArray>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,18 @@ protected:
     qint64 seq = 0;
     LocalDb::tx([&] { seq = LocalDb::enqueue(table, "insert", payload, {}); });
     return seq;
+  }
+
+  // The kept counts against the tables themselves.
+  static void expectCountsExact(int outbox, int conflicts) {
+    auto count = [](const char *table) {
+      auto st = LocalDb::db().prepare(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+      return st.step() ? int(st.int64(0)) : -1;
+    };
+    EXPECT_EQ(count("outbox"), outbox);
+    EXPECT_EQ(count("conflicts"), conflicts);
+    EXPECT_EQ(LocalDb::outboxCount(), outbox);
+    EXPECT_EQ(LocalDb::conflictCount(), conflicts);
   }
 
   test::FreshDb db;
@@ -47,12 +62,18 @@ TEST_F(Outbox, EntriesComeBackOldestFirstWithTheirOwner) {
   EXPECT_TRUE(st.bytes(0).startsWith("e1:"));
 }
 
-TEST_F(Outbox, NextSkipsTheGivenEntries) {
+TEST_F(Outbox, PagesFollowTheQueueOrder) {
   const qint64 s3 = queue(), s5 = queue(), s9 = queue();
-  EXPECT_EQ(LocalDb::nextOutbox()->seq, s3);
-  EXPECT_EQ(LocalDb::nextOutbox({s3, s5})->seq, s9);
+  const auto seqs = [](const QList<OutboxEntry> &page) {
+    QList<qint64> out;
+    for (const OutboxEntry &e : page)
+      out << e.seq;
+    return out;
+  };
+  EXPECT_EQ(seqs(LocalDb::outboxAfter(0, 2)), (QList<qint64>{s3, s5}));
+  EXPECT_EQ(seqs(LocalDb::outboxAfter(s5, 10)), QList<qint64>{s9});
   LocalDb::removeOutbox(s9);
-  EXPECT_FALSE(LocalDb::nextOutbox({s3, s5}).has_value());
+  EXPECT_TRUE(LocalDb::outboxAfter(s5, 10).isEmpty());
   EXPECT_EQ(LocalDb::outboxCount(), 2);
 }
 
@@ -69,7 +90,7 @@ TEST_F(Outbox, FailedTryKeepsTheFirst400CharactersOfTheError) {
 TEST_F(Outbox, ConflictRoundTripKeepsTimeAndPayload) {
   const qint64 first = queue();
   const qint64 s = queue("hotel_stays", QJsonObject{{"id", "s1"}});
-  const OutboxEntry e = *LocalDb::nextOutbox({first});
+  const OutboxEntry e = LocalDb::outboxAfter(first, 1).first();
   LocalDb::bumpTry(s, "net");
   LocalDb::moveToConflict(e, "23505", "duplicate");
   EXPECT_EQ(LocalDb::outboxCount(), 1);
@@ -143,12 +164,12 @@ TEST_F(Outbox, OwnCountLeavesOutOtherUsers) {
 TEST_F(Outbox, RequeueAllAndPurgeOfDroppedTables) {
   for (const char *table : {"hotel_shift_types", "hotel_rooms", "hotel_shift_types"}) {
     queue(table);
-    LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
+    LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
   }
   EXPECT_EQ(LocalDb::purgeUselessConflicts(), 2);
   EXPECT_EQ(LocalDb::conflicts().first().value("table").toString(), "hotel_rooms");
   queue("hotel_stays");
-  LocalDb::moveToConflict(*LocalDb::nextOutbox(), "x", "y");
+  LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
   LocalDb::requeueAllConflicts();
   EXPECT_EQ(LocalDb::conflictCount(), 0);
   const auto all = LocalDb::outbox();
@@ -159,13 +180,80 @@ TEST_F(Outbox, RequeueAllAndPurgeOfDroppedTables) {
 
 TEST_F(Outbox, FailedMoveLeavesBothTablesAsTheyWere) {
   queue();
-  const OutboxEntry e = *LocalDb::nextOutbox();
+  const OutboxEntry e = LocalDb::outboxAfter(0, 1).first();
   // The conflict is written, then removing the entry fails.
   LocalDb::db().exec("CREATE TRIGGER keep BEFORE DELETE ON outbox BEGIN "
                      "SELECT RAISE(ABORT, 'refused'); END;");
   EXPECT_ANY_THROW(LocalDb::moveToConflict(e, "x", "y"));
   EXPECT_EQ(LocalDb::outboxCount(), 1);
   EXPECT_EQ(LocalDb::conflictCount(), 0);
+}
+
+TEST_F(Outbox, CountsFollowEveryWayEntriesComeAndGo) {
+  struct Step {
+    const char *what;
+    std::function<void()> run;
+    int outbox, conflicts;
+  } steps[] = {
+      {"queued", [&] { queue(), queue(), queue(), queue(); }, 4, 0},
+      {"moved",
+       [] {
+         LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
+         LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
+       },
+       2, 2},
+      {"one requeued",
+       [] { LocalDb::requeueConflict(LocalDb::conflicts().first().value("id").toInteger()); }, 3,
+       1},
+      {"all requeued", [] { LocalDb::requeueAllConflicts(); }, 4, 0},
+      {"sent in one go",
+       [] {
+         const auto all = LocalDb::outbox();
+         LocalDb::removeOutbox(QList<qint64>{all[0].seq, all[1].seq});
+       },
+       2, 0},
+      {"dropped conflicts",
+       [&] {
+         queue("hotel_shift_types");
+         LocalDb::moveToConflict(LocalDb::outbox().last(), "x", "y");
+         LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
+         LocalDb::purgeUselessConflicts();
+       },
+       1, 1},
+      {"conflicts ignored", [] { LocalDb::deleteAllConflicts(); }, 1, 0},
+      // A write refused half-way leaves the outbox as it was.
+      {"rolled back",
+       [&] {
+         EXPECT_ANY_THROW(LocalDb::tx([&] {
+           LocalDb::enqueue("hotel_rooms", "insert", QJsonObject{{"id", "r2"}}, {});
+           LocalDb::db().exec("DELETE FROM outbox");
+           throw std::runtime_error("refused");
+         }));
+       },
+       1, 0},
+      {"reopened", [] { LocalDb::reopen(); }, 1, 0},
+  };
+  for (const Step &s : steps) {
+    SCOPED_TRACE(s.what);
+    s.run();
+    expectCountsExact(s.outbox, s.conflicts);
+  }
+}
+
+TEST_F(Outbox, RestoredBackupBringsItsOwnCounts) {
+  queue();
+  LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
+  queue();
+  const QString copy = AutoBackup::backup();
+  for (int i = 0; i < 5; ++i)
+    queue();
+  LocalDb::deleteAllConflicts();
+  expectCountsExact(6, 0);
+  AutoBackup::restore(copy);
+  expectCountsExact(1, 1);
+  queue();
+  LocalDb::moveToConflict(LocalDb::outboxAfter(0, 1).first(), "x", "y");
+  expectCountsExact(1, 2);
 }
 
 } // namespace

@@ -180,14 +180,19 @@ public:
 
 TEST_F(SyncFaults, AnswerLostMidPushIsNotSentTwice) {
   QStringList ids;
-  for (int i = 0; i < 10; ++i)
+  for (int i = 0; i < 5; ++i)
     ids << localInsert(kTable, room(i)).value("id").toString();
   localUpdate(kTable, ids[2], Row{{"status", "cleaning"}});
-  // The backend stores the third room, but its answer never comes back (nor
-  // that of the network layer's own second attempt).
-  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::DropAnswer, 0, {}, 0, 2, 2});
+  for (int i = 5; i < 10; ++i)
+    ids << localInsert(kTable, room(i)).value("id").toString();
+  // Five rooms go in one request, the update, then the other five together:
+  // the backend stores those, but the answer never comes back (nor that of the
+  // network layer's own second attempt), nor that of the first of them sent
+  // on its own after.
+  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::DropAnswer, 0, {}, 0, 4, 1});
   start();
-  EXPECT_EQ(LocalDb::outboxCount(), 9);
+  EXPECT_EQ(LocalDb::outboxCount(), 5);
+  EXPECT_EQ(LocalDb::outbox().first().payload.toObject().value("id").toString(), ids[5]);
   EXPECT_EQ(LocalDb::outbox().first().tries, 1);
   syncUntilSettled();
   EXPECT_EQ(LocalDb::outboxCount(), 0);
@@ -204,11 +209,12 @@ TEST_F(SyncFaults, ServerErrorsAndSlowAnswersCountTriesAndLoseNothing) {
   QStringList ids;
   for (int i = 0; i < 6; ++i)
     ids << localInsert(kTable, room(i)).value("id").toString();
+  // Each fault hits the six rooms sent together, then the first sent on its own.
   proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Status, 503,
-                  R"({"message":"Service Unavailable"})", 0, 1, 0});
-  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Status, 500, "oops", 0, 1, 0});
+                  R"({"message":"Service Unavailable"})", 0, 2, 0});
+  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Status, 500, "oops", 0, 2, 0});
   // Past the time limit: the client gives up, the backend still stores it later.
-  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Slow, 0, {}, 2500, 1, 0});
+  proxy->addRule({"POST", "/rest/v1/hotel_rooms", FaultProxy::Fault::Slow, 0, {}, 2500, 2, 0});
   start(); // 503
   EXPECT_EQ(LocalDb::outbox().first().tries, 1);
   test::await(sync().cycle()); // 500

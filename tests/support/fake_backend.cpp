@@ -1,6 +1,7 @@
 #include "support/fake_backend.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <qcoro/qcorotimer.h>
 
@@ -295,12 +296,17 @@ void FakeBackend::write(const BackendQuery &q) {
     return;
   case Op::Insert: {
     const QJsonArray in = rowsOf(q.values());
+    // Rows earlier in the same list count as stored.
+    QSet<QString> ids;
+    for (const auto &old : rows)
+      ids.insert(text(old.value("id")));
     for (const QJsonValue &v : in) {
       const QJsonValue id = v.toObject().value("id");
-      for (const auto &old : rows)
-        if (!id.isNull() && !id.isUndefined() && text(old.value("id")) == text(id))
-          throw BackendError(QStringLiteral("duplicate key value violates unique constraint"),
-                             QStringLiteral("23505"), {}, {}, 409);
+      if (id.isNull() || id.isUndefined()) continue;
+      if (ids.contains(text(id)))
+        throw BackendError(QStringLiteral("duplicate key value violates unique constraint"),
+                           QStringLiteral("23505"), {}, {}, 409);
+      ids.insert(text(id));
     }
     for (const QJsonValue &v : in)
       rows.append(v.toObject());

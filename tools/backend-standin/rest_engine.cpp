@@ -535,28 +535,29 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
                           {}};
         }
         store.tx([&] {
+          // Read once; each row of a list sees the rows written before it.
+          QList<QJsonObject> current = store.rows(table);
           for (const QJsonObject &g : given) {
-            QList<QJsonObject> current = store.rows(table);
-            std::optional<QJsonObject> existing;
+            qsizetype existing = -1;
             if (upsert)
-              for (const QJsonObject &c : current)
-                if (sameOn(g, c, conflict)) {
-                  existing = c;
-                  break;
-                }
-            if (existing) {
+              for (qsizetype i = 0; i < current.size() && existing < 0; ++i)
+                if (sameOn(g, current[i], conflict)) existing = i;
+            if (existing >= 0) {
               if (ignore) continue;
-              QJsonObject merged = *existing;
+              QJsonObject merged = current[existing];
               for (auto it = g.begin(); it != g.end(); ++it)
                 merged.insert(it.key(), it.value());
               merged.insert(QStringLiteral("updated_at"), nowIso());
-              checkUnique(table, merged, current, rowId(*existing));
-              store.updateRow(table, rowId(*existing), merged);
+              const QString oldId = rowId(current[existing]);
+              checkUnique(table, merged, current, oldId);
+              store.updateRow(table, oldId, merged);
+              current[existing] = merged;
               result << merged;
             } else {
               const QJsonObject row = newRow(g);
               checkUnique(table, row, current, QString());
               store.insertRow(table, row);
+              current.append(row);
               result << row;
             }
           }
