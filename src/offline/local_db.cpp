@@ -20,6 +20,8 @@
 
 #include <QCache>
 #include <QHash>
+#include <QMutex>
+#include <QRecursiveMutex>
 #include <QSet>
 
 #include <algorithm>
@@ -94,6 +96,62 @@ void bindSlots(SqliteStatement &st, int first, const TableEntry *e, const Row &r
 
 const QString kSlotList = QStringLiteral("v0,v1,v2,v3,v4,v5,v6,v7");
 const QString kSlotSet = QStringLiteral("v0=?,v1=?,v2=?,v3=?,v4=?,v5=?,v6=?,v7=?");
+
+// One document as stored, on any connection (the store's own, or a writer apart).
+void storeDoc(SqliteDb &db, const QString &table, const QString &key, const QByteArray &json,
+              const Row &row) {
+  auto st = db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json,") + kSlotList +
+                       QStringLiteral(") VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
+  st.bind(1, table).bind(2, key).bind(3, LocalDb::seal(table, json));
+  bindSlots(st, 4, TableCatalogue::find(table), row);
+  st.run();
+}
+
+// A table's documents replaced by these (later pairs of a key win).
+void storeTable(SqliteDb &db, const QString &table, const QList<std::pair<QString, Row>> &docs) {
+  const TableEntry *e = TableCatalogue::find(table);
+  auto del = db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ?"));
+  del.bind(1, table).run();
+  auto ins = db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json,") + kSlotList +
+                        QStringLiteral(") VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
+  const QByteArray tbl = table.toUtf8();
+  for (const auto &[key, row] : docs) {
+    const QByteArray json = JsonText::encode(row);
+    ins.bind(1, tbl).bind(2, key).bind(3, LocalDb::seal(table, json));
+    bindSlots(ins, 4, e, row);
+    ins.run();
+    ins.reset();
+  }
+}
+
+// Secret keys are sealed; false when a secret cannot be (nothing stored then).
+bool storeMeta(SqliteDb &db, const QString &key, const std::optional<QString> &value) {
+  if (!value) {
+    auto st = db.prepare(QStringLiteral("DELETE FROM meta WHERE k = ?"));
+    st.bind(1, key).run();
+    return true;
+  }
+  QString stored = *value;
+  if (LocalDb::isSecretKey(key)) {
+    const auto sealed = SecureStore::seal(*value);
+    if (!sealed) return false;
+    stored = *sealed;
+  }
+  auto st = db.prepare(QStringLiteral("INSERT OR REPLACE INTO meta(k,v) VALUES(?,?)"));
+  st.bind(1, key).bind(2, stored).run();
+  return true;
+}
+
+// ---- Writes apart ----
+// A writer apart commits on its own thread. Reads of this class hold
+// g_apartLock while they run, and the writer commits while holding it too, then
+// names the tables it wrote: no read sees its documents beside decoded ones
+// from before. Reads never wait on SQLite's write lock (WAL), so neither side
+// waits long.
+QRecursiveMutex g_apartLock;
+QSet<QString> g_apartTables; // written apart, their decoded documents not yet dropped
+bool g_apartHistory = false; // the history must start again
+quint64 g_opens = 0;         // store openings, to notice a reopen during a write apart
 
 // ---- Decoded documents ----
 // Reading a document means opening (sealed tables) and parsing it, so the
@@ -211,6 +269,26 @@ Row asStored(const Row &row, const QByteArray &json) {
   return JsonText::decodeObject(json).value_or(Row());
 }
 
+// Held while this class reads documents; drops the decoded documents of
+// tables written apart since the last read.
+class ReadGuard {
+public:
+  ReadGuard() : lock_(&g_apartLock) {
+    if (g_apartTables.isEmpty() && !g_apartHistory) return;
+    for (const QString &t : std::as_const(g_apartTables)) {
+      g_generation[t] = g_nextGeneration++;
+      // A rollback of this thread's transaction must not bring the old ones back.
+      std::erase_if(g_txGenerations, [&](const auto &g) { return g.first == t; });
+    }
+    g_apartTables.clear();
+    if (g_apartHistory) forgetHistory();
+    g_apartHistory = false;
+  }
+
+private:
+  QMutexLocker<QRecursiveMutex> lock_;
+};
+
 void remember(const QByteArray &cacheKey, const Row &row, qsizetype jsonSize) {
   g_docs.insert(cacheKey, new Row(row), costOf(jsonSize));
 }
@@ -230,6 +308,7 @@ std::optional<Row> decoded(const QByteArray &prefix, const QByteArray &key,
 
 // One document as stored now.
 std::optional<Row> current(const QString &table, const QString &key) {
+  const ReadGuard guard;
   const QByteArray prefix = cachePrefix(table);
   const QByteArray k = key.toUtf8();
   if (const Row *known = g_docs.object(prefix + k)) return *known;
@@ -295,6 +374,7 @@ void fillForeignRows() {
 
 // Every document of a table, in the store's order (by key).
 Rows wholeTable(const QString &table) {
+  const ReadGuard guard;
   const QByteArray prefix = cachePrefix(table);
   auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs WHERE tbl = ? ORDER BY k"));
   st.bind(1, table);
@@ -460,6 +540,8 @@ void open() {
   try {
     db.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
+    // A write apart may hold the file's write lock for a moment (a pull).
+    db.exec(QStringLiteral("PRAGMA busy_timeout=10000;"));
     for (const auto &shape : shapes())
       db.exec(QString::fromLatin1(shape.create));
     addSlotColumns(db);
@@ -476,6 +558,7 @@ void open() {
                              .arg(isolated(g_dbPath)));
   }
   g_db = std::move(db);
+  ++g_opens;
   g_damaged = false;
   dropCache();
   SqliteDb::setCorruptionHandler(onCorruption);
@@ -621,34 +704,16 @@ std::optional<QString> LocalDb::getMeta(const QString &key) {
 
 bool LocalDb::setMeta(const QString &key, const std::optional<QString> &value) {
   requireOpen();
-  if (!value) {
-    auto st = g_db.prepare(QStringLiteral("DELETE FROM meta WHERE k = ?"));
-    st.bind(1, key).run();
-    return true;
-  }
-  QString stored = *value;
-  if (isSecretKey(key)) {
-    const auto sealed = SecureStore::seal(*value);
-    if (!sealed) return false;
-    stored = *sealed;
-  }
-  auto st = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO meta(k,v) VALUES(?,?)"));
-  st.bind(1, key).bind(2, stored).run();
-  return true;
+  return storeMeta(g_db, key, value);
 }
 
 void LocalDb::put(const QString &table, const QString &key, const Row &row) {
   requireDocs();
-  const TableEntry *e = TableCatalogue::find(table);
   const QByteArray json = JsonText::encode(row);
   std::optional<Row> before = current(table, key);
-  auto st = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json,") + kSlotList +
-                         QStringLiteral(") VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
-  st.bind(1, table).bind(2, key).bind(3, seal(table, json));
-  bindSlots(st, 4, e, row);
   {
     const OwnWrite own;
-    st.run();
+    storeDoc(g_db, table, key, json, row);
   }
   const Row stored = asStored(row, json);
   const QByteArray cacheKey = cachePrefix(table) + key.toUtf8();
@@ -859,6 +924,7 @@ bool equalsOne(const QJsonValue &v, const QJsonArray &values) {
 
 Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filters) {
   requireDocs();
+  const ReadGuard guard;
   QList<Way> ways = waysOf(TableCatalogue::find(table), filters);
   ways.erase(std::remove_if(ways.begin(), ways.end(), [](const Way &w) { return !canDrive(w); }),
              ways.end());
@@ -915,21 +981,9 @@ std::optional<QList<LocalDb::DocChange>> LocalDb::changesSince(quint64 mark) {
 
 void LocalDb::replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) {
   requireDocs();
-  const TableEntry *e = TableCatalogue::find(table);
   {
     const OwnWrite own;
-    auto del = g_db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ?"));
-    del.bind(1, table).run();
-    auto ins = g_db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json,") + kSlotList +
-                            QStringLiteral(") VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
-    const QByteArray tbl = table.toUtf8();
-    for (const auto &[key, row] : docs) {
-      const QByteArray json = JsonText::encode(row);
-      ins.bind(1, tbl).bind(2, key).bind(3, seal(table, json));
-      bindSlots(ins, 4, e, row);
-      ins.run();
-      ins.reset();
-    }
+    storeTable(g_db, table, docs);
   }
   // The documents are read again when asked for; the old ones are out of reach.
   newGeneration(table);
@@ -938,7 +992,9 @@ void LocalDb::replaceTable(const QString &table, const QList<std::pair<QString, 
 
 void LocalDb::tx(const std::function<void()> &fn) {
   requireDocs();
-  g_db.exec(QStringLiteral("BEGIN"));
+  // Takes the write lock at once: a write apart holding it is waited for
+  // before anything is read, so what is read is still current when written.
+  g_db.exec(QStringLiteral("BEGIN IMMEDIATE"));
   g_inTx = true;
   g_foreignChange = false;
   g_txKeys.clear();
@@ -963,6 +1019,89 @@ void LocalDb::tx(const std::function<void()> &fn) {
       forgetTxWrites();
     throw;
   }
+}
+
+namespace {
+// The store's own writer, inside tx().
+class HereWriter : public LocalDb::Writer {
+public:
+  void put(const QString &table, const QString &key, const Row &row) override {
+    LocalDb::put(table, key, row);
+  }
+  void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) override {
+    LocalDb::replaceTable(table, docs);
+  }
+  bool setMeta(const QString &key, const std::optional<QString> &value) override {
+    return LocalDb::setMeta(key, value);
+  }
+  int outboxCountOwn(const QString &userId) override { return LocalDb::outboxCountOwn(userId); }
+};
+
+// A second connection's transaction, on another thread.
+class ApartWriter : public LocalDb::Writer {
+public:
+  explicit ApartWriter(SqliteDb &db) : db_(db) {}
+  void put(const QString &table, const QString &key, const Row &row) override {
+    storeDoc(db_, table, key, JsonText::encode(row), row);
+    tables_.insert(table);
+  }
+  void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) override {
+    storeTable(db_, table, docs);
+    tables_.insert(table);
+  }
+  bool setMeta(const QString &key, const std::optional<QString> &value) override {
+    return storeMeta(db_, key, value);
+  }
+  int outboxCountOwn(const QString &userId) override { return Outbox::countOwn(db_, userId); }
+  const QSet<QString> &tables() const { return tables_; }
+
+private:
+  SqliteDb &db_;
+  QSet<QString> tables_;
+};
+} // namespace
+
+LocalDb::Writer &LocalDb::here() {
+  static HereWriter writer;
+  return writer;
+}
+
+QCoro::Task<void> LocalDb::writeApart(std::function<void(Writer &)> fn) {
+  requireDocs();
+  const QString path = g_dbPath;
+  const quint64 opens = g_opens;
+  std::exception_ptr error;
+  std::unique_ptr<QThread> worker(QThread::create([&error, &fn, path, opens] {
+    SqliteDb db;
+    try {
+      db = SqliteDb::open(path);
+      db.exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
+      // Large writes re-read and re-write the same pages: a larger page cache.
+      db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+      // Holds off the store's own writes from the start: what fn reads (the
+      // outbox) stays as it saw it until the commit.
+      db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+      ApartWriter writer(db);
+      fn(writer);
+      const QMutexLocker lock(&g_apartLock);
+      // The store was opened again meanwhile (a backup restored): this file is
+      // no longer the replica.
+      if (g_opens != opens || g_dbPath != path)
+        throw SqliteError(SQLITE_ABORT, QStringLiteral("local database reopened"));
+      db.exec(QStringLiteral("COMMIT"));
+      g_apartTables.unite(writer.tables());
+      g_apartHistory = true;
+    } catch (...) {
+      error = std::current_exception();
+      try {
+        if (db.isOpen()) db.exec(QStringLiteral("ROLLBACK"));
+      } catch (...) {
+      }
+    }
+  }));
+  worker->start();
+  co_await qCoro(worker.get()).waitForFinished();
+  if (error) std::rethrow_exception(error);
 }
 
 QString LocalDb::filePath(const QString &bucket, const QString &objectPath) {

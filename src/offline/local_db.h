@@ -94,6 +94,27 @@ public:
   static Rows candidates(const QString &table, const QList<BackendFilter> &filters);
   static void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs);
 
+  // Where a pull stores what it fetched.
+  class Writer {
+  public:
+    virtual ~Writer() = default;
+    virtual void put(const QString &table, const QString &key, const Row &row) = 0;
+    virtual void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) = 0;
+    virtual bool setMeta(const QString &key, const std::optional<QString> &value) = 0;
+    // Entries of that user or of nobody waiting in the outbox.
+    virtual int outboxCountOwn(const QString &userId) = 0;
+  };
+  // The store itself, for use inside tx().
+  static Writer &here();
+  // Runs fn on another thread inside one transaction of a second connection
+  // to the file, which waits for the store's own writes to end and holds off
+  // new ones until it commits (a write of this thread meanwhile waits for it);
+  // from then on the documents of the tables it wrote are read afresh. For
+  // writes that would hold the window for long (a whole pull). fn's error rolls
+  // everything back and comes out of the task; so does a reopen of the store
+  // meanwhile.
+  static QCoro::Task<void> writeApart(std::function<void(Writer &)> fn);
+
   // --- History of document writes (this process only) ---
   struct DocChange {
     QString table;

@@ -637,11 +637,20 @@ QCoro::Task<bool> OfflineSync::pull() {
       }
     }
 
-    // Never overwrite the signed-in user's writes that still wait to be sent.
-    if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return false;
-
+    // Never overwrite the signed-in user's writes that still wait to be sent:
+    // checked inside the transaction that writes the pull.
     const QDateTime t = now();
-    TablePull::apply(result, t);
+    const QString writer = ownWriter();
+    bool ownWaiting = false;
+    const std::function<void(LocalDb::Writer &)> write = [&](LocalDb::Writer &into) {
+      ownWaiting = into.outboxCountOwn(writer) > 0;
+      if (!ownWaiting) TablePull::apply(result, t, into);
+    };
+    if (TablePull::rowCount(result) >= TablePull::kRowsWrittenApart)
+      co_await LocalDb::writeApart(write);
+    else
+      LocalDb::tx([&] { write(LocalDb::here()); });
+    if (ownWaiting) co_return false;
     lastSync_ = t;
     lastPullAt_ = t;
     if (full) {

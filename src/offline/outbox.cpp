@@ -214,7 +214,11 @@ int LocalDb::outboxCount() {
 }
 
 int LocalDb::outboxCountOwn(const QString &userId) {
-  auto st = db().prepare(QStringLiteral("SELECT extra FROM outbox"));
+  return Outbox::countOwn(db(), userId);
+}
+
+int Outbox::countOwn(SqliteDb &db, const QString &userId) {
+  auto st = db.prepare(QStringLiteral("SELECT extra FROM outbox"));
   int n = 0;
   while (st.step()) {
     const QJsonValue uid = extraOrEmpty(st, 0).value(QStringLiteral("uid"));

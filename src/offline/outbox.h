@@ -43,4 +43,6 @@ void prepareCounts(SqliteDb &db);
 // Changes each time the store is opened again (a reopen, a restored backup):
 // entries read before then may be gone.
 quint64 storeGeneration();
+// Entries of that user or of nobody, on a given connection.
+int countOwn(SqliteDb &db, const QString &userId);
 } // namespace Outbox

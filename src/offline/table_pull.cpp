@@ -106,29 +106,38 @@ private:
 };
 } // namespace
 
+void apply(const PullResult &result, const QDateTime &now, LocalDb::Writer &into) {
+  for (const Fetched &f : result.tables) {
+    const QStringList &keys = TableCatalogue::of(f.table).keyColumns;
+    if (f.merge) {
+      for (const Row &row : f.rows)
+        into.put(f.table, keyOf(keys, row), row);
+    } else {
+      QList<std::pair<QString, Row>> docs;
+      docs.reserve(f.rows.size());
+      for (const Row &row : f.rows)
+        docs.append({keyOf(keys, row), row});
+      into.replaceTable(f.table, docs);
+    }
+  }
+  for (const Fetched &f : result.tables)
+    if (f.cursor) into.setMeta(cursorKey(result.hotelId, f.table), *f.cursor);
+  for (const auto &[key, value] : result.access)
+    into.setMeta(key, value);
+  into.setMeta(QStringLiteral("lastSync"), localStamp(now));
+  into.setMeta(QStringLiteral("hasData:") + result.hotelId, QStringLiteral("1"));
+}
+
 void apply(const PullResult &result, const QDateTime &now) {
   LargePageCache cache;
-  LocalDb::tx([&] {
-    for (const Fetched &f : result.tables) {
-      const QStringList &keys = TableCatalogue::of(f.table).keyColumns;
-      if (f.merge) {
-        for (const Row &row : f.rows)
-          LocalDb::put(f.table, keyOf(keys, row), row);
-      } else {
-        QList<std::pair<QString, Row>> docs;
-        docs.reserve(f.rows.size());
-        for (const Row &row : f.rows)
-          docs.append({keyOf(keys, row), row});
-        LocalDb::replaceTable(f.table, docs);
-      }
-    }
-    for (const Fetched &f : result.tables)
-      if (f.cursor) LocalDb::setMeta(cursorKey(result.hotelId, f.table), *f.cursor);
-    for (const auto &[key, value] : result.access)
-      LocalDb::setMeta(key, value);
-    LocalDb::setMeta(QStringLiteral("lastSync"), localStamp(now));
-    LocalDb::setMeta(QStringLiteral("hasData:") + result.hotelId, QStringLiteral("1"));
-  });
+  LocalDb::tx([&] { apply(result, now, LocalDb::here()); });
+}
+
+qsizetype rowCount(const PullResult &result) {
+  qsizetype n = 0;
+  for (const Fetched &f : result.tables)
+    n += f.rows.size();
+  return n;
 }
 
 QString signature(const Watch &watch, const Rows &rows) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "offline/local_db.h"
+
 #include "offline/pull_rule.h"
 #include "offline/row.h"
 
@@ -67,9 +69,15 @@ struct PullResult {
   QList<std::pair<QString, QString>> access;
 };
 
-// Applies a pull to the replica in one transaction: tables, cursors, access
-// answers, "lastSync" and "hasData:". Throws, with nothing applied, on failure.
+// Writes a pull: tables, cursors, access answers, "lastSync" and "hasData:".
+// The caller runs it in one transaction.
+void apply(const PullResult &result, const QDateTime &now, LocalDb::Writer &into);
+// The same in one transaction of the store. Throws, with nothing applied, on failure.
 void apply(const PullResult &result, const QDateTime &now);
+// How many rows the pull brought.
+qsizetype rowCount(const PullResult &result);
+// From this many rows a pull is written apart from the window's thread.
+constexpr qsizetype kRowsWrittenApart = 2000;
 
 // "lastSync" text of a local time, without zone.
 QString localStamp(const QDateTime &t);

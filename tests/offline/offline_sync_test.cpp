@@ -7,6 +7,7 @@
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/offline_sync.h"
+#include "offline/table_pull.h"
 
 #include <QDir>
 #include <QFile>
@@ -448,12 +449,19 @@ TEST_F(PullTest, OwnQueuedWritesHoldThePullBack) {
   queueAs("someone-else", "hotel_rooms", "insert", room("x"));
   EXPECT_TRUE(test::await(sync().initialPull(kHotel))); // another user's entry does not
 
-  backend->tables["hotel_rooms"] = {stamped("b", "2025-05-01T10:00:00Z")};
-  OfflineSync::resetForTests();
-  OfflineSync::setClockForTests([this] { return clock; });
   queue("hotel_rooms", "update", QJsonObject{{"status", "x"}});
-  EXPECT_FALSE(test::await(sync().initialPull(kHotel)));
-  EXPECT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+  // A small pull is written here, a large one apart: both hold back alike.
+  for (const qsizetype rows : {qsizetype(1), TablePull::kRowsWrittenApart}) {
+    SCOPED_TRACE(rows);
+    backend->tables["hotel_rooms"].clear();
+    for (qsizetype i = 0; i < rows; ++i)
+      backend->tables["hotel_rooms"].append(
+          stamped((QByteArray("b") + QByteArray::number(i)).constData(), "2025-05-01T10:00:00Z"));
+    OfflineSync::resetForTests();
+    OfflineSync::setClockForTests([this] { return clock; });
+    EXPECT_FALSE(test::await(sync().initialPull(kHotel)));
+    EXPECT_EQ(localIds("hotel_rooms"), QStringList{"a"});
+  }
 }
 
 TEST_F(PullTest, RefusedTableIsLeftOutAndANetworkFailureAppliesNothing) {

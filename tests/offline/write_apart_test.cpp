@@ -1,0 +1,108 @@
+#include "test_support.h"
+
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+
+#include <QJsonArray>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+Row room(const QString &id, const QString &status) {
+  return Row{{"id", id}, {"provider_id", "p1"}, {"room_number", id}, {"status", status}};
+}
+
+QList<std::pair<QString, Row>> rooms(int count, const QString &status) {
+  QList<std::pair<QString, Row>> docs;
+  for (int i = 0; i < count; ++i)
+    docs.append({QString::number(i), room(QString::number(i), status)});
+  return docs;
+}
+
+QStringList statuses() {
+  QStringList out;
+  const QueryResult rows = test::await(OfflineClient::instance()
+                                           .from("hotel_rooms")
+                                           .select("status")
+                                           .eq("provider_id", "p1")
+                                           .exec());
+  for (const Row &r : rows.rows())
+    out << r.value("status").toString();
+  out.removeDuplicates();
+  return out;
+}
+
+class WriteApart : public ::testing::Test {
+protected:
+  void SetUp() override {
+    OfflineClient::resetForTests();
+    LocalDb::tx([] { LocalDb::replaceTable("hotel_rooms", rooms(50, "available")); });
+  }
+  void TearDown() override { OfflineClient::resetForTests(); }
+  test::FreshDb db;
+};
+
+TEST_F(WriteApart, ReadsAfterwardsSeeTheNewDocumentsAndTheHistoryStartsAgain) {
+  ASSERT_EQ(statuses(), QStringList{"available"}); // decoded and kept in memory
+  const quint64 mark = LocalDb::changeMark();
+  const std::function<void(LocalDb::Writer &)> fn = [](LocalDb::Writer &w) {
+    w.replaceTable("hotel_rooms", rooms(50, "cleaning"));
+    w.put("hotel_rooms", "7", room("7", "occupied"));
+    w.setMeta("lastSync", QStringLiteral("x"));
+  };
+  test::await(LocalDb::writeApart(fn));
+  EXPECT_EQ(statuses(), (QStringList{"cleaning", "occupied"}));
+  EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 50);
+  EXPECT_EQ(LocalDb::getMeta("lastSync"), QStringLiteral("x"));
+  EXPECT_FALSE(LocalDb::changesSince(mark));
+}
+
+// What fails leaves the store as it was: an error of the writes, or the
+// store opened again meanwhile (a backup restored).
+TEST_F(WriteApart, AFailureOrAReopenMeanwhileStoresNothing) {
+  const struct {
+    const char *what;
+    bool reopen;
+  } cases[] = {{"the writes fail", false}, {"the store is opened again", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::function<void(LocalDb::Writer &)> fn = [&c](LocalDb::Writer &w) {
+      w.replaceTable("hotel_rooms", rooms(3, "cleaning"));
+      if (!c.reopen) throw std::runtime_error("refused");
+      QThread::msleep(300); // the reopen below runs meanwhile
+    };
+    if (c.reopen) QTimer::singleShot(50, [] { LocalDb::reopen(); });
+    EXPECT_ANY_THROW(test::await(LocalDb::writeApart(fn)));
+    EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 50);
+    EXPECT_EQ(statuses(), QStringList{"available"});
+  }
+}
+
+// A write of the window's thread while a write apart holds the file waits
+// for it, and both land.
+TEST_F(WriteApart, AWriteMeanwhileWaitsAndBothLand) {
+  bool written = false;
+  QTimer::singleShot(50, [&] {
+    test::await(
+        OfflineClient::instance().from("hotel_rooms").insert(room("new", "available")).exec());
+    written = true;
+  });
+  const std::function<void(LocalDb::Writer &)> fn = [](LocalDb::Writer &w) {
+    w.put("hotel_rooms", "3", room("3", "maintenance"));
+    QThread::msleep(300);
+  };
+  test::await(LocalDb::writeApart(fn));
+  while (!written)
+    QCoreApplication::processEvents();
+  const Rows all = LocalDb::all("hotel_rooms");
+  EXPECT_EQ(all.size(), 51);
+  EXPECT_EQ(LocalDb::allWhere("hotel_rooms", "id", QJsonArray{"3"}).value(0).value("status"),
+            "maintenance");
+}
+
+} // namespace
