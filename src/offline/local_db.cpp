@@ -379,8 +379,16 @@ Rows wholeTable(const QString &table) {
   auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs WHERE tbl = ? ORDER BY k"));
   st.bind(1, table);
   Rows out;
-  while (st.step())
-    if (auto row = decoded(prefix, st.bytes(0), st.bytes(1))) out.append(std::move(*row));
+  QByteArray cacheKey = prefix;
+  while (st.step()) {
+    const QByteArray k = st.bytes(0);
+    cacheKey.truncate(prefix.size());
+    cacheKey += k;
+    if (const Row *known = g_docs.object(cacheKey))
+      out.append(*known);
+    else if (auto row = decoded(prefix, k, st.bytes(1)))
+      out.append(std::move(*row));
+  }
   return out;
 }
 
@@ -896,23 +904,45 @@ Rows readWay(const QString &table, const Way &driver, const QList<Way> &others) 
     extra += QStringLiteral(" AND ") + c.where;
     extraParams << c.params;
   }
-  QList<std::pair<QByteArray, QByteArray>> found; // key, stored text
+  // Documents already decoded are taken from memory without copying their text.
+  struct Found {
+    QByteArray key;
+    std::optional<Row> row;
+    QByteArray stored;
+  };
+  std::vector<Found> found;
+  const QByteArray prefix = cachePrefix(table);
+  QByteArray cacheKey = prefix;
   for (const DocIndex::Sql &p : drivingPieces(driver)) {
     auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs") + indexHint(driver) +
                            QStringLiteral(" WHERE tbl = ? AND ") + p.where + extra);
     st.bind(1, table);
     bindAll(st, 2, p.params);
     bindAll(st, 2 + int(p.params.size()), extraParams);
-    while (st.step())
-      found.append({st.bytes(0), st.bytes(1)});
+    while (st.step()) {
+      QByteArray k = st.bytes(0);
+      cacheKey.truncate(prefix.size());
+      cacheKey += k;
+      if (const Row *known = g_docs.object(cacheKey))
+        found.push_back({std::move(k), *known, {}});
+      else
+        found.push_back({std::move(k), std::nullopt, st.bytes(1)});
+    }
   }
-  std::sort(found.begin(), found.end(),
-            [](const auto &a, const auto &b) { return a.first < b.first; });
-  const QByteArray prefix = cachePrefix(table);
+  std::vector<size_t> order(found.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return found[a].key < found[b].key; });
   Rows out;
-  out.reserve(found.size());
-  for (const auto &[k, stored] : found)
-    if (auto row = decoded(prefix, k, stored)) out.append(std::move(*row));
+  out.reserve(qsizetype(found.size()));
+  for (const size_t i : order) {
+    Found &f = found[i];
+    if (f.row)
+      out.append(std::move(*f.row));
+    else if (auto row = decoded(prefix, f.key, f.stored))
+      out.append(std::move(*row));
+  }
   return out;
 }
 
