@@ -8,6 +8,7 @@
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
+#include "core/ui/text.h"
 #include "features/front_desk/models/hs_controller.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/services/hotel_system_service.h"
@@ -54,11 +55,11 @@ qint64 centsOf(qint64 millis) {
   return millis >= 0 ? (millis + 5) / 10 : -((-millis + 5) / 10);
 }
 
-// Keeps a sign beside its digits inside a right-to-left line.
+// Keeps a sign before its digits inside a right-to-left line: the signed
+// number is embedded left to right.
 QString ltr(const QString &text) {
-  return text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+'))
-             ? QChar(0x200E) + text
-             : text;
+  if (!text.startsWith(QLatin1Char('-')) && !text.startsWith(QLatin1Char('+'))) return text;
+  return QChar(0x202A) + text + QChar(0x202C);
 }
 
 qint64 storedMillis(const Row &row, const char *key) {
@@ -67,6 +68,8 @@ qint64 storedMillis(const Row &row, const char *key) {
 
 QLabel *cell(const QString &text, bool bold = false) {
   auto *l = new QLabel(text);
+  // Figures start where their column's head starts, whatever their direction.
+  l->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
   l->setStyleSheet(
       QStringLiteral("color:%1;font-weight:%2;").arg(HsC::ink.name()).arg(bold ? 800 : 500));
   return l;
@@ -257,9 +260,7 @@ DayCloseScreen::DayCloseScreen(QString providerId, double todayRoomRevenue, int 
   for (const QString &label :
        {QStringLiteral("أجور إقامة اليوم"), QStringLiteral("تكاليف إضافية"),
         QStringLiteral("المقبوضات المسجّلة"), QStringLiteral("فرق الصندوق")}) {
-    auto *tile = new KpiTile(label, money(0), HsC::ink);
-    tile->setObjectName(QStringLiteral("tile") + QString::number(tiles_.size()));
-    tiles_ << tile;
+    tiles_ << new KpiTile(label, money(0), HsC::ink);
   }
   tiles_[0]->setColor(HsC::blue);
   tiles_[1]->setColor(HsC::amber);
@@ -269,8 +270,11 @@ DayCloseScreen::DayCloseScreen(QString providerId, double todayRoomRevenue, int 
   auto *card = new Card;
   pill_ = new Chip(QStringLiteral("مفتوحة"), HsC::amber);
   pill_->setObjectName(QStringLiteral("statePill"));
-  card->addHeading(QStringLiteral("مطابقة الصندوق"), pill_,
-                   QStringLiteral("يوم العمل ") + day_.toString(QStringLiteral("yyyy-MM-dd")));
+  Text *heading =
+      card->addHeading(QStringLiteral("مطابقة الصندوق"), pill_,
+                       QStringLiteral("يوم العمل ") + day_.toString(QStringLiteral("yyyy-MM-dd")));
+  HsStyle::sheet(heading,
+                 QStringLiteral("color:%1;font-size:12pt;font-weight:800;").arg(HsC::ink.name()));
   auto *table = new QGridLayout;
   table->setHorizontalSpacing(12);
   table->setVerticalSpacing(8);

@@ -29,6 +29,11 @@ QString at(const char *hotelTime) {
          QStringLiteral("Z");
 }
 
+// The text as read, without the marks that keep a sign beside its digits.
+QString bare(QString text) {
+  return text.remove(QChar(0x202A)).remove(QChar(0x202C));
+}
+
 QString sym() {
   return HotelProfile::currencySymbol();
 }
@@ -72,9 +77,9 @@ protected:
     return *screen;
   }
   QString label(const QString &name) const { return screen->findChild<QLabel *>(name)->text(); }
-  QString tile(int i) const {
-    return screen->findChild<KpiTile *>(QStringLiteral("tile") + QString::number(i))->value();
-  }
+  KpiTile *tileAt(int i) const { return screen->findChildren<KpiTile *>().value(i); }
+  // A tile's value as read, without the marks that keep a sign in place.
+  QString tile(int i) const { return bare(tileAt(i)->value()); }
   QPushButton *closeButton() const { return screen->findChild<QPushButton *>("closeDay"); }
   QString toastText() const {
     HsSnackBar *bar = hs::currentSnackBar(screen.get());
@@ -165,7 +170,7 @@ TEST_F(DayCloseTest, DifferencesWithinNineThousandthsCountAsMatched) {
     SCOPED_TRACE(k.typed);
     screen->entry("cash")->setText(QString::fromUtf8(k.typed));
     QLabel *row = screen->findChild<QLabel *>("diff_cash");
-    EXPECT_EQ(row->text().remove(QChar(0x200E)), k.row);
+    EXPECT_EQ(bare(row->text()), k.row);
     EXPECT_TRUE(row->styleSheet().contains(k.colour)) << row->styleSheet().toStdString();
     EXPECT_EQ(label("verdict"), k.verdict);
     EXPECT_TRUE(closeButton()->isEnabled());
@@ -272,8 +277,8 @@ TEST_F(DayCloseTest, ASecondCloseOfTheDayFailsAndShowsTheStoredOne) {
   EXPECT_EQ(closes().size(), 1);
   EXPECT_EQ(screen->entry("cash")->text(), "90.0");
   EXPECT_EQ(tile(0), "111.00 " + sym());
-  EXPECT_EQ(tile(3), QChar(0x200E) + QStringLiteral("-10.00 ") + sym());
-  EXPECT_EQ(screen->findChild<KpiTile *>("tile3")->color(), HsC::red);
+  EXPECT_EQ(tile(3), "-10.00 " + sym());
+  EXPECT_EQ(tileAt(3)->color(), HsC::red);
 }
 
 TEST_F(DayCloseTest, TextsOfAmounts) {

@@ -372,7 +372,6 @@ QWidget *AccountsView::dayCloseEntry() {
        hsv::note(QStringLiteral("طابق المقبوضات المسجّلة اليوم مع الفعلي في الصندوق لكل وسيلة "
                                 "دفع، ثم أغلق اليومية.")),
        open});
-  card->setObjectName(QStringLiteral("dayCloseEntry"));
   return card;
 }
 

@@ -3,6 +3,7 @@
 #include "core/ui/hs_style.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -15,12 +16,18 @@ enum Column { Day, Category, Note, Amount, ColumnCount };
 class TagDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    const QSize text = QStyledItemDelegate::sizeHint(option, index);
+    return {text.width() + 28, text.height()};
+  }
   void paint(QPainter *p, const QStyleOptionViewItem &option,
              const QModelIndex &index) const override {
+    // The row's background only; the text goes into the tag.
     QStyleOptionViewItem plain = option;
     initStyleOption(&plain, index);
     plain.text.clear();
-    QStyledItemDelegate::paint(p, plain, index);
+    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &plain, p, option.widget);
     const QString text = index.data().toString();
     const QFontMetrics fm(option.font);
     const int w = std::min(fm.horizontalAdvance(text) + 16, option.rect.width() - 8);
@@ -41,6 +48,13 @@ public:
     p->restore();
   }
 };
+
+// The desk reads right to left: texts start on the right, amounts end on the
+// left, heads over their columns alike.
+int alignmentOf(int column) {
+  return int(Qt::AlignAbsolute | Qt::AlignVCenter |
+             (column == Amount ? Qt::AlignLeft : Qt::AlignRight));
+}
 
 } // namespace
 
@@ -76,8 +90,7 @@ QVariant ExpenseRegisterModel::data(const QModelIndex &index, int role) const {
     if (index.column() == Day) return HsC::muted;
     return HsC::ink;
   case Qt::TextAlignmentRole:
-    return int((index.column() == Amount ? Qt::AlignTrailing : Qt::AlignLeading) |
-               Qt::AlignVCenter);
+    return alignmentOf(index.column());
   case Qt::FontRole:
     if (index.column() == Amount) {
       QFont f;
@@ -92,8 +105,7 @@ QVariant ExpenseRegisterModel::data(const QModelIndex &index, int role) const {
 QVariant ExpenseRegisterModel::headerData(int section, Qt::Orientation orientation,
                                           int role) const {
   if (orientation != Qt::Horizontal) return {};
-  if (role == Qt::TextAlignmentRole)
-    return int((section == Amount ? Qt::AlignTrailing : Qt::AlignLeading) | Qt::AlignVCenter);
+  if (role == Qt::TextAlignmentRole) return alignmentOf(section);
   if (role != Qt::DisplayRole) return {};
   static const char16_t *const heads[] = {u"التاريخ", u"البند", u"البيان", u"المبلغ"};
   return section >= 0 && section < ColumnCount ? QString::fromUtf16(heads[section]) : QVariant();
@@ -116,9 +128,9 @@ ExpenseRegister::ExpenseRegister(const QList<HsExpense> &expenses, QWidget *pare
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(34);
   QHeaderView *head = horizontalHeader();
-  head->setSectionResizeMode(QHeaderView::Stretch);
-  head->setSectionResizeMode(Day, QHeaderView::ResizeToContents);
-  head->setSectionResizeMode(Category, QHeaderView::ResizeToContents);
+  head->setSectionResizeMode(QHeaderView::ResizeToContents);
+  head->setSectionResizeMode(Note, QHeaderView::Stretch);
+  head->setMinimumSectionSize(90);
   head->setHighlightSections(false);
   setStyleSheet(QStringLiteral("QTableView{background:white;alternate-background-color:%1;"
                                "border:none;}"

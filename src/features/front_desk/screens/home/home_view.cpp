@@ -151,7 +151,6 @@ void HomeView::rebuild() {
       hsv::card({hsv::heading(QStringLiteral("🛫 مغادرة اليوم"),
                               QString::number(s.departures) + QStringLiteral(" نزيل")),
                  departuresList()});
-  departures->setObjectName(QStringLiteral("departuresCard"));
   column_->addWidget(departures);
   if (parts.pendingList)
     column_->addWidget(

@@ -341,12 +341,13 @@ TEST_F(AccountsViewTest, DayCloseEntryPushesTheDayClosePage) {
   change([](HsController &c) { c.reservations = {resv(false, HsResStatus::inHouse, 0)}; });
   QTest::mouseClick(tab("cash"), Qt::LeftButton);
   settle();
-  QWidget *entry = view()->findChild<QWidget *>("dayCloseEntry");
-  ASSERT_TRUE(entry);
+  auto *openButton = view()->findChild<QPushButton *>("openDayClose");
+  ASSERT_TRUE(openButton);
+  QWidget *entry = openButton->parentWidget();
   const QStringList seen = texts(entry);
   const int offset = int(QDate::currentDate().daysTo(HsController::today()));
   EXPECT_TRUE(seen.contains("إغلاق اليومية — " + hsDayLong(offset)));
-  QTest::mouseClick(view()->findChild<QPushButton *>("openDayClose"), Qt::LeftButton);
+  QTest::mouseClick(openButton, Qt::LeftButton);
   ASSERT_EQ(revenues, QList<double>{100});
   EXPECT_EQ(nav.top()->objectName(), "dayClosePage");
 }

@@ -105,8 +105,9 @@ TEST_F(HomeViewTest, DeparturesSettledUpToFourThousandths) {
 
 TEST_F(HomeViewTest, NoDepartureShowsTheCountZeroAndALine) {
   openHome("reception", {"res"});
-  QWidget *card = view()->findChild<QWidget *>("departuresCard");
-  ASSERT_TRUE(card);
+  QWidget *list = view()->findChild<QWidget *>("departuresList");
+  ASSERT_TRUE(list);
+  QWidget *card = list->parentWidget();
   const QStringList seen = texts(card);
   EXPECT_TRUE(seen.contains("0 نزيل"));
   EXPECT_TRUE(seen.contains("لا توجد مغادرة اليوم."));
