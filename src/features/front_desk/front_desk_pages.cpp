@@ -1,6 +1,8 @@
 #include "features/front_desk/front_desk_pages.h"
 
 #include "core/page_registry.h"
+#include "features/front_desk/screens/accounts/accounts_view.h"
+#include "features/front_desk/screens/home/home_view.h"
 
 namespace {
 
@@ -39,9 +41,15 @@ void defineSections(PageRegistry &r) {
     r.define(p);
 }
 
+// The sections this area draws itself.
+void provideViews() {
+  PageRegistry::global().provide(QStringLiteral("home"), makeHomePage);
+  PageRegistry::global().provide(QStringLiteral("acc"), makeAccountsPage);
+}
+
 } // namespace
 
 void registerFrontDeskPages() {
-  static const bool once = (defineSections(PageRegistry::global()), true);
+  static const bool once = (defineSections(PageRegistry::global()), provideViews(), true);
   Q_UNUSED(once);
 }

@@ -167,6 +167,7 @@ public:
   QCoro::Task<bool> reject(QString reservationId, std::optional<QString> reason = std::nullopt);
   QCoro::Task<HsZvCancelResult> cancelZv(QString bookingId, QString reason);
   double revenueZv() const;
+  // revenueZv at the hotel's commission rate, in whole units.
   double commissionZv() const;
   int internalCount() const;
 

@@ -1,7 +1,7 @@
 #include "features/front_desk/models/hs_controller.h"
 
-#include "features/marketplace/provider_booking_service.h"
 #include "features/front_desk/services/hotel_system_service.h"
+#include "features/marketplace/provider_booking_service.h"
 #include "platform/backend/backend_error.h"
 
 #include <QJsonObject>
@@ -181,10 +181,12 @@ double HsController::revenueZv() const {
 }
 
 double HsController::commissionZv() const {
-  // Counted in thousandths first, so that a sum such as 5094.999999999999
-  // is the 5095 it stands for; then a tenth, half away from zero.
+  // The hotel's own rate (percent; none read yet counts as 0). Counted in
+  // thousandths first, so that a sum such as 5094.999999999999 is the 5095 it
+  // stands for; then whole units, half away from zero.
   const qint64 millis = std::llround(revenueZv() * 1000);
-  const qint64 units = millis >= 0 ? (millis + 5000) / 10000 : -((-millis + 5000) / 10000);
+  const qint64 fee = std::llround(double(millis) * commissionRate.value_or(0) / 100);
+  const qint64 units = fee >= 0 ? (fee + 500) / 1000 : -((-fee + 500) / 1000);
   return double(units);
 }
 

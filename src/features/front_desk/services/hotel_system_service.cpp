@@ -40,9 +40,10 @@ void requireDayCloseAmounts(const QMap<QString, double> &amounts, bool counted) 
     sv::amount(v, !counted);
 }
 
-// [start, start + 24 h) of a hotel calendar day, as stored timestamps.
-std::pair<QString, QString> dayWindow(const QDate &date) {
-  const QDateTime start = BusinessClock::midnightUtc(date);
+// [start, start + 24 h) of a business day that starts at that hour on the
+// hotel clock, as stored timestamps.
+std::pair<QString, QString> dayWindow(const QDate &date, int dayStartHour) {
+  const QDateTime start = BusinessClock::midnightUtc(date).addSecs(qint64(dayStartHour) * 3600);
   return {sv::iso(start), sv::iso(start.addSecs(24 * 3600))};
 }
 
@@ -350,9 +351,9 @@ QCoro::Task<Rows> HotelSystemService::fetchChargesOfStays(QString providerId, QJ
   return amountsOfStays(QStringLiteral("hotel_folio_charges"), providerId, stayIds);
 }
 
-QCoro::Task<QMap<QString, double>> HotelSystemService::fetchReceiptsByMethod(QString providerId,
-                                                                             QDate date) {
-  const auto [start, end] = dayWindow(date);
+QCoro::Task<QMap<QString, double>>
+HotelSystemService::fetchReceiptsByMethod(QString providerId, QDate date, int dayStartHour) {
+  const auto [start, end] = dayWindow(date, dayStartHour);
   const Rows rows = (co_await from("hotel_payments")
                          .select("method, amount")
                          .eq("provider_id", providerId)
@@ -369,8 +370,9 @@ QCoro::Task<QMap<QString, double>> HotelSystemService::fetchReceiptsByMethod(QSt
   co_return sums;
 }
 
-QCoro::Task<double> HotelSystemService::fetchExtrasForDay(QString providerId, QDate date) {
-  const auto [start, end] = dayWindow(date);
+QCoro::Task<double> HotelSystemService::fetchExtrasForDay(QString providerId, QDate date,
+                                                          int dayStartHour) {
+  const auto [start, end] = dayWindow(date, dayStartHour);
   const Rows rows = (co_await from("hotel_folio_charges")
                          .select("amount")
                          .eq("provider_id", providerId)

@@ -106,9 +106,13 @@ public:
   // The same, for the given stays only (looked up through the stay_id index).
   static QCoro::Task<Rows> fetchPaymentsOfStays(QString providerId, QJsonArray stayIds);
   static QCoro::Task<Rows> fetchChargesOfStays(QString providerId, QJsonArray stayIds);
-  // Day-close key to the sum received on that hotel day; agency credit left out.
-  static QCoro::Task<QMap<QString, double>> fetchReceiptsByMethod(QString providerId, QDate date);
-  static QCoro::Task<double> fetchExtrasForDay(QString providerId, QDate date);
+  // Day-close key to the sum received on that business day, which runs for
+  // 24 h from its day-start hour on the hotel clock; agency credit left out.
+  static QCoro::Task<QMap<QString, double>> fetchReceiptsByMethod(QString providerId, QDate date,
+                                                                  int dayStartHour = 0);
+  // The folio charges of the same window.
+  static QCoro::Task<double> fetchExtrasForDay(QString providerId, QDate date,
+                                               int dayStartHour = 0);
   static QCoro::Task<Rows> fetchExpenses(QString providerId);
   static QCoro::Task<void> addExpense(QString providerId, QString category, QString note,
                                       double amount);

@@ -200,6 +200,7 @@ TEST(HsControllerPages, SectionsFollowOwnerRoleAndPermissions) {
 
 TEST(HsControllerFigures, AccountsSummaryAndDailyLists) {
   HsController c;
+  c.commissionRate = 10;
   const auto res = [](bool platform, HsResStatus status, double paid, int in, int out) {
     HsReservation r;
     r.platform = platform;
@@ -236,20 +237,26 @@ TEST(HsControllerFigures, AccountsSummaryAndDailyLists) {
   EXPECT_EQ(c.pending().size(), 1);
 }
 
-TEST(HsControllerFigures, CommissionIsATenthOfTheRevenueRoundedHalfAway) {
+TEST(HsControllerFigures, CommissionIsTheHotelsRateOfTheRevenueRoundedHalfAway) {
   const struct {
     QList<double> paid;
     double commission;
+    std::optional<double> rate = 10;
   } cases[] = {
       {{1255}, 126},
       {{1244.9}, 124},
+      {{25}, 3},
+      {{24}, 2},
       // Sums to 5094.999999999999 in binary floating point: 5095 stands.
       {{1971.27, 708.87, 1290.84, 413.91, 686.36, 23.75}, 510},
       {{}, 0},
+      {{1000}, 124, 12.4},
+      {{1000}, 0, std::nullopt},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(testing::Message() << "commission " << k.commission);
     HsController c;
+    c.commissionRate = k.rate;
     for (double p : k.paid) {
       HsReservation r;
       r.platform = true;

@@ -140,6 +140,8 @@ TEST_F(MainScreenTest, LandsOnTheRolesSectionOrTheFirstOfferedOne) {
 // A section the user lacks shows the refusal card in its place; the outlet
 // role has no home.
 TEST_F(MainScreenTest, RefusedSectionShowsTheRefusalCard) {
+  for (const QString &id : kSectionIds)
+    PageRegistry::global().withdraw(id);
   provide({"home", "board", "out"});
   signIn("outlet", {});
   replies["hotel_outlet_list"] = [](const QJsonObject &) {

@@ -1,0 +1,259 @@
+#include "features/front_desk/screens/home/home_view.h"
+
+#include "core/page_registry.h"
+#include "core/ui/card.h"
+#include "core/ui/chip.h"
+#include "core/ui/hs_style.h"
+#include "core/ui/kpi_tile.h"
+#include "features/front_desk/models/hs_controller.h"
+#include "features/front_desk/screens/accounts/new_expense_dialog.h"
+#include "features/front_desk/screens/home/home_parts.h"
+#include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/front_desk/screens/hs_view_kit.h"
+#include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/hs_format.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+HomeParts &homeParts() {
+  static HomeParts parts;
+  return parts;
+}
+
+double departureBalance(const HsReservation &r) {
+  return r.baseTotal() + r.extras - r.paid;
+}
+
+bool departureDue(double balance) {
+  return toMillis(balance) > 4;
+}
+
+namespace {
+
+QHBoxLayout *tileRow(const QList<KpiTile *> &tiles) {
+  auto *row = new QHBoxLayout;
+  row->setSpacing(10);
+  for (KpiTile *t : tiles)
+    row->addWidget(t, 1);
+  return row;
+}
+
+QString percent(double fraction) {
+  return QString::number(qint64(std::llround(fraction * 100))) + QLatin1Char('%');
+}
+
+QString units(qint64 millis) {
+  return QString::number(double(millis) / 1000.0, 'f', 2);
+}
+
+} // namespace
+
+HomeView::HomeView(HotelSystemScreen &host, QWidget *parent) : QWidget(parent), host_(host) {
+  setObjectName(QStringLiteral("homeView"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(12);
+  connect(&host_.controller(), &HsController::changed, this, &HomeView::rebuild);
+  rebuild();
+}
+
+void HomeView::rebuild() {
+  while (QLayoutItem *item = column_->takeAt(0)) {
+    if (QWidget *w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    if (QLayout *l = item->layout()) {
+      while (QLayoutItem *inner = l->takeAt(0)) {
+        if (QWidget *w = inner->widget()) {
+          w->hide();
+          w->deleteLater();
+        }
+        delete inner;
+      }
+    }
+    delete item;
+  }
+  const HsController &c = host_.controller();
+  const HomeParts &parts = homeParts();
+  const QString symbol = HotelProfile::currencySymbol();
+
+  if (!c.access.isOwner && c.access.role == QStringLiteral("reception")) {
+    PageContext ctx;
+    ctx.providerId = host_.providerId();
+    ctx.hotelName = host_.hotelName();
+    ctx.embedded = true;
+    ctx.host = &host_;
+    if (QWidget *bar = PageRegistry::global().make(kShiftBarPage, ctx)) column_->addWidget(bar);
+  }
+
+  const HsStats s = c.stats();
+  const auto &m = c.metrics;
+  const QString none = QStringLiteral("—");
+  column_->addLayout(tileRow({
+      hsv::kpi(m ? percent(m->tonight.occupancy) : none, QStringLiteral("الإشغال الليلة"),
+               HsC::blue),
+      hsv::kpi(QString::number(s.available), QStringLiteral("متاحة الآن"), HsC::green),
+      hsv::kpi(QString::number(s.arrivals), QStringLiteral("وصول اليوم"), HsC::amber),
+      hsv::kpi(QString::number(s.departures), QStringLiteral("مغادرة اليوم"), HsC::red),
+  }));
+  column_->addLayout(tileRow({
+      hsv::kpi(m ? units(m->tonight.adr) : none, QStringLiteral("ADR الليلة ") + symbol, HsC::blue),
+      hsv::kpi(m ? units(m->tonight.revpar) : none, QStringLiteral("RevPAR الليلة ") + symbol,
+               HsC::blue),
+      hsv::kpi(m ? percent(m->monthToDate.occupancy) : none, QStringLiteral("إشغال الشهر"),
+               HsC::blue),
+  }));
+
+  QPointer<HotelSystemScreen> screen = &host_;
+  auto *buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  if (parts.newReservation) {
+    auto *b = hsv::btn(QStringLiteral("＋ حجز جديد"), [screen] {
+      if (screen && homeParts().newReservation) homeParts().newReservation(*screen);
+    });
+    b->setObjectName(QStringLiteral("homeNewReservation"));
+    buttons->addWidget(b);
+  }
+  if (parts.pickForCheckIn) {
+    auto *b = hsv::btn(QStringLiteral("تسجيل دخول"),
+                       [screen] {
+                         if (screen && homeParts().pickForCheckIn)
+                           homeParts().pickForCheckIn(*screen);
+                       },
+                       {.outlined = true});
+    b->setObjectName(QStringLiteral("homeCheckIn"));
+    buttons->addWidget(b);
+  }
+  if (canExpense(c)) {
+    auto *b = hsv::btn(QStringLiteral("＋ مصروف"),
+                       [screen] {
+                         if (screen) openNewExpense(*screen);
+                       },
+                       {.outlined = true});
+    b->setObjectName(QStringLiteral("homeExpense"));
+    buttons->addWidget(b);
+  }
+  buttons->addStretch(1);
+  column_->addLayout(buttons);
+
+  if (parts.arrivalsList)
+    column_->addWidget(hsv::card(
+        {hsv::heading(QStringLiteral("🛬 وصول اليوم")), parts.arrivalsList(host_)}));
+  auto *departures =
+      hsv::card({hsv::heading(QStringLiteral("🛫 مغادرة اليوم"),
+                              QString::number(s.departures) + QStringLiteral(" نزيل")),
+                 departuresList()});
+  column_->addWidget(departures);
+  if (parts.pendingList)
+    column_->addWidget(
+        hsv::card({hsv::heading(QStringLiteral("📥 طلبات زنتافو"), QStringLiteral("بانتظار ردك")),
+                   parts.pendingList(host_)}));
+}
+
+QWidget *HomeView::departuresList() {
+  const QList<HsReservation> leaving = host_.controller().departuresToday();
+  auto *w = new QWidget;
+  w->setObjectName(QStringLiteral("departuresList"));
+  auto *col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(4);
+  if (leaving.isEmpty()) {
+    col->addWidget(hsv::note(QStringLiteral("لا توجد مغادرة اليوم.")));
+    return w;
+  }
+  int settled = 0;
+  double due = 0;
+  for (const HsReservation &r : leaving) {
+    const double b = departureBalance(r);
+    if (departureDue(b))
+      due += b;
+    else
+      ++settled;
+  }
+  const bool owing = departureDue(due);
+  col->addLayout(tileRow({
+      hsv::kpi(QString::number(leaving.size()), QStringLiteral("مغادرون"), HsC::blue),
+      hsv::kpi(QString::number(settled), QStringLiteral("مسدَّد"), HsC::green),
+      hsv::kpi(hsMoney(due), QStringLiteral("متبقٍّ للتحصيل"), owing ? HsC::red : HsC::green),
+  }));
+  col->addSpacing(6);
+
+  QPointer<HotelSystemScreen> screen = &host_;
+  const bool canOpen = bool(homeParts().openFolio);
+  for (const HsReservation &r : leaving) {
+    auto *name = new QWidget;
+    auto *nameRow = new QHBoxLayout(name);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(8);
+    nameRow->addWidget(hsv::bold(r.guest));
+    nameRow->addWidget(hsv::srcTag(r.platform));
+    nameRow->addStretch(1);
+    const QString room = r.room.value_or(QStringLiteral("—"));
+
+    auto *end = new QWidget;
+    auto *endRow = new QHBoxLayout(end);
+    endRow->setContentsMargins(0, 0, 0, 0);
+    endRow->setSpacing(8);
+    const double b = departureBalance(r);
+    if (departureDue(b)) {
+      auto *amount = new QLabel(hsMoney(b));
+      amount->setObjectName(QStringLiteral("departureDue"));
+      amount->setStyleSheet(QStringLiteral("color:%1;font-weight:800;").arg(HsC::red.name()));
+      endRow->addWidget(amount);
+    } else {
+      auto *paid = new Chip(QStringLiteral("مسدَّد"), HsC::green);
+      paid->setObjectName(QStringLiteral("departurePaid"));
+      endRow->addWidget(paid);
+    }
+    if (canOpen) {
+      const HsReservation stay = r;
+      auto *folio = hsv::btn(QStringLiteral("كشف الحساب"),
+                             [screen, stay, room] {
+                               if (screen && homeParts().openFolio)
+                                 homeParts().openFolio(*screen, stay, room);
+                             },
+                             {.outlined = true, .small = true});
+      folio->setObjectName(QStringLiteral("departureFolio"));
+      endRow->addWidget(folio);
+    }
+    QWidget *line = hsv::row(name,
+                             QStringLiteral("غرفة ") + room + QStringLiteral(" · ") +
+                                 QString::number(r.outDay - r.inDay) + QStringLiteral(" ليلة"),
+                             end);
+    line->setObjectName(QStringLiteral("departure"));
+    col->addWidget(line);
+  }
+  return w;
+}
+
+QWidget *makeHomePage(const PageContext &context, QWidget *parent) {
+  auto *host = qobject_cast<HotelSystemScreen *>(context.host);
+  if (!host) return nullptr;
+  if (!host->controller().access.isOwner) return new HomeView(*host, parent);
+  if (QWidget *dashboard = PageRegistry::global().make(kDashboardPage, context, parent))
+    return dashboard;
+  // The owner's home is shown outside the section's scroll, as the dashboard
+  // scrolls itself.
+  auto *scroll = new QScrollArea(parent);
+  scroll->setObjectName(QStringLiteral("ownerHome"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto *inner = new QWidget;
+  inner->setObjectName(QStringLiteral("ownerHomeInner"));
+  inner->setStyleSheet(
+      QStringLiteral("QWidget#ownerHomeInner{background:%1;}").arg(HsC::bg.name()));
+  auto *col = new QVBoxLayout(inner);
+  col->setContentsMargins(12, 12, 12, 40);
+  col->addWidget(new HomeView(*host));
+  col->addStretch(1);
+  scroll->setWidget(inner);
+  return scroll;
+}

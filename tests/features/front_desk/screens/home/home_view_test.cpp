@@ -1,0 +1,196 @@
+#include "../main_screen_fixture.h"
+
+#include "core/ui/chip.h"
+#include "core/ui/hs_style.h"
+#include "core/ui/kpi_tile.h"
+#include "features/front_desk/screens/home/home_parts.h"
+#include "features/front_desk/screens/home/home_view.h"
+#include "features/front_desk/screens/hs_view_kit.h"
+#include "features/hotel_common/hotel_profile.h"
+
+#include <QTest>
+
+using namespace desk;
+
+namespace {
+
+HsReservation leaving(const QString &guest, double total, double extras, double paid,
+                      std::optional<QString> room = QStringLiteral("101")) {
+  HsReservation r;
+  r.id = guest;
+  r.guest = guest;
+  r.status = HsResStatus::inHouse;
+  r.inDay = -2;
+  r.outDay = 0;
+  r.total = total;
+  r.extras = extras;
+  r.paid = paid;
+  r.room = room;
+  return r;
+}
+
+class HomeViewTest : public MainScreenTest {
+protected:
+  void SetUp() override {
+    MainScreenTest::SetUp();
+    PageRegistry::global().provide("home", makeHomePage);
+  }
+  void TearDown() override {
+    homeParts() = {};
+    PageRegistry::global().withdraw(kShiftBarPage);
+    MainScreenTest::TearDown();
+  }
+  HomeView &openHome(const QString &role, const QStringList &perms = {}, bool owner = false) {
+    signIn(role, perms, owner);
+    open();
+    screen->setSection("home");
+    settle();
+    return *view();
+  }
+  HomeView *view() const { return shown<HomeView>(); }
+  void change(const std::function<void(HsController &)> &edit) {
+    edit(screen->controller());
+    emit screen->controller().changed();
+    settle();
+  }
+  KpiTile *tile(const QString &label) const {
+    for (KpiTile *t : view()->findChildren<KpiTile *>())
+      if (t->label() == label) return t;
+    return nullptr;
+  }
+};
+
+TEST(HomeDepartures, BalanceIsTotalAndExtrasLessPaid) {
+  EXPECT_DOUBLE_EQ(departureBalance(leaving("a", 300, 25, 100)), 225);
+  HsReservation noTotal = leaving("b", 0, 0, 0);
+  noTotal.total.reset();
+  EXPECT_DOUBLE_EQ(departureBalance(noTotal), noTotal.baseTotal());
+}
+
+// A balance of 0.004 or less is settled; from 0.005 on it is still due.
+TEST_F(HomeViewTest, DeparturesSettledUpToFourThousandths) {
+  openHome("reception", {"res"});
+  change([](HsController &c) {
+    c.reservations = {leaving("علي", 300, 0, 299.996), leaving("منى", 300, 0, 299.995),
+                      leaving("سالم", 200, 50, 100, std::nullopt), leaving("هدى", 100, 0, 150)};
+  });
+  EXPECT_EQ(tile("مغادرون")->value(), "4");
+  EXPECT_EQ(tile("مسدَّد")->value(), "2");
+  EXPECT_EQ(tile("متبقٍّ للتحصيل")->value(), hsMoney(150.005));
+  EXPECT_EQ(tile("متبقٍّ للتحصيل")->color(), HsC::red);
+  EXPECT_EQ(tile("مغادرة اليوم")->value(), "4");
+
+  const auto rows = view()->findChildren<QWidget *>("departure");
+  ASSERT_EQ(rows.size(), 4);
+  const struct {
+    bool due;
+    QString subtitle;
+  } expected[] = {{false, "غرفة 101 · 2 ليلة"},
+                  {true, "غرفة 101 · 2 ليلة"},
+                  {true, "غرفة — · 2 ليلة"},
+                  {false, "غرفة 101 · 2 ليلة"}};
+  for (int i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(bool(rows[i]->findChild<QLabel *>("departureDue")), expected[i].due);
+    EXPECT_EQ(bool(rows[i]->findChild<Chip *>("departurePaid")), !expected[i].due);
+    EXPECT_EQ(rows[i]->findChild<QLabel *>("rowSubtitle")->text(), expected[i].subtitle);
+  }
+  EXPECT_EQ(rows[1]->findChild<QLabel *>("departureDue")->text(), hsMoney(0.005));
+  // No folio opener given: no statement button.
+  EXPECT_FALSE(view()->findChild<QPushButton *>("departureFolio"));
+
+  change([](HsController &c) { c.reservations = {leaving("علي", 300, 0, 300)}; });
+  EXPECT_EQ(tile("متبقٍّ للتحصيل")->color(), HsC::green);
+}
+
+TEST_F(HomeViewTest, NoDepartureShowsTheCountZeroAndALine) {
+  openHome("reception", {"res"});
+  QWidget *list = view()->findChild<QWidget *>("departuresList");
+  ASSERT_TRUE(list);
+  QWidget *card = list->parentWidget();
+  const QStringList seen = texts(card);
+  EXPECT_TRUE(seen.contains("0 نزيل"));
+  EXPECT_TRUE(seen.contains("لا توجد مغادرة اليوم."));
+  EXPECT_FALSE(tile("مغادرون"));
+}
+
+TEST_F(HomeViewTest, MetricTilesWaitForTheFirstMetrics) {
+  openHome("housekeeping", {"rooms"});
+  change([](HsController &c) { c.metrics.reset(); });
+  const QString symbol = HotelProfile::currencySymbol();
+  for (const QString &label : {QString("الإشغال الليلة"), "ADR الليلة " + symbol,
+                               "RevPAR الليلة " + symbol, QString("إشغال الشهر")})
+    EXPECT_EQ(tile(label)->value(), "—") << label.toStdString();
+  EXPECT_EQ(tile("متاحة الآن")->value(), "3");
+
+  change([](HsController &c) {
+    MetricsLive m;
+    m.tonight.occupancy = 0.6667;
+    m.tonight.adr = 152500;
+    m.tonight.revpar = 101667;
+    m.monthToDate.occupancy = 0.425;
+    c.metrics = m;
+  });
+  EXPECT_EQ(tile("الإشغال الليلة")->value(), "67%");
+  EXPECT_EQ(tile("ADR الليلة " + symbol)->value(), "152.50");
+  EXPECT_EQ(tile("RevPAR الليلة " + symbol)->value(), "101.67");
+  EXPECT_EQ(tile("إشغال الشهر")->value(), "43%");
+}
+
+// The quick buttons and cards of the other views appear once those views give
+// them; the expense button follows the right to record expenses.
+TEST_F(HomeViewTest, QuickButtonsAndBorrowedPartsFollowWhatIsBuilt) {
+  openHome("reception", {"res"});
+  EXPECT_FALSE(view()->findChild<QPushButton *>("homeNewReservation"));
+  EXPECT_FALSE(view()->findChild<QPushButton *>("homeExpense"));
+  EXPECT_FALSE(texts(view()).contains("🛬 وصول اليوم"));
+
+  int reservations = 0;
+  QStringList folios;
+  homeParts().newReservation = [&](HotelSystemScreen &) { ++reservations; };
+  homeParts().arrivalsList = [](HotelSystemScreen &) { return new QLabel("arrivals"); };
+  homeParts().pendingList = [](HotelSystemScreen &) { return new QLabel("pending"); };
+  homeParts().openFolio = [&](HotelSystemScreen &, const HsReservation &r, const QString &room) {
+    folios << r.guest + "@" + room;
+  };
+  change([](HsController &c) {
+    c.access.perms.insert("close", true);
+    c.reservations = {leaving("سالم", 200, 0, 0, std::nullopt)};
+  });
+  EXPECT_TRUE(view()->findChild<QPushButton *>("homeExpense"));
+  QTest::mouseClick(view()->findChild<QPushButton *>("homeNewReservation"), Qt::LeftButton);
+  EXPECT_EQ(reservations, 1);
+  const QStringList seen = texts(view());
+  for (const char *t :
+       {"🛬 وصول اليوم", "arrivals", "📥 طلبات زنتافو", "بانتظار ردك", "pending"})
+    EXPECT_TRUE(seen.contains(t)) << t;
+  QTest::mouseClick(view()->findChild<QPushButton *>("departureFolio"), Qt::LeftButton);
+  EXPECT_EQ(folios, QStringList{"سالم@—"});
+}
+
+TEST_F(HomeViewTest, ShiftBarForTheReceptionRoleOnlyOnceBuilt) {
+  PageRegistry::global().provide(kShiftBarPage, [](const PageContext &, QWidget *parent) {
+    auto *bar = new QLabel("shift", parent);
+    bar->setObjectName("shiftBar");
+    return bar;
+  });
+  struct Case {
+    const char *role;
+    bool bar;
+  } cases[] = {{"reception", true}, {"housekeeping", false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.role);
+    openHome(k.role, {"res"});
+    EXPECT_EQ(bool(view()->findChild<QLabel *>("shiftBar")), k.bar);
+    screen.reset();
+  }
+  // The owner gets the home page in place of the dashboard, without the bar.
+  signIn("reception", {}, true);
+  open();
+  screen->setSection("home");
+  settle();
+  EXPECT_TRUE(screen->content()->findChild<HomeView *>());
+  EXPECT_FALSE(screen->content()->findChild<QLabel *>("shiftBar"));
+}
+
+} // namespace
