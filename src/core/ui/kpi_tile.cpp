@@ -3,6 +3,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -30,6 +31,19 @@ KpiTile::KpiTile(const QString &label, const QString &value, const QColor &color
   col->addWidget(sub_);
   setColor(color);
   setSub(sub);
+  alignTexts();
+}
+
+void KpiTile::changeEvent(QEvent *event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange) alignTexts();
+}
+
+void KpiTile::alignTexts() {
+  const Qt::Alignment start =
+      Qt::AlignAbsolute | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  for (QLabel *l : {static_cast<QLabel *>(label_), value_, static_cast<QLabel *>(sub_)})
+    l->setAlignment(start | Qt::AlignVCenter);
 }
 
 QString KpiTile::label() const {

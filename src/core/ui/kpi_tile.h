@@ -25,7 +25,14 @@ public:
   void setSub(const QString &sub);
   void setColor(const QColor &color);
 
+protected:
+  void changeEvent(QEvent *event) override;
+
 private:
+  // Texts start at the tile's leading edge whatever their own direction
+  // ("ADR", "56%" would otherwise sit at the left of a right-to-left tile).
+  void alignTexts();
+
   Text *label_;
   QLabel *value_;
   Text *sub_;
