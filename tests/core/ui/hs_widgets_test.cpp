@@ -163,6 +163,23 @@ TEST_F(HouseWidgets, KpiTileShowsItsFiguresInItsColour) {
   EXPECT_EQ(sub->text(), u"من كل الشقق"_s);
 }
 
+// A figure or a label that starts with Latin letters still starts at the
+// tile's leading edge, in either direction.
+TEST_F(HouseWidgets, KpiTileTextsStartAtTheLeadingEdge) {
+  for (const Qt::LayoutDirection dir : {Qt::RightToLeft, Qt::LeftToRight}) {
+    KpiTile tile(u"ADR الليلة"_s, u"56%"_s, HsC::blue);
+    tile.setLayoutDirection(dir);
+    const Qt::Alignment edge = dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    for (const char *name : {"kpiLabel", "kpiValue", "kpiSub"}) {
+      SCOPED_TRACE(name);
+      const auto *l = tile.findChild<QLabel *>(QString::fromLatin1(name));
+      ASSERT_TRUE(l);
+      EXPECT_EQ(l->alignment() & (Qt::AlignHorizontal_Mask | Qt::AlignAbsolute),
+                edge | Qt::AlignAbsolute);
+    }
+  }
+}
+
 TEST_F(HouseWidgets, FloatingMessageReplacesTheOneShownAndLeavesAfterItsTime) {
   QWidget window;
   window.resize(800, 500);
