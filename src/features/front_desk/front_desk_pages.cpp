@@ -1,6 +1,8 @@
 #include "features/front_desk/front_desk_pages.h"
 
 #include "core/page_registry.h"
+#include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/front_desk/screens/settings/settings_section.h"
 
 namespace {
 
@@ -39,9 +41,17 @@ void defineSections(PageRegistry &r) {
     r.define(p);
 }
 
+void provideViews(PageRegistry &r) {
+  r.provide(QStringLiteral("set"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
+    auto *host = qobject_cast<HotelSystemScreen *>(ctx.host);
+    return host ? new HsSettingsSection(*host, parent) : nullptr;
+  });
+}
+
 } // namespace
 
 void registerFrontDeskPages() {
-  static const bool once = (defineSections(PageRegistry::global()), true);
+  static const bool once =
+      (defineSections(PageRegistry::global()), provideViews(PageRegistry::global()), true);
   Q_UNUSED(once);
 }
