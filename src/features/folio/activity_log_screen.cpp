@@ -1,5 +1,7 @@
 #include "features/folio/activity_log_screen.h"
 
+#include "features/folio/work_orders_screen.h"
+
 #include "core/ui/card.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
@@ -79,6 +81,8 @@ HotelActivityScreen::HotelActivityScreen(QString pid, bool embedded, std::functi
     : QWidget(parent), pid_(std::move(pid)), onBack_(std::move(onBack)) {
   Q_UNUSED(embedded); // the log looks the same embedded or not
   setObjectName(QStringLiteral("activityLog"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  setStyleSheet(opsPageStyle(objectName()));
   setLayoutDirection(Qt::RightToLeft);
   searchTimer_ = new QTimer(this);
   searchTimer_->setSingleShot(true);
@@ -99,6 +103,8 @@ void HotelActivityScreen::buildFrame() {
   scroll->setFrameShape(QFrame::NoFrame);
   outer->addWidget(scroll);
   auto *inner = new QWidget;
+  inner->setObjectName(QStringLiteral("logInner"));
+  inner->setStyleSheet(QStringLiteral("QWidget#logInner{background:%1;}").arg(HsC::bg.name()));
   auto *centre = new QHBoxLayout(inner);
   centre->setContentsMargins(12, 12, 12, 24);
   auto *content = new QWidget(inner);
@@ -171,6 +177,7 @@ void HotelActivityScreen::buildFrame() {
   }
   chips->addStretch(1);
   card->column()->addLayout(chips);
+  col->addWidget(card);
   connect(actors_, &QComboBox::activated, this, [this](int i) {
     const QString id = actors_->itemData(i).toString();
     setActor(i <= 0 || id.isEmpty() ? std::nullopt : std::optional<QString>(id));

@@ -1,5 +1,7 @@
 #include "features/folio/room_closures_screen.h"
 
+#include "features/folio/work_orders_screen.h"
+
 #include "core/navigator.h"
 #include "core/ui/card.h"
 #include "core/ui/chip.h"
@@ -59,7 +61,7 @@ HotelRoomClosuresScreen::HotelRoomClosuresScreen(QString pid, QList<ClosureRoom>
   setObjectName(QStringLiteral("roomClosures"));
   setLayoutDirection(Qt::RightToLeft);
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("QWidget#roomClosures{background:%1;}").arg(HsC::bg.name()));
+  setStyleSheet(opsPageStyle(objectName()));
   auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 16, 24, 0);
   outer->setSpacing(12);
@@ -181,6 +183,8 @@ QCoro::Task<void> HotelRoomClosuresScreen::addDialog() {
   dlg->setWindowTitle(QStringLiteral("إغلاق غرفة"));
   dlg->setLayoutDirection(Qt::RightToLeft);
   dlg->setMinimumWidth(420);
+  dlg->setStyleSheet(opsPageStyle(dlg->objectName()) +
+                     QStringLiteral("QDialog{background:white;}"));
   auto *col = new QVBoxLayout(dlg);
   auto *heading = new Text(QStringLiteral("إغلاق غرفة"), dlg);
   HsStyle::sheet(heading, QStringLiteral("font-size:13pt;font-weight:800;"));
@@ -238,7 +242,7 @@ QCoro::Task<void> HotelRoomClosuresScreen::addDialog() {
 
 QWidget *HotelRoomClosuresScreen::closureCard(const QJsonObject &c) {
   auto *card = new Card;
-  card->setObjectName(QStringLiteral("closure_") + c.value(QLatin1String("id")).toString());
+  card->setProperty("closureId", c.value(QLatin1String("id")).toString());
   auto *top = new QHBoxLayout;
   auto *name = new Text(labelOf(c.value(QLatin1String("room_id")).toString()));
   name->setStyleSheet(QStringLiteral("font-weight:800;color:%1;").arg(HsC::ink.name()));

@@ -27,13 +27,23 @@ QString statusLabel(const QString &status) {
 
 } // namespace
 
+QString opsPageStyle(const QString &pageName) {
+  return HsStyle::withPalette(
+      QStringLiteral("QWidget#%1{background:$bg;}"
+                     "#cardTitle{color:$navy;font-weight:800;}"
+                     "QLineEdit{border:1px solid $line;border-radius:8px;padding:7px 9px;"
+                     "background:white;color:$ink;}"
+                     "QLineEdit:focus{border-color:$blue;}")
+          .arg(pageName));
+}
+
 HotelWorkOrdersScreen::HotelWorkOrdersScreen(QString pid, std::function<void()> onChanged,
                                              QWidget *parent)
     : QWidget(parent), pid_(std::move(pid)), onChanged_(std::move(onChanged)) {
   setObjectName(QStringLiteral("workOrders"));
   setLayoutDirection(Qt::RightToLeft);
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("QWidget#workOrders{background:%1;}").arg(HsC::bg.name()));
+  setStyleSheet(opsPageStyle(objectName()));
   auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(24, 16, 24, 0);
   outer->setSpacing(12);
@@ -75,9 +85,12 @@ HotelWorkOrdersScreen::HotelWorkOrdersScreen(QString pid, std::function<void()> 
   addBtn->setObjectName(QStringLiteral("addButton"));
   connect(addBtn, &QPushButton::clicked, this, [this] { add(); });
   auto *placeLabel = new Text(QStringLiteral("الغرفة / المكان"), form);
+  auto *problemLabel = new Text(QStringLiteral("المشكلة"), form);
+  problemLabel->setStyleSheet(QStringLiteral("color:%1;").arg(HsC::muted.name()));
   placeLabel->setStyleSheet(QStringLiteral("color:%1;").arg(HsC::muted.name()));
   form->column()->addWidget(placeLabel);
   form->column()->addWidget(place_);
+  form->column()->addWidget(problemLabel);
   form->column()->addWidget(problem_);
   form->column()->addWidget(urgent_);
   form->column()->addLayout(actionRow({addBtn}));

@@ -14,6 +14,10 @@ class QComboBox;
 class QLineEdit;
 class QVBoxLayout;
 
+// The look shared by the daily-operation pages (work orders, closures, the
+// activity log): page background, card titles, fields and drop-downs.
+QString opsPageStyle(const QString &pageName);
+
 // Maintenance work orders of the hotel: open one for a room or the general
 // facilities, start it, close it. Runs on the replica, offline too; the store
 // takes an urgent order's room off sale and hands it to cleaning once closed.

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace desk;
 
@@ -60,6 +62,11 @@ TEST_F(MainScreenTest, DeskRestShots) {
   settle();
   waitUntil([] { return false; }, 600);
   save(screen.get(), "settings_owner");
+  if (auto *list = screen->findChild<QScrollArea *>("sectionList")) {
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    settle();
+    save(screen.get(), "settings_owner_lower");
+  }
   auto *bell = screen->findChild<HotelNotifBell *>();
   ASSERT_NE(bell, nullptr);
   waitUntil([&] { return bell->unread() > 0; });

@@ -91,7 +91,7 @@ TEST_F(SettingsSectionTest, WithoutFullAccessTheFormHasNoLogoRow) {
   HsSettingsSection *set = openSettings();
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->findChild<QWidget *>("logoRow"), nullptr);
-  EXPECT_NE(set->findChild<QWidget *>("dayStartCard"), nullptr);
+  EXPECT_NE(set->findChild<QComboBox *>("dayStartBox"), nullptr);
 }
 
 TEST_F(SettingsSectionTest, LogoButtonsFollowTheLogoAndAPickInFlightIgnoresASecondTap) {

@@ -45,6 +45,7 @@ Card *titledCard(const QString &title, const QString &text) {
 HsSettingsSection::HsSettingsSection(HotelSystemScreen &host, QWidget *parent)
     : QWidget(parent), host_(&host) {
   setObjectName(QStringLiteral("settingsSection"));
+  setStyleSheet(HsStyle::withPalette(QStringLiteral("#cardTitle{color:$navy;font-weight:800;}")));
   col_ = new QVBoxLayout(this);
   col_->setContentsMargins(0, 0, 0, 0);
   // Only a change of language redraws the column: the profile form follows
@@ -134,7 +135,7 @@ QWidget *HsSettingsSection::entryCard(const QString &title, const QString &text,
                                       const QString &pageId) {
   if (!PageRegistry::global().isBuilt(pageId)) return nullptr;
   auto *card = titledCard(title, text);
-  card->setObjectName(QStringLiteral("entry_") + pageId);
+  card->setProperty("page", pageId);
   QPointer<HotelSystemScreen> h = host_;
   auto *open = hsv::btn(QStringLiteral("فتح"),
                         [h, pageId] {
@@ -240,7 +241,6 @@ QWidget *HsSettingsSection::fontScaleCard() {
       QStringLiteral("🔠 حجم الخط في المنظومة"),
       QStringLiteral("يكبَّر الخط تلقائيًا على الشاشات الكبيرة (21 إنش فما فوق). اختر حجمًا إضافيًا "
                      "يناسبك، ويُحفظ على هذا الجهاز."));
-  card->setObjectName(QStringLiteral("fontScaleCard"));
   auto *group = new QButtonGroup(card);
   QList<QWidget *> chips;
   for (const auto &[value, label] : UiScale::options()) {
@@ -280,9 +280,9 @@ QWidget *HsSettingsSection::dayStartCard() {
           QStringLiteral("Activity after midnight and before this hour (payments, services, "
                          "closing) counts toward the previous day in all reports and indicators. "
                          "Tripoli time.")));
-  card->setObjectName(QStringLiteral("dayStartCard"));
   auto *box = new QComboBox;
   box->setObjectName(QStringLiteral("dayStartBox"));
+  box->setMinimumWidth(110);
   for (int h = 0; h <= 12; ++h)
     box->addItem(QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')), h);
   box->setCurrentIndex(box->findData(host_->dayStartHour()));
