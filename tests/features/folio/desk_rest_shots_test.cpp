@@ -134,6 +134,13 @@ TEST_F(MainScreenTest, DeskRestShots) {
   waitUntil([&] { return !closures.loading(); });
   settle();
   save(&closures, "room_closures");
+  closures.findChild<QPushButton *>("addButton")->click();
+  settle();
+  if (auto *dlg = closures.findChild<QDialog *>("closureDialog")) {
+    save(dlg, "room_closure_dialog");
+    dlg->reject();
+    settle();
+  }
 
   // Activity log against a fake backend.
   auto *backend = new test::FakeBackend;

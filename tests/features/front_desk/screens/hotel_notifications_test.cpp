@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,21 @@ TEST_F(NotifBellTest, TabsOnlyWithBothSectionsAndTheFilterFallsBack) {
   test::await(dlg.refresh());
   EXPECT_TRUE(dlg.failed());
   EXPECT_EQ(dlg.shown().size(), 1);
+}
+
+TEST_F(NotifBellTest, PressingOpensTheListAndClosingItLoadsAgain) {
+  reply = {notif("r1", "r")};
+  QWidget window;
+  auto *bell = new HotelNotifBell("h1", &window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bell->unread() == 1; }));
+  bell->click();
+  settle();
+  ASSERT_NE(bell->dialog(), nullptr);
+  EXPECT_TRUE(bell->dialog()->isVisible());
+  reply = {};
+  bell->dialog()->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bell->unread() == 0; }));
 }
 
 TEST(NotifLook, AgoAndColours) {

@@ -197,6 +197,11 @@ QCoro::Task<void> HotelNotifBell::openDialog() {
   QPointer<HotelNotifBell> self = this;
   auto *dlg = new NotifDialog(pid_, items_, window());
   dlg->setAttribute(Qt::WA_DeleteOnClose);
+  // A pop-up under the bell: a click anywhere outside it closes it.
+  dlg->setWindowFlags(Qt::Popup);
+  const QPoint under = mapToGlobal(QPoint(0, height() + 4));
+  dlg->move(layoutDirection() == Qt::RightToLeft ? under
+                                                 : under - QPoint(dlg->width() - width(), 0));
   dialog_ = dlg;
   dlg->refresh();
   co_await Dialogs::await(dlg);
@@ -226,7 +231,9 @@ NotifDialog::NotifDialog(QString providerId, HotelNotifList items, QWidget *pare
   setLayoutDirection(Qt::RightToLeft);
   setMaximumSize(480, 620);
   resize(480, 560);
-  setStyleSheet(QStringLiteral("QDialog#notifDialog{background:white;}"));
+  setStyleSheet(QStringLiteral("QDialog#notifDialog{background:white;border:1px solid %1;"
+                               "border-radius:12px;}")
+                    .arg(HsC::line.name()));
   col_ = new QVBoxLayout(this);
   col_->setContentsMargins(14, 12, 14, 12);
   redraw();
