@@ -73,6 +73,11 @@ private:
   QJsonValue answerBooking(bool reject);
   QJsonValue ownerProfile(bool write);
   QJsonValue attendance(const QString &type);
+  // The activity log, told from the hotel's own rows (stays, payments,
+  // adjustments, day closes), newest first, numbered oldest first.
+  QList<QJsonObject> activity(const Member &m) const;
+  QJsonValue activitySummary();
+  QJsonValue activityList();
   std::optional<QJsonObject> openShift(const QString &pid, const QString &uid) const;
 
   Store &store_;
@@ -492,12 +497,134 @@ QJsonValue Procedures::attendance(const QString &type) {
   return QJsonObject{{"ok", true}, {"type", type}, {"at", iso(now_)}};
 }
 
+// --- activity log
+
+QList<QJsonObject> Procedures::activity(const Member &m) const {
+  if (!m.owner && m.role != QLatin1String("manager"))
+    refuse(QStringLiteral("permission denied for the activity log"));
+  QHash<QString, std::pair<QString, QString>> people; // id -> name, role
+  for (const QJsonObject &r : store_.rows(QStringLiteral("providers")))
+    if (str(r, "id") == m.pid) people.insert(str(r, "account_id"), {str(r, "name"), "المالك"});
+  for (const QJsonObject &r : hotelRows(QStringLiteral("provider_employees"), m.pid))
+    people.insert(str(r, "id"), {str(r, "full_name"), "موظف"});
+  for (const QJsonObject &r : hotelRows(QStringLiteral("hotel_staff_roles"), m.pid))
+    if (people.contains(str(r, "employee_id")))
+      people[str(r, "employee_id")].second = str(r, "role");
+  QHash<QString, QString> roomNo;
+  for (const QJsonObject &r : hotelRows(QStringLiteral("hotel_rooms"), m.pid))
+    roomNo.insert(str(r, "id"), r.value(QLatin1String("room_number")).toVariant().toString());
+  QHash<QString, QJsonObject> stays;
+  for (const QJsonObject &r : hotelRows(QStringLiteral("hotel_stays"), m.pid))
+    stays.insert(str(r, "id"), r);
+
+  QList<QJsonObject> out;
+  const auto add = [&](const QString &kind, const QString &action, const QString &by,
+                       const QString &at, const QJsonObject &stay, const QString &before,
+                       const QString &after) {
+    const auto who = people.value(by);
+    out.append(QJsonObject{{"kind", kind},
+                           {"action", action},
+                           {"actor_id", by},
+                           {"actor_name", who.first},
+                           {"actor_role", who.second},
+                           {"room", roomNo.value(str(stay, "room_id"))},
+                           {"guest", str(stay, "guest_name")},
+                           {"ref", str(stay, "id").left(8)},
+                           {"before_txt", before.isEmpty() ? QJsonValue() : QJsonValue(before)},
+                           {"after_txt", after.isEmpty() ? QJsonValue() : QJsonValue(after)},
+                           {"created_at", at}});
+  };
+  for (const QJsonObject &s : stays) {
+    const bool cancelled = str(s, "status") == QLatin1String("cancelled");
+    add(cancelled ? "cancel" : "res", cancelled ? "إلغاء حجز" : "حجز جديد", str(s, "created_by"),
+        str(s, "created_at"), s, {}, str(s, "check_in") + " ← " + str(s, "check_out"));
+  }
+  for (const QJsonObject &p : hotelRows(QStringLiteral("hotel_payments"), m.pid))
+    add("money", "دفعة " + str(p, "method"), str(p, "created_by"), str(p, "created_at"),
+        stays.value(str(p, "stay_id")), {}, QString::number(p.value("amount").toDouble()) + " د.ل");
+  for (const QJsonObject &a : hotelRows(QStringLiteral("hotel_adjustments"), m.pid))
+    add("money", "خصم على الإقامة", str(a, "created_by"), str(a, "created_at"),
+        stays.value(str(a, "stay_id")), str(a, "reason"),
+        QString::number(a.value("amount").toDouble()) + " د.ل");
+  for (const QJsonObject &d : hotelRows(QStringLiteral("hotel_day_closes"), m.pid))
+    add("close", "إغلاق يوم " + str(d, "business_date"), str(d, "closed_by"), str(d, "closed_at"),
+        {}, {}, QString::number(d.value("difference").toDouble()));
+  std::stable_sort(out.begin(), out.end(), [](const QJsonObject &a, const QJsonObject &b) {
+    return str(a, "created_at") < str(b, "created_at");
+  });
+  for (qsizetype i = 0; i < out.size(); ++i)
+    out[i].insert("id", qint64(i + 1));
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+namespace {
+
+bool inPeriod(const QJsonObject &e, const QJsonObject &p) {
+  const QDateTime at = QDateTime::fromString(str(e, "created_at"), Qt::ISODateWithMs);
+  const QDateTime from = QDateTime::fromString(str(p, "p_from"), Qt::ISODateWithMs);
+  const QDateTime to = QDateTime::fromString(str(p, "p_to"), Qt::ISODateWithMs);
+  return at.isValid() && (!from.isValid() || at >= from) && (!to.isValid() || at < to);
+}
+
+} // namespace
+
+QJsonValue Procedures::activitySummary() {
+  const Member m = member();
+  int total = 0, cancel = 0, money = 0;
+  QJsonArray people;
+  QSet<QString> actors;
+  for (const QJsonObject &e : activity(m)) {
+    if (!inPeriod(e, p_)) continue;
+    ++total;
+    cancel += str(e, "kind") == QLatin1String("cancel");
+    money += str(e, "kind") == QLatin1String("money");
+    const QString id = str(e, "actor_id");
+    if (id.isEmpty() || actors.contains(id)) continue;
+    actors.insert(id);
+    people.append(
+        QJsonObject{{"id", id}, {"name", str(e, "actor_name")}, {"role", str(e, "actor_role")}});
+  }
+  return QJsonObject{{"total", total},
+                     {"cancel", cancel},
+                     {"money", money},
+                     {"actors", int(actors.size())},
+                     {"people", people}};
+}
+
+QJsonValue Procedures::activityList() {
+  const Member m = member();
+  const QString kind = str(p_, "p_kind");
+  const QJsonValue actor = p_.value(QLatin1String("p_actor"));
+  const QString q = str(p_, "p_q").trimmed();
+  const QJsonValue before = p_.value(QLatin1String("p_before"));
+  const int limit = std::clamp(p_.value(QLatin1String("p_limit")).toInt(50), 1, 200);
+  QJsonArray out;
+  for (const QJsonObject &e : activity(m)) {
+    if (out.size() >= limit) break;
+    if (!inPeriod(e, p_)) continue;
+    if (before.isDouble() && e.value("id").toInteger() >= before.toInteger()) continue;
+    if (!kind.isEmpty() && str(e, "kind") != kind) continue;
+    if (actor.isString() && str(e, "actor_id") != actor.toString()) continue;
+    if (!q.isEmpty() &&
+        !(str(e, "room") + " " + str(e, "guest") + " " + str(e, "ref") + " " + str(e, "action"))
+             .contains(q, Qt::CaseInsensitive))
+      continue;
+    QJsonObject shown = e;
+    shown.remove(QStringLiteral("actor_id"));
+    out.append(shown);
+  }
+  return out;
+}
+
 std::optional<QJsonValue> Procedures::call(const QString &name) {
   static const QHash<QString, std::function<QJsonValue(Procedures &)>> table = {
       {"hotel_desk_status", &Procedures::deskStatus},
       {"hotel_outlet_list", &Procedures::outletList},
       {"hotel_notif_list", &Procedures::notifList},
       {"hotel_notif_mark", &Procedures::notifMark},
+      {"hotel_activity_summary", &Procedures::activitySummary},
+      {"hotel_activity_list", &Procedures::activityList},
       {"hotel_metrics_live", &Procedures::metricsLive},
       {"hotel_metrics_range", &Procedures::metricsRange},
       {"hotel_reception_shift_open", &Procedures::shiftOpen},

@@ -3,6 +3,8 @@
 #include "core/page_registry.h"
 #include "features/front_desk/screens/accounts/accounts_view.h"
 #include "features/front_desk/screens/home/home_view.h"
+#include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/front_desk/screens/settings/settings_section.h"
 
 namespace {
 
@@ -42,14 +44,19 @@ void defineSections(PageRegistry &r) {
 }
 
 // The sections this area draws itself.
-void provideViews() {
-  PageRegistry::global().provide(QStringLiteral("home"), makeHomePage);
-  PageRegistry::global().provide(QStringLiteral("acc"), makeAccountsPage);
+void provideViews(PageRegistry &r) {
+  r.provide(QStringLiteral("home"), makeHomePage);
+  r.provide(QStringLiteral("acc"), makeAccountsPage);
+  r.provide(QStringLiteral("set"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
+    auto *host = qobject_cast<HotelSystemScreen *>(ctx.host);
+    return host ? new HsSettingsSection(*host, parent) : nullptr;
+  });
 }
 
 } // namespace
 
 void registerFrontDeskPages() {
-  static const bool once = (defineSections(PageRegistry::global()), provideViews(), true);
+  static const bool once =
+      (defineSections(PageRegistry::global()), provideViews(PageRegistry::global()), true);
   Q_UNUSED(once);
 }

@@ -79,3 +79,64 @@ QCoro::Task<HotelAccess> HotelRolesService::fetchMyAccess(const QString &pid) {
       (co_await client.rpc(QStringLiteral("owns_provider"), target)) == QJsonValue(true);
   co_return access;
 }
+
+// --- Work orders ---
+
+std::optional<HotelWorkOrder> HotelWorkOrder::from(const QJsonObject &row) {
+  const char *keys[] = {"id", "place", "title", "priority", "status", "created_at"};
+  for (const char *k : keys)
+    if (!row.value(QLatin1String(k)).isString()) return std::nullopt;
+  QDateTime at =
+      QDateTime::fromString(row.value(QLatin1String("created_at")).toString(), Qt::ISODateWithMs);
+  if (!at.isValid()) return std::nullopt;
+  if (at.timeSpec() != Qt::LocalTime) at = at.toLocalTime();
+  return HotelWorkOrder{row.value(QLatin1String("id")).toString(),
+                        row.value(QLatin1String("place")).toString(),
+                        row.value(QLatin1String("title")).toString(),
+                        row.value(QLatin1String("priority")).toString(),
+                        row.value(QLatin1String("status")).toString(),
+                        at};
+}
+
+QCoro::Task<QList<HotelWorkOrder>> HotelRolesService::fetchOrders(QString pid) {
+  const QueryResult result =
+      co_await OfflineClient::instance()
+          .from(QStringLiteral("hotel_work_orders"))
+          .select(QStringLiteral("id, place, title, priority, status, room_id, created_at"))
+          .eq(QStringLiteral("provider_id"), pid)
+          .order(QStringLiteral("created_at"), false)
+          .limit(kOrdersShown);
+  QList<HotelWorkOrder> orders;
+  int skipped = 0;
+  for (const QJsonObject &row : result.rows()) {
+    if (auto order = HotelWorkOrder::from(row))
+      orders.append(std::move(*order));
+    else
+      ++skipped;
+  }
+  // One bad row must not hide every other order.
+  if (skipped > 0) qWarning("work orders: %d malformed row(s) left out", skipped);
+  co_return orders;
+}
+
+QCoro::Task<void> HotelRolesService::addOrder(QString pid, QString place,
+                                              std::optional<QString> roomId, QString title,
+                                              bool urgent) {
+  QJsonObject row;
+  row.insert(QStringLiteral("provider_id"), pid);
+  row.insert(QStringLiteral("room_id"), roomId ? QJsonValue(*roomId) : QJsonValue());
+  row.insert(QStringLiteral("place"), place);
+  row.insert(QStringLiteral("title"), title.trimmed());
+  row.insert(QStringLiteral("priority"),
+             urgent ? QStringLiteral("urgent") : QStringLiteral("normal"));
+  co_await OfflineClient::instance().from(QStringLiteral("hotel_work_orders")).insert(row);
+}
+
+QCoro::Task<void> HotelRolesService::setOrderStatus(QString orderId, QString status) {
+  QJsonObject values;
+  values.insert(QStringLiteral("status"), status);
+  co_await OfflineClient::instance()
+      .from(QStringLiteral("hotel_work_orders"))
+      .update(values)
+      .eq(QStringLiteral("id"), orderId);
+}

@@ -2,7 +2,9 @@
 
 #include "features/hotel_common/hotel_perms.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -33,10 +35,31 @@ struct HotelAccess {
   bool can(const QString &key) const { return perms.value(key, false); }
 };
 
+// A maintenance work order as the desk and the reports read it.
+struct HotelWorkOrder {
+  QString id;
+  QString place;
+  QString title;
+  QString priority;    // "urgent" or "normal"
+  QString status;      // "open", "in_progress" or "done"
+  QDateTime createdAt; // local time
+
+  // Absent when a field is missing or not text.
+  static std::optional<HotelWorkOrder> from(const QJsonObject &row);
+};
+
 class HotelRolesService {
 public:
   HotelRolesService() = delete;
   // The access of the signed-in user for the hotel, answered from the device's
   // access cache through the local client, online and offline alike.
   static QCoro::Task<HotelAccess> fetchMyAccess(const QString &pid);
+
+  // --- Work orders (local replica; the store applies the room rule) ---
+  static constexpr int kOrdersShown = 100;
+  // The newest orders, newest first. A malformed row is left out and logged.
+  static QCoro::Task<QList<HotelWorkOrder>> fetchOrders(QString pid);
+  static QCoro::Task<void> addOrder(QString pid, QString place, std::optional<QString> roomId,
+                                    QString title, bool urgent);
+  static QCoro::Task<void> setOrderStatus(QString orderId, QString status);
 };

@@ -10,6 +10,7 @@
 #include "core/ui/text.h"
 #include "core/vel_update.h"
 #include "features/front_desk/models/hs_controller.h"
+#include "features/front_desk/screens/bell/hotel_notifications.h"
 #include "features/front_desk/screens/change_pin_dialog.h"
 #include "features/front_desk/screens/desk_gate.h"
 #include "features/front_desk/screens/hs_sections.h"
@@ -199,6 +200,12 @@ void HotelSystemScreen::rebuildHeader() {
     headerActions_->setContentsMargins(6, 4, 6, 4);
     headerActions_->setSpacing(4);
     row->addWidget(group);
+    auto *rule = new QFrame(header_);
+    rule->setFrameShape(QFrame::VLine);
+    rule->setFixedHeight(26);
+    rule->setStyleSheet(QStringLiteral("color:%1;").arg(HsC::line.name()));
+    row->addWidget(rule);
+    row->addWidget(new HotelNotifBell(providerId_, header_));
   }
   HsStyle::sheet(title_,
                  QStringLiteral("color:%1;font-size:14pt;font-weight:800;").arg(HsC::ink.name()));

@@ -5,6 +5,7 @@
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "features/front_desk/models/hs_controller.h"
+#include "features/front_desk/screens/alerts/zv_alerts.h"
 #include "features/front_desk/screens/desk_lock_hooks.h"
 #include "features/front_desk/screens/hs_sections.h"
 #include "features/front_desk/services/desk_access_service.h"
@@ -57,11 +58,21 @@ HotelSystemScreen::HotelSystemScreen(const QString &hotelName, const QString &pr
   connect(dateTimer_, &QTimer::timeout, this, [this] { checkBusinessDate(); });
   dateTimer_->start();
   readDayStart();
+  zvAlerts_ = new HsZvAlerts(
+      this, c, providerId_,
+      [self] {
+        if (self) self->setSection(QStringLiteral("res"));
+      },
+      [self](bool on) {
+        if (self) self->setContractAttention(on);
+      });
+  zvAlerts_->start();
   initController();
 }
 
 HotelSystemScreen::~HotelSystemScreen() {
   dateTimer_->stop();
+  zvAlerts_->stop();
   // The views go before the controller they read.
   delete frame_;
   frame_ = nullptr;
@@ -159,6 +170,7 @@ QCoro::Task<void> HotelSystemScreen::leave() {
 
 void HotelSystemScreen::closeScreen() {
   dateTimer_->stop();
+  zvAlerts_->stop();
   emit closing();
   if (Navigator *nav = Navigator::instance(); nav && nav->indexOf(this) >= 0) nav->remove(this);
 }

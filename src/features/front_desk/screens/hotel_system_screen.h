@@ -13,6 +13,7 @@
 #include <optional>
 
 class HsController;
+class HsZvAlerts;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
@@ -31,6 +32,7 @@ struct HsViewState {
   QString resFilter = QStringLiteral("in");
   QString resSearch;
   QString accView = QStringLiteral("sum");
+  bool logoBusy = false; // a logo pick or removal runs
 };
 
 // The window hotel staff work in after sign-in: a header, the sections the
@@ -54,6 +56,8 @@ public:
   HsController &controller() const { return *controller_; }
   HsViewState &viewState() { return views_; }
   int dayStartHour() const { return dayStartHour_; }
+  void setDayStartHour(int hour) { dayStartHour_ = hour; }
+  HsZvAlerts *zvAlerts() const { return zvAlerts_; }
   bool contractAttention() const { return contractAttention_; }
   void setContractAttention(bool on);
 
@@ -137,6 +141,7 @@ private:
   int dayStartHour_ = 6;
 
   QTimer *dateTimer_;
+  HsZvAlerts *zvAlerts_ = nullptr;
   QStackedLayout *pages_ = nullptr;
   QWidget *frame_ = nullptr;
   QWidget *header_ = nullptr;

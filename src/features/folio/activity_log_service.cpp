@@ -1,0 +1,85 @@
+#include "features/folio/activity_log_service.h"
+
+#include "platform/backend/backend_client.h"
+#include "platform/backend/backend_error.h"
+
+#include <QJsonArray>
+
+namespace HotelActivityService {
+
+namespace {
+
+QString utcText(const QDateTime &t) {
+  return t.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QCoro::Task<QJsonValue> call(QString name, QJsonObject params) {
+  BackendClient *client = BackendClient::instance();
+  if (!client) throw BackendNetworkError(QStringLiteral("no backend client"));
+  co_return co_await client->rpc(name, params);
+}
+
+QJsonObject periodParams(const QString &pid, const QString &period) {
+  const auto [from, to] = range(period);
+  QJsonObject p;
+  p.insert(QStringLiteral("p_pid"), pid);
+  p.insert(QStringLiteral("p_from"), utcText(from));
+  p.insert(QStringLiteral("p_to"), utcText(to));
+  return p;
+}
+
+} // namespace
+
+std::pair<QDateTime, QDateTime> range(const QString &period, const QDateTime &now) {
+  const QDate today = now.toLocalTime().date();
+  const QDateTime tomorrow = today.addDays(1).startOfDay();
+  if (period == QStringLiteral("أمس")) return {today.addDays(-1).startOfDay(), today.startOfDay()};
+  if (period == QStringLiteral("آخر 7 أيام")) return {today.addDays(-6).startOfDay(), tomorrow};
+  if (period == QStringLiteral("هذا الشهر"))
+    return {QDate(today.year(), today.month(), 1).startOfDay(), tomorrow};
+  return {today.startOfDay(), tomorrow};
+}
+
+QString when(const QJsonValue &createdAt, const QDateTime &now) {
+  const QDateTime at = QDateTime::fromString(createdAt.toString(), Qt::ISODateWithMs);
+  if (!at.isValid()) return {};
+  const QDateTime local = at.toLocalTime();
+  const QString clock = local.toString(QStringLiteral("HH:mm"));
+  const QDateTime nowLocal = now.toLocalTime();
+  if (local.date() == nowLocal.date()) return QStringLiteral("اليوم ") + clock;
+  if (local.date() == nowLocal.addSecs(-24 * 3600).date()) return QStringLiteral("أمس ") + clock;
+  return local.toString(QStringLiteral("yyyy-MM-dd ")) + clock;
+}
+
+QString errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const BackendError &e) {
+    if (e.code == QLatin1String("42501")) return QStringLiteral("ليست لديك صلاحية سجل النشاط.");
+  } catch (...) {
+  }
+  return QStringLiteral("تعذّر تحميل السجل: يلزم اتصال بالإنترنت.");
+}
+
+QCoro::Task<QJsonObject> summary(QString pid, QString period) {
+  const QJsonObject params = periodParams(pid, period);
+  const QJsonValue reply = co_await call(QStringLiteral("hotel_activity_summary"), params);
+  co_return reply.toObject();
+}
+
+QCoro::Task<QList<QJsonObject>> list(QString pid, ActivityFilter filter,
+                                     std::optional<qint64> before) {
+  QJsonObject params = periodParams(pid, filter.period);
+  params.insert(QStringLiteral("p_actor"), filter.actor ? QJsonValue(*filter.actor) : QJsonValue());
+  params.insert(QStringLiteral("p_kind"), filter.kind);
+  params.insert(QStringLiteral("p_q"), filter.search.trimmed());
+  params.insert(QStringLiteral("p_limit"), kPageSize);
+  params.insert(QStringLiteral("p_before"), before ? QJsonValue(*before) : QJsonValue());
+  const QJsonValue reply = co_await call(QStringLiteral("hotel_activity_list"), params);
+  QList<QJsonObject> out;
+  for (const QJsonValue &v : reply.toArray())
+    out.append(v.toObject());
+  co_return out;
+}
+
+} // namespace HotelActivityService

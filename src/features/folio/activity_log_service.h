@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+// What the activity log asks of the backend: one period, the filters, a page.
+struct ActivityFilter {
+  QString period = QStringLiteral("اليوم");
+  std::optional<QString> actor; // none: every person
+  QString kind;                 // empty: every kind
+  QString search;               // sent trimmed
+};
+
+// The staff activity log, read page by page from the backend client itself
+// (it has no copy in the replica).
+namespace HotelActivityService {
+
+inline constexpr int kPageSize = 50;
+
+// The period's bounds in local midnights: from inclusive, to exclusive.
+std::pair<QDateTime, QDateTime> range(const QString &period,
+                                      const QDateTime &now = QDateTime::currentDateTime());
+// "اليوم 09:05", "أمس 23:10" or "2026-03-07 14:00"; empty when unreadable.
+QString when(const QJsonValue &createdAt, const QDateTime &now = QDateTime::currentDateTime());
+// The sentence for a failed load.
+QString errorText(std::exception_ptr error);
+
+QCoro::Task<QJsonObject> summary(QString pid, QString period);
+// One page; before: the id of the last entry already shown.
+QCoro::Task<QList<QJsonObject>> list(QString pid, ActivityFilter filter,
+                                     std::optional<qint64> before);
+
+} // namespace HotelActivityService

@@ -1,0 +1,271 @@
+#include "features/front_desk/screens/alerts/zv_alerts.h"
+
+#include "core/ui/dialogs.h"
+#include "core/ui/hs_style.h"
+#include "features/front_desk/models/hs_controller.h"
+#include "features/front_desk/services/hotel_system_service.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+// Until the marketplace area gives its pop-up: what waits, and two answers.
+QCoro::Task<std::optional<QString>> plainPopup(QWidget *screen, HsController &c, QStringList ids) {
+  auto *dlg = new QDialog(screen);
+  dlg->setObjectName(QStringLiteral("zvPopup"));
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->setWindowTitle(QStringLiteral("حجوزات زنتافو"));
+  dlg->setLayoutDirection(Qt::RightToLeft);
+  dlg->setMinimumWidth(380);
+  auto *col = new QVBoxLayout(dlg);
+  col->setContentsMargins(22, 20, 22, 16);
+  col->setSpacing(10);
+  auto *head = new QLabel(QStringLiteral("🛎 طلبات زنتافو تنتظر ردّك"), dlg);
+  HsStyle::sheet(head,
+                 QStringLiteral("font-size:14pt;font-weight:800;color:%1;").arg(HsC::ink.name()));
+  col->addWidget(head);
+  for (const QString &id : ids) {
+    QString line = id;
+    try {
+      const HsReservation &r = c.resById(id);
+      line = (r.status == HsResStatus::pending ? QStringLiteral("طلب حجز: ")
+                                               : QStringLiteral("حجز مدفوع: ")) +
+             r.guest + QStringLiteral(" · ") + r.type;
+    } catch (const std::out_of_range &) {
+    }
+    auto *l = new QLabel(line, dlg);
+    l->setStyleSheet(QStringLiteral("color:%1;").arg(HsC::ink.name()));
+    col->addWidget(l);
+  }
+  auto *row = new QHBoxLayout;
+  row->addStretch(1);
+  auto *later = HsStyle::button(QStringLiteral("لاحقاً"), HsStyle::Button::Ghost, dlg);
+  later->setObjectName(QStringLiteral("laterButton"));
+  auto *open = HsStyle::button(QStringLiteral("فتح الحجوزات"), HsStyle::Button::Primary, dlg);
+  open->setObjectName(QStringLiteral("openButton"));
+  row->addWidget(later);
+  row->addWidget(open);
+  col->addLayout(row);
+  auto answer = std::make_shared<std::optional<QString>>();
+  QObject::connect(later, &QPushButton::clicked, dlg, [dlg, answer] {
+    *answer = QStringLiteral("later");
+    dlg->accept();
+  });
+  QObject::connect(open, &QPushButton::clicked, dlg, [dlg, answer] {
+    *answer = QStringLiteral("open");
+    dlg->accept();
+  });
+  co_await Dialogs::await(dlg);
+  co_return *answer;
+}
+
+QCoro::Task<bool> askContract(QString pid) {
+  try {
+    QJsonObject params;
+    params.insert(QStringLiteral("p_pid"), pid);
+    const QJsonValue reply = co_await hsRpc(QStringLiteral("hotel_contract_get"), params);
+    co_return reply.toObject().value(QLatin1String("needs_action")) == QJsonValue(true);
+  } catch (...) {
+    co_return false;
+  }
+}
+
+} // namespace
+
+HsZvAlerts::Popup HsZvAlerts::popup = plainPopup;
+std::function<void()> HsZvAlerts::beep = [] { QApplication::beep(); };
+std::function<QDateTime()> HsZvAlerts::now = [] { return QDateTime::currentDateTime(); };
+std::function<QCoro::Task<bool>(QString)> HsZvAlerts::contractNeedsAction = askContract;
+
+void HsZvAlerts::resetForTests() {
+  popup = plainPopup;
+  beep = [] { QApplication::beep(); };
+  now = [] { return QDateTime::currentDateTime(); };
+  contractNeedsAction = askContract;
+}
+
+HsZvAlerts::HsZvAlerts(QWidget *screen, HsController &controller, QString pid,
+                       std::function<void()> openRes, std::function<void(bool)> attention)
+    : QObject(screen), screen_(screen), c_(controller), pid_(std::move(pid)),
+      openRes_(std::move(openRes)), attention_(std::move(attention)) {
+  pollTimer_ = new QTimer(this);
+  pollTimer_->setInterval(kPollMs);
+  connect(pollTimer_, &QTimer::timeout, this, [this] { poll(); });
+  remindTimer_ = new QTimer(this);
+  remindTimer_->setInterval(kRemindMs);
+  connect(remindTimer_, &QTimer::timeout, this, &HsZvAlerts::remind);
+  contractTimer_ = new QTimer(this);
+  contractTimer_->setSingleShot(true);
+  contractTimer_->setInterval(kContractFirstMs);
+  connect(contractTimer_, &QTimer::timeout, this, [this] {
+    contractDot();
+    if (contractTimer_->isSingleShot()) {
+      contractTimer_->setSingleShot(false);
+      contractTimer_->start(kContractMs);
+    }
+  });
+  connect(&c_, &HsController::changed, this, &HsZvAlerts::scan);
+}
+
+void HsZvAlerts::start() {
+  pollTimer_->start();
+  remindTimer_->start();
+  contractTimer_->start();
+}
+
+void HsZvAlerts::stop() {
+  stopped_ = true;
+  pollTimer_->stop();
+  remindTimer_->stop();
+  contractTimer_->stop();
+  disconnect(&c_, &HsController::changed, this, &HsZvAlerts::scan);
+}
+
+// The main screen still open, also while a page is pushed over it.
+bool HsZvAlerts::shown() const {
+  return screen_ && !stopped_;
+}
+
+QString HsZvAlerts::keyOf(const HsReservation &r) {
+  return r.id + QLatin1Char('|') +
+         (r.status == HsResStatus::pending ? QLatin1Char('n') : QLatin1Char('p'));
+}
+
+QList<HsReservation> HsZvAlerts::requests() const {
+  QList<HsReservation> out;
+  for (const HsReservation &r : c_.reservations)
+    if (r.status == HsResStatus::pending && r.bookingId) out.append(r);
+  return out;
+}
+
+QList<HsReservation> HsZvAlerts::paidBookings() const {
+  QList<HsReservation> out;
+  for (const HsReservation &r : c_.reservations)
+    if (r.status == HsResStatus::confirmed && r.platform && !r.stayId && r.paid > 0 && r.bookingId)
+      out.append(r);
+  return out;
+}
+
+void HsZvAlerts::scan() {
+  if (!shown() || c_.loading) return;
+  const QList<HsReservation> reqs = requests();
+  const QList<HsReservation> paid = paidBookings();
+  if (!primed_) {
+    primed_ = true;
+    for (const HsReservation &r : paid)
+      seen_.insert(keyOf(r));
+  }
+  if (popupOpen_) return;
+  QStringList ids, keys;
+  for (const HsReservation &r : reqs + paid)
+    if (const QString k = keyOf(r); !seen_.contains(k)) {
+      ids << r.id;
+      keys << k;
+    }
+  if (ids.isEmpty()) return;
+  popupOpen_ = true;
+  for (const QString &k : keys)
+    seen_.insert(k);
+  beep();
+  if (urgent_) QTimer::singleShot(kSecondBeepMs, this, [] { beep(); });
+  urgent_ = false;
+  showPopup(ids, keys);
+}
+
+QCoro::Task<void> HsZvAlerts::showPopup(QStringList ids, QStringList keys) {
+  QPointer<HsZvAlerts> self = this;
+  // After the frame now being drawn.
+  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+  if (!self) co_return;
+  if (!shown()) {
+    popupOpen_ = false;
+    co_return;
+  }
+  std::optional<QString> answer;
+  try {
+    const Popup show = popup;
+    QWidget *screen = screen_;
+    answer = co_await show(screen, c_, ids);
+  } catch (...) {
+  }
+  if (!self) co_return;
+  popupOpen_ = false;
+  if (answer == QLatin1String("later")) {
+    // The timer outlives nothing it touches: it edits the set, then scans.
+    QTimer::singleShot(laterMs, this, [this, keys] {
+      for (const QString &k : keys)
+        seen_.remove(k);
+      scan();
+    });
+  } else if (answer == QLatin1String("open")) {
+    if (openRes_) openRes_();
+  } else {
+    scan();
+  }
+}
+
+void HsZvAlerts::remind() {
+  if (!shown() || popupOpen_) return;
+  const QList<HsReservation> reqs = requests();
+  if (reqs.isEmpty()) return;
+  for (auto it = seen_.begin(); it != seen_.end();)
+    it = it->endsWith(QLatin1String("|n")) ? seen_.erase(it) : std::next(it);
+  const QDateTime at = now();
+  for (const HsReservation &r : reqs) {
+    const auto left = r.zvLeft(c_.windowMinutes, at);
+    const qint64 minutes = left ? qint64(left->count() / 60000) : 999;
+    if (minutes < 30 || (left && left->count() < 0)) urgent_ = true;
+  }
+  scan();
+}
+
+QCoro::Task<void> HsZvAlerts::poll() {
+  if (!shown() || popupOpen_) co_return;
+  QPointer<HsZvAlerts> self = this;
+  try {
+    const QString pid = pid_;
+    const Rows rows = co_await HotelSystemService::fetchPlatformBookings(pid);
+    if (!self) co_return;
+    QHash<QString, const HsReservation *> byBooking;
+    for (const HsReservation &r : c_.reservations)
+      if (r.bookingId) byBooking.insert(*r.bookingId, &r);
+    bool differ = false;
+    for (const Row &row : rows) {
+      const HsReservation *r = byBooking.value(row.value(QLatin1String("id")).toString());
+      if (!r) {
+        differ = true;
+        break;
+      }
+      const QJsonValue paidAt = row.value(QLatin1String("paid_at"));
+      const bool paid = !paidAt.isNull() && !paidAt.isUndefined() && !paidAt.toString().isEmpty();
+      if (paid && r->paid <= 0 && !r->stayId) differ = true;
+      const bool pendingRow =
+          row.value(QLatin1String("status")).toString() == QLatin1String("pending");
+      if (pendingRow != (r->status == HsResStatus::pending)) differ = true;
+      if (differ) break;
+    }
+    if (differ) co_await c_.refresh();
+  } catch (...) {
+    // The next period tries again.
+  }
+}
+
+QCoro::Task<void> HsZvAlerts::contractDot() {
+  if (!c_.canPage(QStringLiteral("contract"))) co_return;
+  QPointer<HsZvAlerts> self = this;
+  const QString pid = pid_;
+  const auto ask = contractNeedsAction;
+  const bool needs = co_await ask(pid);
+  if (self && shown() && attention_) attention_(needs);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class HsController;
+class QTimer;
+class QWidget;
+struct HsReservation;
+
+// Keeps the desk from missing a marketplace request or a newly paid booking:
+// a sound and the request pop-up for each new one, a reminder every five
+// minutes while requests wait, a refresh when the marketplace bookings in
+// the replica move, and whether the commission contract waits for the hotel.
+// Lives with the main screen and stops with it.
+class HsZvAlerts : public QObject {
+  Q_OBJECT
+public:
+  static constexpr int kPollMs = 30000;
+  static constexpr int kRemindMs = 300000;
+  static constexpr int kLaterMs = 300000;
+  static constexpr int kContractFirstMs = 4000;
+  static constexpr int kContractMs = 90000;
+  static constexpr int kSecondBeepMs = 700;
+
+  // What the pop-up answers: "later", "open", or none when its queue is done.
+  using Popup = std::function<QCoro::Task<std::optional<QString>>(QWidget *screen, HsController &,
+                                                                  QStringList ids)>;
+  // The pop-up used until the marketplace gives its own: a plain dialog.
+  static Popup popup;
+  static std::function<void()> beep;
+  static std::function<QDateTime()> now;
+  // The contract question; false on any failure.
+  static std::function<QCoro::Task<bool>(QString pid)> contractNeedsAction;
+  static void resetForTests();
+
+  // screen: the main screen (shown or not); openRes moves it to the
+  // reservations; attention sets its contract flag.
+  HsZvAlerts(QWidget *screen, HsController &controller, QString pid, std::function<void()> openRes,
+             std::function<void(bool)> attention);
+
+  // Starts the timers.
+  void start();
+  // The screen is closing: timers and the listener stop, and nothing alerts.
+  void stop();
+
+  void scan();
+  void remind();
+  QCoro::Task<void> poll();
+  QCoro::Task<void> contractDot();
+
+  // The alert key of a reservation: its id, then "|n" pending or "|p".
+  static QString keyOf(const HsReservation &r);
+  QList<HsReservation> requests() const;
+  QList<HsReservation> paidBookings() const;
+
+  const QSet<QString> &seen() const { return seen_; }
+  bool primed() const { return primed_; }
+  bool popupOpen() const { return popupOpen_; }
+  bool urgent() const { return urgent_; }
+
+  // Later-timers use this length (tests shorten it).
+  int laterMs = kLaterMs;
+
+private:
+  bool shown() const;
+  QCoro::Task<void> showPopup(QStringList ids, QStringList keys);
+
+  QPointer<QWidget> screen_;
+  HsController &c_;
+  QString pid_;
+  std::function<void()> openRes_;
+  std::function<void(bool)> attention_;
+  QSet<QString> seen_;
+  bool primed_ = false;
+  bool popupOpen_ = false;
+  bool urgent_ = false;
+  bool stopped_ = false;
+  QTimer *pollTimer_;
+  QTimer *remindTimer_;
+  QTimer *contractTimer_;
+};

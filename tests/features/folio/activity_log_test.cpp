@@ -1,0 +1,206 @@
+// The activity log against a fake backend: pages, the drop of stale answers,
+// the search delay, the filters as sent and the messages.
+#include "support/fake_backend.h"
+#include "test_support.h"
+
+#include "features/folio/activity_log_screen.h"
+#include "platform/backend/backend_error.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the list after a delay chosen by the kind asked for, so answers can
+// arrive in another order than the calls.
+class SlowBackend : public test::FakeBackend {
+public:
+  QHash<QString, int> delayByKind;
+  QCoro::Task<QJsonValue> rpc(const QString &name, const QJsonObject &params,
+                              int timeoutMs) override {
+    const int ms = delayByKind.value(params.value("p_kind").toString(), 0);
+    if (ms > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_return co_await FakeBackend::rpc(name, params, timeoutMs);
+  }
+};
+
+QJsonArray page(qint64 firstId, int count, const QString &action = "حجز") {
+  QJsonArray out;
+  for (int i = 0; i < count; ++i)
+    out.append(QJsonObject{{"id", firstId - i}, {"kind", "res"}, {"action", action}});
+  return out;
+}
+
+class ActivityLogTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    backend = new SlowBackend;
+    BackendClient::setInstance(backend);
+    backend->procedures["hotel_activity_summary"] = [](const QJsonValue &) {
+      return QJsonObject{{"total", 7.0},
+                         {"people", QJsonArray{QJsonObject{
+                                        {"id", "u9"}, {"name", "منى"}, {"role", "reception"}}}}};
+    };
+    backend->procedures["hotel_activity_list"] = [this](const QJsonValue &p) {
+      lists << p.toObject();
+      return answer(p.toObject());
+    };
+  }
+  void TearDown() override { BackendClient::setInstance(nullptr); }
+
+  template <typename F> static bool waitUntil(F done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  }
+
+  SlowBackend *backend = nullptr;
+  QList<QJsonObject> lists;
+  std::function<QJsonValue(const QJsonObject &)> answer = [](const QJsonObject &) {
+    return page(1000, 50);
+  };
+};
+
+TEST_F(ActivityLogTest, PagesOfFiftyContinueAfterTheLastId) {
+  answer = [](const QJsonObject &p) {
+    if (p.value("p_before").isNull()) return page(1000, 50);
+    return p.value("p_before").toInteger() == 951 ? page(950, 50) : page(900, 0);
+  };
+  HotelActivityScreen screen("h1", true);
+  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  EXPECT_TRUE(screen.hasMore());
+  ASSERT_NE(screen.findChild<QPushButton *>("moreButton"), nullptr);
+  const QJsonObject first = lists.first();
+  EXPECT_EQ(first.value("p_kind"), QJsonValue(""));
+  EXPECT_TRUE(first.value("p_actor").isNull());
+  EXPECT_TRUE(first.value("p_before").isNull());
+  EXPECT_EQ(first.value("p_limit").toInt(), 50);
+
+  test::await(screen.loadMore());
+  EXPECT_EQ(lists.last().value("p_before").toInteger(), 951);
+  EXPECT_EQ(screen.entries().size(), 100);
+  EXPECT_TRUE(screen.hasMore());
+  test::await(screen.loadMore());
+  EXPECT_EQ(lists.last().value("p_before").toInteger(), 901);
+  EXPECT_EQ(screen.entries().size(), 100);
+  EXPECT_FALSE(screen.hasMore());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(screen.findChild<QPushButton *>("moreButton"), nullptr);
+}
+
+TEST_F(ActivityLogTest, FortyNineEntriesHaveNoMore) {
+  answer = [](const QJsonObject &) { return page(49, 49); };
+  HotelActivityScreen screen("h1", true);
+  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  EXPECT_FALSE(screen.hasMore());
+}
+
+TEST_F(ActivityLogTest, AnOlderAnswerNeverReplacesTheCurrentFilter) {
+  answer = [](const QJsonObject &p) {
+    return page(100, 50,
+                p.value("p_kind").toString().isEmpty() ? "all" : p.value("p_kind").toString());
+  };
+  backend->delayByKind = {{"res", 300}, {"money", 10}};
+  HotelActivityScreen screen("h1", true);
+  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  screen.setKind("res");   // slow answer
+  screen.setKind("money"); // fast answer, asked last
+  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  EXPECT_EQ(screen.entries().first().value("action").toString(), "money");
+  // The slow answer arrives afterwards and is dropped.
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 450)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(screen.entries().first().value("action").toString(), "money");
+  EXPECT_EQ(screen.entries().size(), 50);
+
+  // A next page of an old filter is not appended to the new list.
+  auto more = screen.loadMore(); // asks with kind "money"
+  screen.setKind("res");         // a new, slow load
+  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  EXPECT_EQ(screen.entries().size(), 50);
+  EXPECT_EQ(screen.entries().first().value("action").toString(), "res");
+}
+
+TEST_F(ActivityLogTest, SearchLoadsOnceHalfASecondAfterTheLastKey) {
+  HotelActivityScreen screen("h1", true);
+  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  lists.clear();
+  screen.setSearch("1");
+  screen.setSearch("10");
+  screen.setSearch(" 101 ");
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 350)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(lists.isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return !lists.isEmpty() && !screen.loading(); }));
+  EXPECT_GE(t.elapsed(), HotelActivityScreen::kSearchDelayMs - 50);
+  ASSERT_EQ(lists.size(), 1);
+  EXPECT_EQ(lists[0].value("p_q").toString(), "101");
+}
+
+TEST_F(ActivityLogTest, FailuresShowTheirSentence) {
+  struct Case {
+    const char *name;
+    std::function<void()> fail;
+    QString text;
+  };
+  const Case cases[] = {
+      {"refused by the backend", [] { throw BackendError("denied", "42501"); },
+       "ليست لديك صلاحية سجل النشاط."},
+      {"another backend error", [] { throw BackendError("boom", "XX000"); },
+       "تعذّر تحميل السجل: يلزم اتصال بالإنترنت."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    backend->before = [&c](const test::FakeBackend::Request &r) {
+      if (r.table.contains("hotel_activity_list")) c.fail();
+    };
+    HotelActivityScreen screen("h1", true);
+    ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+    ASSERT_TRUE(screen.error().has_value());
+    EXPECT_EQ(*screen.error(), c.text);
+  }
+  backend->before = {};
+  BackendClient::setInstance(nullptr);
+  backend = nullptr;
+  HotelActivityScreen screen("h1", true);
+  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  EXPECT_EQ(screen.error().value_or(""), "تعذّر تحميل السجل: يلزم اتصال بالإنترنت.");
+}
+
+TEST(ActivityLogText, TimeAndPeriod) {
+  const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
+  struct Case {
+    const char *name;
+    QDateTime at;
+    QString text;
+  };
+  const Case cases[] = {
+      {"today", QDateTime(QDate(2026, 3, 10), QTime(0, 30)), "اليوم 00:30"},
+      {"yesterday", QDateTime(QDate(2026, 3, 9), QTime(23, 10)), "أمس 23:10"},
+      {"two days ago", QDateTime(QDate(2026, 3, 8), QTime(7, 5)), "2026-03-08 07:05"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HotelActivityService::when(c.at.toUTC().toString(Qt::ISODateWithMs), now), c.text);
+  }
+  EXPECT_EQ(HotelActivityService::when(QJsonValue(), now), "");
+  EXPECT_EQ(HotelActivityService::when("not a date", now), "");
+  const auto [from, to] = HotelActivityService::range("آخر 7 أيام", now);
+  EXPECT_EQ(from, QDate(2026, 3, 4).startOfDay());
+  EXPECT_EQ(to, QDate(2026, 3, 11).startOfDay());
+}
+
+} // namespace

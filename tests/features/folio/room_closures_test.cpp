@@ -1,0 +1,152 @@
+// Room closures: the current rule around the business date, the nights, the
+// writes through the real local client and reopening both ways.
+#include "../front_desk/services/desk_fixture.h"
+
+#include "core/ui/chip.h"
+#include "features/folio/room_closures_screen.h"
+#include "features/hotel_common/business_clock.h"
+#include "features/reports/hotel_metrics_service.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+
+using namespace desk;
+
+namespace {
+
+const QDate kDay(2026, 3, 10);
+
+QJsonObject closure(const QString &from, const QJsonValue &to) {
+  return {{"id", "c1"}, {"room_id", "r101"}, {"from_date", from}, {"to_date", to}};
+}
+
+TEST(RoomClosureRules, CurrentAroundTheBusinessDate) {
+  struct Case {
+    const char *name;
+    QString from;
+    QJsonValue to;
+    bool current;
+  };
+  const Case cases[] = {
+      {"began earlier, ends later", "2026-03-08", "2026-03-12", true},
+      {"ends tonight", "2026-03-08", "2026-03-10", true},
+      {"ended last night", "2026-03-05", "2026-03-09", false},
+      {"starts tonight", "2026-03-10", "2026-03-10", true},
+      {"starts tomorrow", "2026-03-11", "2026-03-15", false},
+      {"open-ended since earlier", "2026-01-01", QJsonValue::Null, true},
+      {"open-ended from tomorrow", "2026-03-11", QJsonValue::Null, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RoomClosures::isCurrent(closure(c.from, c.to), kDay), c.current);
+  }
+}
+
+TEST(RoomClosureRules, NightsGiveTheLastNight) {
+  struct Case {
+    const char *name;
+    bool openEnded;
+    QString nights;
+    std::optional<std::optional<QDate>> last; // outer none: refused
+  };
+  const Case cases[] = {
+      {"one night closes tonight only", false, "1", std::optional<QDate>(kDay)},
+      {"three nights end two days on", false, " 3 ", std::optional<QDate>(kDay.addDays(2))},
+      {"open-ended ignores the field", true, "abc", std::optional<QDate>()},
+      {"zero", false, "0", std::nullopt},
+      {"negative", false, "-2", std::nullopt},
+      {"letters", false, "ثلاث", std::nullopt},
+      {"other digits", false, "٣", std::nullopt},
+      {"empty", false, "", std::nullopt},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto s = RoomClosures::span(kDay, c.openEnded, c.nights);
+    ASSERT_EQ(s.has_value(), c.last.has_value());
+    if (!s) continue;
+    EXPECT_EQ(s->first, kDay);
+    EXPECT_EQ(s->last, *c.last);
+  }
+}
+
+class RoomClosuresTest : public DeskTest {
+protected:
+  void TearDown() override {
+    BusinessClock::setNowForTests({});
+    DeskTest::TearDown();
+  }
+  static QList<Row> stored() { return LocalDb::all("hotel_room_closures"); }
+};
+
+TEST_F(RoomClosuresTest, AddStoresDatesAndABlankReasonAsNull) {
+  test::await(
+      HotelMetricsService::addClosure(kHotel, "r101", "admin", "   ", kDay, kDay.addDays(2)));
+  test::await(
+      HotelMetricsService::addClosure(kHotel, "r102", "maintenance", " تسرب ", kDay, std::nullopt));
+  const QList<QJsonObject> rows = test::await(HotelMetricsService::closures(kHotel));
+  ASSERT_EQ(rows.size(), 2);
+  for (const QJsonObject &r : rows) {
+    SCOPED_TRACE(r.value("room_id").toString().toStdString());
+    EXPECT_EQ(r.value("from_date").toString(), "2026-03-10");
+    if (r.value("room_id") == "r101") {
+      EXPECT_TRUE(r.value("reason").isNull());
+      EXPECT_EQ(r.value("to_date").toString(), "2026-03-12");
+    } else {
+      EXPECT_EQ(r.value("reason").toString(), "تسرب");
+      EXPECT_TRUE(r.value("to_date").isNull());
+    }
+  }
+}
+
+TEST_F(RoomClosuresTest, ReopenKeepsPastNightsOrDeletes) {
+  test::await(HotelMetricsService::addClosure(kHotel, "r101", "maintenance", "", kDay.addDays(-3),
+                                              std::nullopt));
+  test::await(
+      HotelMetricsService::addClosure(kHotel, "r102", "maintenance", "", kDay, kDay.addDays(4)));
+  QList<QJsonObject> rows = test::await(HotelMetricsService::closures(kHotel));
+  for (const QJsonObject &r : rows)
+    test::await(HotelMetricsService::reopen(r, kDay));
+  rows = test::await(HotelMetricsService::closures(kHotel));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].value("room_id").toString(), "r101");
+  EXPECT_EQ(rows[0].value("to_date").toString(), "2026-03-09");
+  EXPECT_FALSE(RoomClosures::isCurrent(rows[0], kDay));
+}
+
+TEST_F(RoomClosuresTest, TheScreenOffersReopenOnlyForCurrentClosures) {
+  // 03:00 in Tripoli with a day start of 6 is still the day before.
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2026, 3, 11), QTime(1, 0), Qt::UTC); });
+  test::await(
+      HotelMetricsService::addClosure(kHotel, "r101", "maintenance", "", kDay, std::nullopt));
+  test::await(HotelMetricsService::addClosure(kHotel, "r-gone", "admin", "", kDay.addDays(1),
+                                              kDay.addDays(2)));
+  int changed = 0;
+  HotelRoomClosuresScreen screen(kHotel, {{"r101", "غرفة 101"}}, [&] { ++changed; });
+  screen.resize(900, 700);
+  screen.show();
+  while (screen.loading())
+    QCoreApplication::processEvents();
+  EXPECT_EQ(screen.businessDate(), kDay);
+  const auto buttons = screen.findChildren<QPushButton *>("reopenButton");
+  EXPECT_EQ(buttons.size(), 1);
+  QStringList labels;
+  for (QLabel *l : screen.findChildren<QLabel *>())
+    labels << l->text();
+  EXPECT_TRUE(labels.contains("—"));
+  EXPECT_TRUE(labels.contains("مفتوح"));
+
+  // Nights typed wrong write nothing; a good add runs the change callback.
+  test::await(screen.addClosure("r101", "maintenance", false, "0", ""));
+  EXPECT_EQ(stored().size(), 2);
+  test::await(screen.addClosure("r101", "admin", false, "1", ""));
+  EXPECT_EQ(stored().size(), 3);
+  EXPECT_EQ(changed, 1);
+  // Reopening the one that starts on the business date removes it.
+  for (const QJsonObject &c : screen.closures())
+    if (c.value("kind") == "admin" && c.value("from_date") == "2026-03-10")
+      test::await(screen.reopen(c));
+  EXPECT_EQ(stored().size(), 2);
+  EXPECT_EQ(changed, 2);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// Marketplace alerts: keys and priming, one pop-up at a time, its answers, and
+// the reminder's urgency, driven by a fake clock, a fake sound and pop-up.
+#include "test_support.h"
+
+#include "features/front_desk/models/hs_controller.h"
+#include "features/front_desk/screens/alerts/zv_alerts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
+
+HsReservation request(const QString &id, int minutesAgo = 10) {
+  HsReservation r;
+  r.id = "b_" + id;
+  r.bookingId = id;
+  r.platform = true;
+  r.status = HsResStatus::pending;
+  r.createdAt = kNow.addSecs(-60LL * minutesAgo);
+  return r;
+}
+
+HsReservation paidBooking(const QString &id) {
+  HsReservation r = request(id);
+  r.status = HsResStatus::confirmed;
+  r.paid = 200;
+  return r;
+}
+
+class ZvAlertsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    screen.resize(400, 300);
+    screen.show();
+    HsZvAlerts::beep = [this] { beepsAt << clock.elapsed(); };
+    HsZvAlerts::now = [] { return kNow; };
+    HsZvAlerts::popup = [this](QWidget *, HsController &,
+                               QStringList ids) -> QCoro::Task<std::optional<QString>> {
+      popups << ids;
+      while (!answer)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+      const std::optional<QString> a = *answer;
+      answer.reset();
+      co_return a;
+    };
+    clock.start();
+  }
+  void TearDown() override { HsZvAlerts::resetForTests(); }
+
+  void answerWith(std::optional<QString> a) { answer = a; }
+  template <typename F> static bool waitUntil(F done, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+  }
+
+  QWidget screen;
+  HsController c;
+  QElapsedTimer clock;
+  QList<qint64> beepsAt;
+  QList<QStringList> popups;
+  std::optional<std::optional<QString>> answer;
+  int opened = 0;
+  HsZvAlerts alerts{&screen, c, "h1", [this] { ++opened; }, {}};
+};
+
+TEST_F(ZvAlertsTest, KeysTellARequestFromThePaidBooking) {
+  EXPECT_EQ(HsZvAlerts::keyOf(request("k1")), "b_k1|n");
+  EXPECT_EQ(HsZvAlerts::keyOf(paidBooking("k1")), "b_k1|p");
+}
+
+TEST_F(ZvAlertsTest, RequestsAlertAtOnceWhileBookingsPaidBeforeDoNot) {
+  c.reservations = {request("a"), paidBooking("p")};
+  alerts.scan();
+  ASSERT_TRUE(waitUntil([&] { return popups.size() == 1; }));
+  EXPECT_EQ(popups[0], QStringList{"b_a"});
+  EXPECT_EQ(beepsAt.size(), 1);
+  EXPECT_TRUE(alerts.seen().contains("b_p|p"));
+
+  // While the pop-up is open nothing else alerts; once it has worked through
+  // its queue the request that came meanwhile alerts, then a newly paid one.
+  c.reservations << request("b");
+  alerts.scan();
+  EXPECT_EQ(popups.size(), 1);
+  answerWith(std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return popups.size() == 2; }));
+  EXPECT_EQ(popups[1], QStringList{"b_b"});
+  c.reservations[0] = paidBooking("a");
+  answerWith(std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return popups.size() == 3; }));
+  EXPECT_EQ(popups[2], QStringList{"b_a"});
+  answerWith(std::nullopt);
+  ASSERT_TRUE(waitUntil([&] { return !alerts.popupOpen(); }));
+}
+
+TEST_F(ZvAlertsTest, LaterSilencesTheBatchForItsTimeAndOpenGoesToReservations) {
+  alerts.laterMs = 80;
+  c.reservations = {request("a")};
+  alerts.scan();
+  ASSERT_TRUE(waitUntil([&] { return popups.size() == 1; }));
+  answerWith(QStringLiteral("later"));
+  ASSERT_TRUE(waitUntil([&] { return !alerts.popupOpen(); }));
+  alerts.scan();
+  EXPECT_EQ(popups.size(), 1);
+  ASSERT_TRUE(waitUntil([&] { return popups.size() == 2; }));
+  EXPECT_GE(clock.elapsed(), 80);
+  answerWith(QStringLiteral("open"));
+  ASSERT_TRUE(waitUntil([&] { return !alerts.popupOpen(); }));
+  EXPECT_EQ(opened, 1);
+  alerts.scan(); // "open" starts no scan and leaves the keys seen
+  EXPECT_EQ(popups.size(), 2);
+}
+
+TEST_F(ZvAlertsTest, TheReminderSoundsTwiceWhenARequestHasLessThanHalfAnHour) {
+  struct Case {
+    const char *name;
+    int minutesAgo; // of a 180-minute window
+    int beeps;
+  };
+  const Case cases[] = {{"29 minutes left", 151, 2},
+                        {"30 minutes left", 150, 1},
+                        {"overdue", 200, 2},
+                        {"plenty of time", 10, 1}};
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.name);
+    HsZvAlerts fresh(&screen, c, "h1", {}, {});
+    c.reservations = {request("a", cs.minutesAgo)};
+    fresh.scan();
+    ASSERT_TRUE(waitUntil([&] { return fresh.popupOpen() && !popups.isEmpty(); }));
+    answerWith(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !fresh.popupOpen(); }));
+    beepsAt.clear();
+    popups.clear();
+    fresh.remind();
+    ASSERT_TRUE(waitUntil([&] { return popups.size() == 1; }));
+    waitUntil([&] { return beepsAt.size() == 2; }, 1200);
+    ASSERT_EQ(beepsAt.size(), cs.beeps);
+    if (cs.beeps == 2) {
+      EXPECT_GE(beepsAt[1] - beepsAt[0], HsZvAlerts::kSecondBeepMs - 20);
+    }
+    answerWith(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !fresh.popupOpen(); }));
+    popups.clear();
+  }
+}
+
+TEST_F(ZvAlertsTest, NothingAlertsWhileTheDeskLoadsOrOnceTheScreenCloses) {
+  c.reservations = {request("a")};
+  c.loading = true;
+  alerts.scan();
+  c.loading = false;
+  alerts.stop();
+  alerts.scan();
+  alerts.remind();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(popups.isEmpty());
+  EXPECT_TRUE(beepsAt.isEmpty());
+}
+
+} // namespace
