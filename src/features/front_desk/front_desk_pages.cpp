@@ -1,6 +1,8 @@
 #include "features/front_desk/front_desk_pages.h"
 
 #include "core/page_registry.h"
+#include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/front_desk/screens/reservations/reservations_view.h"
 
 namespace {
 
@@ -41,7 +43,14 @@ void defineSections(PageRegistry &r) {
 
 } // namespace
 
+void registerFrontDeskViews() {
+  PageRegistry::global().provide("res", [](const PageContext &ctx, QWidget *parent) -> QWidget * {
+    auto *host = qobject_cast<HotelSystemScreen *>(ctx.host);
+    return host ? new ReservationsView(host, parent) : nullptr;
+  });
+}
+
 void registerFrontDeskPages() {
-  static const bool once = (defineSections(PageRegistry::global()), true);
+  static const bool once = (defineSections(PageRegistry::global()), registerFrontDeskViews(), true);
   Q_UNUSED(once);
 }

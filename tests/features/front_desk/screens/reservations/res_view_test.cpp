@@ -1,0 +1,110 @@
+#include "res_fixture.h"
+
+#include "features/front_desk/screens/reservations/res_list_model.h"
+#include "features/front_desk/screens/reservations/res_tape_model.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace desk;
+
+namespace {
+
+QString chipText(QWidget *v, const QString &key) {
+  auto *b = v->findChild<QPushButton *>("resChip_" + key);
+  return b ? b->text() : QString();
+}
+
+} // namespace
+
+class ResViewTest : public ResTest {
+public:
+  ReservationsView *view() { return shown<ReservationsView>(); }
+  void openRes(int width = 1400) {
+    open(width);
+    screen->setSection("res");
+    settle();
+    ASSERT_TRUE(view());
+  }
+};
+
+TEST_F(ResViewTest, ChipsCountEverythingWhileTheSearchNarrowsTheList) {
+  stay("r101", day(-1), day(2), "in_house");
+  stay("r102", day(-3), day(0), "checked_out");
+  stay({}, day(1), day(3), "confirmed");
+  openRes();
+  ReservationsView *v = view();
+  EXPECT_EQ(chipText(v, "all"), "الكل (3)");
+  EXPECT_EQ(chipText(v, "in"), "نزلاء حاليون (1)");
+  EXPECT_EQ(chipText(v, "today"), "غادروا اليوم (1)");
+  EXPECT_EQ(chipText(v, "old"), "غادروا سابقاً (0)");
+  EXPECT_EQ(chipText(v, "cf"), "قادمون (1)");
+  EXPECT_EQ(v->listModel()->rowCount(), 1); // "in" at first
+
+  v->findChild<QPushButton *>("resChip_all")->click();
+  EXPECT_EQ(screen->viewState().resFilter, "all");
+  EXPECT_EQ(v->listModel()->rowCount(), 3);
+  QLineEdit *search = v->searchField();
+  search->setFocus();
+  QTest::keyClicks(search, "102");
+  EXPECT_EQ(v->listModel()->rowCount(), 1);
+  EXPECT_EQ(chipText(v, "all"), "الكل (3)");
+  EXPECT_EQ(search, v->searchField()); // the field is kept while typing
+  search->setText("لا أحد");
+  EXPECT_EQ(shownText(v, "resEmpty"), "لا توجد نتائج");
+  search->clear();
+  v->findChild<QPushButton *>("resChip_today")->click();
+  EXPECT_EQ(shownText(v, "resNote"),
+            "اضغط على أي نزيل لفتح كشف حسابه وطباعة فاتورته أو حفظها PDF.");
+}
+
+TEST_F(ResViewTest, TapeAndRequestTabs) {
+  stay("r101", day(0), day(2), "in_house");
+  put("bookings", {{"id", "b1"},
+                   {"provider_id", kHotel},
+                   {"room_type_id", "t-double"},
+                   {"check_in", day(1)},
+                   {"check_out", day(3)},
+                   {"status", "pending"},
+                   {"amount", 300.0},
+                   {"customer_name", "زبون المنصة"},
+                   {"created_at", iso(QDateTime::currentDateTimeUtc())}});
+  openRes();
+  EXPECT_EQ(view()->findChild<QPushButton *>("resTab_req")->text(), "طلبات المنصة (1)");
+  view()->findChild<QPushButton *>("resTab_tape")->click();
+  settle();
+  ResTapeModel *tape = view()->tapeModel();
+  // The header, then the three rooms (a pending request is not on the tape).
+  ASSERT_EQ(tape->rowCount(), 4);
+  EXPECT_EQ(tape->index(1, 0).data().toString(), "101 مزدوجة");
+  EXPECT_EQ(tape->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), resv::kOwnCell);
+  EXPECT_EQ(tape->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), resv::kTodayHead);
+  EXPECT_EQ(tape->index(2, 2).data(Qt::BackgroundRole).value<QColor>(), resv::kTodayEmpty);
+  EXPECT_FALSE(view()->searchField()->isVisible());
+
+  view()->findChild<QPushButton *>("resTab_req")->click();
+  settle();
+  QWidget *list = view()->findChild<QWidget *>("pendingList");
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(texts(list).contains("زبون المنصة"));
+  online = false; // the reject procedure fails offline; the toast is shown at once
+  view()->findChild<QPushButton *>("reject_b_b1")->click();
+  EXPECT_TRUE(toasts().contains("تم رفض الطلب وإبلاغ الزبون"));
+}
+
+TEST_F(ResViewTest, NarrowLayoutStacksTheSearchUnderTheTabs) {
+  for (const int width : {600, 1400}) {
+    SCOPED_TRACE(width);
+    openRes(width);
+    ReservationsView *v = view();
+    QWidget *tabs = v->findChild<QWidget *>("resTabs");
+    const int tabsTop = tabs->mapTo(v, QPoint(0, 0)).y();
+    const int fieldTop = v->searchField()->mapTo(v, QPoint(0, 0)).y();
+    if (width < ReservationsView::kWideFrom)
+      EXPECT_GE(fieldTop, tabsTop + tabs->height());
+    else
+      EXPECT_LT(fieldTop, tabsTop + tabs->height());
+    screen.reset();
+  }
+}
