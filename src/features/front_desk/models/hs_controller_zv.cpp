@@ -1,7 +1,7 @@
 #include "features/front_desk/models/hs_controller.h"
 
-#include "features/front_desk/services/hotel_system_service.h"
 #include "features/marketplace/provider_booking_service.h"
+#include "features/front_desk/services/hotel_system_service.h"
 #include "platform/backend/backend_error.h"
 
 #include <QJsonObject>
