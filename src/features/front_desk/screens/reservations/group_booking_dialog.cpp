@@ -24,16 +24,6 @@ const QList<std::pair<int, QString>> kArrivals = {{0, QStringLiteral("اليوم
                                                   {3, QStringLiteral("بعد 3 أيام")},
                                                   {7, QStringLiteral("بعد أسبوع")}};
 
-QWidget *sideBySide(QWidget *a, QWidget *b) {
-  auto *w = new QWidget;
-  auto *h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(10);
-  h->addWidget(a, 1);
-  h->addWidget(b, 1);
-  return w;
-}
-
 QPushButton *stepper(const QString &text, const QString &name) {
   auto *b = new QPushButton(text);
   b->setObjectName(name);
@@ -107,11 +97,11 @@ void GroupBookingDialog::build() {
   phone_ = resf::field(QStringLiteral("هاتف المسؤول *"), QStringLiteral("leaderPhone"));
   phone_.edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   doc_ = resf::field(QStringLiteral("رقم هوية المسؤول *"), QStringLiteral("leaderDoc"));
-  auto *pair = sideBySide(phone_.box, doc_.box);
-  pair->layout()->setAlignment(Qt::AlignTop);
+  auto *pair = resf::sideBySide(phone_.box, doc_.box);
   form->addWidget(pair);
 
   auto *company = resf::newCombo(QStringLiteral("company"));
+  companyBox_ = company;
   company->addItem(QStringLiteral("بدون شركة"), QString());
   for (const HotelCompany &c : companies_)
     company->addItem(resv::companyLabel(c), c.id);
@@ -122,6 +112,7 @@ void GroupBookingDialog::build() {
   form->addWidget(resf::combo(QStringLiteral("الشركة (العقد)"), company));
   if (!categories_.isEmpty()) {
     auto *box = resf::newCombo(QStringLiteral("category"));
+    categoryBox_ = box;
     box->addItem(QStringLiteral("عادي"), QString());
     for (const GuestCategory &g : categories_)
       box->addItem(resv::categoryLabel(g), g.id);
@@ -142,8 +133,8 @@ void GroupBookingDialog::build() {
     nightsBox_->addItem(QString::number(n), n);
   connect(nightsBox_, &QComboBox::activated, this,
           [this](int i) { setNights(nightsBox_->itemData(i).toInt()); });
-  form->addWidget(sideBySide(resf::combo(QStringLiteral("الوصول"), arrivalBox_),
-                             resf::combo(QStringLiteral("عدد الليالي"), nightsBox_)));
+  form->addWidget(resf::sideBySide(resf::combo(QStringLiteral("الوصول"), arrivalBox_),
+                                   resf::combo(QStringLiteral("عدد الليالي"), nightsBox_)));
 
   form->addWidget(resf::text(QStringLiteral("عدد الغرف من كل نوع"), 13, HsC::ink.name(), true));
   typeRows_ = new QVBoxLayout;
@@ -187,6 +178,10 @@ void GroupBookingDialog::build() {
 void GroupBookingDialog::refresh() {
   arrivalBox_->setCurrentIndex(arrivalBox_->findData(arrival_));
   nightsBox_->setCurrentIndex(nightsBox_->findData(nights_));
+  if (companyBox_)
+    companyBox_->setCurrentIndex(companyBox_->findData(company_.value_or(QString())));
+  if (categoryBox_)
+    categoryBox_->setCurrentIndex(categoryBox_->findData(category_.value_or(QString())));
   resf::setError(groupName_, error_);
 
   const QMap<QString, StayPrice> p = prices();

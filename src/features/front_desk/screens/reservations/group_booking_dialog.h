@@ -67,6 +67,8 @@ private:
   resf::Field groupName_, leader_, phone_, doc_;
   QComboBox *arrivalBox_ = nullptr;
   QComboBox *nightsBox_ = nullptr;
+  QComboBox *companyBox_ = nullptr;
+  QComboBox *categoryBox_ = nullptr;
   QVBoxLayout *typeRows_ = nullptr;
   QLabel *overLine_ = nullptr;
   QLabel *sum1_ = nullptr;

@@ -23,16 +23,6 @@ namespace {
 const QList<int> kNights = {1, 2, 3, 5, 7};
 const QString kAgencyCredit = QStringLiteral("agency_credit");
 
-QWidget *sideBySide(QWidget *a, QWidget *b) {
-  auto *w = new QWidget;
-  auto *h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(10);
-  h->addWidget(a, 1);
-  h->addWidget(b, 1);
-  return w;
-}
-
 void clearLayout(QLayout *layout) {
   while (QLayoutItem *item = layout->takeAt(0)) {
     if (QWidget *w = item->widget()) {
@@ -97,8 +87,8 @@ void NewReservationDialog::build() {
   docType_->addItem(QStringLiteral("جواز سفر"), QStringLiteral("passport"));
   connect(docType_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
   docNumber_ = resf::field(QStringLiteral("رقم الهوية *"), QStringLiteral("docNumber"));
-  auto *docRow = sideBySide(resf::combo(QStringLiteral("نوع الوثيقة *"), docType_), docNumber_.box);
-  docRow->layout()->setAlignment(Qt::AlignTop);
+  auto *docRow =
+      resf::sideBySide(resf::combo(QStringLiteral("نوع الوثيقة *"), docType_), docNumber_.box);
   form->addWidget(docRow);
 
   typeBox_ = resf::newCombo(QStringLiteral("roomType"));
@@ -110,6 +100,7 @@ void NewReservationDialog::build() {
 
   if (!companies_.isEmpty()) {
     auto *box = resf::newCombo(QStringLiteral("company"));
+    companyBox_ = box;
     box->addItem(QStringLiteral("بدون شركة"), QString());
     for (const HotelCompany &c : companies_)
       box->addItem(resv::companyLabel(c), c.id);
@@ -121,6 +112,7 @@ void NewReservationDialog::build() {
   }
   if (!categories_.isEmpty()) {
     auto *box = resf::newCombo(QStringLiteral("category"));
+    categoryBox_ = box;
     box->addItem(QStringLiteral("عادي"), QString());
     for (const GuestCategory &g : categories_)
       box->addItem(resv::categoryLabel(g), g.id);
@@ -177,8 +169,8 @@ void NewReservationDialog::build() {
     nightsBox_->addItem(QString::number(n), n);
   connect(nightsBox_, &QComboBox::activated, this,
           [this](int i) { setNights(nightsBox_->itemData(i).toInt()); });
-  form->addWidget(sideBySide(resf::combo(QStringLiteral("الوصول"), arrivalBox_),
-                             resf::combo(QStringLiteral("عدد الليالي"), nightsBox_)));
+  form->addWidget(resf::sideBySide(resf::combo(QStringLiteral("الوصول"), arrivalBox_),
+                                   resf::combo(QStringLiteral("عدد الليالي"), nightsBox_)));
 
   auto *timing = new QHBoxLayout;
   timing->setSpacing(6);
@@ -226,6 +218,10 @@ void NewReservationDialog::refresh() {
   typeBox_->setCurrentIndex(typeBox_->findData(type_));
   arrivalBox_->setCurrentIndex(arrivalBox_->findData(arrival_));
   nightsBox_->setCurrentIndex(nightsBox_->findData(nights_));
+  if (companyBox_)
+    companyBox_->setCurrentIndex(companyBox_->findData(company_.value_or(QString())));
+  if (categoryBox_)
+    categoryBox_->setCurrentIndex(categoryBox_->findData(category_.value_or(QString())));
 
   const StayPrice p = priceNow();
   const double list = p.base;

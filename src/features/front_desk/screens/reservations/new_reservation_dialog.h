@@ -88,6 +88,8 @@ private:
   QComboBox *typeBox_ = nullptr;
   QComboBox *arrivalBox_ = nullptr;
   QComboBox *nightsBox_ = nullptr;
+  QComboBox *companyBox_ = nullptr;
+  QComboBox *categoryBox_ = nullptr;
   QLabel *price1_ = nullptr;
   QLabel *price2_ = nullptr;
   QLabel *price3_ = nullptr;

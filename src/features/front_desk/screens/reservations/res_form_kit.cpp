@@ -105,6 +105,17 @@ void setError(const Field &f, const QString &error) {
                             : QStringLiteral("QLineEdit{border-color:%1;}").arg(HsC::red.name()));
 }
 
+QWidget *sideBySide(QWidget *a, QWidget *b) {
+  auto *w = new QWidget;
+  auto *h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(10);
+  h->addWidget(a, 1);
+  h->addWidget(b, 1);
+  h->setAlignment(Qt::AlignTop);
+  return w;
+}
+
 QComboBox *newCombo(const QString &name, QWidget *parent) {
   auto *c = new QComboBox(parent);
   c->setObjectName(name);

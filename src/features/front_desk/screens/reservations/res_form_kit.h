@@ -36,6 +36,9 @@ Field field(const QString &label, const QString &name, const QString &hint = {},
             QWidget *parent = nullptr);
 void setError(const Field &f, const QString &error);
 
+// Two fields sharing a line in equal widths, tops aligned.
+QWidget *sideBySide(QWidget *a, QWidget *b);
+
 // A labelled drop-down.
 QWidget *combo(const QString &label, QComboBox *box, QWidget *parent = nullptr);
 QComboBox *newCombo(const QString &name, QWidget *parent = nullptr);

@@ -251,7 +251,9 @@ QWidget *ReservationsView::listBody() {
   chips->setSpacing(8);
   const QList<int> counts = resv::counts(host_->controller().reservations);
   const QString current = host_->viewState().resFilter;
-  const int perLine = laidOutWide_ ? int(counts.size()) : std::max(1, (width() - 16) / 170);
+  // Before its first layout the view takes the screen's width.
+  const int avail = width() > 0 && isVisible() ? width() : host_->width() - 24;
+  const int perLine = laidOutWide_ ? int(counts.size()) : std::max(1, avail / 170);
   for (int k = 0; k < counts.size(); ++k) {
     const resv::FilterDef &f = resv::filters()[k];
     const QString key = f.key;
@@ -265,7 +267,6 @@ QWidget *ReservationsView::listBody() {
   col->addLayout(chips);
 
   auto *card = new Card(w);
-  card->setObjectName(QStringLiteral("resCard"));
   listView_ = new QListView(card);
   listView_->setObjectName(QStringLiteral("resListView"));
   listView_->setModel(list_);
@@ -343,17 +344,22 @@ QWidget *ReservationsView::tapeBody() {
   tapeView_->setSelectionMode(QAbstractItemView::NoSelection);
   tapeView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tapeView_->setFocusPolicy(Qt::NoFocus);
-  tapeView_->setTextElideMode(Qt::ElideLeft);
+  tapeView_->setTextElideMode(Qt::ElideRight);
   tapeView_->setWordWrap(false);
   tapeView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tapeView_->setFrameShape(QFrame::NoFrame);
   tapeView_->setStyleSheet(QStringLiteral("QTableView{gridline-color:#E3E8F0;background:white;}"));
   const int gridW = ResTapeModel::kLabelW + resv::kTapeDays * ResTapeModel::kCellW + 2;
   tapeView_->setMaximumWidth(gridW);
-  tapeView_->setMinimumWidth(std::min(gridW, 300));
+  tapeView_->setMinimumWidth(std::min(gridW, 240));
+  tapeView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   const int h = tape_->rowCount() * ResTapeModel::kCellH + 2;
   tapeView_->setFixedHeight(h + tapeView_->horizontalScrollBar()->sizeHint().height());
-  card->column()->addWidget(tapeView_, 0, Qt::AlignRight);
+  // As wide as its days where there is room; narrower, it scrolls sideways.
+  auto *line = new QHBoxLayout;
+  line->addWidget(tapeView_, 1);
+  line->addStretch(0);
+  card->column()->addLayout(line);
 
   auto *legend = new QHBoxLayout;
   legend->setSpacing(16);
@@ -370,7 +376,6 @@ QWidget *ReservationsView::tapeBody() {
 
 QWidget *ReservationsView::requestsBody() {
   auto *card = new Card;
-  card->setObjectName(QStringLiteral("resRequests"));
   card->column()->addWidget(hsv::heading(QStringLiteral("📥 طلبات زنتافو")));
   card->column()->addWidget(resv::pendingList(host_, card));
   card->column()->addWidget(hsv::note(QStringLiteral(

@@ -91,6 +91,7 @@ TEST_F(ResViewTest, TapeAndRequestTabs) {
   online = false; // the reject procedure fails offline; the toast is shown at once
   view()->findChild<QPushButton *>("reject_b_b1")->click();
   EXPECT_TRUE(toasts().contains("تم رفض الطلب وإبلاغ الزبون"));
+  waitUntil([] { return false; }, 300); // the refused procedure's reload ends
 }
 
 TEST_F(ResViewTest, NarrowLayoutStacksTheSearchUnderTheTabs) {
