@@ -104,7 +104,7 @@ ReservationsView::ReservationsView(HotelSystemScreen *host, QWidget *parent)
     relist();
   });
 
-  connect(&host_->controller(), &HsController::changed, this, [this] { rebuild(); });
+  connect(&host_->controller(), &HsController::changed, this, &ReservationsView::follow);
   laidOutWide_ = wideNow();
   rebuild();
 }
@@ -166,6 +166,33 @@ void ReservationsView::rebuild() {
     body_ = listBody();
   column_->addWidget(body_);
   if (isList) relist();
+}
+
+void ReservationsView::follow() {
+  if (!host_ || !body_) return;
+  // In place: the search field keeps its focus and the page its scroll.
+  const HsController &c = host_->controller();
+  list_->setSource(c.reservations);
+  tape_->setRows(resv::tape(c.rooms, c.reservations));
+  if (auto *req = findChild<QPushButton *>(QStringLiteral("resTab_req")))
+    req->setText(QStringLiteral("طلبات المنصة (%1)").arg(c.pending().size()));
+  const QString view = host_->viewState().resView;
+  if (view == QLatin1String("req")) {
+    QWidget *old = body_;
+    body_ = requestsBody();
+    delete column_->replaceWidget(old, body_);
+    retire(old);
+  } else if (view == QLatin1String("tape")) {
+    fitTape();
+  } else {
+    const QList<int> counts = resv::counts(c.reservations);
+    for (int k = 0; k < counts.size(); ++k) {
+      const resv::FilterDef &f = resv::filters()[k];
+      if (auto *b = findChild<QPushButton *>(QStringLiteral("resChip_") + f.key))
+        b->setText(QStringLiteral("%1 (%2)").arg(f.label).arg(counts[k]));
+    }
+    relist();
+  }
 }
 
 QWidget *ReservationsView::tabs() {
@@ -340,7 +367,6 @@ QWidget *ReservationsView::tapeBody() {
   tapeView_->verticalHeader()->setMinimumSectionSize(10);
   tapeView_->verticalHeader()->setDefaultSectionSize(ResTapeModel::kCellH);
   tapeView_->horizontalHeader()->setDefaultSectionSize(ResTapeModel::kCellW);
-  tapeView_->setColumnWidth(0, ResTapeModel::kLabelW);
   tapeView_->setSelectionMode(QAbstractItemView::NoSelection);
   tapeView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tapeView_->setFocusPolicy(Qt::NoFocus);
@@ -353,8 +379,7 @@ QWidget *ReservationsView::tapeBody() {
   tapeView_->setMaximumWidth(gridW);
   tapeView_->setMinimumWidth(std::min(gridW, 240));
   tapeView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  const int h = tape_->rowCount() * ResTapeModel::kCellH + 2;
-  tapeView_->setFixedHeight(h + tapeView_->horizontalScrollBar()->sizeHint().height());
+  fitTape();
   // As wide as its days where there is room; narrower, it scrolls sideways.
   auto *line = new QHBoxLayout;
   line->addWidget(tapeView_, 1);
@@ -372,6 +397,13 @@ QWidget *ReservationsView::tapeBody() {
   card->column()->addLayout(legend);
   col->addWidget(card);
   return w;
+}
+
+void ReservationsView::fitTape() {
+  if (!tapeView_) return;
+  tapeView_->setColumnWidth(0, ResTapeModel::kLabelW);
+  const int h = tape_->rowCount() * ResTapeModel::kCellH + 2;
+  tapeView_->setFixedHeight(h + tapeView_->horizontalScrollBar()->sizeHint().height());
 }
 
 QWidget *ReservationsView::requestsBody() {

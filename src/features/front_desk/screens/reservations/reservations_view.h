@@ -39,7 +39,9 @@ protected:
 
 private:
   void rebuild();
-  void rebuildTop();
+  // After the controller changed: the lists and counts anew, the widgets kept.
+  void follow();
+  void fitTape();
   QWidget *tabs();
   QWidget *buttons();
   QWidget *listBody();

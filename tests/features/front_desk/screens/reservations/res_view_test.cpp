@@ -50,7 +50,13 @@ TEST_F(ResViewTest, ChipsCountEverythingWhileTheSearchNarrowsTheList) {
   QTest::keyClicks(search, "102");
   EXPECT_EQ(v->listModel()->rowCount(), 1);
   EXPECT_EQ(chipText(v, "all"), "الكل (3)");
-  EXPECT_EQ(search, v->searchField()); // the field is kept while typing
+  // A change of the controller's lists re-counts without touching the field.
+  stay("r201", day(0), day(1), "in_house");
+  test::await(screen->controller().refresh());
+  EXPECT_EQ(chipText(v, "all"), "الكل (4)");
+  EXPECT_EQ(search, v->searchField());
+  EXPECT_EQ(search->text(), "102");
+  EXPECT_EQ(v->listModel()->rowCount(), 1);
   search->setText("لا أحد");
   EXPECT_EQ(shownText(v, "resEmpty"), "لا توجد نتائج");
   search->clear();
