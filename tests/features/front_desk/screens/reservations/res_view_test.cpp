@@ -3,6 +3,8 @@
 #include "features/front_desk/screens/reservations/res_list_model.h"
 #include "features/front_desk/screens/reservations/res_tape_model.h"
 
+#include "core/navigator.h"
+
 #include <QListView>
 #include <QPushButton>
 #include <QTableView>
@@ -114,4 +116,35 @@ TEST_F(ResViewTest, NarrowLayoutStacksTheSearchUnderTheTabs) {
       EXPECT_LT(fieldTop, tabsTop + tabs->height());
     screen.reset();
   }
+}
+
+TEST_F(ResViewTest, RowsOpenTheFolioWithTheStayAndTheRights) {
+  const QString inHouse = stay("r101", day(-1), day(2), "in_house", 300);
+  const QString noRoom = stay({}, day(0), day(0), "confirmed", 0);
+  signIn("reception", {"res", "ci", "pay"}, false);
+  replies["hotel_desk_status"] = [](const QJsonObject &) { return QJsonObject{{"desk_ok", true}}; };
+  Navigator nav;
+  QList<QVariantMap> opened;
+  PageRegistry::global().provide("folio", [&opened](const PageContext &ctx, QWidget *) {
+    opened << ctx.args;
+    return new QWidget;
+  });
+  openRes();
+  screen->viewState().resFilter = "all";
+  ReservationsView *v = view();
+  v->relist();
+  for (int row = 0; row < v->listModel()->rowCount(); ++row)
+    emit v->listView()->clicked(v->listModel()->index(row));
+  PageRegistry::global().withdraw("folio");
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[0].value("stayId").toString(), inHouse);
+  EXPECT_EQ(opened[0].value("roomNo").toString(), "101");
+  EXPECT_DOUBLE_EQ(opened[0].value("nightlyRate").toDouble(), 100);
+  EXPECT_TRUE(opened[0].value("canCheckOut").toBool());
+  EXPECT_FALSE(opened[0].value("canDiscount").toBool());
+  EXPECT_TRUE(opened[0].value("canPay").toBool());
+  // Same-day stay without a room.
+  EXPECT_EQ(opened[1].value("stayId").toString(), noRoom);
+  EXPECT_EQ(opened[1].value("roomNo").toString(), "—");
+  EXPECT_DOUBLE_EQ(opened[1].value("nightlyRate").toDouble(), 0);
 }
