@@ -104,7 +104,7 @@ void GroupBookingDialog::build() {
   companyBox_ = company;
   company->addItem(QStringLiteral("بدون شركة"), QString());
   for (const HotelCompany &c : companies_)
-    company->addItem(resv::companyLabel(c), c.id);
+    company->addItem(resf::rtl(resv::companyLabel(c)), c.id);
   connect(company, &QComboBox::activated, this, [this, company](int i) {
     const QString id = company->itemData(i).toString();
     setCompany(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
@@ -115,7 +115,7 @@ void GroupBookingDialog::build() {
     categoryBox_ = box;
     box->addItem(QStringLiteral("عادي"), QString());
     for (const GuestCategory &g : categories_)
-      box->addItem(resv::categoryLabel(g), g.id);
+      box->addItem(resf::rtl(resv::categoryLabel(g)), g.id);
     connect(box, &QComboBox::activated, this, [this, box](int i) {
       const QString id = box->itemData(i).toString();
       setCategory(id.isEmpty() ? std::nullopt : std::optional<QString>(id));

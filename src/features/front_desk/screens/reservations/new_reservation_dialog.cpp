@@ -103,7 +103,7 @@ void NewReservationDialog::build() {
     companyBox_ = box;
     box->addItem(QStringLiteral("بدون شركة"), QString());
     for (const HotelCompany &c : companies_)
-      box->addItem(resv::companyLabel(c), c.id);
+      box->addItem(resf::rtl(resv::companyLabel(c)), c.id);
     connect(box, &QComboBox::activated, this, [this, box](int i) {
       const QString id = box->itemData(i).toString();
       setCompany(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
@@ -115,7 +115,7 @@ void NewReservationDialog::build() {
     categoryBox_ = box;
     box->addItem(QStringLiteral("عادي"), QString());
     for (const GuestCategory &g : categories_)
-      box->addItem(resv::categoryLabel(g), g.id);
+      box->addItem(resf::rtl(resv::categoryLabel(g)), g.id);
     connect(box, &QComboBox::activated, this, [this, box](int i) {
       const QString id = box->itemData(i).toString();
       setCategory(id.isEmpty() ? std::nullopt : std::optional<QString>(id));

@@ -22,9 +22,7 @@ Frame frame(QDialog *dialog, const QString &title, const QString &saveText) {
           "QDialog{background:white;}"
           "QLineEdit{border:1px solid %1;border-radius:8px;padding:7px 10px;background:white;"
           "color:%2;font-size:13px;}"
-          "QLineEdit:focus{border-color:%3;}"
-          "QComboBox{border:1px solid %1;border-radius:8px;padding:6px 10px;background:white;"
-          "color:%2;font-size:13px;}")
+          "QLineEdit:focus{border-color:%3;}")
           .arg(HsC::line.name(), HsC::ink.name(), HsC::blue.name()));
   auto *outer = new QVBoxLayout(dialog);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -119,6 +117,12 @@ QWidget *sideBySide(QWidget *a, QWidget *b) {
 QComboBox *newCombo(const QString &name, QWidget *parent) {
   auto *c = new QComboBox(parent);
   c->setObjectName(name);
+  // The platform's own look: a styled drop-down would put its text on the
+  // left in a right-to-left form.
+  c->setMinimumHeight(36);
+  QFont f = c->font();
+  f.setPixelSize(13);
+  c->setFont(f);
   return c;
 }
 

@@ -51,6 +51,12 @@ void setChip(QPushButton *chip, bool on);
 QLabel *text(const QString &s, int px, const QString &color, bool bold = false,
              QWidget *parent = nullptr);
 
+// The text marked right to left, so that a drop-down shows "خصم 10%" with
+// the percent after the number.
+inline QString rtl(const QString &text) {
+  return text + QChar(0x200F);
+}
+
 inline const QString kCurrency = QStringLiteral(" د.ل");
 
 } // namespace resf
