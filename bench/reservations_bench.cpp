@@ -1,7 +1,7 @@
 // The reservations section on the benchmark hotel (150 rooms, a year of
 // history): a search keystroke and a filter change re-listing the stays, and
-// the room tape built for every room. The list is also measured on 5,000
-// reservations, more than the desk loads from this hotel.
+// the room tape built for every room. The desk loads about 4,000 reservations
+// from this hotel; copies bring them to 5,000.
 #include "hotel/bench_hotel.h"
 
 #include "core/page_registry.h"
@@ -46,6 +46,14 @@ HotelSystemScreen &screen() {
     made->show();
     while (made->controller().loading)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // 5,000 reservations: the loaded ones, then copies under other names.
+    HsController &c = made->controller();
+    const QList<HsReservation> loaded = c.reservations;
+    for (int i = 0; c.reservations.size() < 5000; ++i) {
+      HsReservation r = loaded[i % loaded.size()];
+      r.guest += QString::number(i);
+      c.reservations.append(r);
+    }
     made->viewState().resView = QStringLiteral("list");
     made->viewState().resFilter = QStringLiteral("all");
     made->setSection(QStringLiteral("res"));
@@ -90,17 +98,11 @@ void BM_ResFilterChange(benchmark::State &state) {
 }
 BENCHMARK(BM_ResFilterChange)->Unit(benchmark::kMillisecond);
 
-// The list model alone over 5,000 reservations: a search and a filter.
+// The list model alone: a search and a filter.
 void BM_ResRelist5000(benchmark::State &state) {
-  const QList<HsReservation> &loaded = screen().controller().reservations;
-  QList<HsReservation> many;
-  for (int i = 0; many.size() < 5000; ++i) {
-    HsReservation r = loaded[i % loaded.size()];
-    r.guest += QString::number(i);
-    many.append(r);
-  }
+  const QList<HsReservation> &all = screen().controller().reservations;
   ResListModel model;
-  model.setSource(many);
+  model.setSource(all);
   const QStringList searches = {"1", "12", "123", "12", "1", ""};
   int k = 0;
   for (auto _ : state) {
@@ -108,7 +110,7 @@ void BM_ResRelist5000(benchmark::State &state) {
     ++k;
     benchmark::DoNotOptimize(model.rowCount());
   }
-  state.counters["reservations"] = double(many.size());
+  state.counters["reservations"] = double(all.size());
 }
 BENCHMARK(BM_ResRelist5000)->Unit(benchmark::kMillisecond);
 
