@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -51,6 +52,9 @@ struct PageContext {
   QObject *host = nullptr;
   // Moves the frame to another page by id, when the user may open it.
   std::function<void(const QString &id)> open;
+  // What the opener hands to a page it opens for one thing (the folio: its
+  // stay and the user's rights there); empty for a section.
+  QVariantMap args;
 };
 
 using PageFactory = std::function<QWidget *(const PageContext &, QWidget *parent)>;

@@ -290,6 +290,8 @@ struct LocalQuery::Awaiter::State {
 
   bool started = false;
   bool done = false;
+  // Run by runTogether: the batch holds the transaction and tells the write.
+  bool batched = false;
   QueryResult result;
   std::exception_ptr error;
   std::vector<std::coroutine_handle<>> waiters;
@@ -388,6 +390,16 @@ struct LocalQuery::Awaiter::State {
     return shaped(std::move(rows));
   }
 
+  void inTx(const std::function<void()> &fn) const {
+    if (batched)
+      fn();
+    else
+      LocalDb::tx(fn);
+  }
+  void told() const {
+    if (!batched) OfflineClient::notifyLocalWrite();
+  }
+
   QueryResult written(Rows kept) const {
     return returning ? shaped(std::move(kept)) : QueryResult();
   }
@@ -395,7 +407,7 @@ struct LocalQuery::Awaiter::State {
   QueryResult insert() const {
     const TableEntry &t = TableCatalogue::of(table);
     Rows kept;
-    LocalDb::tx([&] {
+    inTx([&] {
       for (const Row &row : values) {
         const Row gen = generatedFor(t, row);
         const Row doc = newRowOf(t, row, gen);
@@ -406,7 +418,7 @@ struct LocalQuery::Awaiter::State {
         kept << doc;
       }
     });
-    OfflineClient::notifyLocalWrite();
+    told();
     return written(std::move(kept));
   }
 
@@ -415,7 +427,7 @@ struct LocalQuery::Awaiter::State {
     const Rows found = matched();
     const Row &changes = values.isEmpty() ? Row() : values.first();
     Rows kept;
-    LocalDb::tx([&] {
+    inTx([&] {
       for (const Row &doc : found) {
         const Row changed = merged(doc, changes);
         const QString key = keyOf(t.keyColumns, doc);
@@ -426,7 +438,7 @@ struct LocalQuery::Awaiter::State {
       }
       LocalDb::enqueue(table, QStringLiteral("update"), changes, filterList);
     });
-    OfflineClient::notifyLocalWrite();
+    told();
     return written(std::move(kept));
   }
 
@@ -442,7 +454,7 @@ struct LocalQuery::Awaiter::State {
     const QJsonObject extra{
         {QStringLiteral("onConflict"), onConflict ? QJsonValue(*onConflict) : QJsonValue()}};
     Rows kept;
-    LocalDb::tx([&] {
+    inTx([&] {
       for (const Row &row : values) {
         std::optional<Row> existing;
         const QString &first = conflictCols.first();
@@ -471,19 +483,19 @@ struct LocalQuery::Awaiter::State {
         }
       }
     });
-    OfflineClient::notifyLocalWrite();
+    told();
     return written(std::move(kept));
   }
 
   QueryResult remove() const {
     const QStringList &keys = keyColumnsOf(table);
     const Rows found = matched();
-    LocalDb::tx([&] {
+    inTx([&] {
       for (const Row &doc : found)
         LocalDb::remove(table, keyOf(keys, doc));
       LocalDb::enqueue(table, QStringLiteral("delete"), QJsonValue::Null, filterList);
     });
-    OfflineClient::notifyLocalWrite();
+    told();
     return {};
   }
 
@@ -676,6 +688,29 @@ const QList<BackendFilter> &LocalQuery::filters() const {
 
 const QList<BackendOrder> &LocalQuery::orders() const {
   return state_->orders;
+}
+
+void LocalQuery::runTogether(const QList<LocalQuery> &writes) {
+  for (const LocalQuery &q : writes) {
+    if (q.started()) throw std::logic_error("runTogether: a query that already ran");
+    q.state_->started = true;
+    q.state_->batched = true;
+  }
+  try {
+    LocalDb::tx([&] {
+      for (const LocalQuery &q : writes)
+        q.state_->result = q.state_->run();
+    });
+  } catch (...) {
+    for (const LocalQuery &q : writes) {
+      q.state_->error = std::current_exception();
+      q.state_->done = true;
+    }
+    throw;
+  }
+  for (const LocalQuery &q : writes)
+    q.state_->done = true;
+  OfflineClient::notifyLocalWrite();
 }
 
 QCoro::Task<QueryResult> LocalQuery::exec() const {

@@ -114,6 +114,12 @@ public:
   const QList<BackendFilter> &filters() const;
   const QList<BackendOrder> &orders() const;
 
+  // Runs the writes now, in their order, in one local transaction: all of
+  // them are stored and queued, or (the first failure thrown) none. Each
+  // query's result can be awaited afterwards. For writes that only stand
+  // together, such as a stay and its first payment.
+  static void runTogether(const QList<LocalQuery> &writes);
+
   // Starts the query (when not yet started) and gives its shared result; a
   // task that is dropped still runs the query to its end.
   QCoro::Task<QueryResult> exec() const;

@@ -4,6 +4,7 @@
 #include "features/front_desk/screens/accounts/accounts_view.h"
 #include "features/front_desk/screens/home/home_view.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/front_desk/screens/reservations/reservations_view.h"
 #include "features/front_desk/screens/settings/settings_section.h"
 
 namespace {
@@ -43,20 +44,24 @@ void defineSections(PageRegistry &r) {
     r.define(p);
 }
 
+} // namespace
+
 // The sections this area draws itself.
-void provideViews(PageRegistry &r) {
+void registerFrontDeskViews() {
+  PageRegistry &r = PageRegistry::global();
   r.provide(QStringLiteral("home"), makeHomePage);
   r.provide(QStringLiteral("acc"), makeAccountsPage);
   r.provide(QStringLiteral("set"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
     auto *host = qobject_cast<HotelSystemScreen *>(ctx.host);
     return host ? new HsSettingsSection(*host, parent) : nullptr;
   });
+  r.provide(QStringLiteral("res"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
+    auto *host = qobject_cast<HotelSystemScreen *>(ctx.host);
+    return host ? new ReservationsView(host, parent) : nullptr;
+  });
 }
 
-} // namespace
-
 void registerFrontDeskPages() {
-  static const bool once =
-      (defineSections(PageRegistry::global()), provideViews(PageRegistry::global()), true);
+  static const bool once = (defineSections(PageRegistry::global()), registerFrontDeskViews(), true);
   Q_UNUSED(once);
 }

@@ -46,3 +46,16 @@ QCoro::Task<void> HotelReportsService::addAdjustment(QString providerId, QString
                 {"reason", reason.trimmed()}};
   co_await from("hotel_adjustments").insert(row);
 }
+
+QCoro::Task<QList<HotelAgency>> HotelReportsService::fetchAgencies(QString providerId) {
+  const LocalQuery q = from("hotel_agencies")
+                           .select("id, name")
+                           .eq("provider_id", providerId)
+                           .eq("is_active", true)
+                           .order("name");
+  const Rows rows = (co_await q).rows();
+  QList<HotelAgency> out;
+  for (const Row &r : rows)
+    out.append({sv::text(r.value("id")), sv::text(r.value("name"))});
+  co_return out;
+}

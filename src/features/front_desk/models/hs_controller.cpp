@@ -384,6 +384,7 @@ double HsController::todayRoomRevenue() const {
 // --- Shared by the operations ---
 
 void HsController::toast(const QString &text) const {
+  lastMessage_ = text;
   if (onToast) onToast(text);
 }
 

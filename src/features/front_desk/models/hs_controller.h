@@ -100,6 +100,9 @@ public:
   bool outletManager = false;
 
   std::function<void(const QString &)> onToast;
+  // The last message given to onToast: why the last operation that failed
+  // did, for a dialog that shows it beside what was typed.
+  const QString &lastMessage() const { return lastMessage_; }
   std::function<void(const QString &room, const QString &guest, const QDateTime &checkIn,
                      const QDate &checkOut)>
       onCheckedIn;
@@ -211,6 +214,7 @@ private:
   // The reservations as last read, with what the next read needs to read
   // again only the stays written since.
   std::shared_ptr<const HsStayList> stayList_;
+  mutable QString lastMessage_;
   // Set while the object lives; loads and operations check it after each wait.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,12 +1,13 @@
 #include "features/front_desk/models/hs_controller.h"
 
+#include "features/front_desk/services/hotel_system_service.h"
 #include "features/hotel_common/payment_methods.h"
 #include "features/rates/hotel_contracts_service.h"
-#include "features/front_desk/services/hotel_system_service.h"
 #include "offline/offline_client.h"
 #include "platform/system/time_limit.h"
 
 #include <QSet>
+#include <QUuid>
 
 #include <chrono>
 #include <cmath>
@@ -14,9 +15,11 @@
 // The front desk's write operations. Each runs its writes through exec(),
 // which reloads the lists, reports a failure and notifies the screens.
 //
-// An operation of several writes checks what can be checked before the first
-// one, so that a predictable refusal stores nothing; when a later write still
-// fails, the message says what was stored.
+// A booking (the stay, its companions and first payment; a group and its
+// stays) is stored in one transaction, whole or not at all. Other operations
+// of several writes check what can be checked before the first one, so that
+// a predictable refusal stores nothing; when a later write still fails, the
+// message says what was stored.
 
 namespace {
 
@@ -41,12 +44,6 @@ QString roomStatusOnArrival(bool arrivesNow) {
   return arrivesNow ? QStringLiteral("occupied") : QStringLiteral("reserved");
 }
 
-QString companionsFailed(bool pays) {
-  return pays ? QStringLiteral("حُفظ الحجز، لكن تعذّر حفظ المرافقين والدفعة. "
-                               "أكملهما من ملف النزيل.")
-              : QStringLiteral("حُفظ الحجز، لكن تعذّر حفظ المرافقين. أكملهم من ملف النزيل.");
-}
-
 std::optional<QString> stayOf(const std::optional<HsReservation> &res) {
   if (!res) return std::nullopt;
   return res->stayId;
@@ -65,40 +62,44 @@ void requireAmounts(double total, double discountPercent) {
     throw HsOpError(QString("نسبة الخصم يجب أن تكون بين 0 و100."));
 }
 
-// The writes of each operation. They are plain coroutines with parameters
-// by value (or shared, for the records), called from non-coroutine lambdas.
+QString newId() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
-QCoro::Task<void> writeReservation(std::shared_ptr<const HsNewReservation> rp, QString pid,
-                                   QString typeId, QDate checkIn, QDate checkOut, bool pays) {
-  const HsNewReservation &r = *rp;
+// Several prepared writes stored in one transaction: all or nothing.
+QCoro::Task<void> storeTogether(QList<LocalQuery> writes) {
+  LocalQuery::runTogether(writes);
+  co_return;
+}
+
+// The stay, its companions and its first payment. The stay's id is chosen
+// here so that the rows that refer to it go in the same transaction.
+QList<LocalQuery> reservationWrites(const HsNewReservation &r, const QString &pid,
+                                    const QString &typeId, const QDate &checkIn,
+                                    const QDate &checkOut, bool pays) {
+  const QString stayId = newId();
   AddStayOptions o;
+  o.id = stayId;
   o.docType = r.docType;
   o.docNumber = r.docNumber;
   o.agencyId = r.agencyId;
   o.categoryId = r.categoryId;
   o.discountPercent = r.discountPercent;
   o.discountNote = r.discountNote;
-  const QString stayId = co_await HotelSystemService::addStay(
-      checkIn, checkOut, r.guestName, phoneOrNone(r.phone), pid, typeId, r.total,
-      QString("internal"), kConfirmed, o);
-  try {
-    if (!r.companions.isEmpty()) {
-      QList<HotelSystemService::Companion> list;
-      for (const auto &c : r.companions)
-        list.append({c.second, c.first});
-      co_await HotelSystemService::addStayGuests(pid, stayId, list);
-    }
-  } catch (...) {
-    throw HsOpError(companionsFailed(pays));
+  QList<LocalQuery> writes;
+  writes << HotelSystemService::stayInsert(checkIn, checkOut, r.guestName, phoneOrNone(r.phone),
+                                           pid, typeId, r.total, QString("internal"), kConfirmed,
+                                           o);
+  if (!r.companions.isEmpty()) {
+    QList<HotelSystemService::Companion> list;
+    for (const auto &c : r.companions)
+      list.append({c.second, c.first});
+    writes << HotelSystemService::stayGuestsInsert(pid, stayId, list);
   }
-  if (pays) {
-    try {
-      co_await HotelSystemService::addPayment(pid, stayId, *r.payMethod, r.paymentAgencyId,
-                                              r.paidNow);
-    } catch (...) {
-      throw HsOpError(QString("حُفظ الحجز، لكن تعذّر تسجيل الدفعة. سجّلها من ملف النزيل."));
-    }
-  }
+  if (pays)
+    writes << HotelSystemService::paymentInsert(pid, stayId, *r.payMethod, r.paymentAgencyId,
+                                                r.paidNow);
+  return writes;
 }
 
 // The rooms of a group by type, checked before anything is stored.
@@ -112,37 +113,32 @@ struct GroupPlan {
   int totalRooms = 0;
 };
 
-QCoro::Task<void> writeGroup(std::shared_ptr<const HsGroupBooking> gp,
-                             std::shared_ptr<const GroupPlan> plan, QString pid, QDate checkIn,
-                             QDate checkOut) {
-  const HsGroupBooking &g = *gp;
-  const QString groupId = co_await HotelContractsService::addGroup(pid, g.agencyId, g.billMode,
-                                                                   g.groupName, plan->totalRooms);
+// The group and one stay per room, numbered over the whole group.
+QList<LocalQuery> groupWrites(const HsGroupBooking &g, const GroupPlan &plan, const QString &pid,
+                              const QDate &checkIn, const QDate &checkOut) {
+  const QString groupId = newId();
+  QList<LocalQuery> writes;
+  writes << HotelContractsService::groupInsert(groupId, pid, g.agencyId, g.billMode, g.groupName,
+                                               plan.totalRooms);
   int n = 0;
-  try {
-    for (const GroupPlan::Part &p : plan->parts) {
-      for (int k = 0; k < p.count; ++k) {
-        AddStayOptions o;
-        o.docType = QString("id_card");
-        o.docNumber = g.docNumber;
-        o.agencyId = g.agencyId;
-        o.categoryId = g.categoryId;
-        o.groupId = groupId;
-        o.discountPercent = p.price.discountPercent;
-        o.discountNote = p.price.discountNote;
-        const QString guest = g.contactName + QString(" — ") + g.groupName + QString(" (") +
-                              QString::number(n + 1) + QString(")");
-        co_await HotelSystemService::addStay(checkIn, checkOut, guest, phoneOrNone(g.phone), pid,
-                                             p.typeId, p.price.total, QString("internal"),
-                                             kConfirmed, o);
-        ++n;
-      }
+  for (const GroupPlan::Part &p : plan.parts) {
+    for (int k = 0; k < p.count; ++k) {
+      AddStayOptions o;
+      o.docType = QString("id_card");
+      o.docNumber = g.docNumber;
+      o.agencyId = g.agencyId;
+      o.categoryId = g.categoryId;
+      o.groupId = groupId;
+      o.discountPercent = p.price.discountPercent;
+      o.discountNote = p.price.discountNote;
+      const QString guest = g.contactName + QString(" — ") + g.groupName + QString(" (") +
+                            QString::number(++n) + QString(")");
+      writes << HotelSystemService::stayInsert(checkIn, checkOut, guest, phoneOrNone(g.phone), pid,
+                                               p.typeId, p.price.total, QString("internal"),
+                                               kConfirmed, o);
     }
-  } catch (...) {
-    throw HsOpError(QString("حُفظت المجموعة مع %1 من %2 غرف فقط، وتعذّر حفظ البقية.")
-                        .arg(n)
-                        .arg(plan->totalRooms));
   }
+  return writes;
 }
 
 QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QString pid,
@@ -263,7 +259,11 @@ QCoro::Task<bool> HsController::addReservation(const HsNewReservation &r) {
 
 QCoro::Task<bool> HsController::addReservationAsync(std::shared_ptr<const HsNewReservation> rp) {
   const HsNewReservation &r = *rp;
-  if (!providerId || !typeIds.contains(r.typeName)) co_return false;
+  if (!providerId) co_return false;
+  if (!typeIds.contains(r.typeName)) {
+    toast(QString("نوع الغرفة «%1» غير متاح، لم يُحفظ الحجز.").arg(r.typeName));
+    co_return false;
+  }
   const QString pid = *providerId;
   const QString typeId = typeIds.value(r.typeName);
   const bool pays = r.payMethod && r.paidNow > 0;
@@ -283,7 +283,7 @@ QCoro::Task<bool> HsController::addReservationAsync(std::shared_ptr<const HsNewR
   const QDate checkIn = dateOf(r.checkInDay);
   const QDate checkOut = dateOf(r.checkInDay + r.nights);
   const std::function<QCoro::Task<void>()> action = [=] {
-    return writeReservation(rp, pid, typeId, checkIn, checkOut, pays);
+    return storeTogether(reservationWrites(*rp, pid, typeId, checkIn, checkOut, pays));
   };
   co_return co_await exec(action);
 }
@@ -317,7 +317,7 @@ QCoro::Task<bool> HsController::addGroupAsync(std::shared_ptr<const HsGroupBooki
   const QDate checkOut = dateOf(g.checkInDay + g.nights);
   std::shared_ptr<const GroupPlan> fixed = plan;
   const std::function<QCoro::Task<void>()> action = [=] {
-    return writeGroup(gp, fixed, pid, checkIn, checkOut);
+    return storeTogether(groupWrites(*gp, *fixed, pid, checkIn, checkOut));
   };
   co_return co_await exec(action);
 }

@@ -182,11 +182,12 @@ QCoro::Task<QByteArray> HotelSystemService::downloadDocImage(QString path) {
 
 // --- Stays, rooms and guests ---
 
-QCoro::Task<QString> HotelSystemService::addStay(QDate checkIn, QDate checkOut, QString guestName,
-                                                 std::optional<QString> guestPhone,
-                                                 QString providerId, QString roomTypeId,
-                                                 double total, QString source, QString status,
-                                                 AddStayOptions o) {
+LocalQuery HotelSystemService::stayInsert(const QDate &checkIn, const QDate &checkOut,
+                                          const QString &guestName,
+                                          const std::optional<QString> &guestPhone,
+                                          const QString &providerId, const QString &roomTypeId,
+                                          double total, const QString &source,
+                                          const QString &status, const AddStayOptions &o) {
   if (!checkIn.isValid() || !checkOut.isValid())
     sv::refuse(QStringLiteral("تاريخ الوصول أو المغادرة غير صالح."));
   if (checkOut < checkIn)
@@ -217,14 +218,23 @@ QCoro::Task<QString> HotelSystemService::addStay(QDate checkIn, QDate checkOut, 
   if (o.groupId) row.insert("group_id", *o.groupId);
   if (o.discountPercent > 0) row.insert("discount_percent", o.discountPercent);
   if (!o.discountNote.isEmpty()) row.insert("discount_note", o.discountNote);
+  if (o.id) row.insert("id", *o.id);
+  return from("hotel_stays").insert(row);
+}
 
-  const Row stored = (co_await from("hotel_stays").insert(row).select("id").single()).row();
+QCoro::Task<QString> HotelSystemService::addStay(QDate checkIn, QDate checkOut, QString guestName,
+                                                 std::optional<QString> guestPhone,
+                                                 QString providerId, QString roomTypeId,
+                                                 double total, QString source, QString status,
+                                                 AddStayOptions o) {
+  LocalQuery q = stayInsert(checkIn, checkOut, guestName, guestPhone, providerId, roomTypeId, total,
+                            source, status, o);
+  const Row stored = (co_await q.select("id").single()).row();
   co_return sv::text(stored.value("id"));
 }
 
-QCoro::Task<void> HotelSystemService::addStayGuests(QString providerId, QString stayId,
-                                                    QList<Companion> companions) {
-  if (companions.isEmpty()) co_return;
+LocalQuery HotelSystemService::stayGuestsInsert(const QString &providerId, const QString &stayId,
+                                                const QList<Companion> &companions) {
   Rows rows;
   int position = 0;
   for (const Companion &c : companions) {
@@ -235,7 +245,13 @@ QCoro::Task<void> HotelSystemService::addStayGuests(QString providerId, QString 
     if (!c.docNumber.isEmpty()) r.insert("doc_number", c.docNumber);
     rows.append(r);
   }
-  co_await from("hotel_stay_guests").insert(rows);
+  return from("hotel_stay_guests").insert(rows);
+}
+
+QCoro::Task<void> HotelSystemService::addStayGuests(QString providerId, QString stayId,
+                                                    QList<Companion> companions) {
+  if (companions.isEmpty()) co_return;
+  co_await stayGuestsInsert(providerId, stayId, companions);
 }
 
 QCoro::Task<void> HotelSystemService::saveGuestDetails(QString stayId, QString docNumber,
@@ -291,8 +307,10 @@ QCoro::Task<QString> HotelSystemService::uploadDocImage(QString providerId, QStr
 
 // --- Money ---
 
-QCoro::Task<void> HotelSystemService::addPayment(QString providerId, QString stayId, QString method,
-                                                 std::optional<QString> agencyId, double amount) {
+LocalQuery HotelSystemService::paymentInsert(const QString &providerId, const QString &stayId,
+                                             const QString &method,
+                                             const std::optional<QString> &agencyId,
+                                             double amount) {
   requireMethod(method);
   sv::amount(amount);
   if (method == QLatin1String("agency_credit") && (!agencyId || agencyId->isEmpty()))
@@ -301,7 +319,12 @@ QCoro::Task<void> HotelSystemService::addPayment(QString providerId, QString sta
         QStringLiteral("23514"));
   Row row{{"provider_id", providerId}, {"stay_id", stayId}, {"method", method}, {"amount", amount}};
   if (agencyId) row.insert("agency_id", *agencyId);
-  co_await from("hotel_payments").insert(row);
+  return from("hotel_payments").insert(row);
+}
+
+QCoro::Task<void> HotelSystemService::addPayment(QString providerId, QString stayId, QString method,
+                                                 std::optional<QString> agencyId, double amount) {
+  co_await paymentInsert(providerId, stayId, method, agencyId, amount);
 }
 
 QCoro::Task<void> HotelSystemService::addCharge(QString providerId, QString stayId,

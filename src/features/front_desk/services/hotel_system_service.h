@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/hotel_common/business_clock.h"
+#include "offline/local_query.h"
 #include "offline/row.h"
 
 #include <QByteArray>
@@ -26,6 +27,9 @@ struct AddStayOptions {
   std::optional<QString> groupId;
   double paid = 0;
   std::optional<QString> roomId;
+  // The new stay's id when the caller chose it (writes that refer to it go
+  // in the same transaction); a new one otherwise.
+  std::optional<QString> id;
 };
 
 // The front desk's data access over the local replica: rooms, room types,
@@ -73,6 +77,20 @@ public:
     QString fullName;
     QString docNumber;
   };
+
+  // The same writes as prepared queries, not yet run, for callers that store
+  // several of them in one transaction (LocalQuery::runTogether). Input that
+  // cannot be right is refused here, before anything runs.
+  static LocalQuery stayInsert(const QDate &checkIn, const QDate &checkOut,
+                               const QString &guestName, const std::optional<QString> &guestPhone,
+                               const QString &providerId, const QString &roomTypeId, double total,
+                               const QString &source, const QString &status,
+                               const AddStayOptions &options = {});
+  static LocalQuery stayGuestsInsert(const QString &providerId, const QString &stayId,
+                                     const QList<Companion> &companions);
+  static LocalQuery paymentInsert(const QString &providerId, const QString &stayId,
+                                  const QString &method, const std::optional<QString> &agencyId,
+                                  double amount);
   static QCoro::Task<void> addStayGuests(QString providerId, QString stayId,
                                          QList<Companion> companions);
   static QCoro::Task<void> saveGuestDetails(QString stayId, QString docNumber, QString docType,

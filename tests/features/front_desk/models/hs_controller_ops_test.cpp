@@ -81,7 +81,8 @@ TEST_F(ControllerTest, NewReservationRefusalsStoreNothing) {
          r.paidNow = 10;
        },
        "طريقة الدفع غير معروفة."},
-      {"type not active", [](HsNewReservation &r) { r.typeName = "قديمة"; }, ""},
+      {"type not active", [](HsNewReservation &r) { r.typeName = "قديمة"; },
+       "نوع الغرفة «قديمة» غير متاح، لم يُحفظ الحجز."},
       {"negative total", [](HsNewReservation &r) { r.total = -1; }, "مبلغ الإقامة غير صالح."},
   };
   for (const Case &k : cases) {

@@ -25,6 +25,9 @@ inline const QStringList kSectionIds = {"home",   "board",    "res", "house", "a
                                         "cus",    "out",      "shf", "att",   "rep",     "staff",
                                         "direct", "channels", "pay", "zv",    "profile", "set"};
 
+// The sections whose views registerFrontDeskViews provides.
+inline const QStringList kDeskViews = {"home", "acc", "set", "res"};
+
 // The small hotel with a signed-in user and scripted remote procedures. The
 // sections given views here are put back as they were afterwards.
 class MainScreenTest : public DeskTest {
@@ -52,11 +55,18 @@ public:
     OfflineClient::setOnline([this] { return online; });
     for (const QString &id : kSectionIds + QStringList{"printer"})
       if (PageRegistry::global().isBuilt(id)) builtBefore_ << id;
+    // The desk's own views are taken back, so that a test offers only the
+    // sections it provides; TearDown provides them again.
+    for (const QString &id : kDeskViews) {
+      PageRegistry::global().withdraw(id);
+      builtBefore_.removeAll(id);
+    }
   }
   void TearDown() override {
     screen.reset();
     for (const QString &id : provided_)
       if (!builtBefore_.contains(id)) PageRegistry::global().withdraw(id);
+    registerFrontDeskViews();
     HsController::refreshAccessHook = savedAccess_;
     HsController::syncNowHook = savedSync_;
     HsData::resetForTests();

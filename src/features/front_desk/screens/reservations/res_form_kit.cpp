@@ -1,0 +1,163 @@
+#include "features/front_desk/screens/reservations/res_form_kit.h"
+
+#include "core/ui/hs_style.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace resf {
+
+Frame frame(QDialog *dialog, const QString &title, const QString &saveText) {
+  dialog->setModal(true);
+  dialog->setLayoutDirection(Qt::RightToLeft);
+  dialog->setWindowTitle(title);
+  dialog->setStyleSheet(
+      QStringLiteral(
+          "QDialog{background:white;}"
+          "QLineEdit{border:1px solid %1;border-radius:8px;padding:7px 10px;background:white;"
+          "color:%2;font-size:13px;}"
+          "QLineEdit:focus{border-color:%3;}")
+          .arg(HsC::line.name(), HsC::ink.name(), HsC::blue.name()));
+  auto *outer = new QVBoxLayout(dialog);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto *head = text(title, 17, HsC::navy.name(), true, dialog);
+  head->setContentsMargins(20, 16, 20, 8);
+  outer->addWidget(head);
+
+  Frame f;
+  f.scroll = new QScrollArea(dialog);
+  f.scroll->setWidgetResizable(true);
+  f.scroll->setFrameShape(QFrame::NoFrame);
+  f.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("formContent"));
+  content->setStyleSheet(QStringLiteral("QWidget#formContent{background:white;}"));
+  f.form = new QVBoxLayout(content);
+  f.form->setContentsMargins(20, 4, 20, 12);
+  f.form->setSpacing(10);
+  f.scroll->setWidget(content);
+  outer->addWidget(f.scroll, 1);
+
+  auto *actions = new QHBoxLayout;
+  actions->setContentsMargins(20, 10, 20, 16);
+  actions->setSpacing(10);
+  actions->addStretch(1);
+  f.cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
+  f.cancel->setObjectName(QStringLiteral("cancel"));
+  f.cancel->setStyleSheet(QStringLiteral("QPushButton{background:white;color:%1;border:1px solid "
+                                         "%2;border-radius:10px;padding:9px 18px;font-size:13px;}")
+                              .arg(HsC::ink.name(), HsC::line.name()));
+  f.save = new QPushButton(saveText, dialog);
+  f.save->setObjectName(QStringLiteral("save"));
+  HsC::primaryBtn().applyTo(f.save);
+  f.save->setDefault(true);
+  actions->addWidget(f.cancel);
+  actions->addWidget(f.save);
+  outer->addLayout(actions);
+  QObject::connect(f.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  return f;
+}
+
+QLabel *text(const QString &s, int px, const QString &color, bool bold, QWidget *parent) {
+  auto *l = new QLabel(s, parent);
+  l->setWordWrap(true);
+  l->setStyleSheet(QStringLiteral("color:%1;font-size:%2px;font-weight:%3;")
+                       .arg(color)
+                       .arg(px)
+                       .arg(bold ? 700 : 400));
+  return l;
+}
+
+Field field(const QString &label, const QString &name, const QString &hint, QWidget *parent) {
+  Field f;
+  f.box = new QWidget(parent);
+  auto *col = new QVBoxLayout(f.box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(4);
+  f.label = text(label, 12, HsC::muted.name(), false, f.box);
+  f.label->setObjectName(name + QStringLiteral("Label"));
+  col->addWidget(f.label);
+  f.edit = new QLineEdit(f.box);
+  f.edit->setObjectName(name);
+  f.edit->setPlaceholderText(hint);
+  col->addWidget(f.edit);
+  f.error = text({}, 12, HsC::red.name(), false, f.box);
+  f.error->setObjectName(QStringLiteral("err_") + name);
+  f.error->hide();
+  col->addWidget(f.error);
+  return f;
+}
+
+void setError(const Field &f, const QString &error) {
+  f.error->setText(error);
+  f.error->setVisible(!error.isEmpty());
+  f.edit->setStyleSheet(error.isEmpty()
+                            ? QString()
+                            : QStringLiteral("QLineEdit{border-color:%1;}").arg(HsC::red.name()));
+}
+
+QWidget *sideBySide(QWidget *a, QWidget *b) {
+  auto *w = new QWidget;
+  auto *h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(10);
+  h->addWidget(a, 1);
+  h->addWidget(b, 1);
+  h->setAlignment(Qt::AlignTop);
+  return w;
+}
+
+QComboBox *newCombo(const QString &name, QWidget *parent) {
+  auto *c = new QComboBox(parent);
+  c->setObjectName(name);
+  // The platform's own look: a styled drop-down would put its text on the
+  // left in a right-to-left form.
+  c->setMinimumHeight(36);
+  QFont f = c->font();
+  f.setPixelSize(13);
+  c->setFont(f);
+  return c;
+}
+
+QWidget *combo(const QString &label, QComboBox *box, QWidget *parent) {
+  auto *w = new QWidget(parent);
+  auto *col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(4);
+  col->addWidget(text(label, 12, HsC::muted.name(), false, w));
+  box->setParent(w);
+  col->addWidget(box);
+  return w;
+}
+
+void setChip(QPushButton *chip, bool on) {
+  chip->setChecked(on);
+  chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;"
+                                     "border-radius:15px;padding:6px 14px;font-size:13px;"
+                                     "font-weight:%4;}")
+                          .arg(on ? HsC::soft.name() : QStringLiteral("white"),
+                               on ? HsC::blue.name() : HsC::ink.name(),
+                               on ? HsC::blue.name() : HsC::line.name(),
+                               on ? QStringLiteral("700") : QStringLiteral("400")));
+}
+
+QPushButton *chip(const QString &label, bool on, std::function<void()> tap, QWidget *parent) {
+  auto *b = new QPushButton(label, parent);
+  b->setCheckable(true);
+  b->setCursor(Qt::PointingHandCursor);
+  setChip(b, on);
+  QObject::connect(b, &QPushButton::clicked, b, [b, tap = std::move(tap)] {
+    tap();
+    Q_UNUSED(b);
+  });
+  return b;
+}
+
+} // namespace resf

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+// The pieces both booking dialogs are built of.
+namespace resf {
+
+// The dialog's frame: a scrollable white column and the two actions under it.
+struct Frame {
+  QVBoxLayout *form = nullptr;
+  QScrollArea *scroll = nullptr;
+  QPushButton *cancel = nullptr;
+  QPushButton *save = nullptr;
+};
+Frame frame(QDialog *dialog, const QString &title, const QString &saveText);
+
+// A labelled one-line field and the red line under it for its error.
+struct Field {
+  QWidget *box = nullptr;
+  QLineEdit *edit = nullptr;
+  QLabel *label = nullptr;
+  QLabel *error = nullptr;
+};
+Field field(const QString &label, const QString &name, const QString &hint = {},
+            QWidget *parent = nullptr);
+void setError(const Field &f, const QString &error);
+
+// Two fields sharing a line in equal widths, tops aligned.
+QWidget *sideBySide(QWidget *a, QWidget *b);
+
+// A labelled drop-down.
+QWidget *combo(const QString &label, QComboBox *box, QWidget *parent = nullptr);
+QComboBox *newCombo(const QString &name, QWidget *parent = nullptr);
+
+// A choice chip; checked when chosen.
+QPushButton *chip(const QString &label, bool on, std::function<void()> tap,
+                  QWidget *parent = nullptr);
+void setChip(QPushButton *chip, bool on);
+
+QLabel *text(const QString &s, int px, const QString &color, bool bold = false,
+             QWidget *parent = nullptr);
+
+// The text marked right to left, so that a drop-down shows "خصم 10%" with
+// the percent after the number.
+inline QString rtl(const QString &text) {
+  return text + QChar(0x200F);
+}
+
+inline const QString kCurrency = QStringLiteral(" د.ل");
+
+} // namespace resf

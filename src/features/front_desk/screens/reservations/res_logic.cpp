@@ -1,0 +1,172 @@
+#include "features/front_desk/screens/reservations/res_logic.h"
+
+#include "features/front_desk/models/hs_controller.h"
+#include "features/front_desk/models/hs_data.h"
+
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace resv {
+
+const QList<FilterDef> &filters() {
+  static const QList<FilterDef> list = {
+      {"all", "الكل"},         {"in", "نزلاء حاليون"}, {"today", "غادروا اليوم"},
+      {"old", "غادروا سابقاً"}, {"cf", "قادمون"},
+  };
+  return list;
+}
+
+bool inFilter(const HsReservation &r, const QString &key) {
+  using S = HsResStatus;
+  if (key == QLatin1String("in")) return r.status == S::inHouse;
+  if (key == QLatin1String("today")) return r.status == S::checkedOut && r.outDay >= 0;
+  if (key == QLatin1String("old")) return r.status == S::checkedOut && r.outDay < 0;
+  if (key == QLatin1String("cf")) return r.status == S::confirmed || r.status == S::pending;
+  return r.status != S::cancelled;
+}
+
+bool matches(const HsReservation &r, const QString &search) {
+  const QString q = search.trimmed();
+  if (q.isEmpty()) return true;
+  // The three fields as one line; a match may run across the spaces.
+  const QString line =
+      r.guest + QLatin1Char(' ') + r.phone + QLatin1Char(' ') + r.room.value_or(QString());
+  return line.contains(q, Qt::CaseSensitive);
+}
+
+QList<int> listed(const QList<HsReservation> &all, const QString &filter, const QString &search) {
+  QList<int> out;
+  const QString q = search.trimmed();
+  for (int i = 0; i < all.size(); ++i)
+    if (inFilter(all[i], filter) && matches(all[i], q)) out.append(i);
+  if (filter == QLatin1String("today") || filter == QLatin1String("old"))
+    std::reverse(out.begin(), out.end());
+  return out;
+}
+
+QList<int> counts(const QList<HsReservation> &all) {
+  QList<int> n(filters().size(), 0);
+  for (const HsReservation &r : all)
+    for (int k = 0; k < n.size(); ++k)
+      if (inFilter(r, filters()[k].key)) ++n[k];
+  return n;
+}
+
+QString statusLabel(HsResStatus status) {
+  switch (status) {
+  case HsResStatus::pending:
+    return QStringLiteral("بانتظار ردك");
+  case HsResStatus::confirmed:
+    return QStringLiteral("مؤكد");
+  case HsResStatus::inHouse:
+    return QStringLiteral("نزيل حالي");
+  case HsResStatus::checkedOut:
+    return QStringLiteral("غادر");
+  case HsResStatus::cancelled:
+    break;
+  }
+  return QStringLiteral("ملغى");
+}
+
+QString dayText(int offset) {
+  const QDate d = QDate::currentDate().addDays(offset);
+  return QStringLiteral("%1/%2").arg(d.day()).arg(d.month());
+}
+
+QString subtitle(const HsReservation &r) {
+  const QString room = r.room ? QStringLiteral("غرفة ") + *r.room : QStringLiteral("بلا غرفة بعد");
+  return r.type + QStringLiteral(" · ") + room + QStringLiteral(" · ") + dayText(r.inDay) +
+         QStringLiteral(" ← ") + dayText(r.outDay);
+}
+
+QColor emptyCell(int column) {
+  return kTapeFirst + column == 0 ? kTodayEmpty : QColor(Qt::white);
+}
+
+QList<TapeRow> tape(const QList<HsRoom> &rooms, const QList<HsReservation> &reservations) {
+  QList<TapeRow> out;
+  out.reserve(rooms.size() + 8);
+  // The stays that can colour a room's cell, by room number, in the controller's order.
+  QHash<QString, QList<const HsReservation *>> byRoom;
+  for (const HsReservation &r : reservations) {
+    if (!r.room) {
+      if (r.status != HsResStatus::confirmed) continue;
+      TapeRow row;
+      row.label = QStringLiteral("غير معيّنة · ") + r.guest.section(QLatin1Char(' '), 0, 0);
+      row.labelColor = kUnassignedLabel;
+      for (int k = 0; k < kTapeDays; ++k) {
+        const int d = kTapeFirst + k;
+        if (r.inDay <= d && d < r.outDay) row.cells[k] = kUnassignedCell;
+      }
+      out.append(row);
+      continue;
+    }
+    if (r.status == HsResStatus::checkedOut || r.status == HsResStatus::cancelled) continue;
+    byRoom[*r.room].append(&r);
+  }
+  for (const HsRoom &room : rooms) {
+    TapeRow row;
+    row.label = room.number + QLatin1Char(' ') + room.type;
+    const QList<const HsReservation *> stays = byRoom.value(room.number);
+    for (int k = 0; k < kTapeDays; ++k) {
+      const int d = kTapeFirst + k;
+      const auto it = std::find_if(stays.begin(), stays.end(), [d](const HsReservation *r) {
+        return r->inDay <= d && d < r->outDay;
+      });
+      if (it != stays.end())
+        row.cells[k] = (*it)->platform ? kZvCell : kOwnCell;
+      else if (room.status == HsRoomStatus::maintenance)
+        row.cells[k] = kMaintenanceCell;
+    }
+    out.append(row);
+  }
+  return out;
+}
+
+int capOf(const QString &type) {
+  return std::clamp(HsData::capacities.value(type, 2), 1, 12);
+}
+
+QStringList parts(const QString &text) {
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  return text.trimmed().split(blanks, Qt::SkipEmptyParts);
+}
+
+bool phoneOk(const QString &typed) {
+  static const QRegularExpression separators(QStringLiteral("[\\s\\-()]"));
+  static const QRegularExpression rule(QStringLiteral("^\\+?[0-9]{9,15}$"));
+  QString p = typed;
+  p.remove(separators);
+  return rule.match(p).hasMatch();
+}
+
+QString whole(double amount) {
+  return QString::number(qint64(std::llround(amount)));
+}
+
+QString companyLabel(const HotelCompany &c) {
+  if (c.type == QLatin1String("none")) return c.name;
+  if (c.type == QLatin1String("percent"))
+    return c.name + QStringLiteral(" — خصم ") + whole(c.percent) + QLatin1Char('%');
+  return c.name + QStringLiteral(" — سعر عقد");
+}
+
+QString categoryLabel(const GuestCategory &g) {
+  if (g.percent > 0)
+    return g.name + QStringLiteral(" — خصم ") + whole(g.percent) + QLatin1Char('%');
+  return g.name;
+}
+
+StayPrice priceNow(const HsController &c, const QString &type, int arrival, int nights,
+                   const std::optional<GuestCategory> &category,
+                   const std::optional<HotelCompany> &company) {
+  const double list = c.listTotal(type, arrival, nights);
+  const QDateTime date = QDateTime::currentDateTime().addDays(arrival);
+  return HotelContractsService::price(category, company, date, nights, type, list);
+}
+
+} // namespace resv

@@ -1,0 +1,262 @@
+#include "res_fixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+using namespace desk;
+
+namespace {
+
+// A walk-in form that passes every check: the double room (capacity 2)
+// with its one companion.
+void fillGood(QWidget *d) {
+  ResTest::type(d, "name", "  محمد   علي الورفلي ");
+  ResTest::type(d, "phone", "(091) 234-5678");
+  ResTest::type(d, "docNumber", " A1234 ");
+  ResTest::type(d, "compName_1", "سالم عمر الفيتوري");
+}
+
+} // namespace
+
+TEST_F(ResTest, NewReservationSaveChecks) {
+  put("hotel_agencies", {{"id", "ag1"},
+                         {"provider_id", kHotel},
+                         {"name", "شركة النفط"},
+                         {"contract_type", "none"},
+                         {"credit_limit", 500.0},
+                         {"is_active", true}});
+  put("hotel_payments", {{"id", "p0"},
+                         {"provider_id", kHotel},
+                         {"stay_id", "old"},
+                         {"method", "agency_credit"},
+                         {"agency_id", "ag1"},
+                         {"amount", 300.0}});
+  open();
+  const auto companies = test::await(HotelContractsService::companies(kHotel, true));
+  struct Case {
+    const char *what;
+    std::function<void(NewReservationDialog *)> change;
+    QString field; // where the message shows
+    QString message;
+  };
+  const Case cases[] = {
+      {"two-word name", [](auto *d) { type(d, "name", "محمد علي"); }, "err_name",
+       "الاسم الثلاثي إلزامي"},
+      {"eight digits", [](auto *d) { type(d, "phone", "0912 3456"); }, "err_phone",
+       "أدخل رقم هاتف صحيحاً (9 إلى 15 رقماً)"},
+      {"sixteen digits", [](auto *d) { type(d, "phone", "0912345678901234"); }, "err_phone",
+       "أدخل رقم هاتف صحيحاً (9 إلى 15 رقماً)"},
+      {"plus inside", [](auto *d) { type(d, "phone", "0912+345678"); }, "err_phone",
+       "أدخل رقم هاتف صحيحاً (9 إلى 15 رقماً)"},
+      {"arabic-indic digits", [](auto *d) { type(d, "phone", "٠٩١٢٣٤٥٦٧٨"); }, "err_phone",
+       "أدخل رقم هاتف صحيحاً (9 إلى 15 رقماً)"},
+      {"id of four", [](auto *d) { type(d, "docNumber", " A123 "); }, "err_docNumber",
+       "رقم الهوية إلزامي"},
+      {"passport of four",
+       [](auto *d) {
+         d->template findChild<QComboBox *>("docType")->setCurrentIndex(1);
+         type(d, "docNumber", "P123");
+       },
+       "err_docNumber", "رقم الجواز إلزامي"},
+      {"companion of two words", [](auto *d) { type(d, "compName_1", "سالم عمر"); },
+       "err_compName_1", "الاسم الثلاثي للمرافق 1 إلزامي"},
+      {"no method", [](auto *d) { d->setTiming("now"); }, "generalError", "اختر طريقة الدفع"},
+      {"credit without agency",
+       [](auto *d) {
+         d->setTiming("now");
+         d->setMethod("agency_credit");
+       },
+       "generalError", "اختر الوكالة"},
+      {"deposit zero",
+       [](auto *d) {
+         d->setTiming("deposit");
+         d->setMethod("cash");
+         type(d, "deposit", "0");
+       },
+       "generalError", "أدخل مبلغ العربون بشكل صحيح"},
+      {"deposit not a number",
+       [](auto *d) {
+         d->setTiming("deposit");
+         d->setMethod("cash");
+         type(d, "deposit", "abc");
+       },
+       "generalError", "أدخل مبلغ العربون بشكل صحيح"},
+      {"deposit above the net",
+       [](auto *d) {
+         d->setTiming("deposit");
+         d->setMethod("cash");
+         type(d, "deposit", "150,5");
+       },
+       "generalError", "أدخل مبلغ العربون بشكل صحيح"},
+      {"over the credit limit",
+       [](auto *d) {
+         d->setNights(5);
+         d->setTiming("deposit");
+         d->setMethod("agency_credit");
+         d->setAgency(QString("ag1"));
+         type(d, "deposit", "200.5");
+       },
+       "generalError",
+       "يتجاوز سقف دين شركة النفط (500 د.ل، المستحق 300). سدّد جزءًا أو اطلب رفع السقف."},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    auto *d = new NewReservationDialog(screen.get(), companies, {});
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->show();
+    fillGood(d);
+    k.change(d);
+    test::await(d->save());
+    EXPECT_EQ(shownText(d, k.field), k.message);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(count("hotel_stays"), 0);
+    // A field that passed carries no message.
+    if (k.field != "err_name") {
+      EXPECT_EQ(shownText(d, "err_name"), "");
+    }
+    d->close();
+    settle();
+  }
+}
+
+TEST_F(ResTest, NewReservationStoresStayCompanionsAndPaymentTogether) {
+  put("hotel_agencies", {{"id", "ag1"},
+                         {"provider_id", kHotel},
+                         {"name", "شركة النفط"},
+                         {"contract_type", "percent"},
+                         {"discount_percent", 10.0},
+                         {"credit_limit", 500.0},
+                         {"is_active", true}});
+  put("hotel_payments", {{"id", "p0"},
+                         {"provider_id", kHotel},
+                         {"stay_id", "old"},
+                         {"method", "agency_credit"},
+                         {"agency_id", "ag1"},
+                         {"amount", 230.0}});
+  open();
+  const auto companies = test::await(HotelContractsService::companies(kHotel, true));
+  auto *d = new NewReservationDialog(screen.get(), companies, {});
+  d->show();
+  fillGood(d);
+  d->setCompany(QString("ag1"));
+  d->setNights(2);
+  d->setTiming("deposit");
+  d->setMethod("agency_credit"); // the chosen company becomes the agency
+  // Equal to the net, and with the 230 owed already exactly at the limit: accepted.
+  type(d, "deposit", "270");
+  EXPECT_EQ(shownText(d, "priceList"), "قبل الخصم 300 د.ل — عقد شركة النفط 10%");
+  EXPECT_EQ(shownText(d, "priceNet"), "الصافي 270 د.ل");
+  const int outboxBefore = int(LocalDb::outbox().size());
+  QPointer<NewReservationDialog> alive = d;
+  test::await(d->save());
+  ASSERT_EQ(count("hotel_stays"), 1);
+  const Row stay = LocalDb::all("hotel_stays").first();
+  EXPECT_EQ(stay.value("guest_name").toString(), "محمد علي الورفلي");
+  EXPECT_EQ(stay.value("guest_phone").toString(), "(091) 234-5678");
+  EXPECT_EQ(stay.value("doc_number").toString(), "A1234");
+  EXPECT_EQ(stay.value("agency_id").toString(), "ag1");
+  EXPECT_DOUBLE_EQ(stay.value("total").toDouble(), 270);
+  EXPECT_EQ(stay.value("check_out").toString(), day(2));
+  const Row guest = LocalDb::all("hotel_stay_guests").first();
+  EXPECT_EQ(guest.value("stay_id"), stay.value("id"));
+  EXPECT_EQ(guest.value("full_name").toString(), "سالم عمر الفيتوري");
+  Row pay;
+  for (const Row &p : LocalDb::all("hotel_payments"))
+    if (p.value("stay_id") == stay.value("id")) pay = p;
+  EXPECT_EQ(pay.value("stay_id"), stay.value("id"));
+  EXPECT_EQ(pay.value("agency_id").toString(), "ag1");
+  EXPECT_DOUBLE_EQ(pay.value("amount").toDouble(), 270);
+  EXPECT_EQ(int(LocalDb::outbox().size()) - outboxBefore, 3);
+  EXPECT_EQ(screen->viewState().resFilter, "all");
+  EXPECT_TRUE(toasts().contains("تم حفظ الحجز"));
+  settle();
+  EXPECT_TRUE(!alive || !alive->isVisible());
+}
+
+TEST_F(ResTest, FailedBookingStoresNothingAndKeepsTheDialogOpen) {
+  open();
+  failWrites("hotel_stay_guests"); // after the stay row
+  auto *d = new NewReservationDialog(screen.get(), {}, {});
+  d->show();
+  fillGood(d);
+  d->setTiming("now");
+  d->setMethod("cash");
+  const int outboxBefore = int(LocalDb::outbox().size());
+  test::await(d->save());
+  EXPECT_EQ(count("hotel_stays"), 0);
+  EXPECT_EQ(count("hotel_stay_guests"), 0);
+  EXPECT_EQ(count("hotel_payments"), 0);
+  EXPECT_EQ(int(LocalDb::outbox().size()), outboxBefore);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->generalError(), HsController::kFailMsg);
+  EXPECT_EQ(d->findChild<QLineEdit *>("name")->text(), "  محمد   علي الورفلي ");
+  EXPECT_FALSE(toasts().contains("تم حفظ الحجز"));
+  EXPECT_TRUE(d->findChild<QPushButton *>("save")->isEnabled());
+  delete d;
+}
+
+TEST_F(ResTest, GroupNamesOneStayPerRoomInTypeOrder) {
+  room("r103", "103", "t-double", 1);
+  open();
+  auto *d = new GroupBookingDialog(screen.get(), {}, {});
+  d->show();
+  type(d, "groupName", " وفد الطاقة ");
+  type(d, "leader", "  خالد ");
+  type(d, "leaderPhone", "091-234-5678");
+  type(d, "leaderDoc", "12345");
+  d->setNights(3);
+  d->setCount("مزدوجة", 2);
+  d->setCount("مفردة", 1);
+  EXPECT_EQ(shownText(d, "sumNet"), "الصافي 1170 د.ل");
+  test::await(d->save());
+  ASSERT_EQ(count("hotel_booking_groups"), 1);
+  const Row group = LocalDb::all("hotel_booking_groups").first();
+  EXPECT_EQ(group.value("rooms_count").toInt(), 3);
+  EXPECT_EQ(group.value("name").toString(), "وفد الطاقة");
+  QMap<QString, QString> typeOf;
+  for (const Row &s : LocalDb::all("hotel_stays")) {
+    EXPECT_EQ(s.value("group_id"), group.value("id"));
+    EXPECT_EQ(s.value("doc_type").toString(), "id_card");
+    typeOf.insert(s.value("guest_name").toString(), s.value("room_type_id").toString());
+  }
+  // The double rooms come first in the type list, then the single.
+  EXPECT_EQ(typeOf, (QMap<QString, QString>{{"خالد — وفد الطاقة (1)", "t-double"},
+                                            {"خالد — وفد الطاقة (2)", "t-double"},
+                                            {"خالد — وفد الطاقة (3)", "t-single"}}));
+  EXPECT_TRUE(toasts().contains("تم حجز 3 غرفة للمجموعة"));
+}
+
+TEST_F(ResTest, GroupRefusalsAndAFailedWrite) {
+  open();
+  auto *d = new GroupBookingDialog(screen.get(), {}, {});
+  d->show();
+  const QString incomplete = "أكمل اسم المجموعة والمسؤول وهاتفه (9 إلى 15 رقمًا) وهويته";
+  type(d, "groupName", "وفد");
+  type(d, "leader", "خالد");
+  type(d, "leaderPhone", "0912345678");
+  type(d, "leaderDoc", "1234");
+  test::await(d->save());
+  EXPECT_EQ(d->error(), incomplete);
+  type(d, "leaderDoc", "12345");
+  test::await(d->save());
+  EXPECT_EQ(d->error(), "اختر غرفة واحدة على الأقل");
+  d->setCount("مفردة", 2); // the hotel has one single room
+  EXPECT_EQ(shownText(d, "overLine"),
+            "عدد الغرف المطلوب من (مفردة) أكبر من عدد غرف هذا النوع في الفندق.");
+  test::await(d->save());
+  EXPECT_EQ(d->error(), "عدد الغرف يتجاوز المتاح");
+  EXPECT_EQ(shownText(d, "err_groupName"), "عدد الغرف يتجاوز المتاح");
+
+  d->setCount("مفردة", 1);
+  d->setCount("مزدوجة", 2);
+  failWrites("hotel_stays", 1); // the group and the first stay go in, then a failure
+  const int outboxBefore = int(LocalDb::outbox().size());
+  test::await(d->save());
+  EXPECT_EQ(count("hotel_booking_groups"), 0);
+  EXPECT_EQ(count("hotel_stays"), 0);
+  EXPECT_EQ(int(LocalDb::outbox().size()), outboxBefore);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->error(), HsController::kFailMsg);
+  EXPECT_EQ(d->count("مزدوجة"), 2);
+  delete d;
+}

@@ -1,0 +1,150 @@
+#include "res_fixture.h"
+
+#include "features/front_desk/screens/reservations/res_list_model.h"
+#include "features/front_desk/screens/reservations/res_tape_model.h"
+
+#include "core/navigator.h"
+
+#include <QListView>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace desk;
+
+namespace {
+
+QString chipText(QWidget *v, const QString &key) {
+  auto *b = v->findChild<QPushButton *>("resChip_" + key);
+  return b ? b->text() : QString();
+}
+
+} // namespace
+
+class ResViewTest : public ResTest {
+public:
+  ReservationsView *view() { return shown<ReservationsView>(); }
+  void openRes(int width = 1400) {
+    open(width);
+    screen->setSection("res");
+    settle();
+    ASSERT_TRUE(view());
+  }
+};
+
+TEST_F(ResViewTest, ChipsCountEverythingWhileTheSearchNarrowsTheList) {
+  stay("r101", day(-1), day(2), "in_house");
+  stay("r102", day(-3), day(0), "checked_out");
+  stay({}, day(1), day(3), "confirmed");
+  openRes();
+  ReservationsView *v = view();
+  EXPECT_EQ(chipText(v, "all"), "الكل (3)");
+  EXPECT_EQ(chipText(v, "in"), "نزلاء حاليون (1)");
+  EXPECT_EQ(chipText(v, "today"), "غادروا اليوم (1)");
+  EXPECT_EQ(chipText(v, "old"), "غادروا سابقاً (0)");
+  EXPECT_EQ(chipText(v, "cf"), "قادمون (1)");
+  EXPECT_EQ(v->listModel()->rowCount(), 1); // "in" at first
+
+  v->findChild<QPushButton *>("resChip_all")->click();
+  EXPECT_EQ(screen->viewState().resFilter, "all");
+  EXPECT_EQ(v->listModel()->rowCount(), 3);
+  QLineEdit *search = v->searchField();
+  search->setFocus();
+  QTest::keyClicks(search, "102");
+  EXPECT_EQ(v->listModel()->rowCount(), 1);
+  EXPECT_EQ(chipText(v, "all"), "الكل (3)");
+  // A change of the controller's lists re-counts without touching the field.
+  stay("r201", day(0), day(1), "in_house");
+  test::await(screen->controller().refresh());
+  EXPECT_EQ(chipText(v, "all"), "الكل (4)");
+  EXPECT_EQ(search, v->searchField());
+  EXPECT_EQ(search->text(), "102");
+  EXPECT_EQ(v->listModel()->rowCount(), 1);
+  search->setText("لا أحد");
+  EXPECT_EQ(shownText(v, "resEmpty"), "لا توجد نتائج");
+  search->clear();
+  v->findChild<QPushButton *>("resChip_today")->click();
+  EXPECT_EQ(shownText(v, "resNote"),
+            "اضغط على أي نزيل لفتح كشف حسابه وطباعة فاتورته أو حفظها PDF.");
+}
+
+TEST_F(ResViewTest, TapeAndRequestTabs) {
+  stay("r101", day(0), day(2), "in_house");
+  put("bookings", {{"id", "b1"},
+                   {"provider_id", kHotel},
+                   {"room_type_id", "t-double"},
+                   {"check_in", day(1)},
+                   {"check_out", day(3)},
+                   {"status", "pending"},
+                   {"amount", 300.0},
+                   {"customer_name", "زبون المنصة"},
+                   {"created_at", iso(QDateTime::currentDateTimeUtc())}});
+  openRes();
+  EXPECT_EQ(view()->findChild<QPushButton *>("resTab_req")->text(), "طلبات المنصة (1)");
+  view()->findChild<QPushButton *>("resTab_tape")->click();
+  settle();
+  ResTapeModel *tape = view()->tapeModel();
+  // The header, then the three rooms (a pending request is not on the tape).
+  ASSERT_EQ(tape->rowCount(), 4);
+  EXPECT_EQ(tape->index(1, 0).data().toString(), "101 مزدوجة");
+  EXPECT_EQ(tape->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), resv::kOwnCell);
+  EXPECT_EQ(tape->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), resv::kTodayHead);
+  EXPECT_EQ(tape->index(2, 2).data(Qt::BackgroundRole).value<QColor>(), resv::kTodayEmpty);
+  EXPECT_FALSE(view()->searchField()->isVisible());
+
+  view()->findChild<QPushButton *>("resTab_req")->click();
+  settle();
+  QWidget *list = view()->findChild<QWidget *>("pendingList");
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(texts(list).contains("زبون المنصة"));
+  online = false; // the reject procedure fails offline; the toast is shown at once
+  view()->findChild<QPushButton *>("reject_b_b1")->click();
+  EXPECT_TRUE(toasts().contains("تم رفض الطلب وإبلاغ الزبون"));
+  waitUntil([] { return false; }, 300); // the refused procedure's reload ends
+}
+
+TEST_F(ResViewTest, NarrowLayoutStacksTheSearchUnderTheTabs) {
+  for (const int width : {600, 1400}) {
+    SCOPED_TRACE(width);
+    openRes(width);
+    ReservationsView *v = view();
+    QWidget *tabs = v->findChild<QWidget *>("resTabs");
+    const int tabsTop = tabs->mapTo(v, QPoint(0, 0)).y();
+    const int fieldTop = v->searchField()->mapTo(v, QPoint(0, 0)).y();
+    if (width < ReservationsView::kWideFrom)
+      EXPECT_GE(fieldTop, tabsTop + tabs->height());
+    else
+      EXPECT_LT(fieldTop, tabsTop + tabs->height());
+    screen.reset();
+  }
+}
+
+TEST_F(ResViewTest, RowsOpenTheFolioWithTheStayAndTheRights) {
+  const QString inHouse = stay("r101", day(-1), day(2), "in_house", 300);
+  const QString noRoom = stay({}, day(0), day(0), "confirmed", 0);
+  signIn("reception", {"res", "ci", "pay"}, false);
+  replies["hotel_desk_status"] = [](const QJsonObject &) { return QJsonObject{{"desk_ok", true}}; };
+  Navigator nav;
+  QList<QVariantMap> opened;
+  PageRegistry::global().provide("folio", [&opened](const PageContext &ctx, QWidget *) {
+    opened << ctx.args;
+    return new QWidget;
+  });
+  openRes();
+  screen->viewState().resFilter = "all";
+  ReservationsView *v = view();
+  v->relist();
+  for (int row = 0; row < v->listModel()->rowCount(); ++row)
+    emit v->listView()->clicked(v->listModel()->index(row));
+  PageRegistry::global().withdraw("folio");
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened[0].value("stayId").toString(), inHouse);
+  EXPECT_EQ(opened[0].value("roomNo").toString(), "101");
+  EXPECT_DOUBLE_EQ(opened[0].value("nightlyRate").toDouble(), 100);
+  EXPECT_TRUE(opened[0].value("canCheckOut").toBool());
+  EXPECT_FALSE(opened[0].value("canDiscount").toBool());
+  EXPECT_TRUE(opened[0].value("canPay").toBool());
+  // Same-day stay without a room.
+  EXPECT_EQ(opened[1].value("stayId").toString(), noRoom);
+  EXPECT_EQ(opened[1].value("roomNo").toString(), "—");
+  EXPECT_DOUBLE_EQ(opened[1].value("nightlyRate").toDouble(), 0);
+}
