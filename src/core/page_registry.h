@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -51,6 +52,9 @@ struct PageContext {
   QObject *host = nullptr;
   // Moves the frame to another page by id, when the user may open it.
   std::function<void(const QString &id)> open;
+  // What the opener hands a page or dialog it makes itself (a record's id,
+  // the user's rights); empty for a section the frame shows.
+  QVariantMap args;
 };
 
 using PageFactory = std::function<QWidget *(const PageContext &, QWidget *parent)>;

@@ -36,6 +36,19 @@ QCoro::Task<Rows> HotelReportsService::fetchStayAdjustments(QString stayId) {
       .rows();
 }
 
+QCoro::Task<QList<HotelAgency>> HotelReportsService::fetchAgencies(QString providerId) {
+  const LocalQuery q = from("hotel_agencies")
+                           .select("id, name")
+                           .eq("provider_id", providerId)
+                           .eq("is_active", true)
+                           .order("name");
+  const QueryResult result = co_await q;
+  QList<HotelAgency> out;
+  for (const Row &r : result.rows())
+    out.append({r.value("id").toString(), r.value("name").toString()});
+  co_return out;
+}
+
 QCoro::Task<void> HotelReportsService::addAdjustment(QString providerId, QString stayId,
                                                      QString kind, QString reason, double amount) {
   sv::amount(amount);
