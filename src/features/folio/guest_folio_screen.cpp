@@ -342,7 +342,7 @@ QWidget *GuestFolioScreen::buildContent() {
   name_ = field(u"guestName"_s);
   docTypeBox_ =
       choice(u"docType"_s, {{u"passport"_s, u"جواز سفر"_s}, {u"id_card"_s, u"بطاقة شخصية"_s}});
-  connect(docTypeBox_, &QComboBox::activated, this,
+  connect(docTypeBox_, &QComboBox::currentIndexChanged, this,
           [this] { docType_ = docTypeBox_->currentData().toString(); });
   docNumber_ = field(u"docNumber"_s);
   nationality_ = field(u"nationality"_s);
@@ -404,7 +404,7 @@ QWidget *GuestFolioScreen::buildContent() {
   receipts_->setObjectName(u"receiptLines"_s);
   receiptsCard_->column()->addWidget(receipts_);
   method_ = choice(u"method"_s, Folio::methods());
-  connect(method_, &QComboBox::activated, this, [this] { refresh(); });
+  connect(method_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
   noAgency_ = new QLabel(u"لا توجد وكالات مسجّلة. أضف وكالة من التقارير ← الذمم."_s);
   noAgency_->setObjectName(u"noAgency"_s);
   noAgency_->setWordWrap(true);

@@ -68,12 +68,26 @@ TEST_F(HotelInvoiceDoc, TotalsFollowTheLinesAndTheBalanceRule) {
       {"same-day stay: the total is the rate", 0, QDate(2025, 3, 1), {}, 380, 380, 300, 0, true},
       {"given rate wins", 120, QDate(2025, 3, 4), {}, 380, 380, 120, 3, true},
       {"paid to the cent", 0, QDate(2025, 3, 4), {{380, u"x"_s}}, 380, 0, 100, 3, false},
-      {"under half a cent left", 0, QDate(2025, 3, 4), {{379.996, u"x"_s}}, 380, 0.004, 100, 3,
+      {"under half a cent left",
+       0,
+       QDate(2025, 3, 4),
+       {{379.996, u"x"_s}},
+       380,
+       0.004,
+       100,
+       3,
        false},
       {"one cent left", 0, QDate(2025, 3, 4), {{379.99, u"x"_s}}, 380, 0.01, 100, 3, true},
       {"overpaid", 0, QDate(2025, 3, 4), {{430, u"x"_s}}, 380, -50, 100, 3, false},
-      {"a refund raises the balance", 0, QDate(2025, 3, 4), {{380, u"x"_s}, {-15, u"r"_s}}, 380,
-       15, 100, 3, true},
+      {"a refund raises the balance",
+       0,
+       QDate(2025, 3, 4),
+       {{380, u"x"_s}, {-15, u"r"_s}},
+       380,
+       15,
+       100,
+       3,
+       true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +157,7 @@ TEST_F(HotelInvoiceDoc, TableRunsFromTheStartSideInBothDirections) {
     SCOPED_TRACE(c.language);
     profile({{u"language"_s, QString::fromLatin1(c.language)}});
     const PageModel model = laid(invoice());
-  const PrintPage &page = model.pages.first();
+    const PrintPage &page = model.pages.first();
     const PrintItem *description = exact(page, c.description);
     const PrintItem *amount = exact(page, c.amount);
     ASSERT_TRUE(description && amount);
