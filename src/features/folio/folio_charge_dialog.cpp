@@ -1,5 +1,6 @@
 #include "features/folio/folio_charge_dialog.h"
 
+#include "core/ui/drop_box.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "features/folio/folio_model.h"
@@ -25,14 +26,18 @@ FolioChargeDialog::FolioChargeDialog(QString providerId, QString stayId, QString
   setLayoutDirection(Qt::RightToLeft);
   setWindowTitle(u"إضافة تكلفة · غرفة "_s + roomNo);
   HsStyle::sheet(
-      this, HsStyle::withPalette(u"QDialog{background:white;} QLabel#chargeError{color:$red;}"_s));
+      this, HsStyle::withPalette(u"QDialog{background:white;} QLabel#chargeError{color:$red;}"
+                                 u"QLineEdit,QComboBox{border:1px solid $line;border-radius:8px;"
+                                 u"padding:4px 10px;min-height:22px;background:white;}"
+                                 u"QComboBox::drop-down{border:none;width:26px;}"
+                                 u"QComboBox::down-arrow{image:none;}"_s));
   auto *col = new QVBoxLayout(this);
   col->setContentsMargins(22, 20, 22, 16);
   auto *title = new QLabel(u"التكاليف الإضافية · غرفة "_s + roomNo);
   HsStyle::sheet(title, u"font-size:14pt;font-weight:700;"_s);
   col->addWidget(title);
   auto *fields = new QFormLayout;
-  category_ = new QComboBox;
+  category_ = new DropBox;
   category_->setObjectName(u"category"_s);
   for (const auto &[key, label] : Folio::categories())
     category_->addItem(label, key);

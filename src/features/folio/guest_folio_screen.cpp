@@ -3,6 +3,7 @@
 
 #include "core/navigator.h"
 #include "core/ui/card.h"
+#include "core/ui/drop_box.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
@@ -59,7 +60,7 @@ QWidget *labelled(const QString &label, QWidget *control) {
 }
 
 QComboBox *choice(const QString &objectName, const QList<QPair<QString, QString>> &items) {
-  auto *box = new QComboBox;
+  auto *box = new DropBox;
   box->setObjectName(objectName);
   box->setMinimumHeight(34);
   for (const auto &[key, label] : items)
@@ -102,6 +103,8 @@ const QString kSheet = uR"(
   QLineEdit, QComboBox { border: 1px solid $line; border-radius: 8px; padding: 2px 10px;
                          background: white; color: $ink; font-size: 10.5pt; }
   QLineEdit:focus, QComboBox:focus { border-color: $blue; }
+  QComboBox::drop-down { border: none; width: 26px; }
+  QComboBox::down-arrow { image: none; }
   QLabel#closedNote { background: #EEF1F6; color: $muted; border-radius: 10px; padding: 10px 14px; }
   QLabel#noAgency { color: $red; }
   QLabel#folioError { color: $ink; font-size: 12pt; }
@@ -408,7 +411,7 @@ QWidget *GuestFolioScreen::buildContent() {
   noAgency_ = new QLabel(u"لا توجد وكالات مسجّلة. أضف وكالة من التقارير ← الذمم."_s);
   noAgency_->setObjectName(u"noAgency"_s);
   noAgency_->setWordWrap(true);
-  agency_ = new QComboBox;
+  agency_ = new DropBox;
   agency_->setObjectName(u"agency"_s);
   agency_->setMinimumHeight(34);
   agencyRow_ = labelled(u"الوكالة"_s, agency_);

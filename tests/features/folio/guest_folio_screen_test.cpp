@@ -399,3 +399,43 @@ TEST_F(GuestFolio, ThePageRegistryMakesTheFolioAndItsChargeForm) {
 
 } // namespace
 } // namespace desk
+
+namespace desk {
+namespace {
+
+// VEL_SHOTS names a folder: the folio of a busy stay is grabbed there.
+TEST_F(GuestFolio, Shots) {
+  const QString folder = qEnvironmentVariable("VEL_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
+  const QString id = folioStay();
+  charge(id, 45, u"2025-03-01T20:00:00Z"_s);
+  charge(id, 18.5, u"2025-03-02T08:00:00Z"_s);
+  payment(id, 150, u"2025-03-02T10:00:00Z"_s);
+  adjustment(id, u"discount"_s, 25);
+  put("hotel_stay_guests", {{"id", newId()},
+                            {"provider_id", kHotel},
+                            {"stay_id", id},
+                            {"full_name", "سالم أحمد علي"},
+                            {"doc_number", "P998877"},
+                            {"position", 1}});
+  put("hotel_stay_changes", {{"id", newId()},
+                             {"provider_id", kHotel},
+                             {"stay_id", id},
+                             {"kind", "extend"},
+                             {"detail", "ليلة إضافية حتى 2025-03-04"},
+                             {"reason", "طلب النزيل"},
+                             {"delta", 150.0},
+                             {"created_at", "2025-03-02T09:30:00Z"}});
+  auto s = open(id);
+  s->resize(1100, 1900);
+  QTest::qWait(50);
+  QDir().mkpath(folder);
+  s->grab().save(folder + u"/folio.png"_s);
+  auto closed = open(folioStay(u"checked_out"_s), false);
+  closed->resize(1100, 1100);
+  QTest::qWait(50);
+  closed->grab().save(folder + u"/folio_closed.png"_s);
+}
+
+} // namespace
+} // namespace desk
