@@ -284,15 +284,23 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
 }
 
 QCoro::Task<QString> print(std::shared_ptr<const HotelInvoiceInput> in, HotelOut out) {
+  const HotelStayDocument::Builder make = [in](const PrintFontPair &fonts, const QImage &logo,
+                                               const QImage &zv, const QDate &today) {
+    return build(fonts, logo, zv, *in, today);
+  };
+  auto printing = HotelStayDocument::print(make, fileName(*in), out);
+  co_return co_await std::move(printing);
+}
+
+} // namespace HotelInvoiceDocument
+
+QCoro::Task<QString> HotelStayDocument::print(Builder build, QString name, HotelOut out) {
   auto loading = Service::fonts();
   const PrintFontPair pair = co_await std::move(loading);
   const PrintDoc doc =
-      build(pair, Service::hotelLogoImage(), Service::zvLogo(), *in, QDate::currentDate());
+      build(pair, Service::hotelLogoImage(), Service::zvLogo(), QDate::currentDate());
   PagePainter pages = Service::pagesOf(PrintLayout::layout(doc));
-  QString name = fileName(*in);
   auto showing = Service::showDoc(std::move(pages), std::move(name), out);
   const QString code = co_await std::move(showing);
   co_return code;
 }
-
-} // namespace HotelInvoiceDocument

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 // One line of an invoice list: an amount in currency units (negative for a
@@ -49,6 +50,15 @@ struct HotelInvoiceInput {
   QString roomLabel;
   QString source;
 };
+
+// What the stay documents share on their way out: the fonts, today, the logos,
+// the layout and HotelDocumentsPdfService::showDoc. Throws when no document
+// font can be had.
+namespace HotelStayDocument {
+using Builder = std::function<PrintDoc(const PrintFontPair &fonts, const QImage &logo,
+                                       const QImage &zvLogo, const QDate &today)>;
+QCoro::Task<QString> print(Builder build, QString name, HotelOut out);
+} // namespace HotelStayDocument
 
 // The stay invoice: A4 pages in the hotel's language, the header band and
 // status strip on the first page, the footer on every page.

@@ -251,42 +251,37 @@ QCoro::Task<bool> GuestFolioScreen::confirmPendingNumber() {
   co_return co_await std::move(asking);
 }
 
-QCoro::Task<void> GuestFolioScreen::printInvoice(HotelOut mode) {
+QCoro::Task<void> GuestFolioScreen::produce(Producer make, QString failure) {
   if (printing_ || busy_ || !data_) co_return;
   auto alive = alive_;
   printing_ = true;
   try {
     auto asking = confirmPendingNumber();
     if (co_await std::move(asking) && *alive) {
-      auto input = std::make_shared<const HotelInvoiceInput>(
-          Folio::invoiceInput(*data_, guestFields(), p_.hotelName, p_.nightlyRate, roomLabel()));
-      auto printing = HotelInvoiceDocument::print(input, mode);
+      auto printing = make();
       const QString code = co_await std::move(printing);
       if (*alive)
         if (const auto message = Folio::reportText(code)) toast(*message);
     }
   } catch (...) {
-    if (*alive) toast(u"تعذّر إنشاء الفاتورة، تحقق من الاتصال بالإنترنت"_s);
+    if (*alive) toast(failure);
   }
   if (*alive) printing_ = false;
 }
 
+QCoro::Task<void> GuestFolioScreen::printInvoice(HotelOut mode) {
+  if (!data_) co_return;
+  // The guest's data as the fields stand, saved or not.
+  auto input = std::make_shared<const HotelInvoiceInput>(
+      Folio::invoiceInput(*data_, guestFields(), p_.hotelName, p_.nightlyRate, roomLabel()));
+  const Producer make = [input, mode] { return HotelInvoiceDocument::print(input, mode); };
+  co_await produce(make, u"تعذّر إنشاء الفاتورة، تحقق من الاتصال بالإنترنت"_s);
+}
+
 QCoro::Task<void> GuestFolioScreen::printContract(HotelOut mode) {
-  if (printing_ || busy_ || !data_) co_return;
-  auto alive = alive_;
-  printing_ = true;
-  try {
-    auto asking = confirmPendingNumber();
-    if (co_await std::move(asking) && *alive) {
-      auto input = std::make_shared<const HotelContractInput>(
-          Folio::contractInput(*data_, guestFields(), p_.hotelName, p_.nightlyRate, roomLabel()));
-      auto printing = HotelContractDocument::print(input, mode);
-      const QString code = co_await std::move(printing);
-      if (*alive)
-        if (const auto message = Folio::reportText(code)) toast(*message);
-    }
-  } catch (...) {
-    if (*alive) toast(u"تعذّر إنشاء العقد، تحقق من الاتصال بالإنترنت"_s);
-  }
-  if (*alive) printing_ = false;
+  if (!data_) co_return;
+  auto input = std::make_shared<const HotelContractInput>(
+      Folio::contractInput(*data_, guestFields(), p_.hotelName, p_.nightlyRate, roomLabel()));
+  const Producer make = [input, mode] { return HotelContractDocument::print(input, mode); };
+  co_await produce(make, u"تعذّر إنشاء العقد، تحقق من الاتصال بالإنترنت"_s);
 }

@@ -10,7 +10,6 @@
 #include "core/ui/text.h"
 #include "features/folio/folio_lines.h"
 #include "features/folio/guest_folio_service.h"
-#include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_profile.h"
 
 #include <QComboBox>
@@ -93,6 +92,43 @@ QHBoxLayout *only(QWidget *w) {
   return row;
 }
 
+// A white rounded card styled by the page's one sheet.
+class Panel : public QFrame {
+public:
+  Panel() {
+    setObjectName(QStringLiteral("folioCard"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(18, 16, 18, 16);
+    column_->setSpacing(10);
+  }
+  QVBoxLayout *column() const { return column_; }
+  Text *addHeading(const QString &title) {
+    auto *heading = new Text(title);
+    heading->setObjectName(QStringLiteral("cardTitle"));
+    column_->addWidget(heading);
+    return heading;
+  }
+
+private:
+  QVBoxLayout *column_;
+};
+
+// A button in one of the page's tones (the sheet gives their looks).
+QPushButton *btn(const QString &label, std::function<void()> action, const char *tone = "primary") {
+  auto *b = new QPushButton(label);
+  b->setProperty("tone", QString::fromLatin1(tone));
+  b->setCursor(Qt::PointingHandCursor);
+  QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
+  return b;
+}
+
+QLabel *mutedNote(const QString &text) {
+  auto *l = new QLabel(text);
+  l->setObjectName(QStringLiteral("folioNote"));
+  l->setWordWrap(true);
+  return l;
+}
+
 const QString kSheet = uR"(
   QWidget#guestFolio { background: $bg; }
   QWidget#folioTitleBar { background: $navy; }
@@ -108,6 +144,18 @@ const QString kSheet = uR"(
   QLabel#closedNote { background: #EEF1F6; color: $muted; border-radius: 10px; padding: 10px 14px; }
   QLabel#noAgency { color: $red; }
   QLabel#folioError { color: $ink; font-size: 12pt; }
+  QFrame#folioCard { background: white; border: 1px solid $line; border-radius: 14px; }
+  QLabel#folioNote { color: $muted; font-size: 10pt; }
+  QPushButton[tone] { border: 1px solid transparent; border-radius: 10px; padding: 9px 16px;
+                      font-size: 10pt; font-weight: 700; color: white; }
+  QPushButton[tone="primary"] { background: $blue; }
+  QPushButton[tone="green"] { background: $green; }
+  QPushButton[tone="amber"] { background: $amber; }
+  QPushButton[tone="red"] { background: $red; }
+  QPushButton[tone="outline"] { background: white; color: $blue; border-color: $blue; }
+  QPushButton[tone="navy"] { background: white; color: $navy; border-color: $navy; }
+  QPushButton[tone]:hover { border-color: $navy; }
+  QPushButton[tone]:disabled { background: $line; color: $muted; border-color: $line; }
 )"_s;
 
 } // namespace
@@ -233,7 +281,6 @@ QCoro::Task<void> GuestFolioScreen::fetchScan(QString path) {
 // --- Drawing ---
 
 void GuestFolioScreen::build() {
-  HsStyle::sheet(this, HsStyle::withPalette(kSheet));
   auto *col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
@@ -270,7 +317,7 @@ void GuestFolioScreen::build() {
   auto *failCol = new QVBoxLayout(failed);
   errorText_ = new QLabel(kLoadFailMsg);
   errorText_->setObjectName(u"folioError"_s);
-  auto *retry = hsv::btn(u"إعادة المحاولة"_s, [this] {
+  auto *retry = btn(u"إعادة المحاولة"_s, [this] {
     if (!loading_) firstLoad();
   });
   retry->setObjectName(u"folioRetry"_s);
@@ -296,6 +343,9 @@ void GuestFolioScreen::build() {
   scroll->setWidget(holder);
   stack_->addWidget(scroll);
   col->addWidget(stack_, 1);
+  // Set once the tree stands: one sheet over the page, so that adding its
+  // widgets does not restyle each branch again.
+  HsStyle::sheet(this, HsStyle::withPalette(kSheet));
 }
 
 QWidget *GuestFolioScreen::buildContent() {
@@ -323,24 +373,26 @@ QWidget *GuestFolioScreen::buildContent() {
   col->addLayout(tiles);
 
   // Stay edit
-  editCard_ = new Card;
-  editCard_->addHeading(u"تعديل الإقامة"_s);
-  editCard_->column()->addWidget(hsv::note(
+  auto *editCard = new Panel;
+  editCard_ = editCard;
+  editCard->addHeading(u"تعديل الإقامة"_s);
+  editCard->column()->addWidget(mutedNote(
       u"تمديد أو تقصير أو تغيير الغرفة أو إلغاء الحجز، مع حساب الفرق والرسم والاسترداد تلقائيًا."_s));
-  auto *editBtn = hsv::btn(u"تعديل الإقامة"_s, [this] { editStay(); });
+  auto *editBtn = btn(u"تعديل الإقامة"_s, [this] { editStay(); });
   editBtn->setObjectName(u"editStay"_s);
-  editCard_->column()->addLayout(only(editBtn));
+  editCard->column()->addLayout(only(editBtn));
   col->addWidget(editCard_);
 
   // Change history
-  historyCard_ = new Card;
-  historyTitle_ = historyCard_->addHeading(u"سجل التعديلات"_s);
+  auto *historyCard = new Panel;
+  historyCard_ = historyCard;
+  historyTitle_ = historyCard->addHeading(u"سجل التعديلات"_s);
   history_ = new FolioLines;
-  historyCard_->column()->addWidget(history_);
+  historyCard->column()->addWidget(history_);
   col->addWidget(historyCard_);
 
   // Guest and document
-  auto *guest = new Card;
+  auto *guest = new Panel;
   guest->addHeading(u"بيانات النزيل والوثيقة"_s);
   name_ = field(u"guestName"_s);
   docTypeBox_ =
@@ -361,37 +413,40 @@ QWidget *GuestFolioScreen::buildContent() {
   scanView_->setObjectName(u"docScan"_s);
   scanView_->setStyleSheet(u"border:1px solid #DDE4F5;border-radius:8px;background:white;"_s);
   guest->column()->addLayout(only(scanView_));
-  pickBtn_ = hsv::btn(u"اختيار صورة الوثيقة"_s, [this] { pickDoc(); }, {.outlined = true});
+  pickBtn_ = btn(
+      u"اختيار صورة الوثيقة"_s, [this] { pickDoc(); }, "outline");
   pickBtn_->setObjectName(u"pickDoc"_s);
-  auto *gallery = hsv::btn(u"من المعرض"_s, [this] { pickDoc(); }, {.outlined = true});
-  auto *save = hsv::btn(u"حفظ البيانات"_s, [this] { saveGuest(); });
+  auto *gallery = btn(
+      u"من المعرض"_s, [this] { pickDoc(); }, "outline");
+  auto *save = btn(u"حفظ البيانات"_s, [this] { saveGuest(); });
   save->setObjectName(u"saveGuest"_s);
-  auto *printC = hsv::btn(u"طباعة العقد"_s, [this] { printContract(HotelOut::direct); },
-                          {.color = HsC::navy, .outlined = true});
-  auto *saveC = hsv::btn(u"حفظ العقد PDF"_s, [this] { printContract(HotelOut::save); },
-                         {.color = HsC::navy, .outlined = true});
+  auto *printC = btn(
+      u"طباعة العقد"_s, [this] { printContract(HotelOut::direct); }, "navy");
+  auto *saveC = btn(
+      u"حفظ العقد PDF"_s, [this] { printContract(HotelOut::save); }, "navy");
   guest->column()->addLayout(actionRow({pickBtn_, gallery, save, printC, saveC}));
   col->addWidget(guest);
 
   // Companions
-  companionsCard_ = new Card;
-  companionsTitle_ = companionsCard_->addHeading(u"النزلاء المرافقون"_s);
+  auto *companionsCard = new Panel;
+  companionsCard_ = companionsCard;
+  companionsTitle_ = companionsCard->addHeading(u"النزلاء المرافقون"_s);
   companions_ = new FolioLines;
-  companionsCard_->column()->addWidget(companions_);
+  companionsCard->column()->addWidget(companions_);
   col->addWidget(companionsCard_);
 
   // Charges
-  auto *charges = new Card;
+  auto *charges = new Panel;
   charges->addHeading(u"التكاليف الإضافية"_s);
   charges_ = new FolioLines;
   charges_->setObjectName(u"chargeLines"_s);
-  noCharges_ = hsv::note(u"لا توجد تكاليف إضافية"_s);
+  noCharges_ = mutedNote(u"لا توجد تكاليف إضافية"_s);
   charges->column()->addWidget(charges_);
   charges->column()->addWidget(noCharges_);
   category_ = choice(u"category"_s, Folio::categories());
   chargeAmount_ = field(u"chargeAmount"_s, Qt::ImhFormattedNumbersOnly);
   chargeNote_ = field(u"chargeNote"_s);
-  auto *addCharge = hsv::btn(u"إضافة التكلفة"_s, [this] { this->addCharge(); });
+  auto *addCharge = btn(u"إضافة التكلفة"_s, [this] { this->addCharge(); });
   addCharge->setObjectName(u"addCharge"_s);
   chargeForm_ =
       form({fieldRow({labelled(u"البند"_s, category_), labelled(amountLabel, chargeAmount_),
@@ -401,11 +456,12 @@ QWidget *GuestFolioScreen::buildContent() {
   col->addWidget(charges);
 
   // Receipts
-  receiptsCard_ = new Card;
-  receiptsCard_->addHeading(u"المقبوضات"_s);
+  auto *receiptsCard = new Panel;
+  receiptsCard_ = receiptsCard;
+  receiptsCard->addHeading(u"المقبوضات"_s);
   receipts_ = new FolioLines;
   receipts_->setObjectName(u"receiptLines"_s);
-  receiptsCard_->column()->addWidget(receipts_);
+  receiptsCard->column()->addWidget(receipts_);
   method_ = choice(u"method"_s, Folio::methods());
   connect(method_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
   noAgency_ = new QLabel(u"لا توجد وكالات مسجّلة. أضف وكالة من التقارير ← الذمم."_s);
@@ -416,7 +472,8 @@ QWidget *GuestFolioScreen::buildContent() {
   agency_->setMinimumHeight(34);
   agencyRow_ = labelled(u"الوكالة"_s, agency_);
   payAmount_ = field(u"payAmount"_s, Qt::ImhFormattedNumbersOnly);
-  auto *addPay = hsv::btn(u"تسجيل المقبوض"_s, [this] { addPayment(); }, {.color = HsC::green});
+  auto *addPay = btn(
+      u"تسجيل المقبوض"_s, [this] { addPayment(); }, "green");
   addPay->setObjectName(u"addPayment"_s);
   auto *agencyLine = new QVBoxLayout;
   agencyLine->addWidget(noAgency_);
@@ -424,37 +481,40 @@ QWidget *GuestFolioScreen::buildContent() {
   paymentForm_ =
       form({fieldRow({labelled(u"وسيلة الدفع"_s, method_), labelled(amountLabel, payAmount_)}),
             agencyLine, only(addPay)});
-  receiptsCard_->column()->addWidget(paymentForm_);
+  receiptsCard->column()->addWidget(paymentForm_);
   col->addWidget(receiptsCard_);
 
   // Discounts and refunds
-  adjCard_ = new Card;
-  adjCard_->addHeading(u"الخصومات والاستردادات"_s);
+  auto *adjCard = new Panel;
+  adjCard_ = adjCard;
+  adjCard->addHeading(u"الخصومات والاستردادات"_s);
   adjustments_ = new FolioLines;
   adjustments_->setObjectName(u"adjustmentLines"_s);
-  noAdjustments_ = hsv::note(u"لا توجد خصومات أو استردادات"_s);
-  adjCard_->column()->addWidget(adjustments_);
-  adjCard_->column()->addWidget(noAdjustments_);
+  noAdjustments_ = mutedNote(u"لا توجد خصومات أو استردادات"_s);
+  adjCard->column()->addWidget(adjustments_);
+  adjCard->column()->addWidget(noAdjustments_);
   kind_ = choice(u"kind"_s,
                  {{u"discount"_s, u"خصم على الحساب"_s}, {u"refund"_s, u"استرداد مبلغ مدفوع"_s}});
   adjAmount_ = field(u"adjAmount"_s, Qt::ImhFormattedNumbersOnly);
   adjReason_ = field(u"adjReason"_s);
-  auto *addAdj = hsv::btn(u"تسجيل"_s, [this] { addAdjustment(); }, {.color = HsC::amber});
+  auto *addAdj = btn(
+      u"تسجيل"_s, [this] { addAdjustment(); }, "amber");
   addAdj->setObjectName(u"addAdjustment"_s);
   adjForm_ = form({fieldRow({labelled(u"النوع"_s, kind_), labelled(amountLabel, adjAmount_),
                              labelled(u"السبب (إلزامي)"_s, adjReason_)}),
                    only(addAdj)});
-  adjCard_->column()->addWidget(adjForm_);
+  adjCard->column()->addWidget(adjForm_);
   col->addWidget(adjCard_);
 
   // Documents and check-out
-  auto *print = hsv::btn(u"طباعة الفاتورة"_s, [this] { printInvoice(HotelOut::direct); });
+  auto *print = btn(u"طباعة الفاتورة"_s, [this] { printInvoice(HotelOut::direct); });
   print->setObjectName(u"printInvoice"_s);
-  auto *saveI =
-      hsv::btn(u"حفظ الفاتورة PDF"_s, [this] { printInvoice(HotelOut::save); }, {.outlined = true});
-  auto *other =
-      hsv::btn(u"طابعة أخرى…"_s, [this] { printInvoice(HotelOut::dialog); }, {.outlined = true});
-  checkOutBtn_ = hsv::btn(u"تسجيل المغادرة"_s, [this] { checkOut(); }, {.color = HsC::red});
+  auto *saveI = btn(
+      u"حفظ الفاتورة PDF"_s, [this] { printInvoice(HotelOut::save); }, "outline");
+  auto *other = btn(
+      u"طابعة أخرى…"_s, [this] { printInvoice(HotelOut::dialog); }, "outline");
+  checkOutBtn_ = btn(
+      u"تسجيل المغادرة"_s, [this] { checkOut(); }, "red");
   checkOutBtn_->setObjectName(u"checkOut"_s);
   col->addLayout(actionRow({print, saveI, other, checkOutBtn_}));
   col->addStretch(1);

@@ -13,10 +13,10 @@
 #include <memory>
 #include <optional>
 
-class Card;
 class FolioLines;
 class KpiTile;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -99,6 +99,9 @@ private:
   // The one runner of the write actions: action, reload, onChanged, message.
   QCoro::Task<bool> run(Action action, QString success);
   QCoro::Task<bool> confirmPendingNumber();
+  // One document at a time: asks about a pending number, produces, reports.
+  using Producer = std::function<QCoro::Task<QString>()>;
+  QCoro::Task<void> produce(Producer make, QString failure);
   QCoro::Task<std::optional<QByteArray>> chooseScan();
   Folio::GuestFields guestFields() const;
   void toast(const QString &text);
@@ -129,8 +132,8 @@ private:
   KpiTile *extrasTile_ = nullptr;
   KpiTile *paidTile_ = nullptr;
   KpiTile *dueTile_ = nullptr;
-  Card *editCard_ = nullptr;
-  Card *historyCard_ = nullptr;
+  QFrame *editCard_ = nullptr;
+  QFrame *historyCard_ = nullptr;
   Text *historyTitle_ = nullptr;
   FolioLines *history_ = nullptr;
   // Guest
@@ -142,7 +145,7 @@ private:
   QLineEdit *email_ = nullptr;
   QLabel *scanView_ = nullptr;
   QPushButton *pickBtn_ = nullptr;
-  Card *companionsCard_ = nullptr;
+  QFrame *companionsCard_ = nullptr;
   Text *companionsTitle_ = nullptr;
   FolioLines *companions_ = nullptr;
   // Charges
@@ -153,7 +156,7 @@ private:
   QLineEdit *chargeAmount_ = nullptr;
   QLineEdit *chargeNote_ = nullptr;
   // Receipts
-  Card *receiptsCard_ = nullptr;
+  QFrame *receiptsCard_ = nullptr;
   FolioLines *receipts_ = nullptr;
   QWidget *paymentForm_ = nullptr;
   QComboBox *method_ = nullptr;
@@ -162,7 +165,7 @@ private:
   QComboBox *agency_ = nullptr;
   QLineEdit *payAmount_ = nullptr;
   // Adjustments
-  Card *adjCard_ = nullptr;
+  QFrame *adjCard_ = nullptr;
   FolioLines *adjustments_ = nullptr;
   QLabel *noAdjustments_ = nullptr;
   QWidget *adjForm_ = nullptr;
