@@ -37,6 +37,21 @@ HotelInvoiceInput invoice(int services = 2) {
   return in;
 }
 
+HotelContractInput contract() {
+  HotelContractInput in;
+  in.checkIn = QDate(2025, 3, 1);
+  in.checkOut = QDate(2025, 3, 4);
+  in.contractNo = u"ZV-0012"_s;
+  in.docTypeLabel = u"بطاقة شخصية"_s;
+  in.nightlyRate = 300;
+  in.paid = 1000;
+  in.total = 900;
+  in.guestName = u"أحمد علي محمد"_s;
+  in.hotelName = u"فندق النخيل"_s;
+  in.roomLabel = u"مزدوجة · 101"_s;
+  return in;
+}
+
 class HotelInvoiceDoc : public testing::Test {
 protected:
   void TearDown() override { HotelProfile::resetForTests(); }
@@ -192,20 +207,6 @@ TEST_F(HotelInvoiceDoc, BalanceBoxSaysPaidInFullWithZeroWhenSettled) {
 
 class HotelContractDoc : public HotelInvoiceDoc {
 protected:
-  static HotelContractInput contract() {
-    HotelContractInput in;
-    in.checkIn = QDate(2025, 3, 1);
-    in.checkOut = QDate(2025, 3, 4);
-    in.contractNo = u"ZV-0012"_s;
-    in.docTypeLabel = u"بطاقة شخصية"_s;
-    in.nightlyRate = 300;
-    in.paid = 1000;
-    in.total = 900;
-    in.guestName = u"أحمد علي محمد"_s;
-    in.hotelName = u"فندق النخيل"_s;
-    in.roomLabel = u"مزدوجة · 101"_s;
-    return in;
-  }
   static PageModel laid(const HotelContractInput &in) {
     return PrintLayout::layout(HotelContractDocument::build(kNoto, {}, {}, in, kToday));
   }
@@ -253,21 +254,15 @@ TEST_F(HotelInvoiceDoc, ShotsOfBothDocuments) {
   const QString folder = qEnvironmentVariable("VEL_SHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
   QDir().mkpath(folder);
-  HotelContractInput c;
-  c.checkIn = QDate(2025, 3, 1);
-  c.checkOut = QDate(2025, 3, 4);
+  HotelContractInput c = contract();
   c.companions = {u"سالم أحمد علي"_s, u"مريم أحمد علي"_s};
-  c.contractNo = u"ZV-0012"_s;
   c.docNumber = u"LY1234567"_s;
   c.docTypeLabel = u"جواز سفر"_s;
   c.nightlyRate = 150;
   c.paid = 200;
   c.total = 530;
-  c.guestName = u"أحمد علي محمد"_s;
-  c.hotelName = u"فندق النخيل"_s;
   c.nationality = u"ليبي"_s;
   c.phone = u"0912345678"_s;
-  c.roomLabel = u"مزدوجة · 101"_s;
   const QList<std::pair<QString, PageModel>> docs{
       {u"invoice"_s, laid(invoice(3))},
       {u"invoice_long"_s, laid(invoice(60))},
