@@ -267,7 +267,12 @@ TEST_F(HotelInvoiceDoc, ShotsOfBothDocuments) {
       {u"invoice"_s, laid(invoice(3))},
       {u"invoice_long"_s, laid(invoice(60))},
       {u"contract"_s, PrintLayout::layout(HotelContractDocument::build(kNoto, {}, {}, c, kToday))}};
-  for (const auto &[name, model] : docs) {
+  profile({{u"language"_s, u"en"_s}});
+  HotelInvoiceInput english = invoice(3);
+  english.payments = {{430, u"نقداً"_s}};
+  const QList<std::pair<QString, PageModel>> all =
+      docs + QList<std::pair<QString, PageModel>>{{u"invoice_en"_s, laid(english)}};
+  for (const auto &[name, model] : all) {
     QFile file(folder + u'/' + name + u".pdf"_s);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(PrintPdf::write(model));
