@@ -238,7 +238,7 @@ TEST_F(GuestFolio, ADiscountUpToTheTotalIsAcceptedAndOneCentMoreRefused) {
   EXPECT_EQ(s->data()->adjustments.first().value("reason").toString(), u"عميل دائم"_s);
 }
 
-TEST_F(GuestFolio, AgencyCreditWithoutAnAgencySaysSoAndWritesNothing) {
+TEST_F(GuestFolio, AgencyCreditNeedsAnActiveAgencyAndGoesOnTheChosenOne) {
   auto s = open(folioStay());
   auto *method = child<QComboBox>(s.get(), u"method"_s);
   method->setCurrentIndex(method->findData(u"agency_credit"_s));
@@ -248,6 +248,27 @@ TEST_F(GuestFolio, AgencyCreditWithoutAnAgencySaysSoAndWritesNothing) {
   test::await(s->addPayment());
   EXPECT_EQ(toastOf(s.get()), u"اختر الوكالة التي سيُسجَّل عليها الآجل"_s);
   EXPECT_EQ(LocalDb::outbox().size(), queued);
+
+  // Active agencies only, by name; the payment is charged to the chosen one.
+  for (const auto &[id, name, active] :
+       {std::tuple{u"ag-b"_s, u"وكالة ب"_s, true}, std::tuple{u"ag-a"_s, u"وكالة أ"_s, true},
+        std::tuple{u"ag-old"_s, u"وكالة قديمة"_s, false}})
+    put("hotel_agencies",
+        {{"id", id}, {"provider_id", kHotel}, {"name", name}, {"is_active", active}});
+  test::await(s->reload());
+  auto *agency = child<QComboBox>(s.get(), u"agency"_s);
+  ASSERT_TRUE(agency->isVisibleTo(s.get()));
+  ASSERT_EQ(agency->count(), 2);
+  EXPECT_EQ(agency->itemText(0), u"وكالة أ"_s);
+  agency->setCurrentIndex(1);
+  child<QLineEdit>(s.get(), u"payAmount"_s)->setText(u"40"_s);
+  test::await(s->addPayment());
+  EXPECT_EQ(toastOf(s.get()), u"سُجّل المقبوض"_s);
+  ASSERT_EQ(s->data()->payments.size(), 1);
+  const Rows stored = test::await(HotelSystemService::fetchPayments(s->params().stayId));
+  EXPECT_EQ(doc("hotel_payments", stored.first().value("id").toString()).value("agency_id"),
+            QJsonValue(u"ag-b"_s));
+  EXPECT_EQ(agency->currentData().toString(), u"ag-b"_s) << "the choice stays after the reload";
 }
 
 TEST_F(GuestFolio, PickingAScanStoresTheJpegAndWritesOnlyItsColumn) {
