@@ -27,8 +27,8 @@ QCoro::Task<int> await(QDialog *dialog) {
   co_return *result;
 }
 
-QCoro::Task<bool> confirm(QWidget *parent, QString title, QString text, QString okText,
-                          bool danger) {
+QCoro::Task<bool> confirm(QWidget *parent, QString title, QString text, QString okText, bool danger,
+                          QString cancelText) {
   auto *dlg = new QDialog(parent);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->setWindowTitle(title);
@@ -50,7 +50,7 @@ QCoro::Task<bool> confirm(QWidget *parent, QString title, QString text, QString 
   col->addWidget(body);
   auto *row = new QHBoxLayout;
   row->addStretch(1);
-  auto *cancel = HsStyle::button(QStringLiteral("إلغاء"), HsStyle::Button::Text, dlg);
+  auto *cancel = HsStyle::button(cancelText, HsStyle::Button::Text, dlg);
   auto *ok =
       HsStyle::button(okText, danger ? HsStyle::Button::Danger : HsStyle::Button::Primary, dlg);
   row->addWidget(cancel);

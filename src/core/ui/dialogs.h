@@ -26,9 +26,10 @@ private:
 
 // Dialogs opened without a nested event loop and awaited.
 namespace Dialogs {
-// Title, text, "إلغاء" and the confirming button; true when confirmed.
-QCoro::Task<bool> confirm(QWidget *parent, QString title, QString text, QString okText,
-                          bool danger);
+// Title, text, the declining button ("إلغاء" unless given) and the confirming
+// button; true when confirmed.
+QCoro::Task<bool> confirm(QWidget *parent, QString title, QString text, QString okText, bool danger,
+                          QString cancelText = QStringLiteral("إلغاء"));
 // Awaits the dialog's end; gives its result code (0 when it was destroyed).
 QCoro::Task<int> await(QDialog *dialog);
 } // namespace Dialogs

@@ -2,6 +2,7 @@
 
 #include "core/ui/busy_runner.h"
 #include "core/ui/card.h"
+#include "core/ui/drop_box.h"
 #include "core/ui/hs_pill.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
@@ -20,8 +21,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -121,33 +120,6 @@ private:
   int sideBySideFrom_;
   QBoxLayout *box_;
   QList<QWidget *> items_;
-};
-
-// A drop-down in the style of the text fields, with its own chevron at the
-// end of the line (the styled box draws none).
-class DropBox : public QComboBox {
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QStylePainter p(this);
-    QStyleOptionComboBox opt;
-    initStyleOption(&opt);
-    const QString shown = opt.currentText;
-    opt.currentText.clear();
-    p.drawComplexControl(QStyle::CC_ComboBox, opt);
-    // The chosen item starts where the line starts, the chevron sits at its end.
-    const QRect textArea =
-        rect().adjusted(isRightToLeft() ? 30 : 10, 0, isRightToLeft() ? -10 : -30, 0);
-    p.setPen(isEnabled() ? HsC::ink : HsC::muted);
-    p.drawText(textArea,
-               int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
-               shown);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(isEnabled() ? HsC::muted : HsC::line, 1.6, Qt::SolidLine, Qt::RoundCap,
-                  Qt::RoundJoin));
-    const qreal cx = isRightToLeft() ? 16 : width() - 16;
-    const qreal cy = height() / 2.0;
-    p.drawPolyline(QPolygonF({{cx - 4, cy - 2}, {cx, cy + 2}, {cx + 4, cy - 2}}));
-  }
 };
 
 // The form's cards: a little more room under their content.

@@ -154,6 +154,9 @@ public:
   QCoro::Task<bool> checkOut(QString roomNumber);
   // The folio's check-out: no key-card cancellation.
   QCoro::Task<bool> checkOutKeepPaid(QString roomNumber);
+  // The folio's check-out by its own stay: only while that stay is in house;
+  // its own room (when it has one) goes to cleaning. No key-card cancellation.
+  QCoro::Task<bool> checkOutStay(QString stayId);
   QCoro::Task<void> autoCheckOut();
   QCoro::Task<bool> block(QString roomNumber);
   QCoro::Task<bool> unblock(QString roomNumber);

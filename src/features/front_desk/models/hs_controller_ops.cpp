@@ -181,6 +181,20 @@ QCoro::Task<void> writeStayAndRoom(std::optional<QString> stayId, QString staySt
   }
 }
 
+// The stay of that id leaves, read afresh: never another stay on the same room.
+QCoro::Task<void> writeStayCheckOut(QString stayId, QString partialMessage) {
+  const Row stay = co_await HotelSystemService::fetchStayDetail(stayId);
+  if (stay.value("status").toString() != kInHouse)
+    throw HsOpError(QString("لا يمكن تسجيل المغادرة: النزيل غير مقيم في الفندق الآن."));
+  const QString roomId = stay.value("room_id").toString();
+  if (roomId.isEmpty()) {
+    co_await HotelSystemService::updateStay(stayId, statusRow("checked_out"));
+    co_return;
+  }
+  co_await writeStayAndRoom(stayId, QString("checked_out"), roomId, QString("cleaning"),
+                            partialMessage);
+}
+
 QCoro::Task<void> writeRooms(QString pid, QString typeId, int floor, int firstNumber, int count) {
   // A number the hotel already has refuses the whole batch before any insert.
   QSet<QString> taken;
@@ -403,6 +417,14 @@ QCoro::Task<bool> HsController::checkOut(QString roomNumber) {
 
 QCoro::Task<bool> HsController::checkOutKeepPaid(QString roomNumber) {
   co_return co_await doCheckOut(roomNumber, false);
+}
+
+QCoro::Task<bool> HsController::checkOutStay(QString stayId) {
+  const QString partial = QString("سُجّلت مغادرة النزيل، لكن تعذّر تحديث حالة غرفته.");
+  const std::function<QCoro::Task<void>()> action = [=] {
+    return writeStayCheckOut(stayId, partial);
+  };
+  co_return co_await exec(action);
 }
 
 QCoro::Task<bool> HsController::setRoom(QString roomNumber, QString status) {

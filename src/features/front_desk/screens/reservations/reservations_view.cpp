@@ -482,12 +482,11 @@ void openFolio(HotelSystemScreen *host, const HsReservation &r, const QString &r
   ctx.hotelName = host->hotelName();
   ctx.host = host;
   // The folio reaches the controller through the host: check-out there is
-  // its checkOutKeepPaid, a change its refresh.
-  ctx.args = {
-      {"stayId", *r.stayId},        {"roomNo", roomNo},
-      {"roomType", r.type},         {"nightlyRate", nights >= 1 ? r.baseTotal() / nights : 0.0},
-      {"canCheckOut", right("ci")}, {"canDiscount", right("disc")},
-      {"canPay", right("pay")}};
+  // its checkOutStay, a change its refresh. The rights go by their keys.
+  ctx.args = {{"stayId", *r.stayId}, {"roomNo", roomNo},
+              {"roomType", r.type},  {"nightlyRate", nights >= 1 ? r.baseTotal() / nights : 0.0},
+              {"ci", right("ci")},   {"disc", right("disc")},
+              {"pay", right("pay")}};
   if (QWidget *page = PageRegistry::global().make(QStringLiteral("folio"), ctx)) nav->push(page);
 }
 

@@ -140,9 +140,9 @@ TEST_F(ResViewTest, RowsOpenTheFolioWithTheStayAndTheRights) {
   EXPECT_EQ(opened[0].value("stayId").toString(), inHouse);
   EXPECT_EQ(opened[0].value("roomNo").toString(), "101");
   EXPECT_DOUBLE_EQ(opened[0].value("nightlyRate").toDouble(), 100);
-  EXPECT_TRUE(opened[0].value("canCheckOut").toBool());
-  EXPECT_FALSE(opened[0].value("canDiscount").toBool());
-  EXPECT_TRUE(opened[0].value("canPay").toBool());
+  EXPECT_TRUE(opened[0].value("ci").toBool());
+  EXPECT_FALSE(opened[0].value("disc").toBool());
+  EXPECT_TRUE(opened[0].value("pay").toBool());
   // Same-day stay without a room.
   EXPECT_EQ(opened[1].value("stayId").toString(), noRoom);
   EXPECT_EQ(opened[1].value("roomNo").toString(), "—");

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "features/documents/hotel_contract_document.h"
+#include "features/documents/hotel_invoice_document.h"
+#include "features/reports/hotel_reports_service.h"
+#include "offline/row.h"
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Everything the folio reads for one stay.
+struct FolioData {
+  Row stay;
+  Rows charges;                // oldest first
+  Rows payments;               // oldest first
+  Rows adjustments;            // oldest first
+  Rows companions;             // by position
+  Rows changes;                // newest first
+  QList<HotelAgency> agencies; // active, by name
+};
+
+// The folio's money: amounts in currency units as stored, a missing one as 0.
+struct FolioFigures {
+  double roomTotal = 0;
+  double prepaid = 0; // paid before the folio (marketplace, advance at booking)
+  double extras = 0;
+  double received = 0;
+  double discounts = 0;
+  double refunds = 0;
+
+  double due() const { return roomTotal + extras - discounts - prepaid - received + refunds; }
+  double paid() const { return prepaid + received; }
+  // The most a new discount or refund may be (inclusive).
+  double discountBound() const { return roomTotal + extras - discounts; }
+  double refundBound() const { return prepaid + received - refunds; }
+};
+
+// The folio's rules and words, free of any widget.
+namespace Folio {
+
+FolioFigures figures(const FolioData &data);
+
+// The trimmed text as a plain decimal (Latin digits, "." as the point); valid
+// when finite and above zero.
+std::optional<double> parseAmount(const QString &text);
+
+// Why a discount or refund cannot be stored, checked in order; none when it can.
+std::optional<QString> adjustmentError(const QString &kind, const QString &amountText,
+                                       const QString &reason, const FolioFigures &f);
+
+// The name split on runs of white space.
+QStringList nameParts(const QString &name);
+
+// "ZV-" and the stay's number padded to four digits; none while the backend
+// has not numbered the stay.
+std::optional<QString> contractNumber(const Row &stay);
+// The number as printed: the contract number, or the pending text.
+QString contractText(const Row &stay);
+inline const QString kPendingNumber = QStringLiteral("قيد الترقيم");
+
+// A stored scan path that may be read or written: "<uuid>/<uuid>.jpg" only.
+bool isDocImagePath(const QString &path);
+
+// Two decimals, a space and the hotel's currency symbol, as on paper.
+QString money(double amount);
+// "المبلغ (<symbol>)".
+QString amountLabel();
+
+QString categoryLabel(const QString &key);
+QString docTypeLabel(const QString &key); // empty for an unknown type
+QString changeKindLabel(const QString &key);
+QString payLabel(const QString &method);
+// The methods a payment may be taken in: the six base ones, then the e-payments.
+QList<QPair<QString, QString>> methods();
+QList<QPair<QString, QString>> categories();
+
+// "2025-03-01 09:30" from the stored UTC text, unchanged; empty when too short.
+QString changeWhen(const QString &createdAt);
+// "—" for none or 0, else "+150" / "−80" (U+2212), no decimals.
+QString changeDelta(const QJsonValue &delta);
+
+// The invoice and contract of the stay, from the data and the page's fields.
+struct GuestFields {
+  QString name;
+  QString phone;
+  QString nationality;
+  QString docNumber;
+  QString docType;
+};
+HotelInvoiceInput invoiceInput(const FolioData &data, const GuestFields &guest,
+                               const QString &hotelName, double nightlyRate,
+                               const QString &roomLabel);
+HotelContractInput contractInput(const FolioData &data, const GuestFields &guest,
+                                 const QString &hotelName, double nightlyRate,
+                                 const QString &roomLabel);
+
+// The message for a document's output code; none when nothing is said.
+std::optional<QString> reportText(const QString &code);
+
+} // namespace Folio

@@ -1,0 +1,286 @@
+#include "test_support.h"
+
+#include "features/documents/hotel_contract_document.h"
+#include "features/documents/hotel_invoice_document.h"
+#include "features/hotel_common/hotel_profile.h"
+#include "platform/print/print_layout.h"
+#include "platform/print/print_pdf.h"
+#include "support/qstring_print.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const PrintFontPair kNoto{{u"Noto Sans Arabic"_s, QFont::Bold}, {u"Noto Sans Arabic"_s}};
+const QDate kToday(2025, 3, 7);
+
+HotelInvoiceInput invoice(int services = 2) {
+  HotelInvoiceInput in;
+  in.checkIn = QDate(2025, 3, 1);
+  in.checkOut = QDate(2025, 3, 4);
+  for (int i = 0; i < services; ++i)
+    in.extras.append({50, u"مغسلة"_s});
+  in.extras.append({-20, u"خصم · عميل دائم"_s});
+  in.guestName = u"أحمد علي محمد"_s;
+  in.guestPhone = u"0912345678"_s;
+  in.hotelName = u"فندق النخيل"_s;
+  in.roomTotal = 300;
+  in.contractNo = u"ZV-0012"_s;
+  in.payments = {{100, u"نقداً"_s}, {-10, u"استرداد · خطأ"_s}};
+  in.roomLabel = u"مزدوجة · 101"_s;
+  in.source = u"الاستقبال"_s;
+  return in;
+}
+
+HotelContractInput contract() {
+  HotelContractInput in;
+  in.checkIn = QDate(2025, 3, 1);
+  in.checkOut = QDate(2025, 3, 4);
+  in.contractNo = u"ZV-0012"_s;
+  in.docTypeLabel = u"بطاقة شخصية"_s;
+  in.nightlyRate = 300;
+  in.paid = 1000;
+  in.total = 900;
+  in.guestName = u"أحمد علي محمد"_s;
+  in.hotelName = u"فندق النخيل"_s;
+  in.roomLabel = u"مزدوجة · 101"_s;
+  return in;
+}
+
+class HotelInvoiceDoc : public testing::Test {
+protected:
+  void TearDown() override { HotelProfile::resetForTests(); }
+  static void profile(const HotelProfileData::Values &values) {
+    HotelProfile::notifier().setValue(HotelProfileData::defaults().with(values));
+  }
+  static PageModel laid(const HotelInvoiceInput &in) {
+    return PrintLayout::layout(HotelInvoiceDocument::build(kNoto, {}, {}, in, kToday));
+  }
+  // The page's first text item that equals the text.
+  static const PrintItem *exact(const PrintPage &page, const QString &text) {
+    for (const PrintItem &item : page.items)
+      if (item.kind == PrintItem::Kind::Text && item.text == text) return &item;
+    return nullptr;
+  }
+};
+
+TEST_F(HotelInvoiceDoc, TotalsFollowTheLinesAndTheBalanceRule) {
+  struct Case {
+    const char *name;
+    double nightly;
+    QDate out;
+    QList<HotelDocLine> payments;
+    double due, balance, rate;
+    int nights;
+    bool open;
+  } cases[] = {
+      {"rate from the room total", 0, QDate(2025, 3, 4), {{100, u"x"_s}}, 380, 280, 100, 3, true},
+      {"same-day stay: the total is the rate", 0, QDate(2025, 3, 1), {}, 380, 380, 300, 0, true},
+      {"given rate wins", 120, QDate(2025, 3, 4), {}, 380, 380, 120, 3, true},
+      {"paid to the cent", 0, QDate(2025, 3, 4), {{380, u"x"_s}}, 380, 0, 100, 3, false},
+      {"under half a cent left",
+       0,
+       QDate(2025, 3, 4),
+       {{379.996, u"x"_s}},
+       380,
+       0.004,
+       100,
+       3,
+       false},
+      {"one cent left", 0, QDate(2025, 3, 4), {{379.99, u"x"_s}}, 380, 0.01, 100, 3, true},
+      {"overpaid", 0, QDate(2025, 3, 4), {{430, u"x"_s}}, 380, -50, 100, 3, false},
+      {"a refund raises the balance",
+       0,
+       QDate(2025, 3, 4),
+       {{380, u"x"_s}, {-15, u"r"_s}},
+       380,
+       15,
+       100,
+       3,
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HotelInvoiceInput in = invoice();
+    in.extras.append({0, u"مجاني"_s});
+    in.nightlyRate = c.nightly;
+    in.checkOut = c.out;
+    in.payments = c.payments;
+    const auto t = HotelInvoiceDocument::totals(in);
+    EXPECT_EQ(t.nights, c.nights);
+    EXPECT_DOUBLE_EQ(t.servicesSum, 100);
+    EXPECT_DOUBLE_EQ(t.discountsSum, 20);
+    EXPECT_NEAR(t.totalDue, c.due, 1e-9);
+    EXPECT_NEAR(t.balance, c.balance, 1e-9);
+    EXPECT_NEAR(t.rateShown, c.rate, 1e-9);
+    EXPECT_EQ(t.open, c.open);
+  }
+}
+
+TEST_F(HotelInvoiceDoc, QrNamesTheContractTheTotalDueAndTheCurrencyCode) {
+  profile({{u"currency"_s, u"EUR"_s}});
+  const HotelInvoiceInput in = invoice();
+  EXPECT_EQ(HotelInvoiceDocument::qrPayload(in), u"ZV-INV|ZV-0012|380.00|EUR"_s);
+  const PageModel model = laid(in);
+  int codes = 0;
+  for (const PrintPage &page : model.pages)
+    for (const PrintItem &item : page.items) {
+      if (item.kind != PrintItem::Kind::Qr) continue;
+      ++codes;
+      EXPECT_EQ(item.qr.modules,
+                QrCode::encode(u"ZV-INV|ZV-0012|380.00|EUR"_s, QrCode::Level::Low).modules);
+      EXPECT_NEAR(item.rect.width(), 72, 0.5);
+    }
+  EXPECT_EQ(codes, 1);
+}
+
+TEST_F(HotelInvoiceDoc, ManyServicesRunOnWithTheHeaderOnlyOnPageOneAndTheFooterOnEach) {
+  const PageModel model = laid(invoice(80));
+  ASSERT_GE(model.pageCount(), 3);
+  int services = 0;
+  for (int p = 0; p < model.pageCount(); ++p) {
+    SCOPED_TRACE(p);
+    const PrintPage &page = model.pages[p];
+    EXPECT_EQ(bool(exact(page, u"مستحق متبقٍّ"_s)), p == 0) << "status strip";
+    EXPECT_EQ(bool(page.findText(u"فندق النخيل"_s)), p == 0) << "header band";
+    EXPECT_TRUE(page.findText(u"صدر من منظومة زنتافو"_s));
+    bool lines = false;
+    for (const PrintItem &item : page.items)
+      if (item.text == u"مغسلة"_s) {
+        ++services;
+        lines = true;
+      }
+    if (lines) {
+      EXPECT_TRUE(exact(page, u"البيان"_s)) << "the table head starts every page";
+    }
+  }
+  EXPECT_EQ(services, 80);
+  EXPECT_TRUE(model.pages.last().findText(u"شكراً لإقامتكم معنا"_s));
+}
+
+TEST_F(HotelInvoiceDoc, TableRunsFromTheStartSideInBothDirections) {
+  struct Case {
+    const char *language;
+    QString description, amount, discounts;
+    bool rtl;
+  } cases[] = {{"ar", u"البيان"_s, u"المبلغ"_s, u"التخفيضات"_s, true},
+               {"en", u"Description"_s, u"Amount"_s, u"Discounts"_s, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.language);
+    profile({{u"language"_s, QString::fromLatin1(c.language)}});
+    const PageModel model = laid(invoice());
+    const PrintPage &page = model.pages.first();
+    const PrintItem *description = exact(page, c.description);
+    const PrintItem *amount = exact(page, c.amount);
+    ASSERT_TRUE(description && amount);
+    EXPECT_EQ(description->rect.center().x() > amount->rect.center().x(), c.rtl);
+    // Sections in order: accommodation, services, then discounts.
+    const QStringList texts = page.texts();
+    const qsizetype services = texts.indexOf(c.rtl ? u"الخدمات"_s : u"Services"_s);
+    const qsizetype discounts = texts.indexOf(c.discounts);
+    EXPECT_GE(services, 0);
+    EXPECT_GT(discounts, services);
+    // The discount line prints in red, with its minus sign.
+    const PrintItem *discount = exact(page, u"خصم · عميل دائم"_s);
+    ASSERT_TRUE(discount);
+    EXPECT_EQ(discount->color, QColor(0xDC, 0x26, 0x26));
+    // Folio labels print as passed, whatever the language.
+    EXPECT_TRUE(exact(page, u"مغسلة"_s));
+  }
+}
+
+TEST_F(HotelInvoiceDoc, BalanceBoxSaysPaidInFullWithZeroWhenSettled) {
+  HotelInvoiceInput in = invoice();
+  in.payments = {{430, u"نقداً"_s}};
+  const PageModel model = laid(in);
+  EXPECT_TRUE(exact(model.pages.first(), u"مسددة بالكامل"_s));
+  QStringList all;
+  for (const PrintPage &page : model.pages)
+    all += page.texts();
+  EXPECT_TRUE(all.contains(u"الحساب مسدّد"_s));
+  EXPECT_FALSE(all.contains(u"المبلغ المتبقي"_s));
+  EXPECT_TRUE(all.contains(u"0.00 د.ل"_s)) << "the box prints zero, not the overpayment";
+}
+
+class HotelContractDoc : public HotelInvoiceDoc {
+protected:
+  static PageModel laid(const HotelContractInput &in) {
+    return PrintLayout::layout(HotelContractDocument::build(kNoto, {}, {}, in, kToday));
+  }
+};
+
+TEST_F(HotelContractDoc, OneFramedRightToLeftPageWithTheFooterAtItsFoot) {
+  profile({{u"language"_s, u"en"_s}});
+  HotelContractInput in = contract();
+  in.companions = {u"سالم"_s, u"مريم"_s, u"علي"_s};
+  const PageModel model = laid(in);
+  ASSERT_EQ(model.pageCount(), 1);
+  const PrintPage &page = model.pages.first();
+  const PrintItem *footer = page.findText(u"Issued by Zentavo system"_s);
+  ASSERT_TRUE(footer);
+  EXPECT_GT(footer->rect.bottom(), 841.89 - 28 - 30) << "pushed to the frame's foot";
+  EXPECT_LE(footer->rect.bottom(), 841.89 - 28);
+  EXPECT_TRUE(exact(page, u"No."_s));
+  EXPECT_TRUE(exact(page, u"سالم ، مريم ، علي"_s));
+  // Right to left with Arabic labels in every language: the guest box is right of the phone's.
+  const PrintItem *guest = exact(page, u"النزيل"_s);
+  const PrintItem *phone = exact(page, u"الهاتف"_s);
+  ASSERT_TRUE(guest && phone);
+  EXPECT_GT(guest->rect.x(), phone->rect.x());
+  // Empty document number, nationality and phone show a dash; overpaid leaves nothing.
+  int dashes = 0;
+  for (const PrintItem &item : page.items)
+    if (item.text == u"—"_s) ++dashes;
+  EXPECT_EQ(dashes, 3);
+  EXPECT_TRUE(page.findText(u"0.00 LYD"_s)) << "remaining never negative";
+  for (const PrintItem &item : page.items) {
+    if (item.kind == PrintItem::Kind::Qr) {
+      EXPECT_EQ(item.qr.modules, QrCode::encode(u"ZV-0012"_s, QrCode::Level::Low).modules);
+    }
+  }
+}
+
+TEST_F(HotelContractDoc, WithoutCompanionsTheirBoxIsLeftOut) {
+  const PageModel model = laid(contract());
+  const PrintPage &page = model.pages.first();
+  EXPECT_FALSE(exact(page, u"النزلاء المرافقون"_s));
+  EXPECT_TRUE(exact(page, u"بطاقة شخصية"_s));
+  EXPECT_TRUE(exact(page, u"4. النزيل مسؤول عن أي أضرار تلحق بمحتويات الغرفة."_s));
+}
+
+// VEL_SHOTS names a folder: both documents are written there as PDF files.
+TEST_F(HotelInvoiceDoc, ShotsOfBothDocuments) {
+  const QString folder = qEnvironmentVariable("VEL_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
+  QDir().mkpath(folder);
+  HotelContractInput c = contract();
+  c.companions = {u"سالم أحمد علي"_s, u"مريم أحمد علي"_s};
+  c.docNumber = u"LY1234567"_s;
+  c.docTypeLabel = u"جواز سفر"_s;
+  c.nightlyRate = 150;
+  c.paid = 200;
+  c.total = 530;
+  c.nationality = u"ليبي"_s;
+  c.phone = u"0912345678"_s;
+  const QList<std::pair<QString, PageModel>> docs{
+      {u"invoice"_s, laid(invoice(3))},
+      {u"invoice_long"_s, laid(invoice(60))},
+      {u"contract"_s, PrintLayout::layout(HotelContractDocument::build(kNoto, {}, {}, c, kToday))}};
+  profile({{u"language"_s, u"en"_s}});
+  HotelInvoiceInput english = invoice(3);
+  english.payments = {{430, u"نقداً"_s}};
+  const QList<std::pair<QString, PageModel>> all =
+      docs + QList<std::pair<QString, PageModel>>{{u"invoice_en"_s, laid(english)}};
+  for (const auto &[name, model] : all) {
+    QFile file(folder + u'/' + name + u".pdf"_s);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PrintPdf::write(model));
+  }
+}
+
+} // namespace

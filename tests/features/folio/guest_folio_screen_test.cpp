@@ -1,0 +1,462 @@
+#include "../front_desk/services/desk_fixture.h"
+
+#include "core/page_registry.h"
+#include "core/ui/hs_snack_bar.h"
+#include "core/ui/kpi_tile.h"
+#include "features/documents/hotel_documents_pdf_service.h"
+#include "features/folio/folio_charge_dialog.h"
+#include "features/folio/folio_lines.h"
+#include "features/folio/folio_pages.h"
+#include "features/folio/guest_folio_screen.h"
+#include "features/folio/guest_folio_service.h"
+#include "features/front_desk/services/hotel_system_service.h"
+#include "features/hotel_common/hotel_profile.h"
+#include "support/qstring_print.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace desk {
+namespace {
+
+class GuestFolio : public DeskTest {
+protected:
+  void TearDown() override {
+    GuestFolioScreen::pickFileHook() = {};
+    HotelDocumentsPdfService::setHooksForTests({});
+    HotelProfile::resetForTests();
+    DeskTest::TearDown();
+  }
+
+  // A stay of 500 with 100 paid ahead, in house in room 101.
+  QString folioStay(const QString &status = u"in_house"_s) {
+    const QString id = stay(u"r101"_s, u"2025-03-01"_s, u"2025-03-04"_s, status, 500);
+    Row row = doc("hotel_stays", id);
+    row.insert("paid", 100.0);
+    row.insert("guest_name", "أحمد علي محمد");
+    row.insert("doc_type", "id_card");
+    row.insert("contract_no", 12);
+    put("hotel_stays", row);
+    return id;
+  }
+  static void charge(const QString &stayId, double amount, const QString &at) {
+    put("hotel_folio_charges", {{"id", newId()},
+                                {"provider_id", kHotel},
+                                {"stay_id", stayId},
+                                {"category", "laundry"},
+                                {"amount", amount},
+                                {"created_at", at}});
+  }
+  static void payment(const QString &stayId, double amount, const QString &at) {
+    put("hotel_payments", {{"id", newId()},
+                           {"provider_id", kHotel},
+                           {"stay_id", stayId},
+                           {"method", "cash"},
+                           {"amount", amount},
+                           {"created_at", at}});
+  }
+  static void adjustment(const QString &stayId, const QString &kind, double amount) {
+    put("hotel_adjustments", {{"id", newId()},
+                              {"provider_id", kHotel},
+                              {"stay_id", stayId},
+                              {"kind", kind},
+                              {"amount", amount},
+                              {"reason", "سبب"},
+                              {"created_at", "2025-03-02T10:00:00Z"}});
+  }
+
+  std::unique_ptr<GuestFolioScreen> open(const QString &stayId, bool rights = true) {
+    GuestFolioParams p;
+    p.pid = kHotel;
+    p.hotelName = u"فندق النخيل"_s;
+    p.stayId = stayId;
+    p.roomNo = u"101"_s;
+    p.roomType = u"مزدوجة"_s;
+    p.nightlyRate = 500.0 / 3;
+    p.canCheckOut = p.canDiscount = p.canPay = rights;
+    p.onCheckOut = [this]() -> QCoro::Task<bool> {
+      ++checkOuts;
+      co_return true;
+    };
+    p.onChanged = [this] { ++changes; };
+    auto s = std::make_unique<GuestFolioScreen>(p);
+    s->resize(1000, 800);
+    s->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+    return s;
+  }
+
+  static QString toastOf(QWidget *w) {
+    HsSnackBar *bar = hs::currentSnackBar(w);
+    return bar ? bar->text() : QString();
+  }
+  template <typename T> static T *child(QWidget *w, const QString &name) {
+    T *found = w->findChild<T *>(name);
+    EXPECT_TRUE(found) << name.toStdString();
+    return found;
+  }
+  static QString tile(QWidget *w, const QString &label) {
+    for (KpiTile *t : w->findChildren<KpiTile *>())
+      if (t->label() == label) return t->value();
+    return {};
+  }
+  // Presses the dialog's button with that text once the dialog is up.
+  static void answerLater(QWidget *w, const QString &button) {
+    QTimer::singleShot(0, w, [w, button] {
+      for (QDialog *d : w->findChildren<QDialog *>())
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+          if (b->text() == button) b->click();
+    });
+  }
+
+  int checkOuts = 0;
+  int changes = 0;
+};
+
+TEST_F(GuestFolio, ShowsTheFiguresWithTheHotelsCurrency) {
+  const QString id = folioStay();
+  charge(id, 50, u"2025-03-01T10:00:00Z"_s);
+  charge(id, 25, u"2025-03-01T11:00:00Z"_s);
+  payment(id, 200, u"2025-03-02T10:00:00Z"_s);
+  adjustment(id, u"discount"_s, 30);
+  adjustment(id, u"refund"_s, 20);
+  auto s = open(id);
+  ASSERT_TRUE(s->loaded());
+  EXPECT_EQ(tile(s.get(), u"إجمالي الإقامة"_s), u"500.00 د.ل"_s);
+  EXPECT_EQ(tile(s.get(), u"تكاليف إضافية"_s), u"75.00 د.ل"_s);
+  EXPECT_EQ(tile(s.get(), u"المدفوع"_s), u"300.00 د.ل"_s);
+  EXPECT_EQ(tile(s.get(), u"المتبقي"_s), u"265.00 د.ل"_s);
+  auto *receipts = child<FolioLines>(s.get(), u"receiptLines"_s);
+  ASSERT_EQ(receipts->lines().size(), 3);
+  EXPECT_EQ(receipts->lines()[0].title, u"مدفوع مسبقاً (زنتافو / مقدّم)"_s);
+  EXPECT_EQ(receipts->lines()[1].title, u"استرداد · سبب"_s);
+  EXPECT_EQ(receipts->lines()[2].title, u"نقداً"_s);
+  EXPECT_EQ(child<QLineEdit>(s.get(), u"guestName"_s)->text(), u"أحمد علي محمد"_s);
+  EXPECT_EQ(child<QComboBox>(s.get(), u"docType"_s)->currentData().toString(), u"id_card"_s);
+
+  // Another hotel's currency, on screen as on paper.
+  HotelProfile::notifier().setValue(HotelProfileData::defaults().with({{"currency", "EUR"}}));
+  test::await(s->reload());
+  EXPECT_EQ(tile(s.get(), u"المتبقي"_s), u"265.00 €"_s);
+}
+
+TEST_F(GuestFolio, WithoutRightsTheCardsAndCheckOutAreHidden) {
+  auto s = open(folioStay(), false);
+  EXPECT_FALSE(s->findChild<FolioLines *>(u"receiptLines"_s)->isVisibleTo(s.get()));
+  EXPECT_FALSE(s->findChild<FolioLines *>(u"adjustmentLines"_s)->isVisibleTo(s.get()));
+  EXPECT_FALSE(child<QPushButton>(s.get(), u"checkOut"_s)->isVisibleTo(s.get()));
+  EXPECT_FALSE(child<QPushButton>(s.get(), u"addPayment"_s)->isVisibleTo(s.get()));
+}
+
+TEST_F(GuestFolio, AFailedFirstLoadShowsTheErrorAndAllowsNothingUntilARetryReads) {
+  const QString id = newId(); // not in the replica yet
+  auto s = open(id);
+  EXPECT_FALSE(s->loaded());
+  auto *stack = s->findChild<QStackedWidget *>();
+  EXPECT_EQ(stack->currentIndex(), 1) << "the error with its retry";
+  EXPECT_EQ(toastOf(s.get()), GuestFolioScreen::kLoadFailMsg);
+  const int queued = LocalDb::outbox().size();
+  child<QLineEdit>(s.get(), u"chargeAmount"_s)->setText(u"50"_s);
+  test::await(s->addCharge());
+  test::await(s->checkOut());
+  test::await(s->printInvoice(HotelOut::save));
+  EXPECT_EQ(LocalDb::outbox().size(), queued);
+  EXPECT_EQ(checkOuts, 0);
+  EXPECT_FALSE(s->printing());
+
+  // Stored now; the retry reads it and the folio opens.
+  const Row row{{"id", id},
+                {"provider_id", kHotel},
+                {"room_id", "r101"},
+                {"guest_name", "x"},
+                {"check_in", "2025-03-01"},
+                {"check_out", "2025-03-02"},
+                {"status", "in_house"},
+                {"total", 100.0},
+                {"paid", 0.0}};
+  put("hotel_stays", row);
+  child<QPushButton>(s.get(), u"folioRetry"_s)->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+  EXPECT_EQ(stack->currentIndex(), 2);
+}
+
+TEST_F(GuestFolio, ChargeIsWrittenAndTheFormEmptiedOrRefusedWithItsMessage) {
+  const QString id = folioStay();
+  auto s = open(id);
+  auto *amount = child<QLineEdit>(s.get(), u"chargeAmount"_s);
+  auto *note = child<QLineEdit>(s.get(), u"chargeNote"_s);
+  amount->setText(u"-5"_s);
+  test::await(s->addCharge());
+  EXPECT_EQ(toastOf(s.get()), GuestFolioScreen::kBadAmountMsg);
+  EXPECT_EQ(amount->text(), u"-5"_s) << "the entered text stays";
+
+  child<QComboBox>(s.get(), u"category"_s)->setCurrentIndex(2);
+  amount->setText(u"12.5"_s);
+  test::await(s->addCharge());
+  EXPECT_EQ(toastOf(s.get()), u"أُضيفت التكلفة على حساب النزيل"_s);
+  EXPECT_TRUE(amount->text().isEmpty());
+  EXPECT_TRUE(note->text().isEmpty());
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(s->data()->charges.size(), 1);
+  const Row written = s->data()->charges.first();
+  EXPECT_EQ(written.value("category").toString(), u"minibar"_s);
+  EXPECT_DOUBLE_EQ(written.value("amount").toDouble(), 12.5);
+  EXPECT_TRUE(written.value("note").isNull());
+  EXPECT_EQ(tile(s.get(), u"تكاليف إضافية"_s), u"12.50 د.ل"_s);
+}
+
+TEST_F(GuestFolio, ADiscountUpToTheTotalIsAcceptedAndOneCentMoreRefused) {
+  const QString id = folioStay();
+  charge(id, 0.1, u"2025-03-01T10:00:00Z"_s);
+  charge(id, 0.2, u"2025-03-01T11:00:00Z"_s);
+  auto s = open(id);
+  auto *amount = child<QLineEdit>(s.get(), u"adjAmount"_s);
+  auto *reason = child<QLineEdit>(s.get(), u"adjReason"_s);
+  amount->setText(u"500.31"_s);
+  reason->setText(u"عميل دائم"_s);
+  test::await(s->addAdjustment());
+  EXPECT_EQ(toastOf(s.get()), u"الخصم أكبر من إجمالي الحساب"_s);
+  amount->setText(u"500.3"_s);
+  test::await(s->addAdjustment());
+  EXPECT_EQ(toastOf(s.get()), u"سُجّل الخصم"_s);
+  ASSERT_EQ(s->data()->adjustments.size(), 1);
+  EXPECT_EQ(s->data()->adjustments.first().value("reason").toString(), u"عميل دائم"_s);
+}
+
+TEST_F(GuestFolio, AgencyCreditNeedsAnActiveAgencyAndGoesOnTheChosenOne) {
+  auto s = open(folioStay());
+  auto *method = child<QComboBox>(s.get(), u"method"_s);
+  method->setCurrentIndex(method->findData(u"agency_credit"_s));
+  EXPECT_TRUE(child<QWidget>(s.get(), u"noAgency"_s)->isVisibleTo(s.get()));
+  child<QLineEdit>(s.get(), u"payAmount"_s)->setText(u"40"_s);
+  const int queued = LocalDb::outbox().size();
+  test::await(s->addPayment());
+  EXPECT_EQ(toastOf(s.get()), u"اختر الوكالة التي سيُسجَّل عليها الآجل"_s);
+  EXPECT_EQ(LocalDb::outbox().size(), queued);
+
+  // Active agencies only, by name; the payment is charged to the chosen one.
+  for (const auto &[id, name, active] :
+       {std::tuple{u"ag-b"_s, u"وكالة ب"_s, true}, std::tuple{u"ag-a"_s, u"وكالة أ"_s, true},
+        std::tuple{u"ag-old"_s, u"وكالة قديمة"_s, false}})
+    put("hotel_agencies",
+        {{"id", id}, {"provider_id", kHotel}, {"name", name}, {"is_active", active}});
+  test::await(s->reload());
+  auto *agency = child<QComboBox>(s.get(), u"agency"_s);
+  ASSERT_TRUE(agency->isVisibleTo(s.get()));
+  ASSERT_EQ(agency->count(), 2);
+  EXPECT_EQ(agency->itemText(0), u"وكالة أ"_s);
+  agency->setCurrentIndex(1);
+  child<QLineEdit>(s.get(), u"payAmount"_s)->setText(u"40"_s);
+  test::await(s->addPayment());
+  EXPECT_EQ(toastOf(s.get()), u"سُجّل المقبوض"_s);
+  ASSERT_EQ(s->data()->payments.size(), 1);
+  const Rows stored = test::await(HotelSystemService::fetchPayments(s->params().stayId));
+  EXPECT_EQ(doc("hotel_payments", stored.first().value("id").toString()).value("agency_id"),
+            QJsonValue(u"ag-b"_s));
+  EXPECT_EQ(agency->currentData().toString(), u"ag-b"_s) << "the choice stays after the reload";
+}
+
+TEST_F(GuestFolio, PickingAScanStoresTheJpegAndWritesOnlyItsColumn) {
+  const QString id = folioStay();
+  auto s = open(id);
+  test::TempFolder folder;
+  QImage picture(2400, 1200, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(folder.file(u"id.png"_s)));
+  GuestFolioScreen::pickFileHook() = [&] {
+    return std::optional<QString>(folder.file(u"id.png"_s));
+  };
+  // Typed but not saved: the scan does not store it.
+  child<QLineEdit>(s.get(), u"guestName"_s)->setText(u"اسم"_s);
+  child<QLineEdit>(s.get(), u"docNumber"_s)->clear();
+  const int queued = LocalDb::outbox().size();
+
+  test::await(s->pickDoc());
+  EXPECT_EQ(toastOf(s.get()), u"تم حفظ صورة الوثيقة"_s);
+  const QString path = kHotel + u'/' + id + u".jpg"_s;
+  const Row stored = doc("hotel_stays", id);
+  EXPECT_EQ(stored.value("doc_image_path").toString(), path);
+  EXPECT_EQ(stored.value("guest_name").toString(), u"أحمد علي محمد"_s);
+  const auto outbox = LocalDb::outbox();
+  QStringList updates;
+  for (int i = queued; i < outbox.size(); ++i)
+    if (outbox[i].table == u"hotel_stays"_s) updates += outbox[i].payload.toObject().keys();
+  EXPECT_EQ(updates, QStringList{u"doc_image_path"_s});
+  const QImage scan = QImage::fromData(s->scanBytes(), "JPG");
+  EXPECT_EQ(scan.width(), 1600) << "reduced to 1600 pixels wide";
+  EXPECT_TRUE(QFile::exists(LocalDb::filePath(HotelSystemService::kDocsBucket, path)));
+  EXPECT_EQ(child<QPushButton>(s.get(), u"pickDoc"_s)->text(), u"تغيير صورة الوثيقة"_s);
+}
+
+TEST_F(GuestFolio, AHostileScanPathIsNeverRead) {
+  // A file the cache would serve, under a key that is not "<uuid>/<uuid>.jpg".
+  const QString evil = kHotel + u"/secret.jpg"_s;
+  const QString file = LocalDb::filePath(HotelSystemService::kDocsBucket, evil);
+  QDir().mkpath(QFileInfo(file).path());
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write("not yours");
+  out.close();
+  for (const QString &path : {evil, u"../../vel.db"_s, u"/etc/passwd"_s}) {
+    SCOPED_TRACE(path.toStdString());
+    EXPECT_THROW(test::await(GuestFolioService::scan(path)), std::invalid_argument);
+  }
+  const QString id = folioStay();
+  Row row = doc("hotel_stays", id);
+  row.insert("doc_image_path", evil);
+  put("hotel_stays", row);
+  auto s = open(id);
+  QTest::qWait(20);
+  EXPECT_TRUE(s->scanBytes().isEmpty());
+}
+
+TEST_F(GuestFolio, CheckOutAsksAboutAnOpenBalanceAndClosesOnlyWhenItWasDone) {
+  const QString id = folioStay();
+  auto s = open(id); // 500 due, 100 paid: 400 open
+  QPointer<GuestFolioScreen> page = s.release();
+  answerLater(page, u"رجوع"_s);
+  test::await(page->checkOut());
+  EXPECT_EQ(checkOuts, 0);
+  ASSERT_TRUE(page);
+
+  answerLater(page, u"تأكيد المغادرة"_s);
+  test::await(page->checkOut());
+  EXPECT_EQ(checkOuts, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); })) << "the page closes";
+
+  // Settled to the cent: no question.
+  const QString paid = folioStay();
+  payment(paid, 399.996, u"2025-03-02T10:00:00Z"_s);
+  auto t = open(paid);
+  QPointer<GuestFolioScreen> second = t.release();
+  test::await(second->checkOut());
+  EXPECT_EQ(checkOuts, 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }));
+}
+
+TEST_F(GuestFolio, AClosedFolioOffersPrintingAndPaymentsOnlyWhileOwed) {
+  const QString id = folioStay(u"checked_out"_s);
+  auto s = open(id);
+  EXPECT_TRUE(child<QWidget>(s.get(), u"closedNote"_s)->isVisibleTo(s.get()));
+  EXPECT_FALSE(child<QPushButton>(s.get(), u"addCharge"_s)->isVisibleTo(s.get()));
+  EXPECT_FALSE(child<QPushButton>(s.get(), u"addAdjustment"_s)->isVisibleTo(s.get()));
+  EXPECT_FALSE(child<QPushButton>(s.get(), u"checkOut"_s)->isVisibleTo(s.get()));
+  EXPECT_TRUE(child<QPushButton>(s.get(), u"addPayment"_s)->isVisibleTo(s.get()));
+  EXPECT_TRUE(child<QPushButton>(s.get(), u"printInvoice"_s)->isVisibleTo(s.get()));
+  payment(id, 399.996, u"2025-03-02T10:00:00Z"_s);
+  test::await(s->reload());
+  EXPECT_FALSE(child<QPushButton>(s.get(), u"addPayment"_s)->isVisibleTo(s.get()));
+  EXPECT_EQ(tile(s.get(), u"المتبقي"_s), u"0.00 د.ل"_s);
+}
+
+TEST_F(GuestFolio, SavedInvoiceOpensAsAPdfAndAnUnnumberedStayAsksFirst) {
+  const QString id = folioStay();
+  auto s = open(id);
+  test::TempFolder folder;
+  HotelDocumentsPdfService::Hooks hooks;
+  hooks.chooseFile = [&](const QString &, const QString &) {
+    return std::optional<QString>(folder.file(u"inv.pdf"_s));
+  };
+  HotelDocumentsPdfService::setHooksForTests(hooks);
+  test::await(s->printInvoice(HotelOut::save));
+  EXPECT_EQ(toastOf(s.get()), u"حُفظ الملف: "_s + folder.file(u"inv.pdf"_s));
+  QPdfDocument pdf;
+  ASSERT_EQ(pdf.load(folder.file(u"inv.pdf"_s)), QPdfDocument::Error::None);
+  EXPECT_TRUE(pdf.getAllText(0).text().contains(u"ZV-0012"_s));
+
+  Row row = doc("hotel_stays", id);
+  row.remove("contract_no");
+  put("hotel_stays", row);
+  test::await(s->reload());
+  QFile::remove(folder.file(u"inv.pdf"_s));
+  answerLater(s.get(), u"رجوع"_s);
+  test::await(s->printContract(HotelOut::save));
+  EXPECT_FALSE(QFile::exists(folder.file(u"inv.pdf"_s))) << "nothing printed";
+  EXPECT_FALSE(s->printing());
+}
+
+TEST_F(GuestFolio, ThePageRegistryMakesTheFolioAndItsChargeForm) {
+  registerFolioPages();
+  const QString id = folioStay();
+  PageContext ctx;
+  ctx.providerId = kHotel;
+  ctx.args = {{u"stayId"_s, id},         {u"roomNo"_s, u"101"_s}, {u"roomType"_s, u"مزدوجة"_s},
+              {u"nightlyRate"_s, 150.0}, {u"ci"_s, true},         {u"pay"_s, true}};
+  std::unique_ptr<QWidget> page(PageRegistry::global().make(u"folio"_s, ctx));
+  auto *folio = qobject_cast<GuestFolioScreen *>(page.get());
+  ASSERT_TRUE(folio);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return folio->loaded(); }));
+  EXPECT_EQ(folio->params().stayId, id);
+  EXPECT_TRUE(folio->params().canCheckOut && folio->params().canPay);
+  EXPECT_FALSE(folio->params().canDiscount);
+  EXPECT_DOUBLE_EQ(folio->params().nightlyRate, 150);
+
+  QPointer<QWidget> form = PageRegistry::global().make(u"folio.charge"_s, ctx);
+  auto *dialog = qobject_cast<FolioChargeDialog *>(form.data());
+  ASSERT_TRUE(dialog);
+  dialog->findChild<QLineEdit *>(u"chargeAmount"_s)->setText(u"abc"_s);
+  test::await(dialog->submit());
+  EXPECT_EQ(dialog->error(), GuestFolioScreen::kBadAmountMsg);
+  dialog->findChild<QLineEdit *>(u"chargeAmount"_s)->setText(u"30"_s);
+  test::await(dialog->submit());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+  ASSERT_EQ(test::await(HotelSystemService::fetchCharges(id)).size(), 1);
+}
+
+} // namespace
+} // namespace desk
+
+namespace desk {
+namespace {
+
+// VEL_SHOTS names a folder: the folio of a busy stay is grabbed there.
+TEST_F(GuestFolio, Shots) {
+  const QString folder = qEnvironmentVariable("VEL_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
+  const QString id = folioStay();
+  charge(id, 45, u"2025-03-01T20:00:00Z"_s);
+  charge(id, 18.5, u"2025-03-02T08:00:00Z"_s);
+  payment(id, 150, u"2025-03-02T10:00:00Z"_s);
+  adjustment(id, u"discount"_s, 25);
+  put("hotel_stay_guests", {{"id", newId()},
+                            {"provider_id", kHotel},
+                            {"stay_id", id},
+                            {"full_name", "سالم أحمد علي"},
+                            {"doc_number", "P998877"},
+                            {"position", 1}});
+  put("hotel_stay_changes", {{"id", newId()},
+                             {"provider_id", kHotel},
+                             {"stay_id", id},
+                             {"kind", "extend"},
+                             {"detail", "ليلة إضافية حتى 2025-03-04"},
+                             {"reason", "طلب النزيل"},
+                             {"delta", 150.0},
+                             {"created_at", "2025-03-02T09:30:00Z"}});
+  auto s = open(id);
+  s->resize(1100, 1900);
+  QTest::qWait(50);
+  QDir().mkpath(folder);
+  s->grab().save(folder + u"/folio.png"_s);
+  auto closed = open(folioStay(u"checked_out"_s), false);
+  closed->resize(1100, 1100);
+  QTest::qWait(50);
+  closed->grab().save(folder + u"/folio_closed.png"_s);
+}
+
+} // namespace
+} // namespace desk
