@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -51,6 +52,9 @@ struct PageContext {
   QObject *host = nullptr;
   // Moves the frame to another page by id, when the user may open it.
   std::function<void(const QString &id)> open;
+  // What a page opened for one record is given (a stay id...); empty for a
+  // section of the frame.
+  QVariantMap args;
 };
 
 using PageFactory = std::function<QWidget *(const PageContext &, QWidget *parent)>;

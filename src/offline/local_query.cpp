@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
 #include <exception>
 #include <vector>
@@ -271,6 +273,20 @@ QStringList columnNames(const QString &list) {
   flush();
   return out;
 }
+// Set while LocalQuery::together runs its writes inside its own transaction.
+bool g_together = false;
+
+void writeTx(const std::function<void()> &fn) {
+  if (g_together)
+    fn();
+  else
+    LocalDb::tx(fn);
+}
+
+void wrote() {
+  if (!g_together) OfflineClient::notifyLocalWrite();
+}
+
 } // namespace
 
 struct LocalQuery::Awaiter::State {
@@ -395,7 +411,7 @@ struct LocalQuery::Awaiter::State {
   QueryResult insert() const {
     const TableEntry &t = TableCatalogue::of(table);
     Rows kept;
-    LocalDb::tx([&] {
+    writeTx([&] {
       for (const Row &row : values) {
         const Row gen = generatedFor(t, row);
         const Row doc = newRowOf(t, row, gen);
@@ -406,7 +422,7 @@ struct LocalQuery::Awaiter::State {
         kept << doc;
       }
     });
-    OfflineClient::notifyLocalWrite();
+    wrote();
     return written(std::move(kept));
   }
 
@@ -415,7 +431,7 @@ struct LocalQuery::Awaiter::State {
     const Rows found = matched();
     const Row &changes = values.isEmpty() ? Row() : values.first();
     Rows kept;
-    LocalDb::tx([&] {
+    writeTx([&] {
       for (const Row &doc : found) {
         const Row changed = merged(doc, changes);
         const QString key = keyOf(t.keyColumns, doc);
@@ -426,7 +442,7 @@ struct LocalQuery::Awaiter::State {
       }
       LocalDb::enqueue(table, QStringLiteral("update"), changes, filterList);
     });
-    OfflineClient::notifyLocalWrite();
+    wrote();
     return written(std::move(kept));
   }
 
@@ -442,7 +458,7 @@ struct LocalQuery::Awaiter::State {
     const QJsonObject extra{
         {QStringLiteral("onConflict"), onConflict ? QJsonValue(*onConflict) : QJsonValue()}};
     Rows kept;
-    LocalDb::tx([&] {
+    writeTx([&] {
       for (const Row &row : values) {
         std::optional<Row> existing;
         const QString &first = conflictCols.first();
@@ -471,19 +487,19 @@ struct LocalQuery::Awaiter::State {
         }
       }
     });
-    OfflineClient::notifyLocalWrite();
+    wrote();
     return written(std::move(kept));
   }
 
   QueryResult remove() const {
     const QStringList &keys = keyColumnsOf(table);
     const Rows found = matched();
-    LocalDb::tx([&] {
+    writeTx([&] {
       for (const Row &doc : found)
         LocalDb::remove(table, keyOf(keys, doc));
       LocalDb::enqueue(table, QStringLiteral("delete"), QJsonValue::Null, filterList);
     });
-    OfflineClient::notifyLocalWrite();
+    wrote();
     return {};
   }
 
@@ -697,6 +713,30 @@ void LocalQuery::Awaiter::await_suspend(std::coroutine_handle<> awaiting) {
   state_->started = true;
   // Run on a later turn of the event loop, never inside the awaiting call.
   QTimer::singleShot(0, [st = state_] { State::runAndResume(st); });
+}
+
+QCoro::Task<void> LocalQuery::together(QList<LocalQuery> writes) {
+  for (const LocalQuery &q : writes)
+    q.state_->started = true;
+  // A later turn of the event loop, as for a single query.
+  co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+  std::exception_ptr error;
+  g_together = true;
+  try {
+    LocalDb::tx([&] {
+      for (const LocalQuery &q : writes)
+        q.state_->result = q.state_->run();
+    });
+  } catch (...) {
+    error = std::current_exception();
+  }
+  g_together = false;
+  for (const LocalQuery &q : writes) {
+    q.state_->error = error;
+    q.state_->done = true;
+  }
+  if (error) std::rethrow_exception(error);
+  OfflineClient::notifyLocalWrite();
 }
 
 QueryResult LocalQuery::Awaiter::await_resume() {

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -117,6 +118,11 @@ public:
   // Starts the query (when not yet started) and gives its shared result; a
   // task that is dropped still runs the query to its end.
   QCoro::Task<QueryResult> exec() const;
+
+  // Runs the writes, none of them started, on a later turn in one local
+  // transaction, in order: all are stored, or none and the first error is
+  // thrown. Their own awaits give their results afterwards.
+  static QCoro::Task<void> together(QList<LocalQuery> writes);
 
   class Awaiter {
   public:

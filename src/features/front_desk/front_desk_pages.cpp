@@ -1,6 +1,7 @@
 #include "features/front_desk/front_desk_pages.h"
 
 #include "core/page_registry.h"
+#include "features/front_desk/screens/board/room_board_view.h"
 
 namespace {
 
@@ -39,9 +40,17 @@ void defineSections(PageRegistry &r) {
     r.define(p);
 }
 
+// The sections this area builds.
+void provideViews(PageRegistry &r) {
+  r.provide(QStringLiteral("board"), makeBoardPage);
+  r.provide(QStringLiteral("house"), makeHousekeepingPage);
+}
+
 } // namespace
 
 void registerFrontDeskPages() {
   static const bool once = (defineSections(PageRegistry::global()), true);
   Q_UNUSED(once);
+  static const bool views = (provideViews(PageRegistry::global()), true);
+  Q_UNUSED(views);
 }

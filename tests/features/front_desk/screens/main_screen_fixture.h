@@ -34,6 +34,9 @@ public:
     DeskTest::SetUp();
     HsData::resetForTests();
     registerFrontDeskPages();
+    // The frame is tested with stand-in views: the area's own ones are taken back.
+    for (const QString &id : {QStringLiteral("board"), QStringLiteral("house")})
+      PageRegistry::global().withdraw(id);
     put("hotel_system_settings",
         {{"provider_id", kHotel}, {"enabled", true}, {"accept_platform_requests", true}});
     savedAccess_ = HsController::refreshAccessHook;
