@@ -33,7 +33,7 @@ BoardEnv BoardEnv::of(const PageContext &ctx) {
   return env;
 }
 
-void BoardEnv::toast(const QString &text) const {
+void BoardEnv::toastOn(QWidget *screen, const QString &text) {
   if (auto *s = qobject_cast<HotelSystemScreen *>(screen))
     s->toast(text);
   else if (screen)

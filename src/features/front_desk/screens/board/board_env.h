@@ -36,7 +36,9 @@ struct BoardEnv {
   // The main screen's environment from a page context (its host).
   static BoardEnv of(const PageContext &ctx);
 
-  void toast(const QString &text) const;
+  void toast(const QString &text) const { toastOn(screen, text); }
+  // The main screen's message, on any widget of it.
+  static void toastOn(QWidget *screen, const QString &text);
   // Whether a page of another area can be opened (its factory is registered).
   static bool canOpen(const QString &id);
   // Opens that page over the main screen with the arguments it is given.

@@ -3,6 +3,7 @@
 #include "core/ui/card.h"
 #include "core/ui/hs_style.h"
 #include "features/front_desk/models/hs_controller.h"
+#include "features/front_desk/models/hs_data.h"
 #include "features/front_desk/screens/board/housekeeping_view.h"
 #include "features/front_desk/screens/board/room_overlay.h"
 #include "features/front_desk/screens/board/room_panel.h"
@@ -10,6 +11,7 @@
 #include "features/front_desk/screens/board/rooms_prices_card.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/hs_view_kit.h"
+#include "features/hotel_common/hotel_profile.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -144,32 +146,74 @@ RoomBoardView::~RoomBoardView() {
 
 void RoomBoardView::rebuild() {
   const HsController &c = *env_.c;
-  QWidget *filters = wide_ ? statCards() : legendAndChips();
-  if (filters_) {
-    delete gridColumn_->replaceWidget(filters_, filters);
-    retire(filters_);
+  const QString filter = env_.views->boardFilter;
+  if (filters_ && filtersFor_ == filter) {
+    // Only the counts can have changed: the controls stay, their numbers follow.
+    updateCounts();
   } else {
-    gridColumn_->insertWidget(0, filters);
+    QWidget *filters = wide_ ? statCards() : legendAndChips();
+    if (filters_) {
+      delete gridColumn_->replaceWidget(filters_, filters);
+      retire(filters_);
+    } else {
+      gridColumn_->insertWidget(0, filters);
+    }
+    filters_ = filters;
+    filtersFor_ = filter;
   }
-  filters_ = filters;
-  tiles_->show(c.rooms, env_.views->boardFilter, env_.views->selectedRoom, wide_);
+  tiles_->show(c.rooms, filter, env_.views->selectedRoom, wide_);
 
-  QWidget *prices = roomsPricesCard(env_, &pricesOpen_);
-  if (pricesCard_) {
-    delete column_->replaceWidget(pricesCard_, prices);
-    retire(pricesCard_);
-  } else {
-    column_->addWidget(prices);
+  // The card is made again only when what it shows has changed.
+  QStringList key{QString::number(c.rooms.size()),
+                  c.access.isOwner || c.access.can(QStringLiteral("set")) ? "+" : "-",
+                  HotelProfile::currencySymbol(), HotelProfile::isEn() ? "en" : "ar"};
+  QHash<QString, int> perType;
+  for (const HsRoom &r : c.rooms)
+    ++perType[r.type];
+  for (auto it = HsData::prices.cbegin(); it != HsData::prices.cend(); ++it)
+    key << it.key() << QString::number(it.value()) << QString::number(perType.value(it.key()));
+  const QString joined = key.join(QChar(0x1F));
+  if (!pricesCard_ || joined != pricesKey_) {
+    QWidget *prices = roomsPricesCard(env_, &pricesOpen_);
+    if (pricesCard_) {
+      delete column_->replaceWidget(pricesCard_, prices);
+      retire(pricesCard_);
+    } else {
+      column_->addWidget(prices);
+    }
+    pricesCard_ = prices;
+    pricesKey_ = joined;
   }
-  pricesCard_ = prices;
   refreshPanel();
+}
+
+QHash<int, int> RoomBoardView::counts() const {
+  QHash<int, int> n;
+  for (const HsRoom &r : env_.c->rooms)
+    ++n[int(r.status)];
+  return n;
+}
+
+void RoomBoardView::updateCounts() {
+  const QHash<int, int> n = counts();
+  const int all = int(env_.c->rooms.size());
+  const auto shown = [&](const QString &value, const QString &label, int count) {
+    if (wide_) {
+      if (auto *b = filters_->findChild<QPushButton *>(QStringLiteral("stat_") + value))
+        if (auto *l = b->findChild<QLabel *>(QStringLiteral("statCount")))
+          l->setText(QString::number(count));
+    } else if (auto *b = filters_->findChild<QPushButton *>(QStringLiteral("chip_") + value)) {
+      b->setText(label + QStringLiteral(" (") + QString::number(count) + QStringLiteral(")"));
+    }
+  };
+  shown(QStringLiteral("all"), QStringLiteral("الكل"), all);
+  for (const RoomStatusLook &s : roomStatusLooks())
+    shown(s.value, s.label, n.value(int(s.status)));
 }
 
 QWidget *RoomBoardView::statCards() {
   const HsController &c = *env_.c;
-  QHash<int, int> counts;
-  for (const HsRoom &r : c.rooms)
-    ++counts[int(r.status)];
+  const QHash<int, int> counts = this->counts();
   auto *row = new QWidget;
   row->setObjectName(QStringLiteral("statCards"));
   auto *line = new QHBoxLayout(row);
@@ -219,9 +263,7 @@ QWidget *RoomBoardView::statCards() {
 
 QWidget *RoomBoardView::legendAndChips() {
   const HsController &c = *env_.c;
-  QHash<int, int> counts;
-  for (const HsRoom &r : c.rooms)
-    ++counts[int(r.status)];
+  const QHash<int, int> counts = this->counts();
   auto *w = new QWidget;
   w->setObjectName(QStringLiteral("legendAndChips"));
   auto *col = new QVBoxLayout(w);

@@ -2,6 +2,7 @@
 
 #include "features/front_desk/screens/board/board_env.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -29,6 +30,8 @@ public:
   void setFilter(const QString &value);
 
 private:
+  QHash<int, int> counts() const;
+  void updateCounts();
   QWidget *statCards();
   QWidget *legendAndChips();
   void openPanel();
@@ -41,7 +44,9 @@ private:
   QWidget *filters_ = nullptr;
   RoomTiles *tiles_ = nullptr;
   QVBoxLayout *column_ = nullptr;
+  QString filtersFor_;
   QWidget *pricesCard_ = nullptr;
+  QString pricesKey_;
   bool pricesOpen_ = false;
   QPointer<RoomOverlay> overlay_;
 };

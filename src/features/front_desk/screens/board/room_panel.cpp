@@ -316,30 +316,33 @@ void RoomPanel::openFolio(const HsReservation &guest, const QString &room, const
 
 namespace {
 
-QCoro::Task<void> runMove(BoardEnv env, QString stayId, QString room) {
-  QPointer<QWidget> screen = env.screen;
+// Plain values only cross into the coroutine.
+QCoro::Task<void> runMove(QPointer<QWidget> screen, HsController *c, QString pid, bool owner,
+                          QString stayId, QString room) {
   Row stay;
   try {
     stay = co_await HotelSystemService::fetchStayDetail(stayId);
   } catch (...) {
-    if (screen) env.toast(HsController::kFailMsg);
+    if (screen) BoardEnv::toastOn(screen, HsController::kFailMsg);
     co_return;
   }
   if (!screen) co_return;
   const QString label = QStringLiteral("غرفة ") + room;
   const QString mode = QStringLiteral("room");
-  const QString pid = env.ctx.providerId;
-  const bool owner = env.c->access.isOwner;
-  const bool moved = co_await showStayEditDialog(screen, owner, pid, label, stay, mode);
-  if (moved && screen) co_await env.c->refresh();
+  QWidget *parent = screen;
+  const bool moved = co_await showStayEditDialog(parent, owner, pid, label, stay, mode);
+  if (moved && screen) co_await c->refresh();
 }
 
 } // namespace
 
 void RoomPanel::moveStay(const QString &stayId, const QString &room) {
-  const BoardEnv env = env_;
+  QPointer<QWidget> screen = env_.screen;
+  HsController *c = env_.c;
+  const QString pid = env_.ctx.providerId;
+  const bool owner = c->access.isOwner;
   close_(false);
-  runMove(env, stayId, room);
+  runMove(screen, c, pid, owner, stayId, room);
 }
 
 // --- The check-in road ---
@@ -444,7 +447,8 @@ QDialog *assignRoomDialog(const BoardEnv &env, const HsReservation &r) {
   QList<HsRoom> shown = choices.sameType;
   QColor color = kGreen;
   if (shown.isEmpty()) {
-    auto *notice = new QLabel(QStringLiteral("⚠️ لا توجد غرفة خالية من هذا النوع. اختر نوعاً آخر "
+    auto *notice = new QLabel(QStringLiteral("⚠️ لا توجد غرفة خالية من هذا النوع. اختر نوعاً "
+                                             "آخر "
                                              "بنفس السعر (ترقية) أو حوّل الزبون "
                                              "لفندق آخر مع استرداد كامل."));
     notice->setObjectName(QStringLiteral("assignNotice"));

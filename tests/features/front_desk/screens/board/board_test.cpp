@@ -2,6 +2,7 @@
 
 #include "features/front_desk/screens/board/housekeeping_view.h"
 #include "features/front_desk/screens/board/rooms_prices_card.h"
+#include "features/front_desk/screens/stay_edit_dialog.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -391,4 +392,35 @@ TEST_F(BoardTest, HousekeepingListsCleaningAndMaintenanceOnly) {
   writesDone();
   house = screen->content()->findChild<HousekeepingView *>();
   EXPECT_FALSE(house->findChild<QPushButton *>("house_102"));
+}
+
+TEST_F(BoardTest, CheckInForAnAvailableRoomAssignsExactlyThatRoom) {
+  const QString today = stay("", day(0), day(2)); // a double
+  openBoard();
+  tapRoom("201"); // a single
+  button(panel(), "تسجيل دخول نزيل لهذه الغرفة")->click();
+  settle();
+  EXPECT_FALSE(overlay());
+  auto *d = screen->findChild<QDialog *>("pickReservation");
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(texts(d).contains("الغرفة المختارة: 201 (مفردة)"));
+  button(d, "اختيار")->click();
+  EXPECT_EQ(toastText(), "تم تسجيل دخول ضيف في الغرفة 201");
+  waitUntil([&] { return doc("hotel_rooms", "r201").value("status") == "occupied"; });
+  EXPECT_EQ(doc("hotel_stays", today).value("room_id"), "r201");
+  EXPECT_EQ(doc("hotel_stays", today).value("status"), "in_house");
+}
+
+TEST_F(BoardTest, MoveOpensTheStayEditOnItsRoomChange) {
+  room("r101", "101", "t-double", 1, "occupied");
+  stay("r101", day(-1), day(2), "in_house");
+  openBoard();
+  tapRoom("101");
+  button(panel(), "نقل لغرفة أخرى")->click();
+  EXPECT_TRUE(waitUntil([&] { return screen->findChild<StayEditDialog *>() != nullptr; }));
+  auto *edit = screen->findChild<StayEditDialog *>();
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->state().mode, "room");
+  edit->reject();
+  settle();
 }
