@@ -22,6 +22,13 @@ const RoomStatusLook &roomStatusLook(HsRoomStatus status) {
   return roomStatusLooks().at(int(status));
 }
 
+void retireWidget(QWidget *w) {
+  if (!w) return;
+  w->hide();
+  w->setParent(nullptr);
+  w->deleteLater();
+}
+
 BoardEnv BoardEnv::of(const PageContext &ctx) {
   BoardEnv env;
   env.ctx = ctx;

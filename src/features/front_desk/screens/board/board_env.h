@@ -22,6 +22,10 @@ struct RoomStatusLook {
 };
 
 const QList<RoomStatusLook> &roomStatusLooks();
+
+// Takes a widget away after the event that asked for it is handled (never
+// `delete`: the click may come from inside it).
+void retireWidget(QWidget *w);
 const RoomStatusLook &roomStatusLook(HsRoomStatus status);
 
 // What the room board, its panel and the housekeeping view work with: the

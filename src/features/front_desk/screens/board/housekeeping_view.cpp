@@ -101,9 +101,7 @@ void HousekeepingView::rebuild() {
 
   if (content_) {
     delete column_->replaceWidget(content_, content);
-    content_->hide();
-    content_->setParent(nullptr);
-    content_->deleteLater();
+    retireWidget(content_);
   } else {
     column_->addWidget(content);
   }

@@ -24,14 +24,6 @@ namespace {
 
 const QColor kAllBlue(0x1E4FD8);
 
-// Takes a widget away after the event that asked for it is handled.
-void retire(QWidget *w) {
-  if (!w) return;
-  w->hide();
-  w->setParent(nullptr);
-  w->deleteLater();
-}
-
 // The colour at alpha 30 of 255 over white.
 QColor pale(const QColor &c) {
   const auto mix = [](int v) { return (v * 30 + 255 * 225) / 255; };
@@ -141,7 +133,11 @@ RoomOverlay *RoomBoardView::overlay() const {
 }
 
 RoomBoardView::~RoomBoardView() {
-  if (overlay_) overlay_->dismiss();
+  if (!overlay_) return;
+  // Nothing is rebuilt any more; a drawer still lets go of its room.
+  overlay_->disconnect(this);
+  if (wide_ && overlay_->isVisible()) env_.views->selectedRoom.reset();
+  overlay_->dismiss();
 }
 
 void RoomBoardView::rebuild() {
@@ -154,7 +150,7 @@ void RoomBoardView::rebuild() {
     QWidget *filters = wide_ ? statCards() : legendAndChips();
     if (filters_) {
       delete gridColumn_->replaceWidget(filters_, filters);
-      retire(filters_);
+      retireWidget(filters_);
     } else {
       gridColumn_->insertWidget(0, filters);
     }
@@ -177,7 +173,7 @@ void RoomBoardView::rebuild() {
     QWidget *prices = roomsPricesCard(env_, &pricesOpen_);
     if (pricesCard_) {
       delete column_->replaceWidget(pricesCard_, prices);
-      retire(pricesCard_);
+      retireWidget(pricesCard_);
     } else {
       column_->addWidget(prices);
     }

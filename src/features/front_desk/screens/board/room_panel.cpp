@@ -72,7 +72,8 @@ QDialog *roadDialog(QWidget *parent, const QString &title, QVBoxLayout **column,
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto *inner = new QWidget;
-  inner->setStyleSheet(QStringLiteral("background:white;"));
+  inner->setObjectName(QStringLiteral("dialogInner"));
+  inner->setStyleSheet(QStringLiteral("QWidget#dialogInner{background:white;}"));
   *column = new QVBoxLayout(inner);
   (*column)->setContentsMargins(0, 0, 0, 0);
   (*column)->setSpacing(8);
@@ -447,10 +448,11 @@ QDialog *assignRoomDialog(const BoardEnv &env, const HsReservation &r) {
   QList<HsRoom> shown = choices.sameType;
   QColor color = kGreen;
   if (shown.isEmpty()) {
-    auto *notice = new QLabel(QStringLiteral("⚠️ لا توجد غرفة خالية من هذا النوع. اختر نوعاً "
-                                             "آخر "
-                                             "بنفس السعر (ترقية) أو حوّل الزبون "
-                                             "لفندق آخر مع استرداد كامل."));
+    auto *notice = new QLabel(QStringLiteral(
+        "⚠️ لا توجد غرفة خالية من هذا النوع. اختر نوعاً "
+        "آخر "
+        "بنفس السعر (ترقية) أو حوّل الزبون "
+        "لفندق آخر مع استرداد كامل."));
     notice->setObjectName(QStringLiteral("assignNotice"));
     notice->setWordWrap(true);
     notice->setStyleSheet(QStringLiteral("background:#FFF8DB;color:#6B5200;border-radius:10px;"

@@ -153,7 +153,8 @@ AddRoomsDialog::AddRoomsDialog(const BoardEnv &env, QWidget *parent) : QDialog(p
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto *inner = new QWidget;
-  inner->setStyleSheet(QStringLiteral("background:white;"));
+  inner->setObjectName(QStringLiteral("dialogInner"));
+  inner->setStyleSheet(QStringLiteral("QWidget#dialogInner{background:white;}"));
   auto *form = new QFormLayout(inner);
   form->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
   type_ = new QComboBox;

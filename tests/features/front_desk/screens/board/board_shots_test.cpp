@@ -2,7 +2,10 @@
 // VEL_SHOTS names a folder.
 #include "board_fixture.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace desk;
 
@@ -35,6 +38,28 @@ TEST_F(BoardTest, Shots) {
   screen->grab().save(folder + "/board_drawer.png");
   overlay()->dismiss();
   settle();
+  tapRoom("103");
+  waitUntil([] { return false; }, 400);
+  screen->grab().save(folder + "/board_drawer_available.png");
+  overlay()->dismiss();
+  settle();
+  board()->findChild<QPushButton *>("roomsPricesToggle")->click();
+  settle();
+  auto *scroll = board()->findChild<QScrollArea *>("boardScroll");
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  settle();
+  screen->grab().save(folder + "/board_prices.png");
+  const HsReservation arriving = screen->controller().arrivalsToday().first();
+  QDialog *assign = assignRoomDialog(BoardEnv::of([&] {
+                                       PageContext ctx;
+                                       ctx.host = screen.get();
+                                       return ctx;
+                                     }()),
+                                     arriving);
+  assign->show();
+  settle();
+  assign->grab().save(folder + "/assign_dialog.png");
+  delete assign;
 
   screen->resize(600, 900);
   settle();
