@@ -424,3 +424,36 @@ TEST_F(BoardTest, MoveOpensTheStayEditOnItsRoomChange) {
   edit->reject();
   settle();
 }
+
+TEST_F(BoardTest, ArrivalsCheckInByTheirRoomOrThroughTheAssignDialog) {
+  room("r102", "102", "t-double", 1, "reserved");
+  const QString withRoom = stay("r102", day(0), day(2));
+  stay("", day(0), day(3));
+  stay("", day(1), day(3)); // tomorrow: not an arrival of today
+  openBoard();
+  const BoardEnv env = BoardEnv::of([&] {
+    PageContext ctx;
+    ctx.host = screen.get();
+    return ctx;
+  }());
+  std::unique_ptr<QWidget> list(arrivalsList(env));
+  const QStringList shown = texts(list.get());
+  EXPECT_TRUE(shown.contains("مزدوجة · غرفة 102 · 2 ليلة"));
+  EXPECT_TRUE(shown.contains("مزدوجة · غرفة غير معيّنة · 3 ليلة"));
+  // The check-in button of the row that reads `where`.
+  const auto goOf = [&](const QString &where) -> QPushButton * {
+    for (QPushButton *b : list->findChildren<QPushButton *>())
+      for (const QString &t : texts(b->parentWidget()))
+        if (t.contains(where)) return b;
+    return nullptr;
+  };
+  ASSERT_EQ(list->findChildren<QPushButton *>().size(), 2);
+  goOf("غرفة غير معيّنة")->click(); // no room yet: the assign dialog
+  settle();
+  EXPECT_TRUE(screen->findChild<QDialog *>("assignRoom"));
+  goOf("غرفة 102")->click();
+  EXPECT_EQ(toastText(), "تم تسجيل دخول ضيف");
+  waitUntil([&] { return doc("hotel_stays", withRoom).value("status") == "in_house"; });
+  EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), "occupied");
+  delete screen->findChild<QDialog *>("assignRoom");
+}
