@@ -209,13 +209,14 @@ void RoomPanel::buildRoom(const HsRoom &room) {
   };
   const bool hasStay = guest && guest->stayId;
   const bool keys = guest && bool(deskLockHooks().afterCheckIn);
+  // Key cards go through the door-lock area's hook; without it the action is not offered.
   const auto keyCards = [this, number, guest] {
-    close_(false);
     const auto hook = deskLockHooks().afterCheckIn;
-    if (!hook) return;
     KeyCardIssue issue{env_.ctx.providerId, number, guest->guest, QDateTime::currentDateTime(),
                        QDate::currentDate().addDays(guest->outDay)};
-    hook(env_.screen, issue);
+    QWidget *screen = env_.screen;
+    close_(false);
+    if (hook) hook(screen, issue);
   };
   switch (room.status) {
   case HsRoomStatus::maintenance:

@@ -153,12 +153,10 @@ void RoomTiles::paintEvent(QPaintEvent *event) {
       p.drawPath(path);
     }
     const int inner = pl.rect.width() - 10;
-    const int lineH = pl.rect.height() / 3;
     const QString lines[] = {room.number, room.type, look.label};
     const int sizes[] = {wide_ ? 16 : 20, wide_ ? 10 : 12, wide_ ? 10 : 11};
     QRect r(pl.rect.left() + 5, pl.rect.top() + (wide_ ? 3 : 10), inner,
             (pl.rect.height() - (wide_ ? 6 : 20)) / 3);
-    Q_UNUSED(lineH);
     p.setPen(Qt::white);
     for (int i = 0; i < 3; ++i) {
       QFont tf = base;

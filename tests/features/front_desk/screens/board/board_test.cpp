@@ -2,6 +2,7 @@
 
 #include "features/front_desk/screens/board/housekeeping_view.h"
 #include "features/front_desk/screens/board/rooms_prices_card.h"
+#include "features/front_desk/screens/desk_lock_hooks.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 
 #include <QDialog>
@@ -150,12 +151,17 @@ TEST_F(BoardTest, PanelOffersTheActionsOfTheRoomsStatus) {
     const char *room;
     bool folio;
     QStringList actions;
+    bool locks = false; // the door-lock area has filled its hook
   };
   const Case cases[] = {
       {"101", false, {"تسجيل دخول نزيل لهذه الغرفة", "إغلاق للصيانة"}},
       {"102", false, {"نقل لغرفة أخرى"}},
       {"102", true, {"كشف حساب النزيل والمغادرة", "＋ إضافة خدمة / وجبة", "نقل لغرفة أخرى"}},
-      {"201", true, {"تسجيل مغادرة"}},
+      {"102",
+       true,
+       {"كشف حساب النزيل والمغادرة", "＋ إضافة خدمة / وجبة", "🔑 كروت الدخول", "نقل لغرفة أخرى"},
+       true},
+      {"201", true, {"تسجيل مغادرة"}, true},
       {"202", false, {"تسجيل دخول النزيل"}},
       {"203", false, {"✔ تم التنظيف"}},
       {"204", false, {"إعادة فتح الغرفة"}},
@@ -174,7 +180,12 @@ TEST_F(BoardTest, PanelOffersTheActionsOfTheRoomsStatus) {
       provideFolio();
     else
       PageRegistry::global().withdraw("folio");
+    if (k.locks)
+      deskLockHooks().afterCheckIn = [](QWidget *, KeyCardIssue) -> QCoro::Task<void> {
+        co_return;
+      };
     tapRoom(k.room);
+    deskLockHooks().afterCheckIn = nullptr;
     ASSERT_TRUE(panel());
     EXPECT_EQ(panel()->actions(), k.actions);
     overlay()->dismiss();
