@@ -35,6 +35,7 @@ void RoomTiles::show(const QList<HsRoom> &rooms, const QString &filter,
   selected_ = selected;
   wide_ = wide;
   placedWidth_ = -1;
+  if (fitted_.size() > 4096) fitted_.clear();
   updateGeometry();
   update();
 }
@@ -87,19 +88,20 @@ QList<std::pair<HsRoom, QRect>> RoomTiles::tiles() const {
   return out;
 }
 
-namespace {
-
-// The largest font up to `size` pixels in which the text fits the width.
-QFont fitted(QFont font, int size, const QString &text, int width) {
-  for (int px = size; px > 6; --px) {
-    font.setPixelSize(px);
-    if (QFontMetrics(font).horizontalAdvance(text) <= width) return font;
+int RoomTiles::fittedSize(const QFont &font, int size, const QString &text, int width) const {
+  // Type names and status labels repeat on every floor: each is measured once.
+  const QString key = text + QChar(0x1F) + QString::number(size) + QChar(0x1F) +
+                      QString::number(width) + (font.bold() ? u'b' : u'n');
+  if (const auto it = fitted_.constFind(key); it != fitted_.cend()) return *it;
+  QFont f = font;
+  int px = size;
+  for (; px > 6; --px) {
+    f.setPixelSize(px);
+    if (QFontMetrics(f).horizontalAdvance(text) <= width) break;
   }
-  font.setPixelSize(6);
-  return font;
+  fitted_.insert(key, px);
+  return px;
 }
-
-} // namespace
 
 void RoomTiles::paintEvent(QPaintEvent *event) {
   if (placedWidth_ != width()) {
@@ -161,7 +163,8 @@ void RoomTiles::paintEvent(QPaintEvent *event) {
     for (int i = 0; i < 3; ++i) {
       QFont tf = base;
       tf.setBold(i == 0);
-      p.setFont(fitted(tf, sizes[i], lines[i], inner));
+      tf.setPixelSize(fittedSize(tf, sizes[i], lines[i], inner));
+      p.setFont(tf);
       p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, lines[i]);
       r.translate(0, r.height());
     }

@@ -2,6 +2,7 @@
 
 #include "features/front_desk/models/hs_records.h"
 
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -53,6 +54,8 @@ private:
     QRect rect;
   };
   void place(int width, QList<Placed> *out, int *height) const;
+  // The largest pixel size up to `size` at which the text fits the width.
+  int fittedSize(const QFont &font, int size, const QString &text, int width) const;
   int perRow() const { return wide_ ? 10 : 4; }
   int tileHeight() const { return wide_ ? 62 : 92; }
   int gap() const { return wide_ ? 6 : 8; }
@@ -63,4 +66,5 @@ private:
   bool wide_ = true;
   QList<Placed> placed_;
   int placedWidth_ = -1;
+  mutable QHash<QString, int> fitted_;
 };
