@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <qcoro/qcorotimer.h>
+
 #include <algorithm>
 #include <exception>
 #include <vector>

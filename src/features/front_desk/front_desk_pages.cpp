@@ -1,11 +1,19 @@
 #include "features/front_desk/front_desk_pages.h"
 
 #include "core/page_registry.h"
+
 #include "features/front_desk/screens/accounts/accounts_view.h"
+#include "features/front_desk/screens/board/board_env.h"
+#include "features/front_desk/screens/board/room_board_view.h"
+#include "features/front_desk/screens/board/room_panel.h"
+#include "features/front_desk/screens/home/home_parts.h"
 #include "features/front_desk/screens/home/home_view.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/front_desk/screens/reservations/new_reservation_dialog.h"
 #include "features/front_desk/screens/reservations/reservations_view.h"
 #include "features/front_desk/screens/settings/settings_section.h"
+#include <QDialog>
+#include <QPointer>
 
 namespace {
 
@@ -44,6 +52,31 @@ void defineSections(PageRegistry &r) {
     r.define(p);
 }
 
+// The board's environment on the main screen, for the parts the home view borrows.
+BoardEnv boardOn(HotelSystemScreen &screen) {
+  PageContext ctx;
+  ctx.providerId = screen.providerId();
+  ctx.hotelName = screen.hotelName();
+  ctx.host = &screen;
+  return BoardEnv::of(ctx);
+}
+
+// What the home view shows of the board and the reservations.
+void lendHomeParts() {
+  HomeParts &parts = homeParts();
+  parts.arrivalsList = [](HotelSystemScreen &s) { return arrivalsList(boardOn(s)); };
+  parts.pickForCheckIn = [](HotelSystemScreen &s) {
+    if (QDialog *d = pickReservationForCheckIn(boardOn(s), std::nullopt)) d->open();
+  };
+  parts.pendingList = [](HotelSystemScreen &s) { return resv::pendingList(&s); };
+  parts.newReservation = [](HotelSystemScreen &s) {
+    hsNewReservation(QPointer<HotelSystemScreen>(&s));
+  };
+  parts.openFolio = [](HotelSystemScreen &s, const HsReservation &r, const QString &room) {
+    resv::openFolio(&s, r, room);
+  };
+}
+
 } // namespace
 
 // The sections this area draws itself.
@@ -51,6 +84,8 @@ void registerFrontDeskViews() {
   PageRegistry &r = PageRegistry::global();
   r.provide(QStringLiteral("home"), makeHomePage);
   r.provide(QStringLiteral("acc"), makeAccountsPage);
+  r.provide(QStringLiteral("board"), makeBoardPage);
+  r.provide(QStringLiteral("house"), makeHousekeepingPage);
   r.provide(QStringLiteral("set"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
     auto *host = qobject_cast<HotelSystemScreen *>(ctx.host);
     return host ? new HsSettingsSection(*host, parent) : nullptr;
@@ -59,6 +94,7 @@ void registerFrontDeskViews() {
     auto *host = qobject_cast<HotelSystemScreen *>(ctx.host);
     return host ? new ReservationsView(host, parent) : nullptr;
   });
+  lendHomeParts();
 }
 
 void registerFrontDeskPages() {

@@ -141,27 +141,48 @@ QList<LocalQuery> groupWrites(const HsGroupBooking &g, const GroupPlan &plan, co
   return writes;
 }
 
+// A room a stay leaves and the status it is left in.
+struct FreedRoom {
+  QString id;
+  QString status;
+};
+
+// What a room becomes when its stay moves away: a reservation hands it back
+// to sale, a guest leaves it to housekeeping; any other status stays.
+std::optional<FreedRoom> freedBy(const HsRoom &old) {
+  if (old.status == HsRoomStatus::reserved) return FreedRoom{old.id, QStringLiteral("available")};
+  if (old.status == HsRoomStatus::occupied) return FreedRoom{old.id, QStringLiteral("cleaning")};
+  return std::nullopt;
+}
+
 QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QString pid,
                                   QString typeId, QString roomId, QString roomNumber,
-                                  bool arrivesNow, QDate checkIn, QDate checkOut) {
+                                  bool arrivesNow, QDate checkIn, QDate checkOut,
+                                  std::optional<FreedRoom> freed) {
   QString status = kConfirmed;
   if (arrivesNow) status = kInHouse;
-  if (!res->stayId) {
-    AddStayOptions o;
-    o.bookingId = res->bookingId;
-    o.roomId = roomId;
-    o.paid = res->paid;
-    co_await HotelSystemService::addStay(checkIn, checkOut, res->guest, phoneOrNone(res->phone),
-                                         pid, typeId, res->baseTotal() + res->extras,
-                                         QString("platform"), status, o);
-  } else {
+  const QString roomStatus = roomStatusOnArrival(arrivesNow);
+  if (res->stayId) {
+    // The stay, its new room and the room it leaves change together or not at all.
     Row values;
     values.insert("room_id", roomId);
     values.insert("status", status);
-    co_await HotelSystemService::updateStay(*res->stayId, values);
+    const OfflineClient &db = OfflineClient::instance();
+    QList<LocalQuery> writes{db.from("hotel_stays").update(values).eq("id", *res->stayId),
+                             db.from("hotel_rooms").update(statusRow(roomStatus)).eq("id", roomId)};
+    if (freed)
+      writes << db.from("hotel_rooms").update(statusRow(freed->status)).eq("id", freed->id);
+    LocalQuery::runTogether(writes);
+    co_return;
   }
+  AddStayOptions o;
+  o.bookingId = res->bookingId;
+  o.roomId = roomId;
+  o.paid = res->paid;
+  co_await HotelSystemService::addStay(checkIn, checkOut, res->guest, phoneOrNone(res->phone), pid,
+                                       typeId, res->baseTotal() + res->extras, QString("platform"),
+                                       status, o);
   try {
-    const QString roomStatus = roomStatusOnArrival(arrivesNow);
     co_await HotelSystemService::setRoomStatus(roomId, roomStatus);
   } catch (...) {
     throw HsOpError(
@@ -353,11 +374,20 @@ QCoro::Task<bool> HsController::assignRoom(QString reservationId, QString roomNu
     co_return false;
   }
   const QString typeId = typeIds.value(res->type);
+  std::optional<FreedRoom> freed;
+  if (res->stayId && res->room && *res->room != roomNumber) {
+    for (const HsRoom &r : rooms)
+      if (r.number == *res->room) {
+        freed = freedBy(r);
+        break;
+      }
+  }
   const bool arrivesNow = res->inDay <= 0;
   const QDate checkIn = dateOf(res->inDay);
   const QDate checkOut = dateOf(res->outDay);
   const std::function<QCoro::Task<void>()> action = [=] {
-    return writeAssignment(res, pid, typeId, roomId, roomNumber, arrivesNow, checkIn, checkOut);
+    return writeAssignment(res, pid, typeId, roomId, roomNumber, arrivesNow, checkIn, checkOut,
+                           freed);
   };
   auto alive = alive_;
   const bool ok = co_await exec(action);

@@ -405,7 +405,7 @@ void StayEditDialog::reject() {
 }
 
 QCoro::Task<bool> showStayEditDialog(QWidget *parent, bool canOverrideFee, QString providerId,
-                                     QString roomLabel, Row stay) {
+                                     QString roomLabel, Row stay, QString mode) {
   const QString status = stay.value("status").toString();
   if (status != QLatin1String("confirmed") && status != QLatin1String("in_house")) co_return false;
   QPointer<QWidget> owner(parent);
@@ -414,6 +414,7 @@ QCoro::Task<bool> showStayEditDialog(QWidget *parent, bool canOverrideFee, QStri
 
   QPointer<StayEditDialog> dialog = new StayEditDialog(std::move(in), parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (!mode.isEmpty()) dialog->startIn(mode);
   // Ends also when the dialog goes with its parent.
   co_await Dialogs::await(dialog.data());
   if (!dialog) co_return false;

@@ -32,6 +32,10 @@ public:
   const StayEditState &state() const { return state_; }
   const StayEditPreview &preview() const { return preview_; }
   QString runError() const { return runError_; }
+  // Opens on that change ("room"...) when the stay offers it.
+  void startIn(const QString &mode) {
+    if (in_.modes.contains(mode)) setMode(mode);
+  }
 
   // Not while an edit is being stored: its outcome decides what the caller hears.
   void reject() override;
@@ -82,6 +86,7 @@ private:
 };
 
 // Opens the dialog for a confirmed or in-house stay (a row of
-// HotelSystemService::fetchStayDetail); true when an edit was stored.
+// HotelSystemService::fetchStayDetail), on the change `mode` when given;
+// true when an edit was stored.
 QCoro::Task<bool> showStayEditDialog(QWidget *parent, bool canOverrideFee, QString providerId,
-                                     QString roomLabel, Row stay);
+                                     QString roomLabel, Row stay, QString mode = {});

@@ -26,7 +26,7 @@ inline const QStringList kSectionIds = {"home",   "board",    "res", "house", "a
                                         "direct", "channels", "pay", "zv",    "profile", "set"};
 
 // The sections whose views registerFrontDeskViews provides.
-inline const QStringList kDeskViews = {"home", "acc", "set", "res"};
+inline const QStringList kDeskViews = {"home", "board", "res", "house", "acc", "set"};
 
 // The small hotel with a signed-in user and scripted remote procedures. The
 // sections given views here are put back as they were afterwards.

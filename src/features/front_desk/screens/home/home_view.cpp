@@ -187,7 +187,9 @@ QWidget *HomeView::departuresList() {
   col->addSpacing(6);
 
   QPointer<HotelSystemScreen> screen = &host_;
-  const bool canOpen = bool(homeParts().openFolio);
+  // The folio is another area's page: offered once it is registered.
+  const bool canOpen =
+      bool(homeParts().openFolio) && PageRegistry::global().isBuilt(QStringLiteral("folio"));
   for (const HsReservation &r : leaving) {
     auto *name = new QWidget;
     auto *nameRow = new QHBoxLayout(name);

@@ -140,6 +140,9 @@ TEST_F(HomeViewTest, MetricTilesWaitForTheFirstMetrics) {
 // The quick buttons and cards of the other views appear once those views give
 // them; the expense button follows the right to record expenses.
 TEST_F(HomeViewTest, QuickButtonsAndBorrowedPartsFollowWhatIsBuilt) {
+  // Nothing lent by the other views yet.
+  const HomeParts lent = homeParts();
+  homeParts() = {};
   openHome("reception", {"res"});
   EXPECT_FALSE(view()->findChild<QPushButton *>("homeNewReservation"));
   EXPECT_FALSE(view()->findChild<QPushButton *>("homeExpense"));
@@ -153,6 +156,9 @@ TEST_F(HomeViewTest, QuickButtonsAndBorrowedPartsFollowWhatIsBuilt) {
   homeParts().openFolio = [&](HotelSystemScreen &, const HsReservation &r, const QString &room) {
     folios << r.guest + "@" + room;
   };
+  // The folio is offered once its area has registered it.
+  PageRegistry::global().provide(
+      "folio", [](const PageContext &, QWidget *parent) { return new QLabel("folio", parent); });
   change([](HsController &c) {
     c.access.perms.insert("close", true);
     c.reservations = {leaving("سالم", 200, 0, 0, std::nullopt)};
@@ -166,6 +172,8 @@ TEST_F(HomeViewTest, QuickButtonsAndBorrowedPartsFollowWhatIsBuilt) {
     EXPECT_TRUE(seen.contains(t)) << t;
   QTest::mouseClick(view()->findChild<QPushButton *>("departureFolio"), Qt::LeftButton);
   EXPECT_EQ(folios, QStringList{"سالم@—"});
+  PageRegistry::global().withdraw("folio");
+  homeParts() = lent;
 }
 
 TEST_F(HomeViewTest, ShiftBarForTheReceptionRoleOnlyOnceBuilt) {

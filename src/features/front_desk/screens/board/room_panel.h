@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/front_desk/models/hs_records.h"
+#include "features/front_desk/screens/board/board_env.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+// The panel of the picked room in the board's drawer or sheet: status, guest
+// and balance, and the actions that fit the status. It is made again on every
+// change of the controller.
+class RoomPanel : public QWidget {
+  Q_OBJECT
+public:
+  // close: closes the drawer or sheet; with true the picked room is cleared too.
+  RoomPanel(const BoardEnv &env, std::function<void(bool clear)> close, QWidget *parent = nullptr);
+
+  // The labels of the action buttons, top to bottom.
+  QStringList actions() const;
+
+private:
+  void build();
+  void buildRoom(const HsRoom &room);
+  void done(const QString &message);
+  void openFolio(const HsReservation &guest, const QString &room, const QString &form = {});
+  void moveStay(const QString &stayId, const QString &room);
+
+  BoardEnv env_;
+  std::function<void(bool)> close_;
+  QList<QWidget *> actions_;
+};
+
+// The same-type free rooms of a reservation, else the other free rooms, in
+// the controller's order.
+struct AssignChoices {
+  QList<HsRoom> sameType;
+  QList<HsRoom> others;
+};
+AssignChoices assignChoices(const QList<HsRoom> &rooms, const QString &type);
+
+// Today's arrivals with their check-in buttons.
+QWidget *arrivalsList(const BoardEnv &env);
+// Checks in an arrival: through the assign dialog when it has no room yet.
+void startCheckIn(const BoardEnv &env, const HsReservation &r);
+// The dialog that picks a reservation to check in, for a room or for none.
+QDialog *pickReservationForCheckIn(const BoardEnv &env, const std::optional<QString> &room);
+// The dialog that assigns a free room to a reservation.
+QDialog *assignRoomDialog(const BoardEnv &env, const HsReservation &r);

@@ -1,0 +1,477 @@
+#include "board_fixture.h"
+
+#include "features/front_desk/screens/board/housekeeping_view.h"
+#include "features/front_desk/screens/board/rooms_prices_card.h"
+#include "features/front_desk/screens/desk_lock_hooks.h"
+#include "features/front_desk/screens/stay_edit_dialog.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+using namespace desk;
+
+namespace {
+
+bool near(const QColor &a, const QColor &b) {
+  return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+         std::abs(a.blue() - b.blue()) <= 3;
+}
+
+QString countOn(QPushButton *card) {
+  auto *n = card ? card->findChild<QLabel *>("statCount") : nullptr;
+  return n ? n->text() : QString();
+}
+
+} // namespace
+
+// One room of each status, a second available one upstairs.
+class BoardStatuses : public BoardTest {
+public:
+  void SetUp() override {
+    BoardTest::SetUp();
+    room("r102", "102", "t-double", 1, "occupied");
+    room("r201", "201", "t-single", 2, "reserved");
+    room("r202", "202", "t-single", 2, "cleaning");
+    room("r203", "203", "t-single", 2, "maintenance");
+    room("r204", "204", "t-double", 2, "available");
+  }
+};
+
+TEST_F(BoardStatuses, TilesTakeTheirStatusColourAndCardsCountEveryRoom) {
+  RoomBoardView *b = openBoard();
+  ASSERT_TRUE(b);
+  struct Case {
+    const char *value, *room, *count, *colour;
+  };
+  const Case cases[] = {{"available", "101", "2", "#16A34A"},
+                        {"occupied", "102", "1", "#DC2626"},
+                        {"reserved", "201", "1", "#D97706"},
+                        {"cleaning", "202", "1", "#3B82C4"},
+                        {"maintenance", "203", "1", "#8A94A0"}};
+  EXPECT_EQ(countOn(b->findChild<QPushButton *>("stat_all")), "6");
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.value);
+    EXPECT_EQ(countOn(b->findChild<QPushButton *>(QString("stat_") + k.value)), k.count);
+    EXPECT_TRUE(near(tileColour(k.room), QColor(k.colour)))
+        << tileColour(k.room).name().toStdString();
+  }
+  // The labels read in the legend's order, after "الكل".
+  QStringList labels;
+  for (QLabel *l : b->findChild<QWidget *>("statCards")->findChildren<QLabel *>("statLabel"))
+    labels << l->text();
+  EXPECT_EQ(labels, (QStringList{"الكل", "متاحة", "مشغولة", "محجوزة", "تحتاج تنظيف", "صيانة"}));
+}
+
+TEST_F(BoardStatuses, FiltersNarrowTheTilesNotTheCounts) {
+  RoomBoardView *b = openBoard();
+  click(b, "stat_occupied");
+  EXPECT_EQ(tileNumbers(), QStringList{"102"});
+  EXPECT_EQ(b->tiles()->floors().size(), 1) << "a floor left empty has no heading";
+  EXPECT_EQ(countOn(b->findChild<QPushButton *>("stat_available")), "2");
+  EXPECT_TRUE(b->findChild<QPushButton *>("stat_occupied")->property("selected").toBool());
+  EXPECT_EQ(screen->viewState().boardFilter, "occupied");
+  click(b, "stat_all");
+  EXPECT_EQ(tileNumbers(), (QStringList{"101", "102", "201", "202", "203", "204"}));
+
+  // The narrow chips show the same counts and set the same filter, which
+  // survives the change of layout.
+  screen->resize(600, 900);
+  settle();
+  b = board();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->findChild<QPushButton *>("chip_all")->text(), "الكل (6)");
+  EXPECT_EQ(b->findChild<QPushButton *>("chip_cleaning")->text(), "تحتاج تنظيف (1)");
+  click(b, "chip_reserved");
+  click(board(), "chip_reserved");
+  EXPECT_TRUE(board()->findChild<QPushButton *>("chip_reserved")->property("selected").toBool());
+  EXPECT_EQ(tileNumbers(), QStringList{"201"});
+  screen->resize(1400, 900);
+  settle();
+  EXPECT_TRUE(board()->findChild<QPushButton *>("stat_reserved")->property("selected").toBool());
+}
+
+TEST(RoomTiles, FloorsGoInNumericOrderAndEmptyOnesAreLeftOut) {
+  const auto roomOn = [](const QString &n, int floor, HsRoomStatus s = HsRoomStatus::available) {
+    HsRoom r;
+    r.number = n;
+    r.floor = floor;
+    r.status = s;
+    return r;
+  };
+  const QList<HsRoom> rooms = {roomOn("1001", 10), roomOn("201", 2),
+                               roomOn("101", 1),   roomOn("900", 9, HsRoomStatus::occupied),
+                               roomOn("G1", 0),    roomOn("B1", -1)};
+  struct Case {
+    const char *filter;
+    QList<int> floors;
+  };
+  const Case cases[] = {{"all", {-1, 0, 1, 2, 9, 10}}, {"occupied", {9}}, {"cleaning", {}}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.filter);
+    QList<int> got;
+    for (const RoomTiles::Floor &f : RoomTiles::floorsOf(rooms, k.filter))
+      got << f.number;
+    EXPECT_EQ(got, k.floors);
+  }
+}
+
+TEST_F(BoardTest, SelectionMarksTheTileAndADrawerClosedLetsItGo) {
+  RoomBoardView *b = openBoard();
+  tapRoom("102");
+  ASSERT_TRUE(overlay());
+  EXPECT_EQ(overlay()->kind(), RoomOverlay::Kind::Drawer);
+  EXPECT_EQ(overlay()->panel()->width(), RoomOverlay::kDrawerWidth);
+  EXPECT_EQ(screen->viewState().selectedRoom, "102");
+  EXPECT_EQ(panel()->findChild<QLabel *>("panelTitle")->text(), "غرفة 102");
+  click(overlay(), "drawerClose");
+  EXPECT_FALSE(overlay());
+  EXPECT_FALSE(screen->viewState().selectedRoom);
+
+  // A dismissed sheet keeps the room marked.
+  screen->resize(600, 900);
+  settle();
+  tapRoom("201");
+  ASSERT_TRUE(overlay());
+  EXPECT_EQ(overlay()->kind(), RoomOverlay::Kind::Sheet);
+  overlay()->dismiss();
+  settle();
+  EXPECT_EQ(screen->viewState().selectedRoom, "201");
+  Q_UNUSED(b);
+}
+
+TEST_F(BoardTest, PanelOffersTheActionsOfTheRoomsStatus) {
+  room("r102", "102", "t-double", 1, "occupied"); // a guest with a stay
+  room("r201", "201", "t-single", 2, "occupied"); // no stay loaded
+  room("r202", "202", "t-single", 2, "reserved");
+  room("r203", "203", "t-single", 2, "cleaning");
+  room("r204", "204", "t-single", 2, "maintenance");
+  stay("r102", day(-1), day(2), "in_house");
+  stay("r202", day(0), day(1), "confirmed");
+  struct Case {
+    const char *room;
+    bool folio;
+    QStringList actions;
+    bool locks = false; // the door-lock area has filled its hook
+  };
+  const Case cases[] = {
+      {"101", false, {"تسجيل دخول نزيل لهذه الغرفة", "حجز جديد", "إغلاق للصيانة"}},
+      {"102", false, {"نقل لغرفة أخرى"}},
+      {"102", true, {"كشف حساب النزيل والمغادرة", "＋ إضافة خدمة / وجبة", "نقل لغرفة أخرى"}},
+      {"102",
+       true,
+       {"كشف حساب النزيل والمغادرة", "＋ إضافة خدمة / وجبة", "🔑 كروت الدخول", "نقل لغرفة أخرى"},
+       true},
+      {"201", true, {"تسجيل مغادرة"}, true},
+      {"202", false, {"تسجيل دخول النزيل"}},
+      {"203", false, {"✔ تم التنظيف"}},
+      {"204", false, {"إعادة فتح الغرفة"}},
+  };
+  QList<PageContext> opened;
+  // The folio page and its charge form come together from the folio's area.
+  const auto provideFolio = [&] {
+    for (const char *id : {"folio", "folio.charge"})
+      PageRegistry::global().provide(id, [&](const PageContext &ctx, QWidget *) {
+        opened << ctx;
+        return new QLabel("folio");
+      });
+  };
+  const auto withdrawFolio = [] {
+    for (const char *id : {"folio", "folio.charge"})
+      PageRegistry::global().withdraw(id);
+  };
+  openBoard();
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.room) + (k.folio ? " with folio" : ""));
+    if (k.folio)
+      provideFolio();
+    else
+      withdrawFolio();
+    if (k.locks)
+      deskLockHooks().afterCheckIn = [](QWidget *, KeyCardIssue) -> QCoro::Task<void> {
+        co_return;
+      };
+    tapRoom(k.room);
+    deskLockHooks().afterCheckIn = nullptr;
+    ASSERT_TRUE(panel());
+    EXPECT_EQ(panel()->actions(), k.actions);
+    overlay()->dismiss();
+    settle();
+  }
+  // The folio opens on the room's stay, the service action on its charge form.
+  provideFolio();
+  tapRoom("102");
+  button(panel(), "＋ إضافة خدمة / وجبة")->click();
+  settle();
+  withdrawFolio();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].args.value("roomNo"), "102");
+  EXPECT_FALSE(opened[0].args.value("stayId").toString().isEmpty());
+  EXPECT_FALSE(overlay());
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == "folio") l->deleteLater();
+}
+
+TEST_F(BoardTest, StatusActionClosesThePanelClearsTheRoomAndWrites) {
+  openBoard();
+  tapRoom("101");
+  button(panel(), "إغلاق للصيانة")->click();
+  EXPECT_EQ(toastText(), "أُغلقت الغرفة 101 ولن تُباع");
+  EXPECT_FALSE(overlay());
+  EXPECT_FALSE(screen->viewState().selectedRoom);
+  waitUntil([&] { return doc("hotel_rooms", "r101").value("status") == "maintenance"; });
+  writesDone();
+  EXPECT_TRUE(near(tileColour("101"), QColor("#8A94A0")));
+}
+
+TEST_F(BoardTest, GuestBoxShowsWhatIsLeftToPay) {
+  struct Case {
+    double paid;
+    const char *state;
+  };
+  const Case cases[] = {{100, "متبقٍ 200"}, {300, "مسدّد"}, {450, "مسدّد"}};
+  QStringList ids;
+  for (const Case &k : cases) {
+    Row r = doc("hotel_stays", stay("r101", day(-1), day(1), "in_house", 300));
+    r.insert("paid", k.paid);
+    put("hotel_stays", r);
+    ids << r.value("id").toString();
+    openBoard();
+    SCOPED_TRACE(k.paid);
+    tapRoom("101");
+    ASSERT_TRUE(panel());
+    const QString shown = panel()->findChild<QLabel *>("guestBalance")->text();
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8(k.state))) << shown.toStdString();
+    overlay()->dismiss();
+    screen.reset();
+    LocalDb::remove("hotel_stays", ids.last());
+  }
+}
+
+TEST_F(BoardTest, AssignDialogOffersTheReservedTypeFirst) {
+  const QString later = stay("", day(2), day(4)); // a double, not yet arriving
+  openBoard();
+  const HsReservation res = screen->controller().resById(later);
+  const BoardEnv env = BoardEnv::of([&] {
+    PageContext ctx;
+    ctx.host = screen.get();
+    return ctx;
+  }());
+  struct Case {
+    const char *what;
+    QStringList occupied;
+    QStringList buttons;
+    bool notice;
+  };
+  const QList<std::tuple<QString, QString, QString, int>> kRooms = {{"r101", "101", "t-double", 1},
+                                                                    {"r102", "102", "t-double", 1},
+                                                                    {"r201", "201", "t-single", 2}};
+  const Case cases[] = {{"same type free", {}, {"101", "102"}, false},
+                        {"only another type", {"r101", "r102"}, {"201"}, true},
+                        {"nothing free", {"r101", "r102", "r201"}, {}, true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const auto &[id, number, type, floor] : kRooms)
+      room(id, number, type, floor, k.occupied.contains(id) ? "occupied" : "available");
+    test::await(screen->controller().refresh());
+    QDialog *d = assignRoomDialog(env, res);
+    QStringList shown;
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+      if (b->objectName().startsWith("roomBtn_")) shown << b->objectName().mid(8);
+    EXPECT_EQ(shown, k.buttons);
+    EXPECT_EQ(bool(d->findChild<QLabel *>("assignNotice")), k.notice);
+    delete d;
+  }
+  // A later arrival gets the room reserved for it.
+  room("r102", "102", "t-double", 1, "available");
+  test::await(screen->controller().refresh());
+  QDialog *d = assignRoomDialog(env, res);
+  d->findChild<QPushButton *>("roomBtn_102")->click();
+  EXPECT_EQ(toastText(), "عُيّنت الغرفة 102");
+  waitUntil([&] { return doc("hotel_rooms", "r102").value("status") == "reserved"; });
+  EXPECT_EQ(doc("hotel_stays", later).value("room_id"), "r102");
+  writesDone();
+}
+
+TEST(AddRooms, FormIsCheckedBeforeAnythingIsWritten) {
+  const QString bad = "تحقق من الأرقام المدخلة";
+  const QStringList existing = {"101", "103", "0105"};
+  QStringList nine;
+  for (int i = 0; i < 9; ++i)
+    nine << QString::number(300 + i);
+  struct Case {
+    const char *floor, *first, *count;
+    QStringList existing;
+    QString message; // empty: accepted
+    int added = 0;
+  };
+  const Case cases[] = {
+      {"1", "201", "5", existing, {}, 5},
+      {"1", "201", " 100 ", existing, {}, 100},
+      {"-2", "0", "1", existing, {}, 1},
+      {"1", "201", "101", existing, bad},
+      {"1", "201", "0", existing, bad},
+      {"1", "201", "-3", existing, bad},
+      {"1", "201", "2.5", existing, bad},
+      {"x", "201", "2", existing, bad},
+      {"1", "", "2", existing, bad},
+      {"1", "2147483600", "100", existing, bad},
+      {"1", "101", "5", existing, "أرقام موجودة مسبقاً: 101، 103 — اختر رقماً أول آخر."},
+      {"1", "300", "10", nine,
+       "أرقام موجودة مسبقاً: 300، 301، 302، 303، 304، 305، 306، 307… — اختر رقماً أول آخر."},
+      {"1", "105", "1", existing, {}, 1}, // "0105" is another number
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.floor) + "/" + k.first + "/" + k.count);
+    const auto got = checkAddRooms(k.floor, k.first, k.count, k.existing);
+    if (k.message.isEmpty()) {
+      ASSERT_TRUE(std::holds_alternative<AddRoomsRun>(got));
+      EXPECT_EQ(std::get<AddRoomsRun>(got).count, k.added);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<QString>(got));
+      EXPECT_EQ(std::get<QString>(got), k.message);
+    }
+  }
+}
+
+TEST_F(BoardTest, AddRoomsDialogKeepsAClashAndAddsAValidRun) {
+  openBoard();
+  auto *toggle = board()->findChild<QPushButton *>("roomsPricesToggle");
+  ASSERT_TRUE(toggle);
+  toggle->click();
+  settle();
+  click(board(), "addRooms");
+  auto *d = screen->findChild<AddRoomsDialog *>();
+  ASSERT_TRUE(d);
+  d->submit(); // 101..105 on floor 1: 101 and 102 exist
+  EXPECT_EQ(toastText(), "أرقام موجودة مسبقاً: 101، 102 — اختر رقماً أول آخر.");
+  EXPECT_TRUE(d->isVisible());
+  d->first()->setText("301");
+  d->floor()->setText("3");
+  d->count()->setText("3");
+  d->submit();
+  EXPECT_EQ(toastText(), "جارٍ إضافة الغرف...");
+  waitUntil([&] { return screen->controller().rooms.size() == 6; });
+  writesDone();
+  EXPECT_EQ(tileNumbers(), (QStringList{"101", "102", "201", "301", "302", "303"}));
+}
+
+TEST_F(BoardTest, OnlyTheOwnerOrSetSeesTheWayToAddRooms) {
+  struct Case {
+    const char *who;
+    QStringList perms;
+    bool owner;
+    bool sees;
+  };
+  const Case cases[] = {{"owner", {}, true, true},
+                        {"set", {"rooms", "set"}, false, true},
+                        {"rooms only", {"rooms"}, false, false}};
+  replies["hotel_desk_status"] = [](const QJsonObject &) { return QJsonObject{{"desk_ok", true}}; };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.who);
+    signIn("reception", k.perms, k.owner);
+    open();
+    screen->setSection("board");
+    settle();
+    waitUntil([&] { return board() != nullptr; });
+    ASSERT_TRUE(board());
+    EXPECT_EQ(bool(board()->findChild<QPushButton *>("addRooms")), k.sees);
+    EXPECT_EQ(bool(board()->findChild<QLabel *>("pricesNote")), k.sees);
+    EXPECT_TRUE(board()->findChild<QLabel *>("roomsPricesSub")->text().startsWith("3 غرفة"));
+    screen.reset();
+  }
+}
+
+TEST_F(BoardTest, HousekeepingListsCleaningAndMaintenanceOnly) {
+  signIn("", {}, true);
+  open();
+  screen->setSection("house");
+  settle();
+  auto *house = screen->content()->findChild<HousekeepingView *>();
+  ASSERT_TRUE(house);
+  EXPECT_TRUE(texts(house).contains("0 غرفة"));
+  EXPECT_TRUE(texts(house).contains("كل الغرف جاهزة"));
+
+  room("r102", "102", "t-double", 1, "cleaning");
+  room("r201", "201", "t-single", 2, "maintenance");
+  room("r103", "103", "t-double", 1, "occupied");
+  test::await(screen->controller().refresh());
+  settle();
+  house = screen->content()->findChild<HousekeepingView *>();
+  EXPECT_TRUE(texts(house).contains("2 غرفة"));
+  EXPECT_TRUE(texts(house).contains("بانتظار التنظيف بعد المغادرة"));
+  EXPECT_TRUE(texts(house).contains("مغلقة للصيانة"));
+  EXPECT_EQ(house->findChild<QPushButton *>("house_102")->text(), "تم التنظيف");
+  EXPECT_EQ(house->findChild<QPushButton *>("house_201")->text(), "إعادة فتح");
+  EXPECT_FALSE(house->findChild<QPushButton *>("house_103"));
+  house->findChild<QPushButton *>("house_102")->click();
+  EXPECT_EQ(toastText(), "الغرفة 102 جاهزة");
+  waitUntil([&] { return doc("hotel_rooms", "r102").value("status") == "available"; });
+  writesDone();
+  house = screen->content()->findChild<HousekeepingView *>();
+  EXPECT_FALSE(house->findChild<QPushButton *>("house_102"));
+}
+
+TEST_F(BoardTest, CheckInForAnAvailableRoomAssignsExactlyThatRoom) {
+  const QString today = stay("", day(0), day(2)); // a double
+  openBoard();
+  tapRoom("201"); // a single
+  button(panel(), "تسجيل دخول نزيل لهذه الغرفة")->click();
+  settle();
+  EXPECT_FALSE(overlay());
+  auto *d = screen->findChild<QDialog *>("pickReservation");
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(texts(d).contains("الغرفة المختارة: 201 (مفردة)"));
+  button(d, "اختيار")->click();
+  EXPECT_EQ(toastText(), "تم تسجيل دخول ضيف في الغرفة 201");
+  waitUntil([&] { return doc("hotel_rooms", "r201").value("status") == "occupied"; });
+  EXPECT_EQ(doc("hotel_stays", today).value("room_id"), "r201");
+  EXPECT_EQ(doc("hotel_stays", today).value("status"), "in_house");
+  writesDone();
+}
+
+TEST_F(BoardTest, MoveOpensTheStayEditOnItsRoomChange) {
+  room("r101", "101", "t-double", 1, "occupied");
+  stay("r101", day(-1), day(2), "in_house");
+  openBoard();
+  tapRoom("101");
+  button(panel(), "نقل لغرفة أخرى")->click();
+  EXPECT_TRUE(waitUntil([&] { return screen->findChild<StayEditDialog *>() != nullptr; }));
+  auto *edit = screen->findChild<StayEditDialog *>();
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->state().mode, "room");
+  edit->reject();
+  settle();
+}
+
+TEST_F(BoardTest, ArrivalsCheckInByTheirRoomOrThroughTheAssignDialog) {
+  room("r102", "102", "t-double", 1, "reserved");
+  const QString withRoom = stay("r102", day(0), day(2));
+  stay("", day(0), day(3));
+  stay("", day(1), day(3)); // tomorrow: not an arrival of today
+  openBoard();
+  const BoardEnv env = BoardEnv::of([&] {
+    PageContext ctx;
+    ctx.host = screen.get();
+    return ctx;
+  }());
+  std::unique_ptr<QWidget> list(arrivalsList(env));
+  const QStringList shown = texts(list.get());
+  EXPECT_TRUE(shown.contains("مزدوجة · غرفة 102 · 2 ليلة"));
+  EXPECT_TRUE(shown.contains("مزدوجة · غرفة غير معيّنة · 3 ليلة"));
+  // The check-in button of the row that reads `where`.
+  const auto goOf = [&](const QString &where) -> QPushButton * {
+    for (QPushButton *b : list->findChildren<QPushButton *>())
+      for (const QString &t : texts(b->parentWidget()))
+        if (t.contains(where)) return b;
+    return nullptr;
+  };
+  ASSERT_EQ(list->findChildren<QPushButton *>().size(), 2);
+  goOf("غرفة غير معيّنة")->click(); // no room yet: the assign dialog
+  settle();
+  EXPECT_TRUE(screen->findChild<QDialog *>("assignRoom"));
+  goOf("غرفة 102")->click();
+  EXPECT_EQ(toastText(), "تم تسجيل دخول ضيف");
+  waitUntil([&] { return doc("hotel_stays", withRoom).value("status") == "in_house"; });
+  EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), "occupied");
+  delete screen->findChild<QDialog *>("assignRoom");
+}
