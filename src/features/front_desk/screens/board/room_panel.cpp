@@ -178,10 +178,12 @@ void RoomPanel::buildRoom(const HsRoom &room) {
     g->setContentsMargins(14, 12, 14, 12);
     g->setSpacing(4);
     g->addWidget(hsv::bold(guest->guest));
-    g->addWidget(small(guest->phone + QLatin1Char('\n') + hsDayLong(guest->inDay) +
-                       QStringLiteral(" ← ") + hsDayLong(guest->outDay) + QStringLiteral(" (") +
-                       nightsOf(*guest) + QStringLiteral(")") + QLatin1Char('\n') +
-                       QStringLiteral("المصدر: ") +
+    // The number keeps its own left-to-right order inside the right-to-left lines.
+    const QString phone =
+        guest->phone.isEmpty() ? QString() : QChar(0x2066) + guest->phone + QChar(0x2069);
+    g->addWidget(small(phone + QLatin1Char('\n') + hsDayLong(guest->inDay) + QStringLiteral(" ← ") +
+                       hsDayLong(guest->outDay) + QStringLiteral(" (") + nightsOf(*guest) +
+                       QStringLiteral(")") + QLatin1Char('\n') + QStringLiteral("المصدر: ") +
                        (guest->platform ? QStringLiteral("زنتافو") : QStringLiteral("داخلي"))));
     auto *money = new QHBoxLayout;
     auto *paid = new QLabel(QStringLiteral("المدفوع ") + hsMoney(guest->paid));

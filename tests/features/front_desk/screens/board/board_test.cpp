@@ -233,6 +233,7 @@ TEST_F(BoardTest, GuestBoxShowsWhatIsLeftToPay) {
   for (const Case &k : cases) {
     Row r = doc("hotel_stays", stay("r101", day(-1), day(1), "in_house", 300));
     r.insert("paid", k.paid);
+    r.insert("guest_phone", "+218910000000");
     put("hotel_stays", r);
     ids << r.value("id").toString();
     openBoard();
@@ -241,6 +242,11 @@ TEST_F(BoardTest, GuestBoxShowsWhatIsLeftToPay) {
     ASSERT_TRUE(panel());
     const QString shown = panel()->findChild<QLabel *>("guestBalance")->text();
     EXPECT_TRUE(shown.startsWith(QString::fromUtf8(k.state))) << shown.toStdString();
+    // The telephone keeps its "+" in front inside the right-to-left box.
+    QStringList lines;
+    for (const QLabel *l : panel()->findChildren<QLabel *>())
+      lines << l->text().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QChar(0x2066) + QString("+218910000000") + QChar(0x2069)));
     overlay()->dismiss();
     screen.reset();
     LocalDb::remove("hotel_stays", ids.last());
