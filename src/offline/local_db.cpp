@@ -151,7 +151,7 @@ bool storeMeta(SqliteDb &db, const QString &key, const std::optional<QString> &v
 QRecursiveMutex g_apartLock;
 QSet<QString> g_apartTables; // written apart, their decoded documents not yet dropped
 bool g_apartHistory = false; // the history must start again
-quint64 g_opens = 0;         // store openings, to notice a reopen during a write apart
+std::atomic<quint64> g_opens{0}; // store openings, to notice a reopen during a write apart
 
 // ---- Decoded documents ----
 // Reading a document means opening (sealed tables) and parsing it, so the
@@ -1116,7 +1116,7 @@ QCoro::Task<void> LocalDb::writeApart(std::function<void(Writer &)> fn) {
       const QMutexLocker lock(&g_apartLock);
       // The store was opened again meanwhile (a backup restored): this file is
       // no longer the replica.
-      if (g_opens != opens || g_dbPath != path)
+      if (g_opens != opens)
         throw SqliteError(SQLITE_ABORT, QStringLiteral("local database reopened"));
       db.exec(QStringLiteral("COMMIT"));
       g_apartTables.unite(writer.tables());
@@ -1188,6 +1188,7 @@ void LocalDb::reopen() {
 }
 
 void LocalDb::close() {
+  ++g_opens; // a write apart still running no longer writes to the store
   g_db.close();
   dropCache();
 }
