@@ -5,6 +5,7 @@
 
 #include "features/accounting/hotel_accounting_service.h"
 #include "offline/local_db.h"
+#include "offline/offline_client.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -128,52 +129,75 @@ void BM_BooksFetch(benchmark::State &state) {
 }
 BENCHMARK(BM_BooksFetch)->Unit(benchmark::kMillisecond);
 
-// The same documents of the four tables read and parsed straight from SQLite.
-void BM_BooksRawSqliteRead(benchmark::State &state) {
+// The four reads of fetch through the local client alone, without the records.
+void BM_BooksStoreQueries(benchmark::State &state) {
   books();
+  const auto reads = []() -> QCoro::Task<qsizetype> {
+    const OfflineClient &c = OfflineClient::instance();
+    const LocalQuery settings =
+        c.from("hotel_system_settings").eq("provider_id", kHotel).maybeSingle();
+    const LocalQuery accounts = c.from("hotel_accounts").eq("provider_id", kHotel).order("code");
+    const LocalQuery entries = c.from("hotel_journal_entries").eq("provider_id", kHotel);
+    const LocalQuery lines = c.from("hotel_journal_lines").eq("provider_id", kHotel);
+    qsizetype n = (co_await settings).rows().size();
+    n += (co_await accounts).rows().size();
+    n += (co_await entries).rows().size();
+    n += (co_await lines).rows().size();
+    co_return n;
+  };
+  for (auto _ : state)
+    state.counters["docs"] = double(QCoro::waitFor(reads()));
+}
+BENCHMARK(BM_BooksStoreQueries)->Unit(benchmark::kMillisecond);
+
+const char *const kBooksSql = "SELECT json FROM docs WHERE tbl IN ('hotel_system_settings', "
+                              "'hotel_accounts', 'hotel_journal_entries', 'hotel_journal_lines')";
+
+// Steps through the statement (with its one text parameter, when given) on a
+// read-only connection of its own, parsing each document when asked.
+void rawRead(benchmark::State &state, const char *sql, const QByteArray &bound, bool parse) {
   sqlite3 *db = nullptr;
   sqlite3_open_v2(LocalDb::dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-  const char *sql = "SELECT json FROM docs WHERE tbl IN ('hotel_system_settings', "
-                    "'hotel_accounts', 'hotel_journal_entries', 'hotel_journal_lines')";
   for (auto _ : state) {
     sqlite3_stmt *stmt = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    qint64 n = 0;
+    if (!bound.isEmpty())
+      sqlite3_bind_text(stmt, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+    qint64 n = 0, bytes = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
       const int size = sqlite3_column_bytes(stmt, 0);
-      benchmark::DoNotOptimize(QJsonDocument::fromJson(QByteArray::fromRawData(text, size)));
+      if (parse)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(QByteArray::fromRawData(text, size)));
       ++n;
+      bytes += size;
     }
     sqlite3_finalize(stmt);
     state.counters["docs"] = double(n);
+    state.counters["MB"] = double(bytes) / 1e6;
   }
   sqlite3_close(db);
+}
+
+// The same documents' texts straight from SQLite, not parsed.
+void BM_BooksRawSqliteScan(benchmark::State &state) {
+  books();
+  rawRead(state, kBooksSql, {}, false);
+}
+BENCHMARK(BM_BooksRawSqliteScan)->Unit(benchmark::kMillisecond);
+
+// The same documents of the four tables read and parsed straight from SQLite.
+void BM_BooksRawSqliteRead(benchmark::State &state) {
+  books();
+  rawRead(state, kBooksSql, {}, true);
 }
 BENCHMARK(BM_BooksRawSqliteRead)->Unit(benchmark::kMillisecond);
 
 // The lines of the busiest account, read and parsed straight from SQLite.
 void BM_BooksRawSqliteLedgerLines(benchmark::State &state) {
   const QByteArray like = "%\"account_id\":\"" + books().cashId.toUtf8() + "\"%";
-  sqlite3 *db = nullptr;
-  sqlite3_open_v2(LocalDb::dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-  for (auto _ : state) {
-    sqlite3_stmt *stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT json FROM docs WHERE tbl = 'hotel_journal_lines' AND json LIKE ?",
-                       -1, &stmt, nullptr);
-    sqlite3_bind_text(stmt, 1, like.constData(), int(like.size()), SQLITE_STATIC);
-    qint64 n = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-      const int size = sqlite3_column_bytes(stmt, 0);
-      benchmark::DoNotOptimize(QJsonDocument::fromJson(QByteArray::fromRawData(text, size)));
-      ++n;
-    }
-    sqlite3_finalize(stmt);
-    state.counters["lines"] = double(n);
-  }
-  sqlite3_close(db);
+  rawRead(state, "SELECT json FROM docs WHERE tbl = 'hotel_journal_lines' AND json LIKE ?", like,
+          true);
 }
 BENCHMARK(BM_BooksRawSqliteLedgerLines)->Unit(benchmark::kMillisecond);
 

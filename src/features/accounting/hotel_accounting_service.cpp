@@ -318,9 +318,22 @@ QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
   QHash<QString, qsizetype> at;
   at.reserve(entries.size());
   books.entries.reserve(entries.size());
+  // Every entry of a status or source shares one text, which the statements
+  // then read from the cache instead of one place in memory per entry.
+  QHash<QString, QString> words;
+  const auto shared = [&words](QString &text) {
+    const auto it = words.constFind(text);
+    if (it != words.constEnd())
+      text = *it;
+    else
+      words.insert(text, text);
+  };
   for (const Row &r : entries) {
-    books.entries.append(entryOf(r));
-    at.insert(books.entries.constLast().id, books.entries.size() - 1);
+    HEntry e = entryOf(r);
+    shared(e.status);
+    shared(e.refType);
+    at.insert(e.id, books.entries.size());
+    books.entries.append(std::move(e));
   }
   const QString entryId = QStringLiteral("entry_id");
   const QString accountId = QStringLiteral("account_id");

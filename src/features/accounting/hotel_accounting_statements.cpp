@@ -9,12 +9,16 @@
 
 namespace {
 
+// Asked of every entry on every walk: compared as UTF-16 views, which is a
+// plain memory compare, after the cheap length check.
 bool counted(const HEntry &e) {
-  return e.status == QLatin1String("posted") || e.status == QLatin1String("reversed");
+  const QStringView s = e.status;
+  return (s.size() == 6 && s == u"posted") || (s.size() == 8 && s == u"reversed");
 }
 
 bool isYearClose(const HEntry &e) {
-  return e.refType == QLatin1String("year_close");
+  const QStringView s = e.refType;
+  return s.size() == 10 && s == u"year_close";
 }
 
 // Every counted line, in journal order, of the entries dated within the
@@ -156,7 +160,7 @@ QList<LedgerRow> HotelAccountingService::ledger(const AcctBundle &books, const H
   }
   for (const auto &[e, l] : moved) {
     balance += moves(*l);
-    rows << LedgerRow{*e, l->debit, l->credit, balance};
+    rows.append(LedgerRow{*e, l->debit, l->credit, balance});
   }
   return rows;
 }
