@@ -1,0 +1,254 @@
+// The books of five years (400 accounts, 60,000 entries, 200,000 lines) in the
+// replica: loading them (fetch), the statements on the loaded books and the
+// ledger of the busiest account, beside raw SQLite reads of the same rows.
+#include "hotel/bench_hotel.h"
+
+#include "features/accounting/hotel_accounting_service.h"
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kHotel = BenchHotel::kHotel;
+constexpr int kAccounts = 400;
+constexpr int kEntries = 60'000;
+constexpr int kLines = 200'000;
+const QDate kFirstDay(2021, 1, 1);
+const QDate kLastDay(2025, 12, 31);
+
+QString uuid() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+struct Books {
+  QString cashId; // the busiest account: on every third line
+  int lines = 0;
+};
+
+// Stored once per run in the benchmark hotel's replica, beside its front desk.
+const Books &books() {
+  static const Books made = [] {
+    BenchHotel::oneYear();
+    Books b;
+    QRandomGenerator rnd(11);
+    const char *types[] = {"asset", "liab", "equity", "rev", "exp"};
+    QList<std::pair<QString, Row>> accounts;
+    QStringList ids;
+    for (int i = 0; i < kAccounts; ++i) {
+      const int t = i * 5 / kAccounts;
+      // Expense codes spread over cost of sales (506x), fees (504x) and the rest.
+      const QString code = QString::number((t + 1) * 1000 + (t == 4 ? 10 * (i % 10) : 0) + i);
+      const QString id = uuid();
+      ids << id;
+      accounts.append({id, Row{{"id", id},
+                               {"provider_id", kHotel},
+                               {"code", code},
+                               {"name", QStringLiteral("حساب %1").arg(code)},
+                               {"type", types[t]},
+                               {"parent_id", QJsonValue()},
+                               {"is_group", false},
+                               {"is_contra", t == 3 && i % 40 == 0},
+                               {"is_active", true},
+                               {"is_system", i < 60},
+                               {"created_at", "2021-01-01T00:00:00Z"}}});
+    }
+    b.cashId = ids[1];
+    QList<std::pair<QString, Row>> entries;
+    QList<std::pair<QString, Row>> lines;
+    const qint64 days = kFirstDay.daysTo(kLastDay) + 1;
+    for (int e = 0; e < kEntries; ++e) {
+      const QString id = uuid();
+      const QDate date = kFirstDay.addDays(e * days / kEntries);
+      const bool numbered = e % 50 != 0;
+      entries.append({id, Row{{"id", id},
+                              {"provider_id", kHotel},
+                              {"entry_no", numbered ? QJsonValue(e + 1) : QJsonValue()},
+                              {"entry_date", date.toString(Qt::ISODate)},
+                              {"description", QStringLiteral("قيد آلي %1").arg(e)},
+                              {"ref_type", e % 7 == 0 ? "manual" : "payment"},
+                              {"status", e % 97 == 0 ? "draft" : "posted"},
+                              {"reverses_entry_id", QJsonValue()},
+                              {"created_at", date.toString(Qt::ISODate) + "T10:00:00Z"}}});
+      // Two entries of three lines for every one of four: 200,000 lines.
+      const int n = e % 3 == 2 ? 4 : 3;
+      const double amount = double(rnd.bounded(1, 500'000)) / 1000.0;
+      for (int k = 0; k < n; ++k) {
+        const QString account = k == 0 ? b.cashId : ids[rnd.bounded(kAccounts)];
+        const double share = k == 0 ? amount : amount / (n - 1);
+        const QString lid = uuid();
+        lines.append({lid, Row{{"id", lid},
+                               {"provider_id", kHotel},
+                               {"entry_id", id},
+                               {"account_id", account},
+                               {"debit", k == 0 ? share : 0.0},
+                               {"credit", k == 0 ? 0.0 : share},
+                               {"note", QJsonValue()},
+                               {"created_at", date.toString(Qt::ISODate) + "T10:00:00Z"}}});
+      }
+    }
+    b.lines = int(lines.size());
+    LocalDb::replaceTable("hotel_accounts", accounts);
+    LocalDb::replaceTable("hotel_journal_entries", entries);
+    LocalDb::replaceTable("hotel_journal_lines", lines);
+    LocalDb::put("hotel_system_settings", kHotel,
+                 Row{{"provider_id", kHotel}, {"accounting_start", "2021-01-01"}});
+    return b;
+  }();
+  return made;
+}
+
+const AcctBundle &loaded() {
+  static const AcctBundle b = [] {
+    books();
+    return QCoro::waitFor(HotelAccountingService::fetch(kHotel));
+  }();
+  return b;
+}
+
+void sizes(benchmark::State &state) {
+  state.counters["accounts"] = double(loaded().accounts.size());
+  state.counters["entries"] = double(loaded().entries.size());
+  state.counters["lines"] = double(books().lines);
+}
+
+void BM_BooksFetch(benchmark::State &state) {
+  books();
+  for (auto _ : state) {
+    const AcctBundle b = QCoro::waitFor(HotelAccountingService::fetch(kHotel));
+    benchmark::DoNotOptimize(b.entries.size());
+  }
+  sizes(state);
+}
+BENCHMARK(BM_BooksFetch)->Unit(benchmark::kMillisecond);
+
+// The four reads of fetch through the local client alone, without the records.
+void BM_BooksStoreQueries(benchmark::State &state) {
+  books();
+  const auto reads = []() -> QCoro::Task<qsizetype> {
+    const OfflineClient &c = OfflineClient::instance();
+    const LocalQuery settings =
+        c.from("hotel_system_settings").eq("provider_id", kHotel).maybeSingle();
+    const LocalQuery accounts = c.from("hotel_accounts").eq("provider_id", kHotel).order("code");
+    const LocalQuery entries = c.from("hotel_journal_entries").eq("provider_id", kHotel);
+    const LocalQuery lines = c.from("hotel_journal_lines").eq("provider_id", kHotel);
+    qsizetype n = (co_await settings).rows().size();
+    n += (co_await accounts).rows().size();
+    n += (co_await entries).rows().size();
+    n += (co_await lines).rows().size();
+    co_return n;
+  };
+  for (auto _ : state)
+    state.counters["docs"] = double(QCoro::waitFor(reads()));
+}
+BENCHMARK(BM_BooksStoreQueries)->Unit(benchmark::kMillisecond);
+
+const char *const kBooksSql = "SELECT json FROM docs WHERE tbl IN ('hotel_system_settings', "
+                              "'hotel_accounts', 'hotel_journal_entries', 'hotel_journal_lines')";
+
+// Steps through the statement (with its one text parameter, when given) on a
+// read-only connection of its own, parsing each document when asked.
+void rawRead(benchmark::State &state, const char *sql, const QByteArray &bound, bool parse) {
+  sqlite3 *db = nullptr;
+  sqlite3_open_v2(LocalDb::dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (!bound.isEmpty())
+      sqlite3_bind_text(stmt, 1, bound.constData(), int(bound.size()), SQLITE_STATIC);
+    qint64 n = 0, bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+      const int size = sqlite3_column_bytes(stmt, 0);
+      if (parse)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(QByteArray::fromRawData(text, size)));
+      ++n;
+      bytes += size;
+    }
+    sqlite3_finalize(stmt);
+    state.counters["docs"] = double(n);
+    state.counters["MB"] = double(bytes) / 1e6;
+  }
+  sqlite3_close(db);
+}
+
+// The same documents' texts straight from SQLite, not parsed.
+void BM_BooksRawSqliteScan(benchmark::State &state) {
+  books();
+  rawRead(state, kBooksSql, {}, false);
+}
+BENCHMARK(BM_BooksRawSqliteScan)->Unit(benchmark::kMillisecond);
+
+// The same documents of the four tables read and parsed straight from SQLite.
+void BM_BooksRawSqliteRead(benchmark::State &state) {
+  books();
+  rawRead(state, kBooksSql, {}, true);
+}
+BENCHMARK(BM_BooksRawSqliteRead)->Unit(benchmark::kMillisecond);
+
+// The lines of the busiest account, read and parsed straight from SQLite.
+void BM_BooksRawSqliteLedgerLines(benchmark::State &state) {
+  const QByteArray like = "%\"account_id\":\"" + books().cashId.toUtf8() + "\"%";
+  rawRead(state, "SELECT json FROM docs WHERE tbl = 'hotel_journal_lines' AND json LIKE ?", like,
+          true);
+}
+BENCHMARK(BM_BooksRawSqliteLedgerLines)->Unit(benchmark::kMillisecond);
+
+void BM_BooksTrialBalance(benchmark::State &state) {
+  const AcctBundle &b = loaded();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(HotelAccountingService::trialBalance(b).size());
+  sizes(state);
+}
+BENCHMARK(BM_BooksTrialBalance)->Unit(benchmark::kMillisecond);
+
+void BM_BooksIncomeStatement(benchmark::State &state) {
+  const AcctBundle &b = loaded();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        HotelAccountingService::incomeStatement(b, QDate(2025, 1, 1), kLastDay).net);
+  sizes(state);
+}
+BENCHMARK(BM_BooksIncomeStatement)->Unit(benchmark::kMillisecond);
+
+void BM_BooksBalanceSheet(benchmark::State &state) {
+  const AcctBundle &b = loaded();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(HotelAccountingService::balanceSheet(b, kLastDay).aTotal);
+  sizes(state);
+}
+BENCHMARK(BM_BooksBalanceSheet)->Unit(benchmark::kMillisecond);
+
+void BM_BooksDetailedProfit(benchmark::State &state) {
+  const AcctBundle &b = loaded();
+  const QDate start(2025, 1, 1);
+  const DateRange prev = HotelAccountingService::previousRange(start, kLastDay);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        HotelAccountingService::detailedProfit(b, start, kLastDay, prev.start, prev.end)
+            .netProfit(false));
+  sizes(state);
+}
+BENCHMARK(BM_BooksDetailedProfit)->Unit(benchmark::kMillisecond);
+
+// The ledger of the account on every entry, from the start of the last year.
+void BM_BooksLedgerBusyAccount(benchmark::State &state) {
+  const AcctBundle &b = loaded();
+  const HAccount cash = *b.byId(books().cashId);
+  qsizetype rows = 0;
+  for (auto _ : state) {
+    rows = HotelAccountingService::ledger(b, cash, QDate(2025, 1, 1)).size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_BooksLedgerBusyAccount)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,587 @@
+#include "features/accounting/hotel_accounting_service.h"
+
+#include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/service_values.h"
+#include "offline/offline_client.h"
+#include "platform/backend/backend_error.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QString kAccounts = QStringLiteral("hotel_accounts");
+const QString kEntries = QStringLiteral("hotel_journal_entries");
+const QString kLines = QStringLiteral("hotel_journal_lines");
+const QString kSettings = QStringLiteral("hotel_system_settings");
+const QString kPid = QStringLiteral("provider_id");
+const QString kId = QStringLiteral("id");
+const QString kStatus = QStringLiteral("status");
+
+// An unnumbered entry follows every numbered one of its day.
+constexpr qint64 kNoNumber = qint64(1) << 40;
+
+// The last lock date each hotel's books were known to have on this device.
+QHash<QString, std::optional<QDate>> g_locks;
+
+LocalQuery from(const QString &table) {
+  return OfflineClient::instance().from(table);
+}
+
+[[noreturn]] void malformed(const QString &table, const char *column) {
+  throw sv::FormatError(
+      QStringLiteral("%1: %2 is missing or malformed").arg(table, QLatin1String(column)));
+}
+
+QString requiredText(const Row &r, const QString &table, const char *column) {
+  const QJsonValue v = r.value(QLatin1String(column));
+  if (v.isNull() || v.isUndefined()) malformed(table, column);
+  const QString t = sv::text(v);
+  if (t.isEmpty() && !v.isString()) malformed(table, column);
+  return t;
+}
+
+std::optional<QString> optionalText(const QJsonValue &v) {
+  if (v.isNull() || v.isUndefined()) return std::nullopt;
+  return sv::text(v);
+}
+
+bool flag(const QJsonValue &v, bool whenNull) {
+  if (v.isNull() || v.isUndefined()) return whenNull;
+  if (v.isBool()) return v.toBool();
+  if (v.isDouble()) return v.toDouble() != 0;
+  const QString t = v.toString();
+  return t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1");
+}
+
+// Decimal text read exactly: digits with an optional sign and point, rounded
+// to thousandths half away from zero.
+std::optional<qint64> decimalText(const QString &text) {
+  const QString s = text.trimmed();
+  qsizetype i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) negative = s[i++] == u'-';
+  qint64 whole = 0;
+  int digits = 0;
+  for (; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i, ++digits) {
+    if (whole > 9'000'000'000'000LL) return std::nullopt;
+    whole = whole * 10 + (s[i].unicode() - u'0');
+  }
+  qint64 fraction = 0;
+  int places = 0;
+  bool roundUp = false;
+  if (i < s.size() && s[i] == u'.') {
+    for (++i; i < s.size() && s[i].isDigit() && s[i].unicode() < 128; ++i, ++places) {
+      const int d = s[i].unicode() - u'0';
+      if (places < 3)
+        fraction = fraction * 10 + d;
+      else if (places == 3)
+        roundUp = d >= 5;
+    }
+  }
+  if (i != s.size() || digits + places == 0) return std::nullopt;
+  for (int p = places; p < 3; ++p)
+    fraction *= 10;
+  const qint64 m = whole * 1000 + fraction + (roundUp ? 1 : 0);
+  return negative ? -m : m;
+}
+
+// A line amount: a number or decimal text in currency units; null is 0.
+qint64 amountOf(const Row &r, const char *column) {
+  const QJsonValue v = r.value(QLatin1String(column));
+  if (v.isNull() || v.isUndefined()) return 0;
+  if (v.isDouble()) {
+    const double x = v.toDouble();
+    if (!std::isfinite(x)) malformed(kLines, column);
+    return toMillis(x);
+  }
+  if (v.isString())
+    if (const auto m = decimalText(v.toString())) return *m;
+  malformed(kLines, column);
+}
+
+QDate dateOf(const QJsonValue &v, const QString &table, const char *column) {
+  const auto d = sv::date(v);
+  if (!d) malformed(table, column);
+  return *d;
+}
+
+HEntry entryOf(const Row &r) {
+  HEntry e;
+  e.id = requiredText(r, kEntries, "id");
+  const QJsonValue no = r.value(QLatin1String("entry_no"));
+  if (no.isDouble())
+    e.entryNo = qint64(std::trunc(no.toDouble()));
+  else if (no.isString())
+    e.entryNo = sv::i(no);
+  e.date = dateOf(r.value(QLatin1String("entry_date")), kEntries, "entry_date");
+  e.description = optionalText(r.value(QLatin1String("description"))).value_or(QString());
+  if (auto t = optionalText(r.value(QLatin1String("ref_type")))) e.refType = *t;
+  if (auto t = optionalText(r.value(kStatus))) e.status = *t;
+  e.reversesEntryId = optionalText(r.value(QLatin1String("reverses_entry_id")));
+  return e;
+}
+
+bool isOffline(const std::exception_ptr &error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const BackendError &e) {
+    return e.code == OfflineClient::kOfflineCode;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Arguments are taken by reference and awaited at once by every caller: no
+// class temporary may sit in a co_await expression (GCC 12).
+QCoro::Task<QJsonValue> rpc(const char *name, const QJsonObject &params) {
+  const QString procedure = QString::fromLatin1(name);
+  co_return co_await OfflineClient::instance().rpc(procedure, params);
+}
+
+// --- What the device checks before writing the books itself ---
+
+QCoro::Task<void> requireBooksRight(const QString &pid) {
+  QJsonObject params;
+  params.insert(QStringLiteral("pid"), pid);
+  params.insert(QStringLiteral("perm"), QStringLiteral("acct"));
+  const QJsonValue granted = co_await rpc("hotel_can", params);
+  if (granted != QJsonValue(true))
+    throw BackendError(QStringLiteral("ليست لديك صلاحية على الحسابات."), QStringLiteral("42501"));
+}
+
+void requireOpenDate(const QString &pid, const QDate &date) {
+  const std::optional<QDate> lock = g_locks.value(pid);
+  if (lock && date <= *lock)
+    sv::refuse(
+        QStringLiteral("الدفاتر مقفلة حتى %1: لا تُقبل قيود أو مصروفات بتاريخ قبله أو يساويه.")
+            .arg(sv::d(*lock)));
+}
+
+QJsonValue noteValue(const HLine &l) {
+  return l.note ? QJsonValue(*l.note) : QJsonValue();
+}
+
+QList<HLine> nonZero(const QList<HLine> &lines) {
+  QList<HLine> kept;
+  for (const HLine &l : lines)
+    if (l.debit > 0 || l.credit > 0) kept << l;
+  return kept;
+}
+
+QString newId() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The entry, its lines and (posted) its status change, in that order in the
+// outbox so the backend has the whole draft before it is posted; all of it is
+// stored with `after` in one transaction, or none of it.
+QList<LocalQuery> offlineCreate(const QString &pid, const QDate &date, const QString &description,
+                                const QList<HLine> &lines, bool post, const QString &refType,
+                                const std::optional<QString> &reverses) {
+  const QString id = newId();
+  Row entry;
+  entry.insert(kId, id);
+  entry.insert(kPid, pid);
+  entry.insert(QStringLiteral("entry_date"), sv::d(date));
+  entry.insert(QStringLiteral("description"), description);
+  entry.insert(QStringLiteral("ref_type"), refType);
+  entry.insert(kStatus, QStringLiteral("draft"));
+  entry.insert(QStringLiteral("reverses_entry_id"),
+               reverses ? QJsonValue(*reverses) : QJsonValue());
+  QList<LocalQuery> writes{from(kEntries).insert(entry)};
+  for (const HLine &l : lines) {
+    Row line;
+    line.insert(kId, newId());
+    line.insert(QStringLiteral("entry_id"), id);
+    line.insert(kPid, pid);
+    line.insert(QStringLiteral("account_id"), l.accountId);
+    line.insert(QStringLiteral("debit"), millisText(l.debit));
+    line.insert(QStringLiteral("credit"), millisText(l.credit));
+    line.insert(QStringLiteral("note"), noteValue(l));
+    writes << from(kLines).insert(line);
+  }
+  if (post) {
+    Row posted;
+    posted.insert(kStatus, QStringLiteral("posted"));
+    writes << from(kEntries).update(posted).eq(kId, id);
+  }
+  return writes;
+}
+
+QCoro::Task<std::optional<Row>> rowById(const QString &table, const QString &id) {
+  const LocalQuery q = from(table).eq(kId, id).maybeSingle();
+  const QueryResult found = co_await q;
+  co_return found.maybeRow();
+}
+
+QString pidOf(const std::optional<Row> &row) {
+  return row ? sv::text(row->value(kPid)) : QString();
+}
+
+std::optional<QDateTime> readDateTime(const QJsonValue &v) {
+  if (v.isNull() || v.isUndefined()) return std::nullopt;
+  const QString t = sv::text(v);
+  QDateTime at = QDateTime::fromString(t, Qt::ISODateWithMs);
+  if (!at.isValid()) at = QDateTime::fromString(t, Qt::ISODate);
+  if (at.isValid()) return at.timeSpec() == Qt::LocalTime ? at : at.toLocalTime();
+  if (const auto d = sv::date(QJsonValue(t))) return QDateTime(*d, QTime(0, 0));
+  return std::nullopt;
+}
+
+QString textOr(const QJsonValue &v, const QString &fallback) {
+  if (v.isNull() || v.isUndefined()) return fallback;
+  return sv::text(v);
+}
+
+} // namespace
+
+// --- Records ---
+
+bool HAccount::debitNature() const {
+  const bool debitType = type == QLatin1String("asset") || type == QLatin1String("exp");
+  return debitType != isContra;
+}
+
+HAccount HAccount::fromRow(const Row &row) {
+  HAccount a;
+  a.id = requiredText(row, kAccounts, "id");
+  a.code = requiredText(row, kAccounts, "code");
+  a.name = requiredText(row, kAccounts, "name");
+  a.type = requiredText(row, kAccounts, "type");
+  a.parentId = optionalText(row.value(QLatin1String("parent_id")));
+  a.isGroup = flag(row.value(QLatin1String("is_group")), false);
+  a.isContra = flag(row.value(QLatin1String("is_contra")), false);
+  a.isActive = flag(row.value(QLatin1String("is_active")), true);
+  a.isSystem = flag(row.value(QLatin1String("is_system")), false);
+  return a;
+}
+
+qint64 HEntry::total() const {
+  qint64 sum = 0;
+  for (const HLine &l : lines)
+    sum += l.debit;
+  return sum;
+}
+
+const HAccount *AcctBundle::byId(const QString &id) const {
+  for (const HAccount &a : accounts)
+    if (a.id == id) return &a;
+  return nullptr;
+}
+
+const HAccount *AcctBundle::byCode(const QString &code) const {
+  for (const HAccount &a : accounts)
+    if (a.code == code) return &a;
+  return nullptr;
+}
+
+QString millisText(qint64 millis) {
+  const quint64 m = millis < 0 ? 0 - quint64(millis) : quint64(millis);
+  return QString::asprintf("%s%llu.%03llu", millis < 0 ? "-" : "", m / 1000, m % 1000);
+}
+
+// --- Loading ---
+
+QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
+  AcctBundle books;
+  const LocalQuery settingsQuery = from(kSettings).eq(kPid, pid).maybeSingle();
+  const QueryResult settingsRow = co_await settingsQuery;
+  const auto settings = settingsRow.maybeRow();
+  if (settings) {
+    const QJsonValue start = settings->value(QLatin1String("accounting_start"));
+    if (!start.isNull() && !start.isUndefined())
+      books.start = dateOf(start, kSettings, "accounting_start");
+  }
+
+  const QString code = QStringLiteral("code");
+  const LocalQuery accountsQuery = from(kAccounts).eq(kPid, pid).order(code);
+  const Rows accounts = co_await accountsQuery;
+  const LocalQuery entriesQuery = from(kEntries).eq(kPid, pid);
+  const Rows entries = co_await entriesQuery;
+  const LocalQuery linesQuery = from(kLines).eq(kPid, pid);
+  const Rows lines = co_await linesQuery;
+
+  // Lines share their account's id text: the statements find accounts by it.
+  QHash<QString, QString> accountIds;
+  accountIds.reserve(accounts.size());
+  for (const Row &r : accounts) {
+    const QString id = sv::text(r.value(kId));
+    accountIds.insert(id, id);
+  }
+  QHash<QString, qsizetype> at;
+  at.reserve(entries.size());
+  books.entries.reserve(entries.size());
+  // Every entry of a status or source shares one text, which the statements
+  // then read from the cache instead of one place in memory per entry.
+  QHash<QString, QString> words;
+  const auto shared = [&words](QString &text) {
+    const auto it = words.constFind(text);
+    if (it != words.constEnd())
+      text = *it;
+    else
+      words.insert(text, text);
+  };
+  for (const Row &r : entries) {
+    HEntry e = entryOf(r);
+    shared(e.status);
+    shared(e.refType);
+    at.insert(e.id, books.entries.size());
+    books.entries.append(std::move(e));
+  }
+  const QString entryId = QStringLiteral("entry_id");
+  const QString accountId = QStringLiteral("account_id");
+  const QString note = QStringLiteral("note");
+  for (const Row &r : lines) {
+    const QJsonValue owner = r.value(entryId);
+    if (owner.isNull() || owner.isUndefined()) malformed(kLines, "entry_id");
+    HLine l;
+    l.accountId = requiredText(r, kLines, "account_id");
+    if (const auto id = accountIds.constFind(l.accountId); id != accountIds.constEnd())
+      l.accountId = *id;
+    l.debit = amountOf(r, "debit");
+    l.credit = amountOf(r, "credit");
+    l.note = optionalText(r.value(note));
+    const auto it = at.constFind(sv::text(owner));
+    if (it != at.constEnd()) books.entries[*it].lines.append(std::move(l));
+  }
+  std::stable_sort(books.entries.begin(), books.entries.end(),
+                   [](const HEntry &a, const HEntry &b) {
+                     if (a.date != b.date) return a.date < b.date;
+                     return a.entryNo.value_or(kNoNumber) < b.entryNo.value_or(kNoNumber);
+                   });
+  books.accounts.reserve(accounts.size());
+  for (const Row &r : accounts)
+    books.accounts.append(HAccount::fromRow(r));
+  for (HAccount &a : books.accounts)
+    a.id = accountIds.value(a.id, a.id);
+  co_return books;
+}
+
+QCoro::Task<std::optional<BooksHealth>> HotelAccountingService::health(QString pid) {
+  try {
+    QJsonObject params;
+    params.insert(QStringLiteral("p_pid"), pid);
+    const QJsonValue reply = co_await rpc("hotel_books_health", params);
+    if (!reply.isObject()) co_return std::nullopt;
+    const QJsonObject o = reply.toObject();
+    const auto listOf = [&o](const char *key) -> std::optional<QJsonArray> {
+      const QJsonValue v = o.value(QLatin1String(key));
+      if (v.isNull() || v.isUndefined()) return QJsonArray();
+      if (!v.isArray()) return std::nullopt;
+      return v.toArray();
+    };
+    const auto unclosed = listOf("unclosed");
+    const auto overstays = listOf("overstays");
+    if (!unclosed || !overstays) co_return std::nullopt;
+    BooksHealth h;
+    for (const QJsonValue &v : *unclosed)
+      if (const auto at = readDateTime(v)) h.unclosed << at->date();
+    for (const QJsonValue &v : *overstays) {
+      if (!v.isObject()) co_return std::nullopt;
+      const QJsonObject s = v.toObject();
+      const QString dash = QStringLiteral("—");
+      h.overstays << BooksOverstay{
+          readDateTime(s.value(QLatin1String("check_out"))).value_or(QDateTime::currentDateTime()),
+          textOr(s.value(QLatin1String("guest")), dash),
+          textOr(s.value(QLatin1String("room")), dash)};
+    }
+    if (const auto at = readDateTime(o.value(QLatin1String("locked_until"))))
+      h.lockedUntil = at->date();
+    g_locks.insert(pid, h.lockedUntil);
+    co_return h;
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<void> HotelAccountingService::enable(QString pid, QDate start) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_start"), sv::d(start));
+  co_await rpc("hotel_enable_accounting", params);
+}
+
+// --- Entries and accounts ---
+
+std::optional<QString> HotelAccountingService::validate(const QList<HLine> &lines,
+                                                        const QList<HAccount> &chart) {
+  const QList<HLine> kept = nonZero(lines);
+  if (kept.size() < 2) return QStringLiteral("القيد يحتاج سطرين على الأقل");
+  qint64 debits = 0, credits = 0;
+  for (const HLine &l : kept) {
+    if (l.debit > 0 && l.credit > 0) return QStringLiteral("السطر الواحد إما مدين أو دائن");
+    debits += l.debit;
+    credits += l.credit;
+  }
+  for (const HLine &l : kept) {
+    const auto a = std::find_if(chart.begin(), chart.end(),
+                                [&l](const HAccount &x) { return x.id == l.accountId; });
+    if (a == chart.end()) return QStringLiteral("حساب السطر غير موجود في دليل الحسابات");
+    if (!a->isActive) return QStringLiteral("الحساب غير نشط: ") + a->name;
+    if (a->isGroup) return QStringLiteral("الحساب رئيسي ولا تُسجَّل عليه قيود: ") + a->name;
+  }
+  if (debits != credits)
+    return QStringLiteral("القيد غير متوازن: المدين ") + fmtMillis(debits) +
+           QStringLiteral(" ≠ الدائن ") + fmtMillis(credits);
+  return std::nullopt;
+}
+
+QCoro::Task<void> HotelAccountingService::createEntry(QString pid, QDate date, QString description,
+                                                      QList<HLine> lines, bool post) {
+  QList<HAccount> chart;
+  const LocalQuery chartQuery = from(kAccounts).eq(kPid, pid);
+  const Rows chartRows = co_await chartQuery;
+  for (const Row &r : chartRows)
+    chart << HAccount::fromRow(r);
+  if (const auto problem = validate(lines, chart)) sv::refuse(*problem);
+  const QList<HLine> kept = nonZero(lines);
+  std::exception_ptr failure;
+  try {
+    QJsonArray sent;
+    for (const HLine &l : kept) {
+      QJsonObject line;
+      line.insert(QStringLiteral("account_id"), l.accountId);
+      line.insert(QStringLiteral("debit"), millisText(l.debit));
+      line.insert(QStringLiteral("credit"), millisText(l.credit));
+      line.insert(QStringLiteral("note"), noteValue(l));
+      sent.append(line);
+    }
+    QJsonObject params;
+    params.insert(QStringLiteral("p_pid"), pid);
+    params.insert(QStringLiteral("p_date"), sv::d(date));
+    params.insert(QStringLiteral("p_desc"), description);
+    params.insert(QStringLiteral("p_post"), post);
+    params.insert(QStringLiteral("p_ref_type"), QStringLiteral("manual"));
+    params.insert(QStringLiteral("p_lines"), sent);
+    co_await rpc("hotel_create_entry", params);
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!isOffline(failure)) std::rethrow_exception(failure);
+  co_await requireBooksRight(pid);
+  requireOpenDate(pid, date);
+  LocalQuery::runTogether(
+      offlineCreate(pid, date, description, kept, post, QStringLiteral("manual"), std::nullopt));
+}
+
+QCoro::Task<void> HotelAccountingService::postEntry(QString entryId) {
+  std::exception_ptr failure;
+  try {
+    QJsonObject params;
+    params.insert(QStringLiteral("p_entry"), entryId);
+    co_await rpc("hotel_post_entry", params);
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!isOffline(failure)) std::rethrow_exception(failure);
+  const std::optional<Row> row = co_await rowById(kEntries, entryId);
+  const QString pid = pidOf(row);
+  co_await requireBooksRight(pid);
+  if (row)
+    requireOpenDate(pid, dateOf(row->value(QLatin1String("entry_date")), kEntries, "entry_date"));
+  Row posted;
+  posted.insert(kStatus, QStringLiteral("posted"));
+  const LocalQuery write = from(kEntries).update(posted).eq(kId, entryId);
+  co_await write;
+}
+
+QCoro::Task<void> HotelAccountingService::reverse(QString pid, HEntry entry, QString reason) {
+  std::exception_ptr failure;
+  try {
+    QJsonObject params;
+    params.insert(QStringLiteral("p_entry"), entry.id);
+    params.insert(QStringLiteral("p_reason"), reason);
+    co_await rpc("hotel_reverse_entry", params);
+    co_return;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!isOffline(failure)) std::rethrow_exception(failure);
+  QList<HLine> mirror;
+  for (const HLine &l : entry.lines)
+    mirror << HLine{l.accountId, l.credit, l.debit, l.note};
+  QString description = QStringLiteral("عكس القيد #");
+  if (entry.entryNo) description += QString::number(*entry.entryNo);
+  if (!reason.isEmpty()) description += QStringLiteral(" — ") + reason;
+  const QDate today = QDate::currentDate();
+  co_await requireBooksRight(pid);
+  requireOpenDate(pid, today);
+  QList<LocalQuery> writes =
+      offlineCreate(pid, today, description, mirror, true, QStringLiteral("reversal"), entry.id);
+  Row reversed;
+  reversed.insert(kStatus, QStringLiteral("reversed"));
+  writes << from(kEntries).update(reversed).eq(kId, entry.id);
+  LocalQuery::runTogether(writes);
+}
+
+QCoro::Task<void> HotelAccountingService::deleteDraft(QString entryId) {
+  const std::optional<Row> row = co_await rowById(kEntries, entryId);
+  const QString pid = pidOf(row);
+  co_await requireBooksRight(pid);
+  const QString draft = QStringLiteral("draft");
+  const LocalQuery write = from(kEntries).delete_().eq(kId, entryId).eq(kStatus, draft);
+  co_await write;
+}
+
+QCoro::Task<void> HotelAccountingService::saveAccount(QString pid, AccountEdit account) {
+  co_await requireBooksRight(pid);
+  if (!account.id) {
+    Row row;
+    row.insert(kId, newId());
+    row.insert(kPid, pid);
+    row.insert(QStringLiteral("code"), account.code);
+    row.insert(QStringLiteral("name"), account.name);
+    row.insert(QStringLiteral("type"), account.type);
+    row.insert(QStringLiteral("parent_id"),
+               account.parentId ? QJsonValue(*account.parentId) : QJsonValue());
+    row.insert(QStringLiteral("is_group"), account.isGroup);
+    row.insert(QStringLiteral("is_contra"), account.isContra);
+    const LocalQuery write = from(kAccounts).insert(row);
+    co_await write;
+    co_return;
+  }
+  const std::optional<Row> row = co_await rowById(kAccounts, *account.id);
+  if (row && flag(row->value(QLatin1String("is_system")), false))
+    sv::refuse(QStringLiteral("لا يمكن تعديل حسابات النظام."));
+  Row renamed;
+  renamed.insert(QStringLiteral("name"), account.name);
+  const LocalQuery write = from(kAccounts).update(renamed).eq(kId, *account.id);
+  co_await write;
+}
+
+QCoro::Task<void> HotelAccountingService::setActive(QString accountId, bool active) {
+  const std::optional<Row> row = co_await rowById(kAccounts, accountId);
+  const QString pid = pidOf(row);
+  co_await requireBooksRight(pid);
+  if (!active && row && flag(row->value(QLatin1String("is_system")), false))
+    sv::refuse(QStringLiteral("لا يمكن تعطيل حسابات النظام."));
+  Row values;
+  values.insert(QStringLiteral("is_active"), active);
+  const LocalQuery write = from(kAccounts).update(values).eq(kId, accountId);
+  co_await write;
+}
+
+QCoro::Task<void> HotelAccountingService::lockBooks(QString pid, std::optional<QDate> until) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_until"), until ? QJsonValue(sv::d(*until)) : QJsonValue());
+  co_await rpc("hotel_books_lock", params);
+  g_locks.insert(pid, until);
+}
+
+std::optional<QDate> HotelAccountingService::knownLock(const QString &pid) {
+  return g_locks.value(pid);
+}
+
+void HotelAccountingService::resetForTests() {
+  g_locks.clear();
+}
