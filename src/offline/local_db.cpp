@@ -149,8 +149,8 @@ bool storeMeta(SqliteDb &db, const QString &key, const std::optional<QString> &v
 // from before. Reads never wait on SQLite's write lock (WAL), so neither side
 // waits long.
 QRecursiveMutex g_apartLock;
-QSet<QString> g_apartTables; // written apart, their decoded documents not yet dropped
-bool g_apartHistory = false; // the history must start again
+QSet<QString> g_apartTables;     // written apart, their decoded documents not yet dropped
+bool g_apartHistory = false;     // the history must start again
 std::atomic<quint64> g_opens{0}; // store openings, to notice a reopen during a write apart
 
 // ---- Decoded documents ----
@@ -295,14 +295,18 @@ void remember(const QByteArray &cacheKey, const Row &row, qsizetype jsonSize) {
 
 // The decoded document of a stored text, from memory when it is there; none
 // when it does not open or is no JSON object.
+// A read of more documents than this keeps only its first ones in memory: the
+// rest would only push them out again (a whole year's lines, say).
+constexpr qsizetype kRememberPerRead = 20000;
+
 std::optional<Row> decoded(const QByteArray &prefix, const QByteArray &key,
-                           const QByteArray &stored) {
+                           const QByteArray &stored, bool keep = true) {
   const QByteArray cacheKey = prefix + key;
   if (const Row *known = g_docs.object(cacheKey)) return *known;
   const auto json = LocalDb::unseal(stored);
   if (!json) return std::nullopt;
   auto row = JsonText::decodeObject(*json);
-  if (row) remember(cacheKey, *row, json->size());
+  if (row && keep) remember(cacheKey, *row, json->size());
   return row;
 }
 
@@ -386,7 +390,7 @@ Rows wholeTable(const QString &table) {
     cacheKey += k;
     if (const Row *known = g_docs.object(cacheKey))
       out.append(*known);
-    else if (auto row = decoded(prefix, k, st.bytes(1)))
+    else if (auto row = decoded(prefix, k, st.bytes(1), out.size() < kRememberPerRead))
       out.append(std::move(*row));
   }
   return out;
@@ -940,7 +944,7 @@ Rows readWay(const QString &table, const Way &driver, const QList<Way> &others) 
     Found &f = found[i];
     if (f.row)
       out.append(std::move(*f.row));
-    else if (auto row = decoded(prefix, f.key, f.stored))
+    else if (auto row = decoded(prefix, f.key, f.stored, out.size() < kRememberPerRead))
       out.append(std::move(*row));
   }
   return out;
