@@ -332,7 +332,9 @@ QWidget *HotelActivityScreen::entryRow(int index) {
                     textOf(e, "actor_role")};
   if (const QString room = textOf(e, "room"); !room.isEmpty()) parts << "غرفة " + room;
   if (const QString guest = textOf(e, "guest"); !guest.isEmpty()) parts << guest;
-  if (const QString ref = textOf(e, "ref"); !ref.isEmpty()) parts << "#" + ref;
+  // A reference keeps its "#" in front inside the right-to-left line.
+  if (const QString ref = textOf(e, "ref"); !ref.isEmpty())
+    parts << QChar(0x2066) + QStringLiteral("#") + ref + QChar(0x2069);
   auto *meta = new Text(parts.join(QStringLiteral("   ·   ")));
   meta->setObjectName(QStringLiteral("entryMeta"));
   meta->setWordWrap(true);

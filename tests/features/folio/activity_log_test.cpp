@@ -4,7 +4,9 @@
 #include "test_support.h"
 
 #include "features/folio/activity_log_screen.h"
+
 #include "platform/backend/backend_error.h"
+#include <QLabel>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,6 +97,17 @@ TEST_F(ActivityLogTest, PagesOfFiftyContinueAfterTheLastId) {
   EXPECT_FALSE(screen.hasMore());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(screen.findChild<QPushButton *>("moreButton"), nullptr);
+}
+
+TEST_F(ActivityLogTest, AReferenceKeepsItsMarkInFront) {
+  answer = [](const QJsonObject &) {
+    return QJsonArray{QJsonObject{{"id", 1}, {"kind", "res"}, {"action", "حجز"}, {"ref", "A300"}}};
+  };
+  HotelActivityScreen screen("h1", true);
+  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  const auto *meta = screen.findChild<QLabel *>("entryMeta");
+  ASSERT_TRUE(meta);
+  EXPECT_TRUE(meta->text().contains(QChar(0x2066) + QString("#A300") + QChar(0x2069)));
 }
 
 TEST_F(ActivityLogTest, FortyNineEntriesHaveNoMore) {
