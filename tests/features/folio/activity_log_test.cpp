@@ -4,13 +4,12 @@
 #include "test_support.h"
 
 #include "features/folio/activity_log_screen.h"
-
 #include "platform/backend/backend_error.h"
-#include <QLabel>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
