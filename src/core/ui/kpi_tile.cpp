@@ -7,9 +7,32 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+constexpr QChar kRtlMark(0x200F);
+
+bool hasArabic(const QString &text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+}
+
+// An Arabic label that opens with a Latin word ("ADR الليلة") is still read
+// right to left: a mark in front gives it that paragraph direction.
+QString marked(const QString &label) {
+  if (label.isEmpty() || label.isRightToLeft() || !hasArabic(label)) return label;
+  return kRtlMark + label;
+}
+
+QString unmarked(QString text) {
+  if (text.startsWith(kRtlMark)) text.remove(0, 1);
+  return text;
+}
+} // namespace
+
 KpiTile::KpiTile(const QString &label, const QString &value, const QColor &color,
                  const QString &sub, QWidget *parent)
-    : QFrame(parent), label_(new Text(label, this)), value_(new QLabel(value, this)),
+    : QFrame(parent), label_(new Text(marked(label), this)), value_(new QLabel(value, this)),
       sub_(new Text(sub, this)) {
   setObjectName(QStringLiteral("kpiTile"));
   setStyleSheet(QStringLiteral("QFrame#kpiTile{background:white;border:1px solid %1;"
@@ -47,10 +70,10 @@ void KpiTile::alignTexts() {
 }
 
 QString KpiTile::label() const {
-  return label_->data();
+  return unmarked(label_->data());
 }
 QString KpiTile::shownLabel() const {
-  return label_->text();
+  return unmarked(label_->text());
 }
 QString KpiTile::value() const {
   return value_->text();

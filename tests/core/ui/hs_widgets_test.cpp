@@ -163,6 +163,17 @@ TEST_F(HouseWidgets, KpiTileShowsItsFiguresInItsColour) {
   EXPECT_EQ(sub->text(), u"من كل الشقق"_s);
 }
 
+// An Arabic label that opens with a Latin word reads right to left; the tile
+// still gives the label as written.
+TEST_F(HouseWidgets, KpiTileLabelOpeningWithALatinWordReadsRightToLeft) {
+  KpiTile mixed(u"ADR الليلة"_s, u"12"_s, HsC::blue);
+  EXPECT_TRUE(mixed.findChild<QLabel *>(u"kpiLabel"_s)->text().isRightToLeft());
+  EXPECT_EQ(mixed.label(), u"ADR الليلة"_s);
+  EXPECT_EQ(mixed.shownLabel(), u"ADR الليلة"_s);
+  KpiTile latin(u"ADR"_s, u"12"_s, HsC::blue);
+  EXPECT_EQ(latin.findChild<QLabel *>(u"kpiLabel"_s)->text(), u"ADR"_s);
+}
+
 // A figure or a label that starts with Latin letters still starts at the
 // tile's leading edge, in either direction.
 TEST_F(HouseWidgets, KpiTileTextsStartAtTheLeadingEdge) {
