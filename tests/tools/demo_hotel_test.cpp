@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 using standin::DemoHotel;
-using standin::DemoHotelSpec;
+using standin::DemoHotelPlan;
 
 namespace {
 
-DemoHotelSpec spec(const QDateTime &now, quint64 seed = 7) {
-  DemoHotelSpec s;
+DemoHotelPlan plan(const QDateTime &now, quint64 seed = 7) {
+  DemoHotelPlan s;
   s.seed = seed;
   s.providerId = QStringLiteral("72ad09ef-f41b-4f34-ae6c-a14d22d140cf");
   s.ownerId = QStringLiteral("eea396ba-04d9-4c95-a3a7-7019eb1b2d4c");
@@ -43,9 +43,9 @@ double number(const QJsonObject &r, const char *key) {
 
 TEST(DemoHotel, TheSameSeedAndMomentGiveTheSameHotelAnotherSeedAnother) {
   const QDateTime now(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC);
-  const QByteArray once = dump(standin::generateDemoHotel(spec(now)));
-  EXPECT_EQ(dump(standin::generateDemoHotel(spec(now))), once);
-  EXPECT_NE(dump(standin::generateDemoHotel(spec(now, 8))), once);
+  const QByteArray once = dump(standin::generateDemoHotel(plan(now)));
+  EXPECT_EQ(dump(standin::generateDemoHotel(plan(now))), once);
+  EXPECT_NE(dump(standin::generateDemoHotel(plan(now, 8))), once);
 }
 
 // The hotel made at different moments, the business day counted as the
@@ -63,10 +63,10 @@ TEST(DemoHotel, HoldsWhatTheFrontDeskShowsOnItsBusinessDay) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.now.toString(Qt::ISODate).toStdString());
-    const DemoHotel h = standin::generateDemoHotel(spec(c.now));
+    const DemoHotel h = standin::generateDemoHotel(plan(c.now));
     ASSERT_EQ(h.businessDate, c.businessDate);
     const QString today = c.businessDate.toString(Qt::ISODate);
-    const QString pid = spec(c.now).providerId;
+    const QString pid = plan(c.now).providerId;
     for (auto it = h.tables.cbegin(); it != h.tables.cend(); ++it)
       if (it.key() != QLatin1String("providers") && it.key() != QLatin1String("profiles")) {
         for (const QJsonObject &r : it.value())

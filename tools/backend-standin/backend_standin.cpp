@@ -1073,7 +1073,7 @@ QStringList BackendStandIn::seed(const QJsonObject &seed) {
                                        .value(QLatin1String("id"))
                                        .toString();
       const DemoHotel hotel = generateDemoHotel(
-          DemoHotelSpec::fromJson(demo, firstAccount, QDateTime::currentDateTimeUtc()));
+          DemoHotelPlan::fromJson(demo, firstAccount, QDateTime::currentDateTimeUtc()));
       for (const DemoStaff &st : hotel.staff)
         service->createUser({}, st.phone, tokens::randomPassword(24), st.username, st.id);
       for (auto it = hotel.tables.cbegin(); it != hotel.tables.cend(); ++it)

@@ -85,8 +85,8 @@ struct Plan {
 
 class Generator {
 public:
-  explicit Generator(const DemoHotelSpec &spec)
-      : s_(spec), rng_(spec.seed), today_(demoBusinessDate(spec.now, spec.dayStartHour)) {}
+  explicit Generator(const DemoHotelPlan &plan)
+      : s_(plan), rng_(plan.seed), today_(demoBusinessDate(plan.now, plan.dayStartHour)) {}
 
   DemoHotel run();
 
@@ -145,7 +145,7 @@ private:
   void operations();
   void notifications();
 
-  DemoHotelSpec s_;
+  DemoHotelPlan s_;
   Rng rng_;
   QDate today_;
   DemoHotel out_;
@@ -903,9 +903,9 @@ QDate demoBusinessDate(const QDateTime &utc, int dayStartHour) {
   return utc.toUTC().addSecs(qint64(2 - dayStartHour) * 3600).date();
 }
 
-DemoHotelSpec DemoHotelSpec::fromJson(const QJsonObject &o, const QString &firstAccountId,
+DemoHotelPlan DemoHotelPlan::fromJson(const QJsonObject &o, const QString &firstAccountId,
                                       const QDateTime &now) {
-  DemoHotelSpec s;
+  DemoHotelPlan s;
   s.seed = quint64(o.value(QLatin1String("seed")).toDouble(1));
   s.providerId = o.value(QLatin1String("provider_id")).toString();
   s.ownerId = o.value(QLatin1String("owner_id")).toString(firstAccountId);
@@ -915,8 +915,8 @@ DemoHotelSpec DemoHotelSpec::fromJson(const QJsonObject &o, const QString &first
   return s;
 }
 
-DemoHotel generateDemoHotel(const DemoHotelSpec &spec) {
-  return Generator(spec).run();
+DemoHotel generateDemoHotel(const DemoHotelPlan &plan) {
+  return Generator(plan).run();
 }
 
 } // namespace standin

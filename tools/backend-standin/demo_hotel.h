@@ -11,7 +11,7 @@ namespace standin {
 
 // What the demo hotel is made from. The same seed and the same moment give
 // the same hotel; every date is counted from the business date of `now`.
-struct DemoHotelSpec {
+struct DemoHotelPlan {
   quint64 seed = 1;
   QString providerId;
   QString ownerId;
@@ -20,7 +20,7 @@ struct DemoHotelSpec {
   int dayStartHour = 6;
 
   // From the seed file's "demo_hotel" object; the owner defaults to the first account.
-  static DemoHotelSpec fromJson(const QJsonObject &o, const QString &firstAccountId,
+  static DemoHotelPlan fromJson(const QJsonObject &o, const QString &firstAccountId,
                                 const QDateTime &now);
 };
 
@@ -41,7 +41,7 @@ struct DemoHotel {
   QMap<QString, QList<QJsonObject>> tables;
 };
 
-DemoHotel generateDemoHotel(const DemoHotelSpec &spec);
+DemoHotel generateDemoHotel(const DemoHotelPlan &plan);
 
 // The hotel clock: UTC+2, a business day starting at the day-start hour.
 QDate demoBusinessDate(const QDateTime &utc, int dayStartHour);
