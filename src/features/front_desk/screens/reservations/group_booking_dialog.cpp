@@ -100,27 +100,15 @@ void GroupBookingDialog::build() {
   auto *pair = resf::sideBySide(phone_.box, doc_.box);
   form->addWidget(pair);
 
-  auto *company = resf::newCombo(QStringLiteral("company"));
-  companyBox_ = company;
-  company->addItem(QStringLiteral("بدون شركة"), QString());
-  for (const HotelCompany &c : companies_)
-    company->addItem(resf::rtl(resv::companyLabel(c)), c.id);
-  connect(company, &QComboBox::activated, this, [this, company](int i) {
-    const QString id = company->itemData(i).toString();
-    setCompany(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
-  });
-  form->addWidget(resf::combo(QStringLiteral("الشركة (العقد)"), company));
+  companyBox_ = resf::pickCombo(QStringLiteral("company"), QStringLiteral("بدون شركة"),
+                                resv::companyItems(companies_),
+                                [this](std::optional<QString> id) { setCompany(id); });
+  form->addWidget(resf::combo(QStringLiteral("الشركة (العقد)"), companyBox_));
   if (!categories_.isEmpty()) {
-    auto *box = resf::newCombo(QStringLiteral("category"));
-    categoryBox_ = box;
-    box->addItem(QStringLiteral("عادي"), QString());
-    for (const GuestCategory &g : categories_)
-      box->addItem(resf::rtl(resv::categoryLabel(g)), g.id);
-    connect(box, &QComboBox::activated, this, [this, box](int i) {
-      const QString id = box->itemData(i).toString();
-      setCategory(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
-    });
-    form->addWidget(resf::combo(QStringLiteral("فئة النزلاء"), box));
+    categoryBox_ = resf::pickCombo(QStringLiteral("category"), QStringLiteral("عادي"),
+                                   resv::categoryItems(categories_),
+                                   [this](std::optional<QString> id) { setCategory(id); });
+    form->addWidget(resf::combo(QStringLiteral("فئة النزلاء"), categoryBox_));
   }
 
   arrivalBox_ = resf::newCombo(QStringLiteral("arrival"));

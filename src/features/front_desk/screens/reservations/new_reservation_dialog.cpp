@@ -99,28 +99,16 @@ void NewReservationDialog::build() {
   form->addWidget(resf::combo(QStringLiteral("نوع الغرفة"), typeBox_));
 
   if (!companies_.isEmpty()) {
-    auto *box = resf::newCombo(QStringLiteral("company"));
-    companyBox_ = box;
-    box->addItem(QStringLiteral("بدون شركة"), QString());
-    for (const HotelCompany &c : companies_)
-      box->addItem(resf::rtl(resv::companyLabel(c)), c.id);
-    connect(box, &QComboBox::activated, this, [this, box](int i) {
-      const QString id = box->itemData(i).toString();
-      setCompany(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
-    });
-    form->addWidget(resf::combo(QStringLiteral("الشركة (اختياري)"), box));
+    companyBox_ = resf::pickCombo(QStringLiteral("company"), QStringLiteral("بدون شركة"),
+                                  resv::companyItems(companies_),
+                                  [this](std::optional<QString> id) { setCompany(id); });
+    form->addWidget(resf::combo(QStringLiteral("الشركة (اختياري)"), companyBox_));
   }
   if (!categories_.isEmpty()) {
-    auto *box = resf::newCombo(QStringLiteral("category"));
-    categoryBox_ = box;
-    box->addItem(QStringLiteral("عادي"), QString());
-    for (const GuestCategory &g : categories_)
-      box->addItem(resf::rtl(resv::categoryLabel(g)), g.id);
-    connect(box, &QComboBox::activated, this, [this, box](int i) {
-      const QString id = box->itemData(i).toString();
-      setCategory(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
-    });
-    form->addWidget(resf::combo(QStringLiteral("فئة النزيل (اختياري)"), box));
+    categoryBox_ = resf::pickCombo(QStringLiteral("category"), QStringLiteral("عادي"),
+                                   resv::categoryItems(categories_),
+                                   [this](std::optional<QString> id) { setCategory(id); });
+    form->addWidget(resf::combo(QStringLiteral("فئة النزيل (اختياري)"), categoryBox_));
   }
 
   auto *priceBox = new QFrame;

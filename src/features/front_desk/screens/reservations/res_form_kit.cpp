@@ -114,6 +114,20 @@ QWidget *sideBySide(QWidget *a, QWidget *b) {
   return w;
 }
 
+QComboBox *pickCombo(const QString &name, const QString &none,
+                     const QList<std::pair<QString, QString>> &items,
+                     std::function<void(std::optional<QString>)> onPick) {
+  QComboBox *box = newCombo(name);
+  box->addItem(none, QString());
+  for (const auto &[label, id] : items)
+    box->addItem(rtl(label), id);
+  QObject::connect(box, &QComboBox::activated, box, [box, onPick = std::move(onPick)](int i) {
+    const QString id = box->itemData(i).toString();
+    onPick(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+  });
+  return box;
+}
+
 QComboBox *newCombo(const QString &name, QWidget *parent) {
   auto *c = new QComboBox(parent);
   c->setObjectName(name);

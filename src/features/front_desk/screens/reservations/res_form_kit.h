@@ -42,6 +42,11 @@ QWidget *sideBySide(QWidget *a, QWidget *b);
 // A labelled drop-down.
 QWidget *combo(const QString &label, QComboBox *box, QWidget *parent = nullptr);
 QComboBox *newCombo(const QString &name, QWidget *parent = nullptr);
+// A drop-down of records (label, id) after a first item that picks none;
+// onPick gets the chosen id, or none for the first item.
+QComboBox *pickCombo(const QString &name, const QString &none,
+                     const QList<std::pair<QString, QString>> &items,
+                     std::function<void(std::optional<QString>)> onPick);
 
 // A choice chip; checked when chosen.
 QPushButton *chip(const QString &label, bool on, std::function<void()> tap,

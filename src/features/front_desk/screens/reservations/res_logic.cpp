@@ -161,6 +161,20 @@ QString categoryLabel(const GuestCategory &g) {
   return g.name;
 }
 
+QList<std::pair<QString, QString>> companyItems(const QList<HotelCompany> &companies) {
+  QList<std::pair<QString, QString>> out;
+  for (const HotelCompany &c : companies)
+    out.append({companyLabel(c), c.id});
+  return out;
+}
+
+QList<std::pair<QString, QString>> categoryItems(const QList<GuestCategory> &categories) {
+  QList<std::pair<QString, QString>> out;
+  for (const GuestCategory &g : categories)
+    out.append({categoryLabel(g), g.id});
+  return out;
+}
+
 StayPrice priceNow(const HsController &c, const QString &type, int arrival, int nights,
                    const std::optional<GuestCategory> &category,
                    const std::optional<HotelCompany> &company) {

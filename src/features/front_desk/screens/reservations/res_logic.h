@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 class HsController;
 
@@ -82,6 +83,9 @@ QString whole(double amount);
 // The drop-down labels of a company and a category.
 QString companyLabel(const HotelCompany &c);
 QString categoryLabel(const GuestCategory &g);
+// The records as (label, id) for a drop-down.
+QList<std::pair<QString, QString>> companyItems(const QList<HotelCompany> &companies);
+QList<std::pair<QString, QString>> categoryItems(const QList<GuestCategory> &categories);
 
 // The stay's list total from the night prices, then the contract or category.
 StayPrice priceNow(const HsController &c, const QString &type, int arrival, int nights,
