@@ -15,6 +15,7 @@
 
 namespace {
 OfflineClient::OnlineFn g_online;
+std::function<bool()> g_needsLink;
 OfflineClient::LocalWriteFn g_onLocalWrite;
 OfflineClient::UserIdFn g_userId;
 OfflineClient::RemoteRpcFn g_remoteRpc;
@@ -28,6 +29,9 @@ OfflineClient &OfflineClient::instance() {
 
 void OfflineClient::setOnline(OnlineFn fn) {
   g_online = std::move(fn);
+}
+void OfflineClient::setNeedsLink(std::function<bool()> fn) {
+  g_needsLink = std::move(fn);
 }
 void OfflineClient::setOnLocalWrite(LocalWriteFn fn) {
   g_onLocalWrite = std::move(fn);
@@ -54,6 +58,7 @@ void OfflineClient::notifyLocalWrite() {
 
 void OfflineClient::resetForTests() {
   g_online = {};
+  g_needsLink = {};
   g_onLocalWrite = {};
   g_userId = {};
   g_remoteRpc = {};
@@ -92,6 +97,7 @@ void writeFileDurably(const QString &path, const QByteArray &bytes) {
 QCoro::Task<QJsonValue> OfflineClient::rpc(const QString &name, const QJsonObject &params) const {
   if (const auto answer = accessAnswer(name, params)) co_return *answer;
   if (!online() || !g_remoteRpc) throw BackendError(kOfflineMessage, kOfflineCode);
+  if (g_needsLink && g_needsLink()) throw BackendError(kNeedsLinkMessage, kNeedsLinkCode);
   const RemoteRpcFn remote = g_remoteRpc;
   co_return co_await remote(name, params);
 }

@@ -63,6 +63,9 @@ public:
 
   // Whether the synchroniser's last probe saw the backend (false when unset).
   static void setOnline(OnlineFn fn);
+  // True while the backend session belongs to another user than the one
+  // signed in here (the synchroniser installs it).
+  static void setNeedsLink(std::function<bool()> fn);
   // Told after every committed local write and queued upload.
   static void setOnLocalWrite(LocalWriteFn fn);
   // The signed-in user's id; the empty text when nobody is signed in.
@@ -83,6 +86,12 @@ public:
   static inline const QString kOfflineCode = QStringLiteral("OFFLINE");
   static inline const QString kOfflineMessage =
       QStringLiteral("هذه العملية تحتاج اتصالًا بالإنترنت.");
+  // Code and message of a procedure refused while the backend session belongs
+  // to another user than the one signed in here: nothing is done on the
+  // backend in another person's name.
+  static inline const QString kNeedsLinkCode = QStringLiteral("NEEDS_LINK");
+  static inline const QString kNeedsLinkMessage = QStringLiteral(
+      "الجلسة على الخادم ليست لحسابك — أعد ربط الحساب من «ربط الحساب» ثم حاول مجددًا.");
 
 private:
   OfflineClient() = default;

@@ -136,6 +136,7 @@ OfflineSync &OfflineSync::instance() {
   static OfflineSync *sync = [] {
     auto *s = new OfflineSync();
     OfflineClient::setOnline([] { return OfflineSync::instance().online(); });
+    OfflineClient::setNeedsLink([] { return OfflineSync::instance().needsLink(); });
     OfflineClient::setOnLocalWrite([] { OfflineSync::instance().onLocalWrite(); });
     return s;
   }();
@@ -168,6 +169,7 @@ void OfflineSync::resetForTests() {
   s.batchLimit_ = kBatchMax;
   // The client's seams point here again (a test may have cleared them).
   OfflineClient::setOnline([] { return OfflineSync::instance().online(); });
+  OfflineClient::setNeedsLink([] { return OfflineSync::instance().needsLink(); });
   OfflineClient::setOnLocalWrite([] { OfflineSync::instance().onLocalWrite(); });
 }
 

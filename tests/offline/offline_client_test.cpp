@@ -83,6 +83,25 @@ TEST_F(OfflineClientTest, OtherProceduresNeedTheLastProbeOnline) {
   EXPECT_EQ(remoteCalls, (QStringList{"hotel_treasuries", "fails"}));
 }
 
+TEST_F(OfflineClientTest, ProceduresAreRefusedWhileTheSessionIsAnotherUsers) {
+  OfflineClient::setOnline([] { return true; });
+  LocalDb::setMeta("u1:perm:res", "1");
+  bool needsLink = true;
+  OfflineClient::setNeedsLink([&] { return needsLink; });
+  try {
+    rpc("hotel_treasury_transfer");
+    FAIL();
+  } catch (const BackendError &e) {
+    EXPECT_EQ(e.code, OfflineClient::kNeedsLinkCode);
+    EXPECT_EQ(e.message, OfflineClient::kNeedsLinkMessage);
+  }
+  // What the device answers itself is still answered.
+  EXPECT_EQ(rpc("hotel_can", {{"perm", "res"}}), QJsonValue(true));
+  needsLink = false;
+  rpc("hotel_treasury_transfer");
+  EXPECT_EQ(remoteCalls, QStringList{"hotel_treasury_transfer"});
+}
+
 TEST_F(OfflineClientTest, UploadWritesTheFileThenQueuesIt) {
   const OfflineBucket bucket = OfflineClient::instance().storage().from("hotel-guest-docs");
   EXPECT_EQ(test::await(bucket.uploadBinary("h1/s1.jpg", "first")), "h1/s1.jpg");

@@ -1,0 +1,17 @@
+#include "features/accounting/screens/books_sections.h"
+
+#include <QLabel>
+
+// Placeholders until the panels are drawn.
+QWidget *autoPostingSection(BooksScreenHost &) {
+  return new QLabel(QStringLiteral("الترحيل التلقائي"));
+}
+QWidget *inventoryPanel(const QString &) {
+  return new QLabel(QStringLiteral("المخزون"));
+}
+QWidget *fixedAssetsPanel(const QString &) {
+  return new QLabel(QStringLiteral("الأصول الثابتة"));
+}
+QWidget *bankReconPanel(const QString &) {
+  return new QLabel(QStringLiteral("التسوية البنكية"));
+}
