@@ -129,26 +129,31 @@ void BM_BooksFetch(benchmark::State &state) {
 }
 BENCHMARK(BM_BooksFetch)->Unit(benchmark::kMillisecond);
 
-// The four reads of fetch through the local client alone, without the records.
+// The reads of fetch through the local client alone, without the records:
+// whole documents (0), or only the columns fetch reads, by column (1).
 void BM_BooksStoreQueries(benchmark::State &state) {
   books();
-  const auto reads = []() -> QCoro::Task<qsizetype> {
+  const bool selected = state.range(0) == 1;
+  const auto reads = [selected]() -> QCoro::Task<qsizetype> {
     const OfflineClient &c = OfflineClient::instance();
-    const LocalQuery settings =
-        c.from("hotel_system_settings").eq("provider_id", kHotel).maybeSingle();
-    const LocalQuery accounts = c.from("hotel_accounts").eq("provider_id", kHotel).order("code");
-    const LocalQuery entries = c.from("hotel_journal_entries").eq("provider_id", kHotel);
-    const LocalQuery lines = c.from("hotel_journal_lines").eq("provider_id", kHotel);
-    qsizetype n = (co_await settings).rows().size();
-    n += (co_await accounts).rows().size();
-    n += (co_await entries).rows().size();
-    n += (co_await lines).rows().size();
-    co_return n;
+    LocalQuery entries = c.from("hotel_journal_entries");
+    LocalQuery lines = c.from("hotel_journal_lines");
+    if (selected) {
+      entries.select("id,entry_no,entry_date,description,ref_type,status,reverses_entry_id");
+      lines.select("entry_id,account_id,debit,credit,note");
+      entries.byColumn();
+      lines.byColumn();
+    }
+    entries.eq("provider_id", kHotel);
+    lines.eq("provider_id", kHotel);
+    const QueryResult e = co_await entries;
+    const QueryResult l = co_await lines;
+    co_return selected ? e.table().size() + l.table().size() : e.rows().size() + l.rows().size();
   };
   for (auto _ : state)
     state.counters["docs"] = double(QCoro::waitFor(reads()));
 }
-BENCHMARK(BM_BooksStoreQueries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BooksStoreQueries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 const char *const kBooksSql = "SELECT json FROM docs WHERE tbl IN ('hotel_system_settings', "
                               "'hotel_accounts', 'hotel_journal_entries', 'hotel_journal_lines')";

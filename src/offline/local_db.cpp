@@ -298,6 +298,8 @@ void remember(const QByteArray &cacheKey, const Row &row, qsizetype jsonSize) {
 // A read of more documents than this keeps only its first ones in memory: the
 // rest would only push them out again (a whole year's lines, say).
 constexpr qsizetype kRememberPerRead = 20000;
+// How much of the file reads may map.
+constexpr qint64 kMapBytes = qint64(1) << 30;
 
 std::optional<Row> decoded(const QByteArray &prefix, const QByteArray &key,
                            const QByteArray &stored, bool keep = true) {
@@ -376,25 +378,91 @@ void fillForeignRows() {
   fillSlots(rows);
 }
 
+// Called with the key and stored text of each document a read finds; both
+// are valid only during the call.
+using Visit = std::function<void(QByteArrayView key, QByteArrayView stored)>;
+
+void visitAll(SqliteStatement &st, const Visit &fn) {
+  while (st.step())
+    fn(st.view(0), st.view(1));
+}
+
 // Every document of a table, in the store's order (by key).
-Rows wholeTable(const QString &table) {
-  const ReadGuard guard;
-  const QByteArray prefix = cachePrefix(table);
+void wholeTable(const QString &table, const Visit &fn) {
   auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs WHERE tbl = ? ORDER BY k"));
   st.bind(1, table);
-  Rows out;
-  QByteArray cacheKey = prefix;
-  while (st.step()) {
-    const QByteArray k = st.bytes(0);
-    cacheKey.truncate(prefix.size());
-    cacheKey += k;
-    if (const Row *known = g_docs.object(cacheKey))
-      out.append(*known);
-    else if (auto row = decoded(prefix, k, st.bytes(1), out.size() < kRememberPerRead))
-      out.append(std::move(*row));
-  }
-  return out;
+  visitAll(st, fn);
 }
+
+// The found documents decoded (from memory where they are there), by key.
+class RowsFound {
+public:
+  explicit RowsFound(const QString &table) : prefix_(cachePrefix(table)), cacheKey_(prefix_) {}
+
+  Visit visitor() {
+    return [this](QByteArrayView k, QByteArrayView stored) {
+      cacheKey_.truncate(prefix_.size());
+      cacheKey_ += k;
+      if (const Row *known = g_docs.object(cacheKey_))
+        found_.push_back({k.toByteArray(), *known, {}});
+      else
+        found_.push_back({k.toByteArray(), std::nullopt, stored.toByteArray()});
+    };
+  }
+
+  Rows rows() {
+    std::sort(found_.begin(), found_.end(),
+              [](const Found &a, const Found &b) { return a.key < b.key; });
+    Rows out;
+    out.reserve(qsizetype(found_.size()));
+    for (Found &f : found_) {
+      if (f.row)
+        out.append(std::move(*f.row));
+      else if (auto row = decoded(prefix_, f.key, f.stored, out.size() < kRememberPerRead))
+        out.append(std::move(*row));
+    }
+    return out;
+  }
+
+private:
+  struct Found {
+    QByteArray key;
+    std::optional<Row> row;
+    QByteArray stored;
+  };
+  QByteArray prefix_;
+  QByteArray cacheKey_;
+  std::vector<Found> found_;
+};
+
+// The named columns of the found documents, read from their stored texts as
+// they come, without decoding them whole or keeping them in memory.
+class ColumnsFound {
+public:
+  explicit ColumnsFound(const QStringList &names) {
+    table_.columns = names;
+    for (const QString &n : names)
+      utf8_ << n.toUtf8();
+  }
+
+  Visit visitor() {
+    return [this](QByteArrayView, QByteArrayView stored) {
+      const qsizetype width = utf8_.size();
+      const qsizetype at = table_.cells.size();
+      table_.cells.resize(at + width);
+      const QByteArray raw = QByteArray::fromRawData(stored.data(), stored.size());
+      const auto json = LocalDb::unseal(raw);
+      if (!json || !JsonText::readFields(*json, utf8_, table_.cells.data() + at))
+        table_.cells.resize(at);
+    };
+  }
+
+  ColumnTable take() { return std::move(table_); }
+
+private:
+  ColumnTable table_;
+  QList<QByteArray> utf8_;
+};
 
 // Tables and columns a database of this program must have.
 struct TableShape {
@@ -554,6 +622,9 @@ void open() {
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
     // A write apart may hold the file's write lock for a moment (a pull).
     db.exec(QStringLiteral("PRAGMA busy_timeout=10000;"));
+    // Reads map the file instead of copying it page by page through system
+    // calls: a year's documents read in half the time.
+    db.exec(QStringLiteral("PRAGMA mmap_size=%1;").arg(kMapBytes));
     for (const auto &shape : shapes())
       db.exec(QString::fromLatin1(shape.create));
     addSlotColumns(db);
@@ -750,7 +821,10 @@ void LocalDb::remove(const QString &table, const QString &key) {
 
 Rows LocalDb::all(const QString &table) {
   requireDocs();
-  return wholeTable(table);
+  const ReadGuard guard;
+  RowsFound found(table);
+  wholeTable(table, found.visitor());
+  return found.rows();
 }
 
 namespace {
@@ -897,8 +971,8 @@ QList<Way> waysOf(const TableEntry *e, const QList<BackendFilter> &filters) {
   return ways;
 }
 
-// The documents of the pieces, with the other ways' conditions, in the store's order.
-Rows readWay(const QString &table, const Way &driver, const QList<Way> &others) {
+// The documents of the pieces, with the other ways' conditions.
+void readWay(const QString &table, const Way &driver, const QList<Way> &others, const Visit &fn) {
   QString extra;
   QList<Cell> extraParams;
   for (const Way &w : others) {
@@ -908,61 +982,22 @@ Rows readWay(const QString &table, const Way &driver, const QList<Way> &others) 
     extra += QStringLiteral(" AND ") + c.where;
     extraParams << c.params;
   }
-  // Documents already decoded are taken from memory without copying their text.
-  struct Found {
-    QByteArray key;
-    std::optional<Row> row;
-    QByteArray stored;
-  };
-  std::vector<Found> found;
-  const QByteArray prefix = cachePrefix(table);
-  QByteArray cacheKey = prefix;
   for (const DocIndex::Sql &p : drivingPieces(driver)) {
     auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs") + indexHint(driver) +
                            QStringLiteral(" WHERE tbl = ? AND ") + p.where + extra);
     st.bind(1, table);
     bindAll(st, 2, p.params);
     bindAll(st, 2 + int(p.params.size()), extraParams);
-    while (st.step()) {
-      QByteArray k = st.bytes(0);
-      cacheKey.truncate(prefix.size());
-      cacheKey += k;
-      if (const Row *known = g_docs.object(cacheKey))
-        found.push_back({std::move(k), *known, {}});
-      else
-        found.push_back({std::move(k), std::nullopt, st.bytes(1)});
-    }
+    visitAll(st, fn);
   }
-  std::vector<size_t> order(found.size());
-  for (size_t i = 0; i < order.size(); ++i)
-    order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return found[a].key < found[b].key; });
-  Rows out;
-  out.reserve(qsizetype(found.size()));
-  for (const size_t i : order) {
-    Found &f = found[i];
-    if (f.row)
-      out.append(std::move(*f.row));
-    else if (auto row = decoded(prefix, f.key, f.stored, out.size() < kRememberPerRead))
-      out.append(std::move(*row));
-  }
-  return out;
 }
 
-bool equalsOne(const QJsonValue &v, const QJsonArray &values) {
-  return std::any_of(values.begin(), values.end(),
-                     [&](const QJsonValue &x) { return ValueRules::equals(v, x); });
-}
-} // namespace
-
-Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filters) {
-  requireDocs();
-  const ReadGuard guard;
+// The documents that may pass every filter (see LocalDb::candidates).
+void mayPass(const QString &table, const QList<BackendFilter> &filters, const Visit &fn) {
   QList<Way> ways = waysOf(TableCatalogue::find(table), filters);
   ways.erase(std::remove_if(ways.begin(), ways.end(), [](const Way &w) { return !canDrive(w); }),
              ways.end());
-  if (ways.isEmpty()) return wholeTable(table);
+  if (ways.isEmpty()) return wholeTable(table, fn);
   // The way that leaves the fewest documents drives the read; the others
   // narrow it further where SQLite can check them on the way.
   // Ways of one value or one range are counted first, up to the fewest so
@@ -988,7 +1023,30 @@ Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filte
   }
   QList<Way> others = ways;
   others.removeAt(best);
-  return readWay(table, ways[best], others);
+  readWay(table, ways[best], others, fn);
+}
+
+bool equalsOne(const QJsonValue &v, const QJsonArray &values) {
+  return std::any_of(values.begin(), values.end(),
+                     [&](const QJsonValue &x) { return ValueRules::equals(v, x); });
+}
+} // namespace
+
+Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filters) {
+  requireDocs();
+  const ReadGuard guard;
+  RowsFound found(table);
+  mayPass(table, filters, found.visitor());
+  return found.rows();
+}
+
+ColumnTable LocalDb::columns(const QString &table, const QList<BackendFilter> &filters,
+                             const QStringList &names) {
+  requireDocs();
+  const ReadGuard guard;
+  ColumnsFound found(names);
+  mayPass(table, filters, found.visitor());
+  return found.take();
 }
 
 Rows LocalDb::allWhere(const QString &table, const QString &column, const QJsonArray &values) {
@@ -1110,6 +1168,7 @@ QCoro::Task<void> LocalDb::writeApart(std::function<void(Writer &)> fn) {
     try {
       db = SqliteDb::open(path);
       db.exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
+      db.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes));
       // Large writes re-read and re-write the same pages: a larger page cache.
       db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
       // Holds off the store's own writes from the start: what fn reads (the

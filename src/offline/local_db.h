@@ -92,6 +92,12 @@ public:
   // (the one that leaves the fewest documents drives it); the caller checks
   // every filter on what comes back.
   static Rows candidates(const QString &table, const QList<BackendFilter> &filters);
+  // The named columns of the same documents, one row of cells each (a
+  // missing column undefined), in the order they are found, read from the
+  // stored texts as they come without decoding them whole or keeping them in
+  // memory: for reads of many documents that need a few columns.
+  static ColumnTable columns(const QString &table, const QList<BackendFilter> &filters,
+                             const QStringList &names);
   static void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs);
 
   // Where a pull stores what it fetched.

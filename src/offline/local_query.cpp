@@ -110,6 +110,15 @@ bool holds(const Filter &f, const QJsonValue &v) {
   return true;
 }
 
+// The same for a cell of a read by column; text, the filter's value when it
+// is a text, compares a text cell without making a JSON value of it.
+bool holds(const Filter &f, const QVariant &cell, const std::optional<QString> &text) {
+  if (text && cell.typeId() == QMetaType::QString &&
+      (f.op == FilterOp::Eq || f.op == FilterOp::Neq))
+    return (*static_cast<const QString *>(cell.constData()) == *text) == (f.op == FilterOp::Eq);
+  return holds(f, ColumnTable::json(cell));
+}
+
 bool passes(const Filter &f, const Row &row) {
   if (f.never) return false;
   return holds(f, row.value(f.column)) != f.negated;
@@ -289,6 +298,7 @@ struct LocalQuery::Awaiter::State {
   QList<BackendOrder> orders;
   std::optional<int> limit;
   Shape shape = Shape::None;
+  bool byColumn = false;
 
   bool started = false;
   bool done = false;
@@ -353,43 +363,125 @@ struct LocalQuery::Awaiter::State {
                        QStringLiteral("PGRST116"));
   }
 
+  // The positions of n rows in the query's order; value(i, k) is row i's
+  // value of the k-th ordering column.
+  std::vector<qsizetype>
+  ordered(qsizetype n, const std::function<QJsonValue(qsizetype, qsizetype)> &value) const {
+    // Each row's ordering values are prepared once, not at every comparison.
+    struct Item {
+      std::vector<std::optional<ValueRules::SortKey>> keys; // none: missing
+      qsizetype row;
+    };
+    std::vector<Item> items;
+    items.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+      Item it{{}, i};
+      for (qsizetype k = 0; k < orders.size(); ++k) {
+        const QJsonValue v = value(i, k);
+        it.keys.push_back(isNullish(v) ? std::nullopt : std::optional(ValueRules::SortKey::of(v)));
+      }
+      items.push_back(std::move(it));
+    }
+    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+      for (qsizetype k = 0; k < orders.size(); ++k) {
+        const auto &ka = a.keys[k], &kb = b.keys[k];
+        if (!ka && !kb) continue;
+        if (!ka || !kb) return bool(ka); // missing values last either way
+        const int c = ValueRules::compare(*ka, *kb);
+        if (c != 0) return orders[k].ascending ? c < 0 : c > 0;
+      }
+      return false;
+    });
+    std::vector<qsizetype> out;
+    out.reserve(items.size());
+    for (const Item &it : items)
+      out.push_back(it.row);
+    return out;
+  }
+
   QueryResult read() const {
+    if (byColumn) return readColumns();
     Rows rows = matched();
     if (!orders.isEmpty()) {
-      // Each row's ordering values are prepared once, not at every comparison.
-      struct Item {
-        std::vector<std::optional<ValueRules::SortKey>> keys; // none: missing
-        qsizetype row;
-      };
-      std::vector<Item> items;
-      items.reserve(rows.size());
-      for (qsizetype i = 0; i < rows.size(); ++i) {
-        Item it{{}, i};
-        for (const auto &o : orders) {
-          const QJsonValue v = rows[i].value(o.column);
-          it.keys.push_back(isNullish(v) ? std::nullopt
-                                         : std::optional(ValueRules::SortKey::of(v)));
-        }
-        items.push_back(std::move(it));
-      }
-      std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        for (qsizetype k = 0; k < orders.size(); ++k) {
-          const auto &ka = a.keys[k], &kb = b.keys[k];
-          if (!ka && !kb) continue;
-          if (!ka || !kb) return bool(ka); // missing values last either way
-          const int c = ValueRules::compare(*ka, *kb);
-          if (c != 0) return orders[k].ascending ? c < 0 : c > 0;
-        }
-        return false;
-      });
+      const auto order = ordered(
+          rows.size(), [&](qsizetype i, qsizetype k) { return rows[i].value(orders[k].column); });
       Rows sorted;
       sorted.reserve(rows.size());
-      for (const Item &it : items)
-        sorted.append(rows[it.row]);
+      for (const qsizetype i : order)
+        sorted.append(rows[i]);
       rows = std::move(sorted);
     }
     if (limit && *limit >= 0 && *limit < rows.size()) rows.resize(*limit);
     return shaped(std::move(rows));
+  }
+
+  // A read of the selected columns by position (byColumn): the filters and
+  // orders are checked on their columns, read beside the selected ones.
+  QueryResult readColumns() const {
+    if (columns.contains(QLatin1Char('*')))
+      throw std::invalid_argument("a read by column needs its columns named");
+    const QStringList shown = columnNames(columns.trimmed());
+    QStringList names = shown;
+    const auto column = [&names](const QString &c) {
+      qsizetype i = names.indexOf(c);
+      if (i < 0) {
+        i = names.size();
+        names << c;
+      }
+      return i;
+    };
+    std::vector<qsizetype> filterAt, orderAt;
+    for (const Filter &f : filters)
+      filterAt.push_back(column(f.column));
+    for (const BackendOrder &o : orders)
+      orderAt.push_back(column(o.column));
+    ColumnTable read = LocalDb::columns(table, asGiven, names);
+    std::vector<std::optional<QString>> texts;
+    for (const Filter &f : filters)
+      texts.push_back(f.value.isString() ? std::optional(f.value.toString()) : std::nullopt);
+    std::vector<qsizetype> kept;
+    kept.reserve(size_t(read.size()));
+    for (qsizetype r = 0; r < read.size(); ++r) {
+      bool ok = true;
+      for (size_t i = 0; ok && i < filters.size(); ++i) {
+        const Filter &f = filters[i];
+        ok = !f.never && holds(f, read.at(r, filterAt[i]), texts[i]) != f.negated;
+      }
+      if (ok) kept.push_back(r);
+    }
+    const bool sorted = orders.isEmpty();
+    if (!sorted) {
+      const auto order = ordered(qsizetype(kept.size()), [&](qsizetype i, qsizetype k) {
+        return ColumnTable::json(read.at(kept[size_t(i)], orderAt[size_t(k)]));
+      });
+      std::vector<qsizetype> byOrder;
+      byOrder.reserve(kept.size());
+      for (const qsizetype i : order)
+        byOrder.push_back(kept[size_t(i)]);
+      kept = std::move(byOrder);
+    }
+    if (limit && *limit >= 0 && size_t(*limit) < kept.size()) kept.resize(size_t(*limit));
+    const qsizetype width = names.size(), shownWidth = shown.size();
+    if (width == shownWidth && kept.size() == size_t(read.size()))
+      return QueryResult(std::move(read));
+    ColumnTable out;
+    out.columns = shown;
+    if (sorted) {
+      // Rows kept in their order move down in place: no cell is copied.
+      QVariant *cells = read.cells.data();
+      qsizetype to = 0;
+      for (const qsizetype r : kept)
+        for (qsizetype c = 0; c < shownWidth; ++c)
+          cells[to++] = std::move(cells[r * width + c]);
+      read.cells.resize(to);
+      out.cells = std::move(read.cells);
+      return QueryResult(std::move(out));
+    }
+    out.cells.reserve(qsizetype(kept.size()) * shownWidth);
+    for (const qsizetype r : kept)
+      for (qsizetype c = 0; c < shownWidth; ++c)
+        out.cells.append(read.at(r, c));
+    return QueryResult(std::move(out));
   }
 
   void inTx(const std::function<void()> &fn) const {
@@ -534,26 +626,39 @@ struct LocalQuery::Awaiter::State {
 Rows QueryResult::rows() const {
   if (kind_ == Kind::Many) return rows_;
   if (kind_ == Kind::One) return Rows{row_};
+  if (kind_ == Kind::Table) {
+    Rows out;
+    for (qsizetype r = 0; r < table_.size(); ++r) {
+      Row row;
+      for (qsizetype c = 0; c < table_.columns.size(); ++c)
+        row.insert(table_.columns[c], ColumnTable::json(table_.at(r, c)));
+      out.append(row);
+    }
+    return out;
+  }
   return {};
 }
 
 Row QueryResult::row() const {
-  if (kind_ == Kind::One) return row_;
-  if (kind_ == Kind::Many && !rows_.isEmpty()) return rows_.first();
-  return {};
+  return maybeRow().value_or(Row());
 }
 
 std::optional<Row> QueryResult::maybeRow() const {
   if (kind_ == Kind::One) return row_;
   if (kind_ == Kind::Many && !rows_.isEmpty()) return rows_.first();
+  if (kind_ == Kind::Table && table_.size() > 0) return rows().first();
   return std::nullopt;
+}
+
+ColumnTable QueryResult::table() const {
+  return kind_ == Kind::Table ? table_ : ColumnTable();
 }
 
 QJsonValue QueryResult::toJson() const {
   if (kind_ == Kind::One) return row_;
-  if (kind_ == Kind::Many) {
+  if (kind_ == Kind::Many || kind_ == Kind::Table) {
     QJsonArray a;
-    for (const Row &r : rows_)
+    for (const Row &r : rows())
       a.append(r);
     return a;
   }
@@ -567,6 +672,12 @@ LocalQuery::LocalQuery(const QString &table) : state_(std::make_shared<Awaiter::
 // A started query is fixed: later builder calls change nothing.
 bool LocalQuery::started() const {
   return state_->started;
+}
+
+LocalQuery &LocalQuery::byColumn() {
+  if (started()) return *this;
+  state_->byColumn = true;
+  return *this;
 }
 
 LocalQuery &LocalQuery::select(const QString &columns) {

@@ -24,10 +24,11 @@ public:
   QueryResult() = default;
   explicit QueryResult(Row row) : kind_(Kind::One), row_(std::move(row)) {}
   explicit QueryResult(Rows rows) : kind_(Kind::Many), rows_(std::move(rows)) {}
+  explicit QueryResult(ColumnTable table) : kind_(Kind::Table), table_(std::move(table)) {}
 
   bool isNull() const { return kind_ == Kind::Null; }
   bool isRow() const { return kind_ == Kind::One; }
-  bool isList() const { return kind_ == Kind::Many; }
+  bool isList() const { return kind_ == Kind::Many || kind_ == Kind::Table; }
 
   // The list; one row gives a list of it, null an empty list.
   Rows rows() const;
@@ -35,6 +36,8 @@ public:
   Row row() const;
   // The row, or nothing when null or an empty list.
   std::optional<Row> maybeRow() const;
+  // The columns of a read by column (LocalQuery::byColumn); empty otherwise.
+  ColumnTable table() const;
   // As JSON: null, an object or an array.
   QJsonValue toJson() const;
 
@@ -42,10 +45,11 @@ public:
   operator Row() const { return row(); }
 
 private:
-  enum class Kind { Null, One, Many };
+  enum class Kind { Null, One, Many, Table };
   Kind kind_ = Kind::Null;
   Row row_;
   Rows rows_;
+  ColumnTable table_;
 };
 
 // A date checked by a table's no-overlap constraint that is not a yyyy-MM-dd
@@ -95,6 +99,11 @@ public:
   // keeps the rows where check_out is set. An operator the backend does not
   // know matches no row.
   LocalQuery &not_(const QString &column, const QString &op, const QJsonValue &value);
+
+  // A read that gives the selected columns by position (QueryResult::table)
+  // instead of rows, reading them from the stored texts without decoding the
+  // documents whole: for reads of many documents. Needs a column list.
+  LocalQuery &byColumn();
 
   // Several calls order by several keys, the first call the primary one.
   LocalQuery &order(const QString &column, bool ascending = true);

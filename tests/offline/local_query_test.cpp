@@ -24,6 +24,21 @@ QueryResult run(const LocalQuery &q) {
   return test::await(q.exec());
 }
 
+// Rows of a table read by column, compared with rows read whole.
+struct ColumnTableTest {
+  static Rows rowsOf(const ColumnTable &t) {
+    Rows out;
+    for (qsizetype r = 0; r < t.size(); ++r) {
+      Row row;
+      for (qsizetype c = 0; c < t.columns.size(); ++c)
+        if (const QJsonValue v = ColumnTable::json(t.at(r, c)); !v.isUndefined())
+          row.insert(t.columns[c], v);
+      out << row;
+    }
+    return out;
+  }
+};
+
 QStringList ids(const Rows &rows) {
   QStringList out;
   for (const Row &r : rows)
@@ -183,6 +198,12 @@ TEST_F(LocalQueryRead, FiltersFollowTheComparisonRules) {
     LocalQuery q = rooms().select().order("id");
     c.build(q);
     EXPECT_EQ(ids(run(q).rows()), c.expected) << c.name;
+    // Read by column, the filters are checked on cells to the same result.
+    LocalQuery byColumn = rooms().select("id").order("id").byColumn();
+    c.build(byColumn);
+    const ColumnTable t = run(byColumn).table();
+    EXPECT_EQ(t.columns, QStringList{"id"});
+    EXPECT_EQ(ids(ColumnTableTest::rowsOf(t)), c.expected) << c.name;
   }
 }
 
@@ -224,6 +245,15 @@ TEST_F(LocalQueryRead, NarrowedReadsAgreeWithCheckingEveryDocumentThroughWrites)
               (q.*lower.apply)("d", lo);
               (q.*upper.apply)("d", hi);
               if (byGroup) q.eq("g", "x");
+              LocalQuery byColumn = rooms().select("id").byColumn();
+              (byColumn.*lower.apply)("d", lo);
+              (byColumn.*upper.apply)("d", hi);
+              if (byGroup) byColumn.eq("g", "x");
+              QStringList read = ids(ColumnTableTest::rowsOf(run(byColumn).table()));
+              read.sort();
+              QStringList sortedExpected = expected;
+              sortedExpected.sort();
+              ASSERT_EQ(read, sortedExpected) << when << " by column";
               ASSERT_EQ(ids(run(q).rows()), expected)
                   << when << " d " << lower.name << " " << ValueRules::textForm(lo).toStdString()
                   << " and " << upper.name << " " << ValueRules::textForm(hi).toStdString();
@@ -404,3 +434,35 @@ TEST_F(LocalQueryRead, NothingHappensUntilAwaitedAndThenOnALaterTurn) {
 }
 
 } // namespace
+
+TEST_F(LocalQueryRead, ReadByColumnGivesTheValuesOfWholeRowsSealedOrNot) {
+  const Rows docs = {
+      Row{{"id", "e1"},
+          {"provider_id", "h1"},
+          {"full_name", "سالم \"الأمين\"\n"},
+          {"is_active", true},
+          {"extra", QJsonObject{{"a", QJsonArray{1, "x"}}}}},
+      Row{{"id", "e2"}, {"provider_id", "h1"}, {"full_name", QJsonValue()}, {"is_active", 0}},
+      Row{{"id", "e3"}, {"provider_id", "h2"}, {"full_name", "سعاد"}, {"n", 12.5}},
+  };
+  for (const QString table : {"provider_employees", "hotel_rooms"}) {
+    SCOPED_TRACE(table.toStdString());
+    seed(table, docs);
+    const auto from = [&] { return OfflineClient::instance().from(table); };
+    const QString cols = "id,full_name,is_active,extra,n";
+    const Rows whole = run(from().select(cols).eq("provider_id", "h1").order("id")).rows();
+    const ColumnTable t =
+        run(from().select(cols).eq("provider_id", "h1").order("id").byColumn()).table();
+    ASSERT_EQ(t.columns, cols.split(','));
+    ASSERT_EQ(t.size(), 2);
+    // A missing column is undefined in the table and null in a shaped row.
+    for (qsizetype r = 0; r < t.size(); ++r)
+      for (qsizetype c = 0; c < t.columns.size(); ++c) {
+        const QJsonValue cell = ColumnTable::json(t.at(r, c));
+        EXPECT_EQ(cell.isUndefined() ? QJsonValue() : cell, whole[r].value(t.columns[c]))
+            << t.columns[c].toStdString();
+      }
+    EXPECT_EQ(run(from().select(cols).byColumn().limit(1)).table().size(), 1);
+    EXPECT_THROW(run(from().select().byColumn()), std::invalid_argument);
+  }
+}

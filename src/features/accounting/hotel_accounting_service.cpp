@@ -39,12 +39,15 @@ LocalQuery from(const QString &table) {
       QStringLiteral("%1: %2 is missing or malformed").arg(table, QLatin1String(column)));
 }
 
-QString requiredText(const Row &r, const QString &table, const char *column) {
-  const QJsonValue v = r.value(QLatin1String(column));
+QString requiredText(const QJsonValue &v, const QString &table, const char *column) {
   if (v.isNull() || v.isUndefined()) malformed(table, column);
   const QString t = sv::text(v);
   if (t.isEmpty() && !v.isString()) malformed(table, column);
   return t;
+}
+
+QString requiredText(const Row &r, const QString &table, const char *column) {
+  return requiredText(r.value(QLatin1String(column)), table, column);
 }
 
 std::optional<QString> optionalText(const QJsonValue &v) {
@@ -93,8 +96,16 @@ std::optional<qint64> decimalText(const QString &text) {
 }
 
 // A line amount: a number or decimal text in currency units; null is 0.
-qint64 amountOf(const Row &r, const char *column) {
-  const QJsonValue v = r.value(QLatin1String(column));
+qint64 amountOf(const QJsonValue &v, const char *column);
+qint64 amountOf(const QVariant &cell, const char *column) {
+  if (cell.typeId() == QMetaType::Double || cell.typeId() == QMetaType::LongLong) {
+    const double x = cell.toDouble();
+    if (!std::isfinite(x)) malformed(kLines, column);
+    return toMillis(x);
+  }
+  return amountOf(ColumnTable::json(cell), column);
+}
+qint64 amountOf(const QJsonValue &v, const char *column) {
   if (v.isNull() || v.isUndefined()) return 0;
   if (v.isDouble()) {
     const double x = v.toDouble();
@@ -112,19 +123,36 @@ QDate dateOf(const QJsonValue &v, const QString &table, const char *column) {
   return *d;
 }
 
-HEntry entryOf(const Row &r) {
+// The columns fetch reads of entries and of lines, in their order.
+const QString kEntryColumns =
+    QStringLiteral("id,entry_no,entry_date,description,ref_type,status,reverses_entry_id");
+const QString kLineColumns = QStringLiteral("entry_id,account_id,debit,credit,note");
+
+// A cell's text as the rows' rules read it: texts directly, anything else
+// through its JSON value.
+QString cellText(const QVariant &cell, const QString &table, const char *column) {
+  if (cell.typeId() == QMetaType::QString) return *static_cast<const QString *>(cell.constData());
+  return requiredText(ColumnTable::json(cell), table, column);
+}
+std::optional<QString> optionalText(const QVariant &cell) {
+  if (cell.typeId() == QMetaType::QString) return *static_cast<const QString *>(cell.constData());
+  return optionalText(ColumnTable::json(cell));
+}
+
+// Row r of a read of kEntryColumns.
+HEntry entryOf(const ColumnTable &t, qsizetype r) {
   HEntry e;
-  e.id = requiredText(r, kEntries, "id");
-  const QJsonValue no = r.value(QLatin1String("entry_no"));
+  e.id = cellText(t.at(r, 0), kEntries, "id");
+  const QJsonValue no = ColumnTable::json(t.at(r, 1));
   if (no.isDouble())
     e.entryNo = qint64(std::trunc(no.toDouble()));
   else if (no.isString())
     e.entryNo = sv::i(no);
-  e.date = dateOf(r.value(QLatin1String("entry_date")), kEntries, "entry_date");
-  e.description = optionalText(r.value(QLatin1String("description"))).value_or(QString());
-  if (auto t = optionalText(r.value(QLatin1String("ref_type")))) e.refType = *t;
-  if (auto t = optionalText(r.value(kStatus))) e.status = *t;
-  e.reversesEntryId = optionalText(r.value(QLatin1String("reverses_entry_id")));
+  e.date = dateOf(ColumnTable::json(t.at(r, 2)), kEntries, "entry_date");
+  e.description = optionalText(t.at(r, 3)).value_or(QString());
+  if (auto text = optionalText(t.at(r, 4))) e.refType = *text;
+  if (auto text = optionalText(t.at(r, 5))) e.status = *text;
+  e.reversesEntryId = optionalText(t.at(r, 6));
   return e;
 }
 
@@ -303,10 +331,13 @@ QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
   const QString code = QStringLiteral("code");
   const LocalQuery accountsQuery = from(kAccounts).eq(kPid, pid).order(code);
   const Rows accounts = co_await accountsQuery;
-  const LocalQuery entriesQuery = from(kEntries).eq(kPid, pid);
-  const Rows entries = co_await entriesQuery;
-  const LocalQuery linesQuery = from(kLines).eq(kPid, pid);
-  const Rows lines = co_await linesQuery;
+  // Years of entries and lines: only the columns the books use are read.
+  const LocalQuery entriesQuery = from(kEntries).select(kEntryColumns).eq(kPid, pid).byColumn();
+  const QueryResult entriesRead = co_await entriesQuery;
+  const ColumnTable entries = entriesRead.table();
+  const LocalQuery linesQuery = from(kLines).select(kLineColumns).eq(kPid, pid).byColumn();
+  const QueryResult linesRead = co_await linesQuery;
+  const ColumnTable lines = linesRead.table();
 
   // Lines share their account's id text: the statements find accounts by it.
   QHash<QString, QString> accountIds;
@@ -328,27 +359,26 @@ QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
     else
       words.insert(text, text);
   };
-  for (const Row &r : entries) {
-    HEntry e = entryOf(r);
+  for (qsizetype r = 0; r < entries.size(); ++r) {
+    HEntry e = entryOf(entries, r);
     shared(e.status);
     shared(e.refType);
     at.insert(e.id, books.entries.size());
     books.entries.append(std::move(e));
   }
-  const QString entryId = QStringLiteral("entry_id");
-  const QString accountId = QStringLiteral("account_id");
-  const QString note = QStringLiteral("note");
-  for (const Row &r : lines) {
-    const QJsonValue owner = r.value(entryId);
-    if (owner.isNull() || owner.isUndefined()) malformed(kLines, "entry_id");
+  for (qsizetype r = 0; r < lines.size(); ++r) {
+    const QVariant &owner = lines.at(r, 0);
+    if (owner.isNull()) malformed(kLines, "entry_id");
     HLine l;
-    l.accountId = requiredText(r, kLines, "account_id");
+    l.accountId = cellText(lines.at(r, 1), kLines, "account_id");
     if (const auto id = accountIds.constFind(l.accountId); id != accountIds.constEnd())
       l.accountId = *id;
-    l.debit = amountOf(r, "debit");
-    l.credit = amountOf(r, "credit");
-    l.note = optionalText(r.value(note));
-    const auto it = at.constFind(sv::text(owner));
+    l.debit = amountOf(lines.at(r, 2), "debit");
+    l.credit = amountOf(lines.at(r, 3), "credit");
+    l.note = optionalText(lines.at(r, 4));
+    const auto it = at.constFind(owner.typeId() == QMetaType::QString
+                                     ? *static_cast<const QString *>(owner.constData())
+                                     : sv::text(ColumnTable::json(owner)));
     if (it != at.constEnd()) books.entries[*it].lines.append(std::move(l));
   }
   std::stable_sort(books.entries.begin(), books.entries.end(),

@@ -172,6 +172,12 @@ QByteArray SqliteStatement::bytes(int col) const {
   return QByteArray(p, sqlite3_column_bytes(stmt_, col));
 }
 
+QByteArrayView SqliteStatement::view(int col) const {
+  const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, col));
+  if (!p) return {};
+  return QByteArrayView(p, sqlite3_column_bytes(stmt_, col));
+}
+
 qint64 SqliteStatement::int64(int col) const {
   return sqlite3_column_int64(stmt_, col);
 }

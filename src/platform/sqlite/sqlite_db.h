@@ -88,6 +88,8 @@ public:
   bool isNull(int col) const;
   QString text(int col) const;
   QByteArray bytes(int col) const;
+  // The column's bytes without copying them: valid until the next step.
+  QByteArrayView view(int col) const;
   qint64 int64(int col) const;
 
 private:
