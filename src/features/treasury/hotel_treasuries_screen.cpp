@@ -68,6 +68,21 @@ QLabel *label(const QString &text, const QString &sheet, QWidget *parent = nullp
   return l;
 }
 
+// A kit card under a name of its own (tests find it by that name); the
+// card's look is bound to its name, so it follows.
+Card *named(Card *card, const QString &name) {
+  card->setObjectName(name);
+  card->setStyleSheet(u"QFrame#%1{background:white;border:1px solid %2;border-radius:14px;}"_s.arg(
+      name, HsC::line.name()));
+  return card;
+}
+
+// Texts that open with digits keep to the leading edge of a right-to-left line.
+QLabel *lead(QLabel *l) {
+  l->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+  return l;
+}
+
 QString kindIcon(const QString &kind) {
   if (kind == "reception"_L1) return u"🛎"_s;
   if (kind == "admin"_L1) return u"💼"_s;
@@ -402,7 +417,7 @@ QWidget *HotelTreasuriesScreen::buildView() {
         u"إعادة المحاولة"_s, [this] { load(); }, "primary");
     retry->setObjectName(u"retry"_s);
     Card *c = vk::card({vk::heading(u"تعذّر تحميل الخزائن"_s), vk::note(error_)});
-    c->setObjectName(u"loadError"_s);
+    named(c, u"loadError"_s);
     c->column()->addLayout(actionRow({retry}));
     col->addWidget(c);
     col->addStretch(1);
@@ -582,14 +597,15 @@ QWidget *HotelTreasuriesScreen::treasuryCard(const HTre &t) {
 
 QWidget *HotelTreasuriesScreen::ledgerCard(const HTre &t) {
   Card *card = vk::card({});
-  card->setObjectName(u"ledgerCard"_s);
+  named(card, u"ledgerCard"_s);
   auto *head = new QHBoxLayout;
   head->setSpacing(8);
   head->addWidget(label(u"حركات "_s + t.name,
                         u"font-weight:800;font-size:12pt;color:%1;"_s.arg(HsC::ink.name())));
   head->addWidget(
-      vk::choiceRow({{u"today"_s, u"اليوم"_s}, {u"7"_s, u"7 أيام"_s}, {u"month"_s, u"هذا الشهر"_s}},
-                    period_, [this](const QString &key) { setPeriod(key); }),
+      vk::choiceRow(
+          {{u"today"_s, u"اليوم"_s}, {u"7"_s, u"\u200F7 أيام"_s}, {u"month"_s, u"هذا الشهر"_s}},
+          period_, [this](const QString &key) { setPeriod(key); }),
       1);
   if (tre::canCount(t)) {
     QPushButton *b = button(
@@ -639,7 +655,7 @@ QWidget *HotelTreasuriesScreen::ledgerCard(const HTre &t) {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(label(r.desc, u"font-weight:700;color:%1;"_s.arg(HsC::ink.name())));
-    texts->addWidget(label(r.date, u"color:%1;font-size:9pt;"_s.arg(HsC::muted.name())));
+    texts->addWidget(lead(label(r.date, u"color:%1;font-size:9pt;"_s.arg(HsC::muted.name()))));
     row->addLayout(texts, 1);
     QLabel *amount =
         label((in ? u"+"_s : u"−"_s) + fmtMillis(in ? r.debit : r.credit),
@@ -724,7 +740,7 @@ QWidget *HotelTreasuriesScreen::bankTab() {
     if (!t.isBank()) continue;
     any = true;
     Card *card = vk::card({});
-    card->setObjectName(u"bank_"_s + t.id);
+    named(card, u"bank_"_s + t.id);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(label(u"🏦"_s, u"font-size:22pt;"_s));

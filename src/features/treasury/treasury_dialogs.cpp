@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -89,6 +90,7 @@ TreasuryDialog::TreasuryDialog(const QString &title, const QString &confirm, QWi
   body_->setSpacing(8);
   scroll->setWidget(inner);
   outer->addWidget(scroll, 1);
+  scroll_ = scroll;
   problem_ = new QLabel(this);
   problem_->setObjectName(u"problem"_s);
   problem_->setWordWrap(true);
@@ -103,6 +105,15 @@ TreasuryDialog::TreasuryDialog(const QString &title, const QString &confirm, QWi
   outer->addLayout(actionRow({cancel, confirm_}, RowAlign::End));
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(confirm_, &QPushButton::clicked, this, [this] { this->confirm(); });
+}
+
+void TreasuryDialog::showEvent(QShowEvent *event) {
+  // Tall enough for its content, up to most of the screen; beyond that it scrolls.
+  const int want = scroll_->widget()->sizeHint().height() + 4;
+  const QScreen *screen = this->screen();
+  const int most = screen ? screen->availableGeometry().height() * 3 / 4 : 640;
+  scroll_->setMinimumHeight(std::min(want, most - 140));
+  QDialog::showEvent(event);
 }
 
 QString TreasuryDialog::problem() const {
@@ -318,6 +329,12 @@ void TransferDialog::paintMethods() {
   if (methods_) methods_->deleteLater();
   methods_ = vk::choiceRow({{u"cash"_s, u"💵 نقدي (يدًا بيد)"_s}, {u"bank"_s, u"🏦 تحويل مصرفي"_s}},
                            method_, [this](const QString &key) { setMethod(key); });
+  // Two segments sharing the width.
+  if (auto *row = qobject_cast<QHBoxLayout *>(methods_->layout())) {
+    delete row->takeAt(row->count() - 1);
+    for (QPushButton *b : methods_->findChildren<QPushButton *>())
+      b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  }
   methodSlot_->addWidget(methods_);
   bankPart_->setVisible(method_ == "bank"_L1);
 }

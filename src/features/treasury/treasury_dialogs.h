@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // The dialogs of the treasuries page. Each works on the records it was
@@ -38,9 +39,11 @@ protected:
   void refuse(const QString &message);
   // Runs when the confirm button is pressed; accepts unless it refuses.
   virtual void confirm() { accept(); }
+  void showEvent(QShowEvent *event) override;
 
 private:
   QVBoxLayout *body_;
+  QScrollArea *scroll_;
   QLabel *problem_;
   QPushButton *confirm_;
 };

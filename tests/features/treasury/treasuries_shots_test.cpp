@@ -96,8 +96,11 @@ TEST(TreasuriesShots, ThePageAndItsDialogs) {
   const auto dialog = [&](const QString &name, const std::function<void(QDialog *)> &fill) {
     QDialog *dlg = screen.openDialog();
     ASSERT_NE(dlg, nullptr) << name.toStdString();
-    dlg->resize(440, dlg->sizeHint().height() + 40);
     if (fill) fill(dlg);
+    QTest::qWait(10);
+    // The whole content, as on a screen taller than the test's own.
+    const QWidget *body = dlg->findChild<QWidget *>(u"dialogBody"_s);
+    dlg->resize(460, body->sizeHint().height() + 170);
     shoot(dlg, name);
     dlg->reject();
     QTest::qWait(10);
