@@ -949,15 +949,23 @@ void Generator::treasuries() {
                                                  {"credit", out},
                                                  {"is_transfer", transfer}});
   };
+  double drawer = 300; // the restaurant drawer's cash since its last hand-over
   for (int d = -34; d <= 0; ++d) {
     const QDate day = today_.addDays(d);
     const double cash = rng_.between(4, 18) * 50;
     move("rec", day, 600, u"مقبوضات نقدية من النزلاء"_s, cash, 0, false);
-    move("cus", day, 780, u"مبيعات المطعم نقدًا"_s, rng_.between(3, 12) * 25, 0, false);
+    const double sales = rng_.between(3, 12) * 25;
+    move("cus", day, 780, u"مبيعات المطعم نقدًا"_s, sales, 0, false);
+    drawer += sales;
     if (d % 3 == 0 && d < 0) {
       const double up = rng_.between(8, 20) * 50;
       move("rec", day, 1260, u"توريد للخزينة الرئيسية"_s, 0, up, true);
       move("adm", day, 1265, u"توريد من خزينة الاستقبال"_s, up, 0, true);
+    }
+    if (d % 5 == 0 && d < 0) { // the drawer is handed over to the main safe
+      move("cus", day, 1380, u"تسليم الدرج إلى الخزينة الرئيسية"_s, 0, drawer, true);
+      move("adm", day, 1385, u"تسليم درج مطعم الواحة"_s, drawer, 0, true);
+      drawer = 0;
     }
     if (d % 4 == 0) {
       const QStringList what{u"مشتريات ومستلزمات"_s, u"صيانة"_s, u"كهرباء وماء ووقود"_s};
