@@ -9,7 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 
+#include <qcoro/qcorotimer.h>
+
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -100,6 +104,36 @@ QCoro::Task<QJsonValue> OfflineClient::rpc(const QString &name, const QJsonObjec
   if (g_needsLink && g_needsLink()) throw BackendError(kNeedsLinkMessage, kNeedsLinkCode);
   const RemoteRpcFn remote = g_remoteRpc;
   co_return co_await remote(name, params);
+}
+
+QCoro::Task<QJsonValue> OfflineClient::rpcWithin(const QString &name, const QJsonObject &params,
+                                                 std::chrono::milliseconds limit) const {
+  // The call and the clock race on one timer: the call, when it ends first,
+  // fires the timer at once. The state outlives a call that ends late.
+  struct Race {
+    QTimer timer;
+    std::optional<QJsonValue> value;
+    std::exception_ptr error;
+  };
+  auto race = std::make_shared<Race>();
+  race->timer.setSingleShot(true);
+  race->timer.start(limit);
+  const auto runner = [](std::shared_ptr<Race> r,
+                         QCoro::Task<QJsonValue> call) -> QCoro::Task<void> {
+    try {
+      r->value = co_await std::move(call);
+    } catch (...) {
+      r->error = std::current_exception();
+    }
+    if (r->timer.isActive()) r->timer.start(0);
+  };
+  QCoro::Task<QJsonValue> call = rpc(name, params);
+  runner(race, std::move(call)); // runs on; its end fires the timer
+  if (!race->value && !race->error) co_await &race->timer;
+  if (race->error) std::rethrow_exception(race->error);
+  if (race->value) co_return *race->value;
+  race->timer.stop(); // a late end must not count as an answer
+  throw BackendNetworkError(kNoAnswerMessage, true);
 }
 
 QCoro::Task<QString> OfflineBucket::uploadBinary(const QString &path,

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 
 // Local file store of one bucket: uploads are written to the data folder and
@@ -51,6 +52,11 @@ public:
   // while the synchroniser saw it online, and fails at once with "OFFLINE"
   // otherwise; the backend's answer or error reaches the caller unchanged.
   QCoro::Task<QJsonValue> rpc(const QString &name, const QJsonObject &params = {}) const;
+  // The same, failing with BackendNetworkError (timedOut) when no answer came
+  // within the limit, so that a hung request cannot hold a screen busy. A late
+  // answer is dropped.
+  QCoro::Task<QJsonValue> rpcWithin(const QString &name, const QJsonObject &params,
+                                    std::chrono::milliseconds limit) const;
 
   OfflineStorage storage() const { return {}; }
 
@@ -92,6 +98,9 @@ public:
   static inline const QString kNeedsLinkCode = QStringLiteral("NEEDS_LINK");
   static inline const QString kNeedsLinkMessage = QStringLiteral(
       "الجلسة على الخادم ليست لحسابك — أعد ربط الحساب من «ربط الحساب» ثم حاول مجددًا.");
+  // Message of a procedure that got no answer within its limit.
+  static inline const QString kNoAnswerMessage =
+      QStringLiteral("لم يصل رد من الخادم في الوقت المحدد.");
 
 private:
   OfflineClient() = default;

@@ -4,7 +4,11 @@
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
+
+#include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +104,37 @@ TEST_F(OfflineClientTest, ProceduresAreRefusedWhileTheSessionIsAnotherUsers) {
   needsLink = false;
   rpc("hotel_treasury_transfer");
   EXPECT_EQ(remoteCalls, QStringList{"hotel_treasury_transfer"});
+}
+
+TEST_F(OfflineClientTest, RpcWithinGivesUpOnAHungCallAndPassesTheRest) {
+  OfflineClient::setOnline([] { return true; });
+  OfflineClient::setRemoteRpc([](QString name, QJsonObject) -> QCoro::Task<QJsonValue> {
+    if (name == QLatin1String("hangs")) co_await QCoro::sleepFor(std::chrono::milliseconds(400));
+    if (name == QLatin1String("fails")) throw BackendError("no", "42501");
+    co_return QJsonValue(name);
+  });
+  const auto within = [](const QString &name) {
+    return test::await(
+        OfflineClient::instance().rpcWithin(name, {}, std::chrono::milliseconds(50)));
+  };
+  EXPECT_EQ(within("answers"), QJsonValue("answers"));
+  try {
+    within("fails");
+    ADD_FAILURE() << "no error";
+  } catch (const BackendError &e) {
+    EXPECT_EQ(e.code, "42501");
+  }
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    within("hangs");
+    ADD_FAILURE() << "no error";
+  } catch (const BackendNetworkError &e) {
+    EXPECT_TRUE(e.timedOut);
+    EXPECT_EQ(e.message, OfflineClient::kNoAnswerMessage);
+  }
+  EXPECT_LT(clock.elapsed(), 300);
+  QTest::qWait(500); // the hung call ends, and its answer goes nowhere
 }
 
 TEST_F(OfflineClientTest, UploadWritesTheFileThenQueuesIt) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace standin {
 
 namespace {
@@ -144,6 +146,7 @@ private:
   void dayCloses();
   void operations();
   void notifications();
+  void treasuries();
 
   DemoHotelPlan s_;
   Rng rng_;
@@ -175,6 +178,7 @@ DemoHotel Generator::run() {
   dayCloses();
   operations();
   notifications();
+  treasuries(); // last: the rows before it stay as they were for a seed
   return out_;
 }
 
@@ -895,6 +899,97 @@ void Generator::notifications() {
          {"crit", n.crit},
          {"read_by", n.read ? QJsonArray{s_.ownerId} : QJsonArray{}}});
   }
+}
+
+void Generator::treasuries() {
+  // Cash boxes and the bank account live on the backend only: a row per
+  // treasury with its opening balance, and its movements since.
+  struct T {
+    const char *key, *name, *kind, *code, *color, *owner;
+    double opening;
+  };
+  const QList<T> list = {
+      {"rec", "خزينة الاستقبال", "reception", "1010", "#1E4FD8", nullptr, 1500},
+      {"adm", "الخزينة الرئيسية", "admin", "1011", "#C8962E", "الإدارة", 12000},
+      {"bnk", "حساب مصرف الجمهورية", "bank", "1020", "#16A34A", nullptr, 45000},
+      {"cus", "درج مطعم الواحة", "custom", "1013", "#F97316", "مشرف المطعم", 300}};
+  QMap<QString, QString> ids;
+  int sort = 0;
+  for (const T &t : list) {
+    const QString id = rng_.uuid();
+    ids.insert(QLatin1String(t.key), id);
+    QJsonObject row{{"id", id},
+                    {"name", QString::fromUtf8(t.name)},
+                    {"kind", t.kind},
+                    {"code", t.code},
+                    {"color", t.color},
+                    {"owner", t.owner ? QJsonValue(QString::fromUtf8(t.owner)) : QJsonValue()},
+                    {"reception_ok", QLatin1String(t.kind) != QLatin1String("bank")},
+                    {"active", true},
+                    {"system", QLatin1String(t.kind) != QLatin1String("custom")},
+                    {"sort", ++sort},
+                    {"opening", t.opening}};
+    if (QLatin1String(t.kind) == QLatin1String("bank"))
+      for (const auto &[k, v] :
+           QList<std::pair<const char *, QString>>{{"bank_name", u"مصرف الجمهورية"_s},
+                                                   {"branch", u"فرع ميزران"_s},
+                                                   {"holder", s_.name},
+                                                   {"account_no", u"0012-447812-001"_s},
+                                                   {"iban", u"LY83002048000020100120361"_s}})
+        row.insert(QLatin1String(k), v);
+    add(QStringLiteral("hotel_treasuries"), row);
+  }
+  const auto move = [&](const char *key, const QDate &day, int minutes, const QString &desc,
+                        double in, double out, bool transfer) {
+    add(QStringLiteral("hotel_treasury_moves"), {{"treasury_id", ids.value(QLatin1String(key))},
+                                                 {"date", day.toString(Qt::ISODate)},
+                                                 {"at", at(day, minutes)},
+                                                 {"desc", desc},
+                                                 {"debit", in},
+                                                 {"credit", out},
+                                                 {"is_transfer", transfer}});
+  };
+  double drawer = 300; // the restaurant drawer's cash since its last hand-over
+  for (int d = -34; d <= 0; ++d) {
+    const QDate day = today_.addDays(d);
+    const double cash = rng_.between(4, 18) * 50;
+    move("rec", day, 600, u"مقبوضات نقدية من النزلاء"_s, cash, 0, false);
+    const double sales = rng_.between(3, 12) * 25;
+    move("cus", day, 780, u"مبيعات المطعم نقدًا"_s, sales, 0, false);
+    drawer += sales;
+    if (d % 3 == 0 && d < 0) {
+      const double up = rng_.between(8, 20) * 50;
+      move("rec", day, 1260, u"توريد للخزينة الرئيسية"_s, 0, up, true);
+      move("adm", day, 1265, u"توريد من خزينة الاستقبال"_s, up, 0, true);
+    }
+    if (d % 5 == 0 && d < 0) { // the drawer is handed over to the main safe
+      move("cus", day, 1380, u"تسليم الدرج إلى الخزينة الرئيسية"_s, 0, drawer, true);
+      move("adm", day, 1385, u"تسليم درج مطعم الواحة"_s, drawer, 0, true);
+      drawer = 0;
+    }
+    if (d % 4 == 0) {
+      const QStringList what{u"مشتريات ومستلزمات"_s, u"صيانة"_s, u"كهرباء وماء ووقود"_s};
+      move("adm", day, 720, what.at(rng_.below(int(what.size()))), 0, rng_.between(2, 9) * 40,
+           false);
+    }
+    if (d % 10 == 0 && d < 0) {
+      move("adm", day, 840, u"إيداع في حساب المصرف"_s, 0, 3000, true);
+      move("bnk", day, 845, u"إيداع من الخزينة الرئيسية"_s, 3000, 0, true);
+    }
+  }
+  move("bnk", today_.addDays(-20), 900, u"رواتب الشهر"_s, 0, 9500, false);
+  move("cus", today_, 540, u"تسليم وردية المساء (بانتظار القبول)"_s, 0, 450, true);
+  // One hand-over waiting for the main safe's acceptance.
+  add(QStringLiteral("hotel_treasury_transfers"), {{"from_id", ids.value(u"cus"_s)},
+                                                   {"to_id", ids.value(u"adm"_s)},
+                                                   {"amount", 450},
+                                                   {"fee", 0},
+                                                   {"method", "cash"},
+                                                   {"ref", QJsonValue()},
+                                                   {"note", "تسليم وردية المساء"},
+                                                   {"status", "pending"},
+                                                   {"created_at", at(today_, 540)},
+                                                   {"created_by", s_.ownerId}});
 }
 
 } // namespace

@@ -22,22 +22,25 @@ QCoro::Task<bool> BusyRunner::run(Action action) {
 QCoro::Task<bool> BusyRunner::runThen(Action action, Action reload, Message message) {
   if (busy_) co_return false;
   QPointer<BusyRunner> self = this;
+  const auto show = [&] {
+    const std::optional<QString> text = message ? message() : std::nullopt;
+    if (!text || !screen_) return;
+    if (plain_)
+      hs::toastPlain(screen_, *text);
+    else
+      hs::toast(screen_, *text);
+  };
   setBusy(true);
   try {
     co_await action();
+    if (self && messageFirst_) show();
     if (self && reload) co_await reload();
   } catch (...) {
     if (self) setBusy(false);
     throw;
   }
   if (!self) co_return true;
-  const std::optional<QString> text = message ? message() : std::nullopt;
-  if (text && screen_) {
-    if (plain_)
-      hs::toastPlain(screen_, *text);
-    else
-      hs::toast(screen_, *text);
-  }
+  if (!messageFirst_) show();
   setBusy(false);
   co_return true;
 }

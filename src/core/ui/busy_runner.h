@@ -31,12 +31,16 @@ public:
   // Messages as plain bars at the bottom edge, each after the one shown,
   // instead of one floating bar.
   void setPlainMessages(bool plain) { plain_ = plain; }
+  // runThen shows the message as soon as the action is done, before the
+  // reload, instead of after it.
+  void setMessageFirst(bool first) { messageFirst_ = first; }
 
   // Drop: runs the action while busy. False when one was already running.
   // What the action throws comes out of run, with the runner idle again.
   QCoro::Task<bool> run(Action action);
   // After: the action, then reload, then the message (a snack bar); busy until
-  // the message shows. Nothing follows the action once the screen is gone.
+  // the message shows (with setMessageFirst: the action, the message, then
+  // reload). Nothing follows the action once the screen is gone.
   QCoro::Task<bool> runThen(Action action, Action reload, Message message);
 
 signals:
@@ -49,4 +53,5 @@ private:
   std::function<void()> onChange_;
   bool busy_ = false;
   bool plain_ = false;
+  bool messageFirst_ = false;
 };

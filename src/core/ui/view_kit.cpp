@@ -173,7 +173,8 @@ Card *loadError(const QString &message, std::function<void()> retry, QWidget *pa
 }
 
 QWidget *choiceRow(const QList<std::pair<QString, QString>> &options, const QString &current,
-                   std::function<void(const QString &)> pick, QWidget *parent) {
+                   std::function<void(const QString &)> pick, QWidget *parent,
+                   const QHash<QString, int> &badges) {
   auto *w = new QWidget(parent);
   w->setObjectName(QStringLiteral("choiceRow"));
   auto *line = new QHBoxLayout(w);
@@ -191,6 +192,24 @@ QWidget *choiceRow(const QList<std::pair<QString, QString>> &options, const QStr
                          .arg(on ? HsC::blue.name() : QStringLiteral("white"),
                               on ? QStringLiteral("white") : HsC::ink.name(),
                               on ? HsC::blue.name() : HsC::line.name()));
+    if (const int count = badges.value(key); count > 0) {
+      // The label moves into the button's own row so that the pill can follow it.
+      b->setText({});
+      auto *inner = new QHBoxLayout(b);
+      inner->setContentsMargins(14, 4, 10, 4);
+      inner->setSpacing(6);
+      auto *text = new QLabel(label, b);
+      text->setStyleSheet(QStringLiteral("color:%1;font-weight:700;background:transparent;")
+                              .arg(on ? QStringLiteral("white") : HsC::ink.name()));
+      auto *pill = new QLabel(QString::number(count), b);
+      pill->setObjectName(QStringLiteral("choiceBadge"));
+      pill->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:8px;"
+                                         "padding:0px 6px;font-size:8pt;font-weight:700;")
+                              .arg(HsC::red.name()));
+      inner->addWidget(text);
+      inner->addWidget(pill);
+      b->setMinimumSize(inner->sizeHint());
+    }
     QObject::connect(b, &QPushButton::clicked, w, [pick, key] {
       if (pick) pick(key);
     });

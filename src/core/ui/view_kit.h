@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -60,8 +61,10 @@ QWidget *sectionCard(const QString &title, const QColor &accent, QWidget *conten
 // given) with an outlined "إعادة المحاولة" button that calls retry.
 Card *loadError(const QString &message, std::function<void()> retry, QWidget *parent = nullptr);
 // A row of rounded choices (key, label); the current one is filled. pick gets
-// the key of the choice clicked.
+// the key of the choice clicked. A choice with a count above 0 in badges shows
+// it in a small red pill after its label.
 QWidget *choiceRow(const QList<std::pair<QString, QString>> &options, const QString &current,
-                   std::function<void(const QString &)> pick, QWidget *parent = nullptr);
+                   std::function<void(const QString &)> pick, QWidget *parent = nullptr,
+                   const QHash<QString, int> &badges = {});
 
 } // namespace vk

@@ -310,11 +310,6 @@ const HAccount *AcctBundle::byCode(const QString &code) const {
   return nullptr;
 }
 
-QString millisText(qint64 millis) {
-  const quint64 m = millis < 0 ? 0 - quint64(millis) : quint64(millis);
-  return QString::asprintf("%s%llu.%03llu", millis < 0 ? "-" : "", m / 1000, m % 1000);
-}
-
 // --- Loading ---
 
 QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {

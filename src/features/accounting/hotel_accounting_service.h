@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/hotel_common/hs_format.h" // millisText
 #include "offline/row.h"
 
 #include <QDate>
@@ -151,10 +152,6 @@ struct DateRange {
   QDate start;
   QDate end;
 };
-
-// Whole thousandths as decimal text with three places, as the backend takes
-// amounts: 12500 -> "12.500", -5 -> "-0.005".
-QString millisText(qint64 millis);
 
 class HotelAccountingService {
 public:

@@ -90,6 +90,11 @@ qint64 toMillis(std::optional<double> units) {
   return units ? roundAway(*units * 1000.0) : 0;
 }
 
+QString millisText(qint64 millis) {
+  const quint64 m = millis < 0 ? 0 - quint64(millis) : quint64(millis);
+  return QString::asprintf("%s%llu.%03llu", millis < 0 ? "-" : "", m / 1000, m % 1000);
+}
+
 QString directErr(std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);

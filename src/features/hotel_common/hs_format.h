@@ -27,6 +27,10 @@ QString fmtMillis(qint64 millis);
 // to thousandths; 0 for an empty text; nothing when the text is not an amount.
 std::optional<qint64> parseMillis(const QString &text);
 
+// Whole thousandths as decimal text with three places, as the backend takes
+// amounts: 12500 -> "12.500", -5 -> "-0.005".
+QString millisText(qint64 millis);
+
 // Units to thousandths, halves away from zero; nothing gives 0.
 qint64 toMillis(std::optional<double> units);
 

@@ -92,6 +92,20 @@ TEST_F(Busy, AfterTheActionComeTheReloadThenTheMessageThenIdle) {
   }
 }
 
+TEST_F(Busy, MessageFirstShowsTheMessageBeforeTheReload) {
+  runner->setMessageFirst(true);
+  const BusyRunner::Action action = note(u"action"_s);
+  const BusyRunner::Action reload = note(u"reload"_s);
+  const BusyRunner::Message message = [this]() -> std::optional<QString> {
+    steps << u"message"_s;
+    return u"تم الحفظ"_s;
+  };
+  EXPECT_TRUE(test::await(runner->runThen(action, reload, message)));
+  EXPECT_EQ(steps, (QStringList{u"busy"_s, u"action"_s, u"message"_s, u"reload"_s, u"idle"_s}));
+  ASSERT_NE(hs::currentSnackBar(screen), nullptr);
+  EXPECT_EQ(hs::currentSnackBar(screen)->text(), u"تم الحفظ"_s);
+}
+
 TEST_F(Busy, NothingFollowsTheActionOnceTheScreenIsGone) {
   Gate gate;
   const BusyRunner::Action action = waitAt(gate, u"action"_s);

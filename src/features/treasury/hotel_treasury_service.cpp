@@ -1,0 +1,355 @@
+#include "features/treasury/hotel_treasury_service.h"
+
+#include "features/hotel_common/hs_format.h"
+#include "offline/offline_client.h"
+#include "platform/backend/backend_error.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void bad(const QString &key, const char *want) {
+  throw FormatError(u"%1: %2"_s.arg(key, QLatin1String(want)));
+}
+
+QJsonObject mapOf(const QJsonValue &v, const QString &what) {
+  if (!v.isObject()) bad(what, "not a map");
+  return v.toObject();
+}
+
+// Text form: text as it is, anything else as its text.
+QString txt(const QJsonValue &v) {
+  if (v.isString()) return v.toString();
+  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
+  if (v.isBool()) return v.toBool() ? u"true"_s : u"false"_s;
+  return {};
+}
+
+std::optional<QString> optTxt(const QJsonObject &o, const QString &key) {
+  const QJsonValue v = o.value(key);
+  if (v.isNull() || v.isUndefined()) return std::nullopt;
+  if (!v.isString()) bad(key, "not text");
+  return v.toString();
+}
+
+bool flag(const QJsonObject &o, const QString &key) {
+  const QJsonValue v = o.value(key);
+  return v.isBool() && v.toBool();
+}
+
+std::optional<qint64> whole(const QJsonObject &o, const QString &key) {
+  const QJsonValue v = o.value(key);
+  if (v.isNull() || v.isUndefined()) return std::nullopt;
+  if (!v.isDouble() || !std::isfinite(v.toDouble())) bad(key, "not a whole number");
+  return qint64(std::trunc(v.toDouble()));
+}
+
+qint64 money(const QJsonObject &o, const QString &key) {
+  try {
+    return hs::m(o.value(key));
+  } catch (const FormatError &) {
+    bad(key, "not money");
+  }
+}
+
+// Every entry of a list, each a map; absent (or null) is empty.
+QList<QJsonObject> maps(const QJsonObject &o, const QString &key) {
+  const QJsonValue v = o.value(key);
+  QList<QJsonObject> out;
+  if (v.isNull() || v.isUndefined()) return out;
+  if (!v.isArray()) bad(key, "not a list");
+  for (const QJsonValue &e : v.toArray())
+    out << mapOf(e, key);
+  return out;
+}
+
+// ISO-8601 to local time; extra fraction digits (the backend sends
+// microseconds) are cut to milliseconds first.
+std::optional<QDateTime> localTime(const QString &text) {
+  static const QRegularExpression longFraction(u"(\\.\\d{3})\\d+"_s);
+  QString t = text.trimmed();
+  t.replace(longFraction, u"\\1"_s);
+  const QDateTime at = QDateTime::fromString(t, Qt::ISODateWithMs);
+  if (!at.isValid()) return std::nullopt;
+  return at.toLocalTime();
+}
+
+QString dateText(const QDate &d) {
+  return QString::asprintf("%d-%02d-%02d", d.year(), d.month(), d.day());
+}
+
+QJsonValue orNull(const std::optional<QString> &text) {
+  return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QCoro::Task<QJsonValue> call(const QString &name, const QJsonObject &params) {
+  co_return co_await OfflineClient::instance().rpcWithin(name, params,
+                                                         HotelTreasuryService::kLimit);
+}
+
+} // namespace
+
+// --- Records ---
+
+HTre HTre::from(const QJsonValue &entry) {
+  const QJsonObject o = mapOf(entry, u"treasury"_s);
+  HTre t;
+  t.id = txt(o.value("id"_L1));
+  t.name = txt(o.value("name"_L1));
+  t.kind = txt(o.value("kind"_L1));
+  t.code = txt(o.value("code"_L1));
+  t.color = optTxt(o, u"color"_s);
+  t.owner = optTxt(o, u"owner"_s);
+  t.receptionOk = flag(o, u"reception_ok"_s);
+  const QJsonValue active = o.value("active"_L1);
+  t.active = !(active.isBool() && !active.toBool());
+  t.canWrite = flag(o, u"can_write"_s);
+  t.system = flag(o, u"system"_s);
+  t.sort = whole(o, u"sort"_s).value_or(0);
+  t.balance = money(o, u"balance"_s);
+  t.bankName = optTxt(o, u"bank_name"_s);
+  t.branch = optTxt(o, u"branch"_s);
+  t.holder = optTxt(o, u"holder"_s);
+  t.accountNo = optTxt(o, u"account_no"_s);
+  t.iban = optTxt(o, u"iban"_s);
+  t.level = whole(o, u"level"_s);
+  return t;
+}
+
+HTreDest HTreDest::from(const QJsonValue &entry) {
+  const QJsonObject o = mapOf(entry, u"dest"_s);
+  optTxt(o, u"color"_s); // checked, not kept
+  return {txt(o.value("id"_L1)), txt(o.value("name"_L1))};
+}
+
+HTrPending HTrPending::fromJson(const QJsonValue &entry) {
+  const QJsonObject o = mapOf(entry, u"pending"_s);
+  HTrPending p;
+  p.id = txt(o.value("id"_L1));
+  p.from = txt(o.value("from"_L1));
+  p.to = txt(o.value("to"_L1));
+  p.note = optTxt(o, u"note"_s);
+  p.ref = optTxt(o, u"ref"_s);
+  const QJsonValue method = o.value("method"_L1);
+  p.method = method.isUndefined() ? u"cash"_s : txt(method);
+  p.amount = money(o, u"amount"_s);
+  p.fee = money(o, u"fee"_s);
+  const QJsonValue created = o.value("created_at"_L1);
+  if (!created.isNull() && !created.isUndefined()) p.createdAt = localTime(txt(created));
+  p.canRespond = flag(o, u"can_respond"_s);
+  p.mine = flag(o, u"mine"_s);
+  return p;
+}
+
+qint64 HTreSummary::total() const {
+  qint64 sum = 0;
+  for (const HTre &t : treasuries)
+    sum += t.balance;
+  return sum;
+}
+
+const HTre *HTreSummary::find(const QString &id) const {
+  for (const HTre &t : treasuries)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+HTreSummary HTreSummary::from(const QJsonValue &reply) {
+  const QJsonObject o = mapOf(reply, u"summary"_s);
+  HTreSummary s;
+  s.accounting = flag(o, u"accounting"_s);
+  s.enabled = flag(o, u"enabled"_s);
+  s.isManager = flag(o, u"is_manager"_s);
+  s.canBank = flag(o, u"can_bank"_s);
+  for (const QJsonObject &e : maps(o, u"treasuries"_s))
+    s.treasuries << HTre::from(e);
+  for (const QJsonObject &e : maps(o, u"pending"_s))
+    s.pending << HTrPending::fromJson(e);
+  s.transit = money(o, u"transit"_s);
+  for (const QJsonObject &e : maps(o, u"dests"_s))
+    s.dests << HTreDest::from(e);
+  return s;
+}
+
+HTreLedger HTreLedger::from(const QJsonValue &reply) {
+  const QJsonObject o = mapOf(reply, u"ledger"_s);
+  HTreLedger l;
+  l.opening = money(o, u"opening"_s);
+  l.closing = money(o, u"closing"_s);
+  for (const QJsonObject &r : maps(o, u"rows"_s))
+    l.rows << HTreRow{txt(r.value("date"_L1)), txt(r.value("desc"_L1)), money(r, u"debit"_s),
+                      money(r, u"credit"_s), flag(r, u"is_transfer"_s)};
+  return l;
+}
+
+HTreReport HTreReport::from(const QJsonValue &reply) {
+  const QJsonObject o = mapOf(reply, u"report"_s);
+  HTreReport rep;
+  for (const QJsonObject &r : maps(o, u"treasuries"_s))
+    rep.rows << HTreRepRow{txt(r.value("name"_L1)), money(r, u"opening"_s), money(r, u"in_ext"_s),
+                           money(r, u"out_ext"_s),  money(r, u"tr_in"_s),   money(r, u"tr_out"_s),
+                           money(r, u"closing"_s)};
+  rep.transfers = maps(o, u"transfers"_s);
+  rep.counts = maps(o, u"counts"_s);
+  return rep;
+}
+
+// --- Operations ---
+
+QCoro::Task<HTreSummary> HotelTreasuryService::summary(QString pid) {
+  const QJsonObject params{{u"p_pid"_s, pid}};
+  const QJsonValue reply = co_await call(u"hotel_treasury_summary"_s, params);
+  co_return HTreSummary::from(reply);
+}
+
+QCoro::Task<HTreLedger> HotelTreasuryService::ledger(QString tid, QDate from, QDate to) {
+  const QJsonObject params{
+      {u"p_tid"_s, tid}, {u"p_from"_s, dateText(from)}, {u"p_to"_s, dateText(to)}};
+  const QJsonValue reply = co_await call(u"hotel_treasury_ledger"_s, params);
+  co_return HTreLedger::from(reply);
+}
+
+QCoro::Task<HTreReport> HotelTreasuryService::report(QString pid, QDate from, QDate to) {
+  const QJsonObject params{
+      {u"p_pid"_s, pid}, {u"p_from"_s, dateText(from)}, {u"p_to"_s, dateText(to)}};
+  const QJsonValue reply = co_await call(u"hotel_treasury_report"_s, params);
+  co_return HTreReport::from(reply);
+}
+
+QCoro::Task<void> HotelTreasuryService::create(QString pid, QString color, QString name,
+                                               qint64 opening, std::optional<QString> owner,
+                                               bool receptionOk) {
+  const QJsonObject params{{u"p_pid"_s, pid},
+                           {u"p_name"_s, name},
+                           {u"p_color"_s, color},
+                           {u"p_owner"_s, orNull(owner)},
+                           {u"p_opening"_s, millisText(opening)},
+                           {u"p_reception_ok"_s, receptionOk}};
+  co_await call(u"hotel_treasury_create"_s, params);
+}
+
+QCoro::Task<void> HotelTreasuryService::update(QString id, bool active, QString color, QString name,
+                                               std::optional<QString> owner, bool receptionOk) {
+  const QJsonObject params{{u"p_id"_s, id},         {u"p_name"_s, name},
+                           {u"p_color"_s, color},   {u"p_owner"_s, orNull(owner)},
+                           {u"p_active"_s, active}, {u"p_reception_ok"_s, receptionOk}};
+  co_await call(u"hotel_treasury_update"_s, params);
+}
+
+QCoro::Task<void> HotelTreasuryService::bankSave(QString pid, BankEdit a) {
+  QJsonObject params{{u"p_bank"_s, a.bankName},
+                     {u"p_branch"_s, orNull(a.branch)},
+                     {u"p_holder"_s, orNull(a.holder)},
+                     {u"p_account"_s, orNull(a.accountNo)},
+                     {u"p_iban"_s, orNull(a.iban)}};
+  if (!a.id) {
+    params.insert(u"p_pid"_s, pid);
+    params.insert(u"p_opening"_s, millisText(a.opening));
+    co_await call(u"hotel_treasury_bank_create"_s, params);
+    co_return;
+  }
+  params.insert(u"p_id"_s, *a.id);
+  params.insert(u"p_active"_s, a.active);
+  co_await call(u"hotel_treasury_bank_update"_s, params);
+}
+
+QCoro::Task<QString> HotelTreasuryService::transfer(TransferAsk ask) {
+  const bool bank = ask.method == QLatin1String("bank");
+  const QJsonObject params{{u"p_from"_s, ask.from},
+                           {u"p_to"_s, ask.to},
+                           {u"p_amount"_s, millisText(ask.amount)},
+                           {u"p_note"_s, orNull(ask.note)},
+                           {u"p_method"_s, ask.method},
+                           {u"p_ref"_s, orNull(ask.ref)},
+                           {u"p_fee"_s, millisText(bank ? ask.fee : 0)},
+                           {u"p_bank"_s, orNull(ask.bank)}};
+  const QJsonValue reply = co_await call(u"hotel_treasury_transfer"_s, params);
+  co_return txt(mapOf(reply, u"transfer"_s).value("status"_L1));
+}
+
+QCoro::Task<void> HotelTreasuryService::respond(QString transferId, bool accept) {
+  const QJsonObject params{{u"p_transfer"_s, transferId}, {u"p_accept"_s, accept}};
+  co_await call(u"hotel_treasury_respond"_s, params);
+}
+
+namespace {
+QCoro::Task<qint64> counted(QString procedure, QString tid, qint64 amount,
+                            std::optional<QString> note) {
+  const QJsonObject params{
+      {u"p_tid"_s, tid}, {u"p_counted"_s, millisText(amount)}, {u"p_note"_s, orNull(note)}};
+  const QJsonValue reply = co_await call(procedure, params);
+  co_return money(mapOf(reply, procedure), u"diff"_s);
+}
+} // namespace
+
+QCoro::Task<qint64> HotelTreasuryService::count(QString tid, qint64 amount,
+                                                std::optional<QString> note) {
+  co_return co_await counted(u"hotel_treasury_count"_s, tid, amount, note);
+}
+
+QCoro::Task<qint64> HotelTreasuryService::handover(QString tid, qint64 amount,
+                                                   std::optional<QString> note) {
+  co_return co_await counted(u"hotel_drawer_handover"_s, tid, amount, note);
+}
+
+QCoro::Task<void> HotelTreasuryService::deposit(QString tid, qint64 amount, QString source,
+                                                std::optional<QString> note) {
+  const QJsonObject params{{u"p_tid"_s, tid},
+                           {u"p_amount"_s, millisText(amount)},
+                           {u"p_source"_s, source},
+                           {u"p_note"_s, orNull(note)}};
+  co_await call(u"hotel_treasury_deposit"_s, params);
+}
+
+QCoro::Task<void> HotelTreasuryService::withdraw(QString tid, qint64 amount, QString category,
+                                                 std::optional<QString> note) {
+  const QJsonObject params{{u"p_tid"_s, tid},
+                           {u"p_amount"_s, millisText(amount)},
+                           {u"p_category"_s, category},
+                           {u"p_note"_s, orNull(note)}};
+  co_await call(u"hotel_treasury_withdraw"_s, params);
+}
+
+QCoro::Task<void> HotelTreasuryService::enable(QString pid) {
+  const QJsonObject params{{u"p_pid"_s, pid}};
+  co_await call(u"hotel_treasury_enable"_s, params);
+}
+
+QCoro::Task<HTreStaff> HotelTreasuryService::staffGet(QString pid) {
+  const QJsonObject params{{u"p_pid"_s, pid}};
+  const QJsonValue reply = co_await call(u"hotel_treasury_staff_get"_s, params);
+  const QJsonObject o = mapOf(reply, u"staff"_s);
+  HTreStaff staff;
+  for (const QJsonObject &e : maps(o, u"assignable"_s))
+    staff.assignable << HTreDest::from(e);
+  for (const QJsonObject &e : maps(o, u"assigned"_s))
+    staff.byEmp[txt(e.value("employee_id"_L1))]
+        << HTreAssign{txt(e.value("treasury_id"_L1)), whole(e, u"level"_s).value_or(1)};
+  co_return staff;
+}
+
+QCoro::Task<void> HotelTreasuryService::staffSet(QString pid, QString employeeId,
+                                                 QList<HTreAssign> items) {
+  QJsonArray list;
+  for (const HTreAssign &a : items)
+    list.append(QJsonObject{{u"treasury_id"_s, a.treasuryId}, {u"level"_s, a.level}});
+  const QJsonObject params{{u"p_pid"_s, pid}, {u"p_emp"_s, employeeId}, {u"p_items"_s, list}};
+  co_await call(u"hotel_treasury_staff_set"_s, params);
+}
+
+QString HotelTreasuryService::err(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const BackendError &e) {
+    if (e.code == OfflineClient::kOfflineCode)
+      return u"الخزائن تحتاج اتصالًا بالإنترنت لتبقى الأرصدة صحيحة بين الأجهزة."_s;
+    return e.message.isEmpty() ? u"تعذّر تنفيذ العملية"_s : e.message;
+  } catch (...) {
+  }
+  return u"تعذّر تنفيذ العملية، تحقق من الاتصال بالإنترنت"_s;
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Provides the main screen's treasuries section ("tre").
+void registerTreasuryPages();

@@ -1,0 +1,271 @@
+#include "features/treasury/hotel_treasuries_screen.h"
+#include "features/treasury/treasury_dialogs.h"
+#include "features/treasury/treasury_fixture.h"
+
+#include "core/ui/hs_snack_bar.h"
+#include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/hs_format.h"
+#include "platform/backend/backend_error.h"
+#include "support/qstring_print.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Holds a reply until the test lets it go.
+class Gate : public QObject {
+  Q_OBJECT
+public:
+  void open() { emit opened(); }
+signals:
+  void opened();
+};
+
+QJsonArray twoTreasuries() {
+  return {test::treasury(u"r"_s, u"reception"_s, 120.5),
+          test::treasury(u"d"_s, u"custom"_s, 40, {{"level", 1}})};
+}
+
+class TreasuriesScreen : public testing::Test {
+protected:
+  void SetUp() override {
+    backend.reply(u"hotel_treasury_summary"_s, test::summaryReply(twoTreasuries()));
+    backend.reply(u"hotel_treasury_ledger"_s,
+                  QJsonObject{{"opening", 0}, {"closing", 0}, {"rows", QJsonArray{}}});
+  }
+  void open() {
+    screen = std::make_unique<HotelTreasuriesScreen>(u"h1"_s, u"فندق"_s, true);
+    screen->resize(1100, 800);
+    screen->show();
+    QTest::qWait(10);
+  }
+  QStringList texts() const {
+    QStringList out;
+    for (const QLabel *l : screen->findChildren<QLabel *>())
+      if (l->isVisibleTo(screen.get())) out << l->text();
+    return out;
+  }
+  bool shows(const QString &text) const { return texts().contains(text); }
+  QPushButton *button(const char *name) const {
+    return screen->findChild<QPushButton *>(QLatin1String(name));
+  }
+  QString snack() const {
+    HsSnackBar *bar = hs::currentSnackBar(screen.get());
+    return bar ? bar->text() : QString();
+  }
+
+  test::TreasuryBackend backend;
+  std::unique_ptr<HotelTreasuriesScreen> screen;
+};
+
+TEST_F(TreasuriesScreen, WhatThePageShowsFollowsTheSummary) {
+  struct Case {
+    const char *name;
+    QJsonValue summary;
+    QString shown;
+    const char *button;
+  };
+  const QList<Case> cases = {
+      {"backend refuses", QJsonValue(QJsonValue::Undefined),
+       u"الخزائن تحتاج اتصالًا بالإنترنت لتبقى الأرصدة صحيحة بين الأجهزة."_s, "retry"},
+      {"accounting off", test::summaryReply({}, {{"accounting", false}}),
+       u"الخزائن مبنية على المحاسبة (كل خزينة حساب نقدي، وكل تحويل قيد مزدوج). فعّل المحاسبة "
+       u"أولًا من صفحة الحسابات ثم ارجع إلى هنا."_s,
+       nullptr},
+      {"not enabled, manager", test::summaryReply({}, {{"enabled", false}}), QString(), "enable"},
+      {"not enabled, staff", test::summaryReply({}, {{"enabled", false}, {"is_manager", false}}),
+       u"التفعيل للمدير فقط."_s, nullptr},
+      {"no treasuries", test::summaryReply({}),
+       u"لا توجد خزائن مسندة إليك. اطلب من المدير أن يسند لك خزينة."_s, "create"},
+      {"treasuries", test::summaryReply(twoTreasuries()),
+       u"اضغط على خزينة لعرض حركاتها وتنفيذ الجرد أو التعديل."_s, "transfer"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool online = !c.summary.isUndefined();
+    OfflineClient::setOnline([online] { return online; });
+    backend.reply(u"hotel_treasury_summary"_s, c.summary);
+    open();
+    EXPECT_FALSE(screen->loading());
+    if (!c.shown.isEmpty()) {
+      EXPECT_TRUE(shows(c.shown)) << texts().join(u" | "_s).toStdString();
+    }
+    if (c.button) EXPECT_NE(button(c.button), nullptr);
+  }
+  // The retry of a failed first load brings the page up.
+  OfflineClient::setOnline([] { return false; });
+  open();
+  OfflineClient::setOnline([] { return true; });
+  backend.reply(u"hotel_treasury_summary"_s, test::summaryReply(twoTreasuries()));
+  button("retry")->click();
+  QTest::qWait(10);
+  ASSERT_TRUE(screen->summary().has_value());
+  EXPECT_EQ(screen->summary()->total(), 160500);
+}
+
+TEST_F(TreasuriesScreen, ActionsFollowTheRights) {
+  backend.reply(u"hotel_treasury_summary"_s,
+                test::summaryReply({test::treasury(u"a"_s, u"reception"_s, 1,
+                                                   {{"can_write", false}, {"level", 0}})},
+                                   {{"is_manager", false}}));
+  open();
+  EXPECT_TRUE(shows(u"مراجعة فقط — لا عمليات"_s));
+  for (const char *name : {"transfer", "deposit", "withdraw", "create"})
+    EXPECT_EQ(button(name), nullptr) << name;
+  screen->tapTreasury(u"a"_s);
+  QTest::qWait(10);
+  for (const char *name : {"count", "handover", "edit"})
+    EXPECT_EQ(button(name), nullptr) << name;
+
+  backend.reply(u"hotel_treasury_summary"_s, test::summaryReply(twoTreasuries()));
+  test::await(screen->load(true));
+  EXPECT_TRUE(screen->selectedId().isEmpty()); // "a" is gone: its card closed
+  screen->tapTreasury(u"r"_s);
+  QTest::qWait(10);
+  for (const char *name : {"transfer", "deposit", "withdraw", "create", "count", "edit"})
+    EXPECT_NE(button(name), nullptr) << name;
+  EXPECT_EQ(button("handover"), nullptr); // the reception drawer is handed over by nobody
+  screen->tapTreasury(u"d"_s);
+  QTest::qWait(10);
+  EXPECT_NE(button("handover"), nullptr);
+}
+
+TEST_F(TreasuriesScreen, ALateStatementOfAnotherTreasuryIsDropped) {
+  Gate slow;
+  OfflineClient::setRemoteRpc([&](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
+    if (name == "hotel_treasury_summary"_L1) co_return test::summaryReply(twoTreasuries());
+    const QString tid = params.value("p_tid"_L1).toString();
+    if (tid == "r"_L1) co_await qCoro(&slow, &Gate::opened);
+    co_return QJsonObject{
+        {"closing", tid == "r"_L1 ? 1 : 2},
+        {"rows", QJsonArray{QJsonObject{{"desc", "قديم"}, {"credit", 1}},
+                            QJsonObject{{"desc", tid == "r"_L1 ? "من r" : "من d"}, {"debit", 3}}}}};
+  });
+  open();
+  screen->tapTreasury(u"r"_s);
+  EXPECT_FALSE(screen->ledger().has_value());
+  screen->tapTreasury(u"d"_s);
+  QTest::qWait(10);
+  slow.open();
+  QTest::qWait(10);
+  ASSERT_TRUE(screen->ledger().has_value());
+  EXPECT_EQ(screen->ledger()->closing, 2000);
+  // Newest first: the last row of the reply leads.
+  const QList<QLabel *> amounts = screen->findChildren<QLabel *>(u"rowAmount"_s);
+  ASSERT_EQ(amounts.size(), 2);
+  EXPECT_EQ(amounts.at(0)->text(), u"+"_s + fmtMillis(3000));
+  EXPECT_EQ(amounts.at(1)->text(), u"−"_s + fmtMillis(1000));
+  // Tapping the selected card closes it; tapping again waits for its statement.
+  screen->tapTreasury(u"d"_s);
+  EXPECT_TRUE(screen->selectedId().isEmpty());
+  EXPECT_EQ(screen->findChild<QWidget *>(u"ledgerCard"_s), nullptr);
+}
+
+TEST_F(TreasuriesScreen, TheMinuteReloadWaitsForARunningAction) {
+  Gate hold;
+  int summaries = 0;
+  OfflineClient::setRemoteRpc([&](QString name, QJsonObject) -> QCoro::Task<QJsonValue> {
+    if (name == "hotel_treasury_summary"_L1) {
+      ++summaries;
+      co_return test::summaryReply(twoTreasuries());
+    }
+    co_await qCoro(&hold, &Gate::opened);
+    co_return QJsonObject{};
+  });
+  open();
+  EXPECT_EQ(summaries, 1);
+  screen->respond(u"p1"_s, true);
+  EXPECT_TRUE(screen->busy());
+  EXPECT_NE(screen->findChild<QWidget *>(u"busySpinner"_s), nullptr);
+  EXPECT_FALSE(button("transfer")->isEnabled());
+  screen->tick();
+  QTest::qWait(10);
+  EXPECT_EQ(summaries, 1);
+  hold.open();
+  QTest::qWait(10);
+  EXPECT_FALSE(screen->busy());
+  EXPECT_EQ(summaries, 2); // the reload after the action
+  EXPECT_EQ(snack(), u"تم تأكيد الاستلام"_s);
+  screen->tick();
+  QTest::qWait(10);
+  EXPECT_EQ(summaries, 3);
+}
+
+TEST_F(TreasuriesScreen, ACountTellsTheBackendsDifferenceThenReloads) {
+  backend.reply(u"hotel_treasury_count"_s, QJsonObject{{"diff", "-2.5"}});
+  open();
+  screen->tapTreasury(u"d"_s);
+  QTest::qWait(10);
+  screen->count(false);
+  auto *dlg = qobject_cast<CountDialog *>(screen->openDialog());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(dlg->confirmButton()->isEnabled()); // nothing typed yet
+  dlg->findChild<QLineEdit *>(u"amount"_s)->setText(u"0"_s);
+  const int before = backend.count(u"hotel_treasury_summary"_s);
+  dlg->confirmButton()->click();
+  QTest::qWait(10);
+  EXPECT_EQ(backend.last(u"hotel_treasury_count"_s),
+            (QJsonObject{{"p_tid", "d"}, {"p_counted", "0.000"}, {"p_note", QJsonValue::Null}}));
+  EXPECT_EQ(snack(), u"سُجّل عجز "_s + fmtMillis(2500) + u' ' + HotelProfile::currencySymbol());
+  EXPECT_EQ(backend.count(u"hotel_treasury_summary"_s), before + 1);
+}
+
+TEST_F(TreasuriesScreen, AFailedActionTellsWhyAndKeepsTheData) {
+  backend.answers[u"hotel_treasury_respond"_s] = [](const QJsonObject &) -> QJsonValue {
+    throw BackendError(u"لا يمكن رفض هذا التحويل"_s, u"P0001"_s);
+  };
+  open();
+  const int before = backend.count(u"hotel_treasury_summary"_s);
+  test::await(screen->respond(u"p1"_s, false));
+  EXPECT_EQ(snack(), u"لا يمكن رفض هذا التحويل"_s);
+  EXPECT_EQ(backend.count(u"hotel_treasury_summary"_s), before);
+  EXPECT_FALSE(screen->busy());
+  ASSERT_TRUE(screen->summary().has_value());
+}
+
+TEST_F(TreasuriesScreen, PendingTransfersOfferWhatEachSideMayDo) {
+  const auto pending = [](const char *id, bool respond, bool mine) {
+    return QJsonObject{
+        {"id", id},    {"from", "أ"}, {"to", "ب"}, {"amount", 5}, {"can_respond", respond},
+        {"mine", mine}};
+  };
+  backend.reply(u"hotel_treasury_summary"_s,
+                test::summaryReply(twoTreasuries(),
+                                   {{"pending", QJsonArray{pending("both", true, true),
+                                                           pending("sent", false, true),
+                                                           pending("other", false, false)}}}));
+  open();
+  EXPECT_EQ(screen->findChild<QLabel *>(u"choiceBadge"_s)->text(), u"3"_s);
+  screen->setTab(u"pen"_s);
+  struct Case {
+    const char *id;
+    QStringList buttons;
+  };
+  for (const Case &c : {Case{"both", {u"✓ استلمت المبلغ"_s, u"✕ رفض وإعادة المبلغ"_s}},
+                        Case{"sent", {u"✕ إلغاء التحويل"_s}}, Case{"other", {}}}) {
+    SCOPED_TRACE(c.id);
+    QWidget *card = screen->findChild<QWidget *>(u"pending_"_s + QLatin1String(c.id));
+    ASSERT_NE(card, nullptr);
+    QStringList shown;
+    for (const QPushButton *b : card->findChildren<QPushButton *>())
+      shown << b->text();
+    EXPECT_EQ(shown, c.buttons);
+  }
+  screen->findChild<QWidget *>(u"pending_both"_s)->findChild<QPushButton *>(u"accept"_s)->click();
+  QTest::qWait(10);
+  EXPECT_EQ(backend.last(u"hotel_treasury_respond"_s),
+            (QJsonObject{{"p_transfer", "both"}, {"p_accept", true}}));
+}
+
+} // namespace
+
+#include "treasuries_screen_test.moc"
