@@ -4,6 +4,7 @@
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
+#include "features/treasury/custody/custody_pages.h"
 
 // The entry the program resolves by name after loading this library.
 extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
@@ -13,6 +14,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   installHotelEntryHooks();
   registerAccountPages();
   registerFolioPages();
+  registerCustodyPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }
