@@ -2,6 +2,7 @@
 
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
+#include "features/treasury/custody/custody_pages.h"
 #include "features/treasury/treasury_pages.h"
 #include "offline/local_db.h"
 #include "platform/crypto/data_protection.h"
@@ -38,6 +39,7 @@ int main(int argc, char **argv) {
   registerHotelTables();
   installHotelText();
   registerTreasuryPages();
+  registerCustodyPages();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

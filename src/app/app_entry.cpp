@@ -4,6 +4,7 @@
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
+#include "features/treasury/custody/custody_pages.h"
 #include "features/treasury/treasury_pages.h"
 
 // The entry the program resolves by name after loading this library.
@@ -15,6 +16,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerAccountPages();
   registerFolioPages();
   registerTreasuryPages();
+  registerCustodyPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }

@@ -1,0 +1,4 @@
+#pragma once
+
+// Provides the main screen's custody section ("cus"). Idempotent.
+void registerCustodyPages();
