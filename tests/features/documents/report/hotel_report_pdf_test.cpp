@@ -3,6 +3,7 @@
 #include "features/documents/report/hotel_report_pdf.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "platform/system/preferences.h"
+#include "support/machine_fonts.h"
 #include "support/qstring_print.h"
 
 #include <QDir>
@@ -285,12 +286,7 @@ TEST_F(HotelReportPdfPages, NoteLongerThanAPageStillNumbersEveryPage) {
 // The whole road: fonts of this machine, the save road of the document service, the PDF read
 // back. With VEL_SHOTS set the file is also kept there to look at.
 TEST_F(HotelReportPdfPages, SavedReportOpensWithItsPages) {
-  PrintFonts::Sources sources = PrintFonts::systemSources();
-  sources.fetch = [](QUrl) -> QCoro::Task<QByteArray> {
-    throw std::runtime_error("tests never download");
-    co_return QByteArray();
-  };
-  PrintFonts::setSourcesForTests(sources);
+  test::machineFontsOnly();
   test::TempFolder dir;
   QString offered;
   HotelDocumentsPdfService::Hooks hooks;

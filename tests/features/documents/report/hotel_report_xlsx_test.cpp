@@ -157,6 +157,10 @@ TEST(HotelReportXlsx, EveryBlockBecomesItsRowsWithOneBlankRowAfterIt) {
   });
   const std::optional<QByteArray> bytes = Xlsx::build(doc);
   ASSERT_TRUE(bytes);
+  if (const QString shots = qEnvironmentVariable("VEL_SHOTS"); !shots.isEmpty()) {
+    QFile kept(shots + u"/report.xlsx"_s);
+    if (kept.open(QIODevice::WriteOnly)) kept.write(*bytes);
+  }
   const std::optional<Sheet> sheet = readBack(*bytes);
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->name, u"Report"_s);
