@@ -90,8 +90,13 @@ public:
       return;
     }
     const bool carrying = t.carryCol.has_value();
-    auto carryOf = [&](qsizetype row) {
-      return carrying && t.carry && row < t.carry->size() ? t.carry->at(row) : 0.0;
+    // The carried amounts of rows [from, to).
+    auto carriedOver = [&](qsizetype from, qsizetype to) {
+      double sum = 0;
+      if (carrying && t.carry)
+        for (qsizetype r = from; r < to && r < t.carry->size(); ++r)
+          sum += t.carry->at(r);
+      return sum;
     };
     qsizetype start = 0;
     double carried = 0;
@@ -107,9 +112,7 @@ public:
                     .carried = carried};
       if (need <= budget() - used) {
         chunk.end = n;
-        chunk.subtotal = carried;
-        for (qsizetype r = start; r < n; ++r)
-          chunk.subtotal += carryOf(r);
+        chunk.subtotal = carried + carriedOver(start, n);
         chunk.height = need;
         add(chunk);
         return;
@@ -139,9 +142,7 @@ public:
       m = std::max<qsizetype>(m, 1);
       chunk.end = start + m;
       chunk.final = false;
-      chunk.subtotal = carried;
-      for (qsizetype r = start; r < chunk.end; ++r)
-        chunk.subtotal += carryOf(r);
+      chunk.subtotal = carried + carriedOver(start, chunk.end);
       chunk.height = g + qreal(m) * kRowH + kRowH;
       add(chunk);
       newPage();
@@ -423,7 +424,7 @@ private:
             .withPadding(sides(16))
             .withBox({.fill = C::tint});
     return PrintBlock::column(
-        {Service::header(fonts_, logo_, doc_.title, doc_.hotel, doc_.period, day), strip,
+        {Service::header(fonts_, logo_, doc_.title, doc_.hotel, arrowed(doc_.period), day), strip,
          PrintBlock::space(kGap)});
   }
 
