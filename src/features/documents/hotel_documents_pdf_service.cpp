@@ -61,32 +61,39 @@ QWidget *dialogParent() {
   return w && w->isVisible() ? w : nullptr;
 }
 
-bool endsWithPdf(const QString &path) {
-  return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive);
+bool endsWith(const QString &path, const QString &extension) {
+  return path.endsWith(u'.' + extension, Qt::CaseInsensitive);
 }
 
-// A name chosen without ".pdf" gets it before the dialog looks for a file of that name ("x.txt"
-// becomes "x.txt.pdf"), so that its replace question is about the file that will be written.
-class PdfSaveDialog : public QFileDialog {
+// A name chosen without the extension gets it before the dialog looks for a file of that name
+// ("x.txt" becomes "x.txt.pdf"), so that its replace question is about the file that will be
+// written.
+class SaveDialog : public QFileDialog {
 public:
-  using QFileDialog::QFileDialog;
+  SaveDialog(QWidget *parent, const QString &title, const QString &extension)
+      : QFileDialog(parent, title), extension_(extension) {}
 
   void accept() override {
     const QStringList files = selectedFiles();
-    if (files.size() == 1 && !endsWithPdf(files.first()) && !QFileInfo(files.first()).isDir())
-      selectFile(files.first() + QStringLiteral(".pdf"));
+    if (files.size() == 1 && !endsWith(files.first(), extension_) &&
+        !QFileInfo(files.first()).isDir())
+      selectFile(files.first() + u'.' + extension_);
     QFileDialog::accept();
   }
+
+private:
+  QString extension_;
 };
 
-QCoro::Task<std::optional<QString>> askSavePath(QString suggested, QString folder) {
-  auto *dlg = new PdfSaveDialog(dialogParent(), QStringLiteral("حفظ ملف PDF"));
+QCoro::Task<std::optional<QString>> askSavePath(QString title, QString extension, QString suggested,
+                                                QString folder) {
+  auto *dlg = new SaveDialog(dialogParent(), title, extension);
   dlg->setAcceptMode(QFileDialog::AcceptSave);
   dlg->setFileMode(QFileDialog::AnyFile);
   // The dialog adds the extension before it asks about replacing a file, so its question
   // covers the name that is finally written.
-  dlg->setDefaultSuffix(QStringLiteral("pdf"));
-  dlg->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+  dlg->setDefaultSuffix(extension);
+  dlg->setNameFilter(extension.toUpper() + QStringLiteral(" (*.") + extension + u')');
   if (!folder.isEmpty()) dlg->setDirectory(folder);
   dlg->selectFile(suggested);
   QPointer<QFileDialog> guard(dlg);
@@ -165,43 +172,54 @@ QCoro::Task<QString> HotelDocumentsPdfService::show(PagePainter doc, QString nam
   co_return QStringLiteral("dialog");
 }
 
+QCoro::Task<std::optional<QString>> HotelDocumentsPdfService::chooseSavePath(QString title,
+                                                                             QString extension,
+                                                                             QString suggested,
+                                                                             QString folder) {
+  std::optional<QString> chosen;
+  if (hooks().chooseFile) {
+    chosen = hooks().chooseFile(suggested, folder);
+  } else {
+    auto task = askSavePath(title, extension, suggested, folder);
+    chosen = co_await std::move(task);
+  }
+  if (!chosen || chosen->isEmpty()) co_return std::nullopt;
+  QString path = *chosen;
+  if (endsWith(path, extension)) co_return path;
+  path += u'.' + extension;
+  // A dialog that let the name through without the extension asked nothing about the file
+  // now named: it is never replaced unasked.
+  if (QFileInfo::exists(path)) {
+    bool replace = false;
+    if (hooks().confirmReplace) {
+      replace = hooks().confirmReplace(path);
+    } else {
+      const QString text =
+          QStringLiteral("الملف «%1» موجود. هل تريد استبداله؟").arg(QFileInfo(path).fileName());
+      const QString ok = QStringLiteral("استبدال");
+      auto asking = Dialogs::confirm(dialogParent(), title, text, ok, true);
+      replace = co_await std::move(asking);
+    }
+    if (!replace) co_return std::nullopt;
+  }
+  co_return path;
+}
+
 QCoro::Task<QString> HotelDocumentsPdfService::savePdf(PagePainter doc, QString name) {
   const QString folder = Preferences::value(QString::fromLatin1(kPdfDirKey)).toString();
   const QString suggested = name + QStringLiteral(".pdf");
   std::optional<QString> chosen;
   bool failed = false;
   try {
-    if (hooks().chooseFile) {
-      chosen = hooks().chooseFile(suggested, folder);
-    } else {
-      auto task = askSavePath(suggested, folder);
-      chosen = co_await std::move(task);
-    }
+    auto task =
+        chooseSavePath(QStringLiteral("حفظ ملف PDF"), QStringLiteral("pdf"), suggested, folder);
+    chosen = co_await std::move(task);
   } catch (...) {
     failed = true;
   }
   if (failed) co_return QStringLiteral("error");
-  if (!chosen || chosen->isEmpty()) co_return QStringLiteral("cancel");
-  QString path = *chosen;
-  if (!endsWithPdf(path)) {
-    path += QStringLiteral(".pdf");
-    // A dialog that let the name through without the extension asked nothing about the file
-    // now named: it is never replaced unasked.
-    if (QFileInfo::exists(path)) {
-      bool replace = false;
-      if (hooks().confirmReplace) {
-        replace = hooks().confirmReplace(path);
-      } else {
-        const QString title = QStringLiteral("حفظ ملف PDF");
-        const QString text =
-            QStringLiteral("الملف «%1» موجود. هل تريد استبداله؟").arg(QFileInfo(path).fileName());
-        const QString ok = QStringLiteral("استبدال");
-        auto asking = Dialogs::confirm(dialogParent(), title, text, ok, true);
-        replace = co_await std::move(asking);
-      }
-      if (!replace) co_return QStringLiteral("cancel");
-    }
-  }
+  if (!chosen) co_return QStringLiteral("cancel");
+  const QString path = *chosen;
   std::optional<QByteArray> bytes;
   try {
     bytes = pdfBytes(doc, name);

@@ -84,6 +84,12 @@ public:
   // "report_" and the day's date.
   static QString reportName(const QDate &today);
 
+  // Where to save a file of the extension ("pdf", "xlsx"): the save dialog with the title,
+  // starting at the suggested name in the folder. A path without the extension gets it, and an
+  // existing file of that name is replaced only when the person agrees. None: cancelled.
+  static QCoro::Task<std::optional<QString>> chooseSavePath(QString title, QString extension,
+                                                            QString suggested, QString folder);
+
   // The wanted name made safe as a job name and a file name inside the chosen folder.
   static QString cleanName(const QString &name);
   // The printer for direct printing, from the system's list.

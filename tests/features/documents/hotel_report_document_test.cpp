@@ -5,6 +5,7 @@
 #include "features/hotel_common/hotel_profile.h"
 #include "platform/print/print_layout.h"
 #include "platform/system/preferences.h"
+#include "support/machine_fonts.h"
 #include "support/qstring_print.h"
 
 #include <QPdfDocument>
@@ -143,12 +144,7 @@ TEST_F(HotelReportDocument, EmptyReportIsOnePageAndAnEmptySectionItsTitle) {
 
 // The whole road: fonts of this machine, the layout, the save road, and the PDF read back.
 TEST_F(HotelReportDocument, SavedReportOpensWithItsPagesAndArabicText) {
-  PrintFonts::Sources sources = PrintFonts::systemSources();
-  sources.fetch = [](QUrl) -> QCoro::Task<QByteArray> {
-    throw std::runtime_error("tests never download");
-    co_return QByteArray();
-  };
-  PrintFonts::setSourcesForTests(sources);
+  test::machineFontsOnly();
   test::TempFolder dir;
   QString offered;
   Service::Hooks hooks;
