@@ -3,9 +3,6 @@
 #include <QLabel>
 
 // Placeholders until the panels are drawn.
-QWidget *autoPostingSection(BooksScreenHost &) {
-  return new QLabel(QStringLiteral("الترحيل التلقائي"));
-}
 QWidget *inventoryPanel(const QString &) {
   return new QLabel(QStringLiteral("المخزون"));
 }
