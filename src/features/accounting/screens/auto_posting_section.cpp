@@ -24,24 +24,6 @@ QString iso(const QDate &d) {
   return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QLabel *plain(const QString &text, const QColor &color = HsC::ink, bool bold = false) {
-  auto *l = new QLabel(text);
-  l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("color:%1;%2")
-                       .arg(color.name(), bold ? QStringLiteral("font-weight:700;") : QString()));
-  return l;
-}
-
-QWidget *column(const QList<QWidget *> &items, int spacing = 10) {
-  auto *w = new QWidget;
-  auto *col = new QVBoxLayout(w);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(spacing);
-  for (QWidget *i : items)
-    if (i) col->addWidget(i);
-  return w;
-}
-
 int whole(const QJsonValue &v) {
   return static_cast<int>(std::lround(BooksExtra::n(v)));
 }
@@ -84,7 +66,7 @@ QWidget *rulesTable() {
   const QStringList head{QStringLiteral("العملية"), QStringLiteral("مدين"), QStringLiteral("دائن"),
                          QStringLiteral("ملاحظة")};
   for (int c = 0; c < 4; ++c) {
-    auto *l = plain(head[c], colours[c], true);
+    auto *l = bxText(head[c], colours[c], true);
     l->setStyleSheet(l->styleSheet() + QStringLiteral("background:%1;").arg(HsC::bg.name()));
     grid->addWidget(l, 0, c);
   }
@@ -92,7 +74,7 @@ QWidget *rulesTable() {
   for (const Rule &rule : kRules) {
     const char *cells[] = {rule.op, rule.debit, rule.credit, rule.note};
     for (int c = 0; c < 4; ++c)
-      grid->addWidget(plain(QString::fromUtf8(cells[c]), colours[c], c == 0), r, c);
+      grid->addWidget(bxText(QString::fromUtf8(cells[c]), colours[c], c == 0), r, c);
     ++r;
   }
   grid->setColumnStretch(0, 3);
@@ -103,10 +85,10 @@ QWidget *rulesTable() {
 }
 
 QWidget *rulesCard() {
-  QWidget *body =
-      column({vk::note(QStringLiteral("تُنشأ هذه القيود وترحَّل تلقائياً مع كل عملية، ابتداءً من تاريخ "
-                                      "تفعيل المحاسبة. لا تُرحَّل الحركات السابقة.")),
-              rulesTable()});
+  QWidget *body = bxColumn(
+      {vk::note(QStringLiteral("تُنشأ هذه القيود وترحَّل تلقائياً مع كل عملية، ابتداءً من تاريخ "
+                               "تفعيل المحاسبة. لا تُرحَّل الحركات السابقة.")),
+       rulesTable()});
   const QString badge =
       QString::number(static_cast<int>(std::size(kRules))) + QStringLiteral(" قاعدة");
   return booksSection(QStringLiteral("الترحيل التلقائي"), HsC::green, body, badge, true);
@@ -157,7 +139,7 @@ QWidget *lockCard(BooksScreenHost &host) {
                    QStringLiteral(": لا تُقبل قيود أو مصروفات بتاريخ قبله أو يساويه.")
              : QStringLiteral("لا توجد فترة مقفلة. بعد مراجعة الشهر أقفله حتى لا تُضاف أو تُعدَّل "
                               "قيود بتاريخ داخله.");
-  QWidget *body = column({vk::note(text), new BxWrap(buttons, {1, 1}, 520, 2, 1)});
+  QWidget *body = bxColumn({vk::note(text), new BxWrap(buttons, {1, 1}, 520, 2, 1)});
   const QString badge =
       locked ? QStringLiteral("مقفلة حتى ") + iso(*locked) : QStringLiteral("لا توجد فترة مقفلة");
   QWidget *card = booksSection(QStringLiteral("إقفال الفترة المحاسبية"), HsC::blue, body, badge,
@@ -212,7 +194,7 @@ QCoro::Task<void> BooksSettingsCard::load() {
 QWidget *BooksSettingsCard::build() {
   setVisible(settings_.has_value());
   if (!settings_) return new QWidget;
-  return column({autoCloseSection(), yearSection()});
+  return bxColumn({autoCloseSection(), yearSection()});
 }
 
 QWidget *BooksSettingsCard::autoCloseSection() {
@@ -234,7 +216,7 @@ QWidget *BooksSettingsCard::autoCloseSection() {
   auto *switchRow = new QWidget;
   auto *sLine = new QHBoxLayout(switchRow);
   sLine->setContentsMargins(0, 0, 0, 0);
-  sLine->addWidget(plain(QStringLiteral("تفعيل الإقفال التلقائي")), 1);
+  sLine->addWidget(bxText(QStringLiteral("تفعيل الإقفال التلقائي")), 1);
   auto *toggle = new QCheckBox;
   toggle->setObjectName(QStringLiteral("autoCloseSwitch"));
   toggle->setChecked(on);
@@ -252,7 +234,7 @@ QWidget *BooksSettingsCard::autoCloseSection() {
   auto *delayRow = new QWidget;
   auto *dLine = new QHBoxLayout(delayRow);
   dLine->setContentsMargins(0, 0, 0, 0);
-  dLine->addWidget(plain(QStringLiteral("بعد نهاية يوم العمل بـ")), 1);
+  dLine->addWidget(bxText(QStringLiteral("بعد نهاية يوم العمل بـ")), 1);
   auto *box = new DropBox;
   box->setObjectName(QStringLiteral("autoCloseDelay"));
   for (int h : autoCloseDelays(delay))
@@ -279,7 +261,8 @@ QWidget *BooksSettingsCard::autoCloseSection() {
 
   auto *note = vk::note(text);
   note->setObjectName(QStringLiteral("autoCloseText"));
-  return booksSection(QStringLiteral("الإقفال اليومي التلقائي"), HsC::amber, column({note, fields}),
+  return booksSection(QStringLiteral("الإقفال اليومي التلقائي"), HsC::amber,
+                      bxColumn({note, fields}),
                       on ? QStringLiteral("مفعّل") : QStringLiteral("معطّل"), on);
 }
 
@@ -308,10 +291,10 @@ QWidget *BooksSettingsCard::yearSection() {
       "في نهاية كل سنة تُصفّر حسابات الإيرادات والمصروفات ويُنقل صافيها إلى «الأرباح المرحّلة» "
       "3020، وتُقفل الدفاتر حتى 31/12. قيد الإقفال لا يظهر في قائمة الدخل."))};
   for (const Row &y : years)
-    items << plain(QStringLiteral("✓ سنة ") + bx::text(y.value(QStringLiteral("year"))) +
-                       QStringLiteral(" مقفلة — صافي النتيجة ") +
-                       bx::m(y.value(QStringLiteral("net"))),
-                   HsC::green);
+    items << bxText(QStringLiteral("✓ سنة ") + bx::text(y.value(QStringLiteral("year"))) +
+                        QStringLiteral(" مقفلة — صافي النتيجة ") +
+                        bx::m(y.value(QStringLiteral("net"))),
+                    HsC::green);
   const QString verdict = yearCloseNote(isOwner_, years, lastYear, startYear);
   if (!verdict.isEmpty()) {
     QLabel *l = vk::note(verdict);
@@ -327,7 +310,7 @@ QWidget *BooksSettingsCard::yearSection() {
     b->setObjectName(QStringLiteral("closeYear"));
     items << b;
   }
-  return booksSection(QStringLiteral("الإقفال السنوي"), HsC::red, column(items), badge, badgeOn);
+  return booksSection(QStringLiteral("الإقفال السنوي"), HsC::red, bxColumn(items), badge, badgeOn);
 }
 
 QCoro::Task<void> BooksSettingsCard::closeYear() {

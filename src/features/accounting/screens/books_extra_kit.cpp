@@ -217,6 +217,25 @@ QWidget *bxKpis(const QList<BxKpi> &tiles) {
   return w;
 }
 
+QLabel *bxText(const QString &text, const QColor &color, bool bold) {
+  auto *l = new QLabel(text);
+  l->setWordWrap(true);
+  l->setStyleSheet(QStringLiteral("color:%1;%2")
+                       .arg((color.isValid() ? color : HsC::ink).name(),
+                            bold ? QStringLiteral("font-weight:700;") : QString()));
+  return l;
+}
+
+QWidget *bxColumn(const QList<QWidget *> &items, int spacing) {
+  auto *w = new QWidget;
+  auto *col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(spacing);
+  for (QWidget *i : items)
+    if (i) col->addWidget(i);
+  return w;
+}
+
 QWidget *bxRule() {
   auto *rule = new QFrame;
   rule->setFrameShape(QFrame::HLine);

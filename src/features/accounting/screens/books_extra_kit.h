@@ -15,6 +15,7 @@
 #include <utility>
 
 class QGridLayout;
+class QLabel;
 class QVBoxLayout;
 
 // The frame the books' backend panels share: a form dialog, a busy runner
@@ -104,6 +105,10 @@ struct BxKpi {
   QColor color;
 };
 QWidget *bxKpis(const QList<BxKpi> &tiles);
+// A wrapped line of text in the colour (ink when invalid), bold when asked.
+QLabel *bxText(const QString &text, const QColor &color = {}, bool bold = false);
+// The widgets one under another, null ones left out.
+QWidget *bxColumn(const QList<QWidget *> &items, int spacing = 10);
 // A thin divider between list rows.
 QWidget *bxRule();
 // A centred progress indicator.

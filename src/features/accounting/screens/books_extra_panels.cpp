@@ -3,9 +3,6 @@
 #include <QLabel>
 
 // Placeholders until the panels are drawn.
-QWidget *inventoryPanel(const QString &) {
-  return new QLabel(QStringLiteral("المخزون"));
-}
 QWidget *fixedAssetsPanel(const QString &) {
   return new QLabel(QStringLiteral("الأصول الثابتة"));
 }
