@@ -106,6 +106,11 @@ QString d(const QJsonValue &value);
 double num(const QMap<QString, QString> &form, const QString &key);
 // A reply value as shown: text as it is, numbers in their shortest form.
 QString text(const QJsonValue &value);
+// Text kept left to right inside an Arabic line (a date after Arabic words
+// would otherwise show its parts in reverse order).
+inline QString ltr(const QString &text) {
+  return QChar(0x2066) + text + QChar(0x2069);
+}
 // A decimal number as typed: sign, digits, point. None otherwise.
 std::optional<double> decimal(const QString &text);
 // The sentence shown for a failed books call.

@@ -1,6 +1,7 @@
 #include "books_extra_fixture.h"
 #include "test_support.h"
 
+#include "features/accounting/books_extra.h"
 #include "features/accounting/screens/auto_posting_section.h"
 #include "features/accounting/screens/books_sections.h"
 #include "support/qstring_print.h"
@@ -17,29 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class FakeHost : public BooksScreenHost {
-public:
-  QString pid() const override { return u"h1"_s; }
-  bool isOwner() const override { return owner; }
-  const AcctBundle &bundle() const override { return books; }
-  const std::optional<BooksHealth> &health() const override { return booksHealth; }
-  BooksView &view() override { return choices; }
-  bool busy() const override { return running; }
-  QCoro::Task<void> run(std::function<QCoro::Task<void>()>, QString message) override {
-    runs << message;
-    co_return;
-  }
-  void rebuild() override {}
-  void toast(const QString &) override {}
-
-  bool owner = false;
-  bool running = false;
-  AcctBundle books;
-  std::optional<BooksHealth> booksHealth;
-  BooksView choices;
-  QStringList runs;
-};
-
 TEST(BooksLockCard, ButtonsFollowTheLockAndTheRole) {
   const QDate today = QDate::currentDate();
   const QDate monthEnd = QDate(today.year(), today.month(), 1).addDays(-1);
@@ -55,17 +33,17 @@ TEST(BooksLockCard, ButtonsFollowTheLockAndTheRole) {
       {"no lock, owner", true, {}, true, false, true, true, false, u"لا توجد فترة مقفلة"_s},
       {"health unknown", false, {}, true, false, true, true, false, u"لا توجد فترة مقفلة"_s},
       {"locked before month end", true, monthEnd.addDays(-1), true, false, true, true, true,
-       u"مقفلة حتى "_s + monthEnd.addDays(-1).toString(Qt::ISODate)},
+       u"مقفلة حتى "_s + bx::ltr(monthEnd.addDays(-1).toString(Qt::ISODate))},
       {"locked at month end", true, monthEnd, true, false, false, true, true,
-       u"مقفلة حتى "_s + monthEnd.toString(Qt::ISODate)},
+       u"مقفلة حتى "_s + bx::ltr(monthEnd.toString(Qt::ISODate))},
       {"locked later, not owner", true, today.addDays(-1), false, false, false, true, false,
-       u"مقفلة حتى "_s + today.addDays(-1).toString(Qt::ISODate)},
+       u"مقفلة حتى "_s + bx::ltr(today.addDays(-1).toString(Qt::ISODate))},
       {"busy", true, monthEnd.addMonths(-2), true, true, false, false, true,
-       u"مقفلة حتى "_s + monthEnd.addMonths(-2).toString(Qt::ISODate)},
+       u"مقفلة حتى "_s + bx::ltr(monthEnd.addMonths(-2).toString(Qt::ISODate))},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    FakeHost host;
+    test::FakeBooksHost host;
     host.owner = c.owner;
     host.running = c.busy;
     if (c.healthKnown) host.booksHealth = BooksHealth{{}, {}, c.locked};
@@ -74,8 +52,8 @@ TEST(BooksLockCard, ButtonsFollowTheLockAndTheRole) {
     auto *toYesterday = card->findChild<QPushButton *>("lockYesterday");
     auto *unlock = card->findChild<QPushButton *>("unlock");
     ASSERT_TRUE(toMonthEnd && toYesterday);
-    EXPECT_EQ(toMonthEnd->text(),
-              u"إقفال حتى نهاية الشهر الماضي ("_s + monthEnd.toString(Qt::ISODate) + u")"_s);
+    EXPECT_EQ(toMonthEnd->text(), u"إقفال حتى نهاية الشهر الماضي ("_s +
+                                      bx::ltr(monthEnd.toString(Qt::ISODate)) + u")"_s);
     EXPECT_EQ(toMonthEnd->isEnabled(), c.monthEndOn);
     EXPECT_EQ(toYesterday->isEnabled(), c.yesterdayOn);
     EXPECT_EQ(unlock != nullptr, c.unlockShown);
@@ -83,7 +61,7 @@ TEST(BooksLockCard, ButtonsFollowTheLockAndTheRole) {
     EXPECT_EQ(card->findChild<QLabel *>("sectionBadge")->text(), c.badge);
   }
 
-  FakeHost host;
+  test::FakeBooksHost host;
   host.owner = true;
   host.booksHealth = BooksHealth{{}, {}, monthEnd};
   std::unique_ptr<QWidget> card(lockCard(host));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/hs_snack_bar.h"
+#include "features/accounting/screens/books_sections.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 
@@ -50,6 +51,30 @@ public:
 
   QMap<QString, Answer> answers;
   QList<std::pair<QString, QJsonObject>> calls;
+};
+
+// A books screen that records the changes asked of it.
+class FakeBooksHost : public BooksScreenHost {
+public:
+  QString pid() const override { return QStringLiteral("h1"); }
+  bool isOwner() const override { return owner; }
+  const AcctBundle &bundle() const override { return books; }
+  const std::optional<BooksHealth> &health() const override { return booksHealth; }
+  BooksView &view() override { return choices; }
+  bool busy() const override { return running; }
+  QCoro::Task<void> run(std::function<QCoro::Task<void>()>, QString message) override {
+    runs << message;
+    co_return;
+  }
+  void rebuild() override {}
+  void toast(const QString &) override {}
+
+  bool owner = false;
+  bool running = false;
+  AcctBundle books;
+  std::optional<BooksHealth> booksHealth;
+  BooksView choices;
+  QStringList runs;
 };
 
 // The open dialog with that object name, or null.

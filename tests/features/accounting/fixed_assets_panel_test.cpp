@@ -3,6 +3,7 @@
 
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
+#include "features/accounting/books_extra.h"
 #include "features/accounting/screens/fixed_assets_panel.h"
 #include "features/hotel_common/hs_format.h"
 #include "support/qstring_print.h"
@@ -68,8 +69,8 @@ TEST_F(Assets, TilesCountActiveAssetsOnly) {
       out << l->text();
     return out.join('|');
   };
-  EXPECT_TRUE(texts("a").contains(u" · آخر إهلاك 2026-09|"_s));
-  EXPECT_TRUE(texts("c").contains(u"أصل c (مستبعد 2026-01-02)"_s));
+  EXPECT_TRUE(texts("a").contains(u" · آخر إهلاك "_s + bx::ltr("2026-09") + "|"));
+  EXPECT_TRUE(texts("c").contains(u"أصل c (مستبعد "_s + bx::ltr("2026-01-02") + ")"));
   EXPECT_TRUE(panel->findChild<QWidget *>("asset_a")->findChild<QPushButton *>("dispose"));
   EXPECT_FALSE(panel->findChild<QWidget *>("asset_c")->findChild<QPushButton *>("dispose"));
 }

@@ -21,7 +21,7 @@
 namespace {
 
 QString iso(const QDate &d) {
-  return d.toString(QStringLiteral("yyyy-MM-dd"));
+  return bx::ltr(d.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 int whole(const QJsonValue &v) {
@@ -221,6 +221,11 @@ QWidget *BooksSettingsCard::autoCloseSection() {
   toggle->setObjectName(QStringLiteral("autoCloseSwitch"));
   toggle->setChecked(on);
   toggle->setEnabled(!busy());
+  toggle->setStyleSheet(
+      QStringLiteral(
+          "QCheckBox::indicator{width:38px;height:20px;border-radius:10px;background:%1;}"
+          "QCheckBox::indicator:checked{background:%2;}")
+          .arg(HsC::line.name(), HsC::green.name()));
   QObject::connect(toggle, &QCheckBox::toggled, toggle, [self, pid, delay](bool now) {
     if (!self) return;
     const BxPanel::Action action = [pid, now, delay] {

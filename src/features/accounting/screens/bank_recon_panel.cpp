@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -86,8 +88,14 @@ BankReconPanel::BankReconPanel(QString pid, QWidget *parent)
   QObject::connect(balance_, &QLineEdit::textChanged, this, [this] { showGap(); });
   paste_ = new QPlainTextEdit(this);
   paste_->setObjectName(QStringLiteral("statementPaste"));
-  paste_->setPlaceholderText(QStringLiteral("2026-10-05, حوالة واردة من شركة المثال, 1500\n"
-                                            "2026-10-07, رسوم تحويل, -2.5"));
+  // A left-to-right mark opens each line so its fields keep their order.
+  paste_->setPlaceholderText(QStringLiteral("\u200E2026-10-05, حوالة واردة من شركة المثال, 1500\n"
+                                            "\u200E2026-10-07, رسوم تحويل, -2.5"));
+  // Pasted rows read in their own order: date, description, amount.
+  paste_->setLayoutDirection(Qt::LeftToRight);
+  QTextOption order = paste_->document()->defaultTextOption();
+  order.setTextDirection(Qt::LeftToRight);
+  paste_->document()->setDefaultTextOption(order);
   paste_->setFixedHeight(paste_->fontMetrics().lineSpacing() * 5 + 16);
   paste_->hide();
   rebuild();
@@ -192,7 +200,7 @@ QWidget *BankReconPanel::controlsCard() {
   vk::BtnLook outlined;
   outlined.outlined = true;
   auto *date = vk::btn(
-      QStringLiteral("حتى ") + asOf_.toString(QStringLiteral("yyyy-MM-dd")),
+      QStringLiteral("حتى ") + bx::ltr(asOf_.toString(QStringLiteral("yyyy-MM-dd"))),
       [self] {
         if (self) auto t = self->pickDate();
       },

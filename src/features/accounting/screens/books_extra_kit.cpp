@@ -1,5 +1,6 @@
 #include "features/accounting/screens/books_extra_kit.h"
 
+#include "core/ui/card.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/drop_box.h"
 #include "core/ui/hs_snack_bar.h"
@@ -170,6 +171,7 @@ BxPanel::BxPanel(QWidget *parent)
       root_(new QVBoxLayout(this)) {
   setLayoutDirection(Qt::RightToLeft);
   root_->setContentsMargins(0, 0, 0, 0);
+  root_->addStretch(1);
 }
 
 void BxPanel::toast(const QString &text) {
@@ -201,7 +203,7 @@ void BxPanel::rebuild() {
     body_->deleteLater();
   }
   body_ = fresh;
-  root_->addWidget(fresh);
+  root_->insertWidget(0, fresh);
 }
 
 QWidget *bxKpis(const QList<BxKpi> &tiles) {
@@ -214,7 +216,7 @@ QWidget *bxKpis(const QList<BxKpi> &tiles) {
     tile->setObjectName(k.name);
     line->addWidget(tile, 1);
   }
-  return w;
+  return static_cast<QWidget *>(vk::card({w}));
 }
 
 QLabel *bxText(const QString &text, const QColor &color, bool bold) {

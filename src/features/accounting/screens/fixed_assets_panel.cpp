@@ -125,8 +125,9 @@ QWidget *FixedAssetsPanel::build() {
     if (i > 0) rows << bxRule();
     const bool disposed = str(asset, "status") == QLatin1String("disposed");
     QString title = str(asset, "name");
-    if (disposed) title += QStringLiteral(" (مستبعد ") + bx::d(asset.value("disposed_on")) + u')';
-    QString sub = QStringLiteral("شراء ") + bx::d(asset.value("acquired_on")) +
+    if (disposed)
+      title += QStringLiteral(" (مستبعد ") + bx::ltr(bx::d(asset.value("disposed_on"))) + u')';
+    QString sub = QStringLiteral("شراء ") + bx::ltr(bx::d(asset.value("acquired_on"))) +
                   QStringLiteral(" · التكلفة ") + bx::m(asset.value("cost")) +
                   QStringLiteral(" · العمر ") + str(asset, "life_months") +
                   QStringLiteral(" شهرًا · شهريًا ") + bx::m(asset.value("monthly")) +
@@ -135,7 +136,7 @@ QWidget *FixedAssetsPanel::build() {
     const QJsonValue last = asset.value(QStringLiteral("last_period"));
     if (!last.isNull() && !last.isUndefined()) {
       const QString d = bx::d(last);
-      sub += QStringLiteral(" · آخر إهلاك ") + (d == QStringLiteral("—") ? d : d.left(7));
+      sub += QStringLiteral(" · آخر إهلاك ") + (d == QStringLiteral("—") ? d : bx::ltr(d.left(7)));
     }
     QPushButton *out = nullptr;
     if (isActive(asset)) {

@@ -172,6 +172,8 @@ QWidget *InventoryPanel::itemsCard() {
     menuBtn->setToolTip(QStringLiteral("إجراءات"));
     menuBtn->setPopupMode(QToolButton::InstantPopup);
     menuBtn->setAutoRaise(true);
+    menuBtn->setStyleSheet(QStringLiteral("QToolButton{font-size:16px;padding:2px 8px;}"
+                                          "QToolButton::menu-indicator{image:none;width:0;}"));
     auto *menu = new QMenu(menuBtn);
     menu->setLayoutDirection(Qt::RightToLeft);
     menu->addAction(QStringLiteral("استلام مشتريات"), menuBtn, [self, item] {
@@ -238,7 +240,7 @@ QWidget *InventoryPanel::menuCard() {
       col->addWidget(l);
     }
     line->addLayout(col, 1);
-    QLabel *chevron = bxText(QStringLiteral("‹"), HsC::muted);
+    QLabel *chevron = bxText(QStringLiteral("›"), HsC::muted);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(chevron);
     row->setEnabled(!busy());
