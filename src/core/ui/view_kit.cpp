@@ -220,3 +220,39 @@ QWidget *choiceRow(const QList<std::pair<QString, QString>> &options, const QStr
 }
 
 } // namespace vk
+
+QWidget *booksSection(const QString &title, const QColor &accent, QWidget *child,
+                      const QString &badge, bool badgeOn) {
+  return vk::sectionCard(title, accent, child, badge, badgeOn);
+}
+
+QPushButton *booksBtn(const QString &label, std::function<void()> action, const QColor &color) {
+  auto *b = new QPushButton(label);
+  b->setObjectName(QStringLiteral("booksBtn"));
+  b->setFixedHeight(48);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setStyleSheet(
+      QStringLiteral("QPushButton{background:white;color:%1;border:1.5px solid %1;"
+                     "border-radius:10px;padding:0 14px;font-weight:800;}"
+                     "QPushButton:hover{background:%2;}"
+                     "QPushButton:disabled{color:%3;border-color:%4;}")
+          .arg(color.name(), HsC::tagBg(color).name(), HsC::muted.name(), HsC::line.name()));
+  if (action)
+    QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
+  else
+    b->setEnabled(false);
+  return b;
+}
+
+QWidget *booksField(QWidget *row) {
+  auto *box = new QFrame;
+  box->setObjectName(QStringLiteral("booksField"));
+  box->setFixedHeight(48);
+  box->setStyleSheet(QStringLiteral("QFrame#booksField{background:white;border:1px solid %1;"
+                                    "border-radius:8px;}")
+                         .arg(HsC::line.name()));
+  auto *line = new QHBoxLayout(box);
+  line->setContentsMargins(12, 0, 12, 0);
+  if (row) line->addWidget(row);
+  return box;
+}

@@ -68,3 +68,16 @@ QWidget *choiceRow(const QList<std::pair<QString, QString>> &options, const QStr
                    const QHash<QString, int> &badges = {});
 
 } // namespace vk
+
+// The controls of the books' panels, also used by the front desk's accounts
+// view.
+// A section card (vk::sectionCard) titled, with the accent bar and the badge.
+QWidget *booksSection(const QString &title, const QColor &accent, QWidget *child,
+                      const QString &badge = {}, bool badgeOn = false);
+// An outlined button 48 high on white, its label heavy in the colour; without
+// an action it is disabled with a grey border.
+QPushButton *booksBtn(const QString &label, std::function<void()> action,
+                      const QColor &color = QColor::fromRgba(0xFF1E4FD8));
+// A box 48 high on white with a grey border holding the row (a label with a
+// switch or a choice).
+QWidget *booksField(QWidget *row);

@@ -1,0 +1,394 @@
+#include "features/accounting/books_extra.h"
+
+#include "features/hotel_common/hs_format.h"
+#include "offline/offline_client.h"
+#include "platform/backend/backend_error.h"
+
+#include <QJsonArray>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+QJsonValue orNull(const std::optional<QString> &text) {
+  return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QString isoDate(const QDate &date) {
+  return date.toString(Qt::ISODate);
+}
+
+// Sign, digits with an optional point, an optional exponent.
+const QRegularExpression &numberPattern() {
+  static const QRegularExpression re(
+      QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
+  return re;
+}
+
+std::optional<double> finiteNumber(const QString &text) {
+  if (!numberPattern().match(text).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const double v = text.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Fields split at tabs, semicolons and commas outside double quotes; each
+// trimmed, then stripped of its quotes.
+QStringList splitFields(const QString &line) {
+  QList<int> quotesAfter(line.size() + 1, 0);
+  for (qsizetype i = line.size() - 1; i >= 0; --i)
+    quotesAfter[i] = quotesAfter[i + 1] + (line[i] == u'"' ? 1 : 0);
+  QStringList fields;
+  QString cur;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const QChar c = line[i];
+    const bool split = c == u'\t' || c == u';' || (c == u',' && quotesAfter[i + 1] % 2 == 0);
+    if (split) {
+      fields << cur;
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  fields << cur;
+  for (QString &f : fields)
+    f = f.trimmed().remove(u'"');
+  return fields;
+}
+
+QString trimLine(const QString &line) {
+  qsizetype a = 0, b = line.size();
+  auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+  while (a < b && blank(line[a]))
+    ++a;
+  while (b > a && blank(line[b - 1]))
+    --b;
+  return line.mid(a, b - a);
+}
+
+} // namespace
+
+// --- Reading replies ---
+
+QCoro::Task<Row> BooksExtra::map(QString name, QJsonObject params) {
+  const QJsonValue reply = co_await OfflineClient::instance().rpc(name, params);
+  if (!reply.isObject()) throw FormatError(QStringLiteral("%1: not a map").arg(name));
+  co_return reply.toObject();
+}
+
+QCoro::Task<int> BooksExtra::count(QString name, QJsonObject params) {
+  const QJsonValue reply = co_await OfflineClient::instance().rpc(name, params);
+  if (!reply.isDouble()) throw FormatError(QStringLiteral("%1: not a number").arg(name));
+  co_return static_cast<int>(std::trunc(reply.toDouble()));
+}
+
+QList<Row> BooksExtra::list(const QJsonValue &value) {
+  if (value.isNull() || value.isUndefined()) return {};
+  if (!value.isArray()) throw FormatError(QStringLiteral("not a list"));
+  QList<Row> out;
+  for (const QJsonValue &v : value.toArray()) {
+    if (!v.isObject()) throw FormatError(QStringLiteral("not a list of maps"));
+    out << v.toObject();
+  }
+  return out;
+}
+
+double BooksExtra::n(const QJsonValue &value) {
+  if (value.isDouble()) return value.toDouble();
+  bool ok = false;
+  const double v = bx::text(value).trimmed().toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 0.0;
+}
+
+// --- Inventory ---
+
+QCoro::Task<Row> BooksExtra::inventory(QString pid) {
+  const QJsonObject params{{QStringLiteral("p_pid"), pid}};
+  co_return co_await map(QStringLiteral("hotel_inv_get"), params);
+}
+
+QCoro::Task<void> BooksExtra::saveItem(QString pid, std::optional<QString> id, QString name,
+                                       QString unit, QString category, double reorder,
+                                       bool active) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_id"), orNull(id));
+  params.insert(QStringLiteral("p_name"), name);
+  params.insert(QStringLiteral("p_unit"), unit);
+  params.insert(QStringLiteral("p_category"), category);
+  params.insert(QStringLiteral("p_reorder"), reorder);
+  params.insert(QStringLiteral("p_active"), active);
+  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_stock_item_save"), params);
+}
+
+QCoro::Task<void> BooksExtra::adjust(QString pid, QString item, QString kind, QString note,
+                                     double qty) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_item"), item);
+  params.insert(QStringLiteral("p_counted"), qty);
+  params.insert(QStringLiteral("p_kind"), kind);
+  params.insert(QStringLiteral("p_note"), note);
+  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_stock_adjust"), params);
+}
+
+QCoro::Task<void> BooksExtra::receive(QString pid, QString item, std::optional<QString> treasury,
+                                      QString supplier, QString note, double qty, double unitCost) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_item"), item);
+  params.insert(QStringLiteral("p_qty"), qty);
+  params.insert(QStringLiteral("p_unit_cost"), unitCost);
+  params.insert(QStringLiteral("p_treasury"), orNull(treasury));
+  params.insert(QStringLiteral("p_supplier"), supplier);
+  params.insert(QStringLiteral("p_note"), note);
+  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_stock_receive"), params);
+}
+
+QCoro::Task<void> BooksExtra::supplierPay(QString pid, QString treasury, QString supplier,
+                                          double amount) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_amount"), amount);
+  params.insert(QStringLiteral("p_treasury"), treasury);
+  params.insert(QStringLiteral("p_supplier"), supplier);
+  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_supplier_pay"), params);
+}
+
+QCoro::Task<void> BooksExtra::setRecipe(QString menuItemId, QList<RecipeLine> lines) {
+  QJsonArray parts;
+  for (const RecipeLine &l : lines)
+    parts.append(QJsonObject{{QStringLiteral("stock_item_id"), l.stockItemId},
+                             {QStringLiteral("qty"), l.qty}});
+  QJsonObject params;
+  params.insert(QStringLiteral("p_outlet_item"), menuItemId);
+  params.insert(QStringLiteral("p_parts"), parts);
+  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_recipe_set"), params);
+}
+
+// --- Fixed assets ---
+
+QCoro::Task<Row> BooksExtra::assets(QString pid) {
+  const QJsonObject params{{QStringLiteral("p_pid"), pid}};
+  co_return co_await map(QStringLiteral("hotel_fa_list"), params);
+}
+
+QCoro::Task<void> BooksExtra::addAsset(QString pid, NewAsset asset) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_name"), asset.name);
+  params.insert(QStringLiteral("p_category"), asset.category);
+  params.insert(QStringLiteral("p_acquired"), isoDate(asset.acquired));
+  params.insert(QStringLiteral("p_cost"), asset.cost);
+  params.insert(QStringLiteral("p_salvage"), asset.salvage);
+  params.insert(QStringLiteral("p_life_months"), asset.lifeMonths);
+  params.insert(QStringLiteral("p_pay"), asset.pay);
+  params.insert(QStringLiteral("p_treasury"), orNull(asset.treasury));
+  params.insert(QStringLiteral("p_note"), asset.note);
+  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_fa_add"), params);
+}
+
+QCoro::Task<void> BooksExtra::dispose(QString asset, QDate on, double proceeds,
+                                      std::optional<QString> treasury, QString note) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_asset"), asset);
+  params.insert(QStringLiteral("p_on"), isoDate(on));
+  params.insert(QStringLiteral("p_proceeds"), proceeds);
+  params.insert(QStringLiteral("p_treasury"), orNull(treasury));
+  params.insert(QStringLiteral("p_note"), note);
+  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_fa_dispose"), params);
+}
+
+QCoro::Task<double> BooksExtra::depreciateCatchUp(QString pid) {
+  const QJsonObject params{{QStringLiteral("p_pid"), pid}};
+  const QJsonValue reply =
+      co_await OfflineClient::instance().rpc(QStringLiteral("hotel_fa_catchup"), params);
+  co_return n(reply);
+}
+
+// --- Bank reconciliation ---
+
+QCoro::Task<QList<Row>> BooksExtra::bankAccounts(QString pid) {
+  const QJsonObject params{{QStringLiteral("p_pid"), pid}};
+  const QJsonValue reply =
+      co_await OfflineClient::instance().rpc(QStringLiteral("hotel_bank_accounts"), params);
+  co_return list(reply);
+}
+
+QCoro::Task<Row> BooksExtra::recon(QString pid, QString account, QDate asOf) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_account"), account);
+  params.insert(QStringLiteral("p_as_of"), isoDate(asOf));
+  co_return co_await map(QStringLiteral("hotel_bank_recon"), params);
+}
+
+QCoro::Task<int> BooksExtra::importLines(QString pid, QString account, QList<Row> rows) {
+  QJsonArray array;
+  for (const Row &r : rows)
+    array.append(r);
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_account"), account);
+  params.insert(QStringLiteral("p_rows"), array);
+  co_return co_await count(QStringLiteral("hotel_bank_import"), params);
+}
+
+QCoro::Task<int> BooksExtra::autoMatch(QString pid, QString account) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_account"), account);
+  params.insert(QStringLiteral("p_days"), 3);
+  co_return co_await count(QStringLiteral("hotel_bank_auto_match"), params);
+}
+
+QCoro::Task<void> BooksExtra::match(QString line, QString journalLine) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_line"), line);
+  params.insert(QStringLiteral("p_journal_line"), journalLine);
+  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_bank_match"), params);
+}
+
+QCoro::Task<void> BooksExtra::postLine(QString line, QString counterCode, QString note) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_line"), line);
+  params.insert(QStringLiteral("p_counter_code"), counterCode);
+  params.insert(QStringLiteral("p_note"), note);
+  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_bank_post_line"), params);
+}
+
+QString BooksExtra::digits(QString text) {
+  text.replace(QChar(0x066B), u'.');
+  text.remove(QChar(0x066C));
+  text.remove(u' ');
+  for (QChar &c : text)
+    if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669) c = QChar(u'0' + (c.unicode() - 0x0660));
+  if (text.contains(u'.') && text.contains(u',')) text.remove(u',');
+  return text;
+}
+
+std::optional<QDate> BooksExtra::parseDate(const QString &text) {
+  static const QRegularExpression yearFirst(
+      QStringLiteral("^([0-9]{4})[-/]([0-9]{1,2})[-/]([0-9]{1,2})$"));
+  static const QRegularExpression dayFirst(
+      QStringLiteral("^([0-9]{1,2})[-/]([0-9]{1,2})[-/]([0-9]{4})$"));
+  const QString t = digits(text);
+  int y = 0, m = 0, d = 0;
+  if (const auto a = yearFirst.match(t); a.hasMatch()) {
+    y = a.captured(1).toInt();
+    m = a.captured(2).toInt();
+    d = a.captured(3).toInt();
+  } else if (const auto b = dayFirst.match(t); b.hasMatch()) {
+    d = b.captured(1).toInt();
+    m = b.captured(2).toInt();
+    y = b.captured(3).toInt();
+  } else {
+    return std::nullopt;
+  }
+  // An impossible day is refused rather than carried into the next month.
+  const QDate date(y, m, d);
+  if (!date.isValid()) return std::nullopt;
+  return date;
+}
+
+BooksExtra::Parsed BooksExtra::parseStatement(const QString &text) {
+  static const QRegularExpression threeDigits(QStringLiteral("^[0-9]{3}$"));
+  Parsed out;
+  for (const QString &raw : text.split(u'\n')) {
+    const QString line = trimLine(raw);
+    if (line.isEmpty()) continue;
+    const QStringList f = splitFields(line);
+    if (f.size() < 3) {
+      ++out.rejected;
+      continue;
+    }
+    const std::optional<QDate> date = parseDate(f[0]);
+    const std::optional<double> amount = finiteNumber(digits(f[2]));
+    // "1,500" split by an unquoted comma: whether it meant 1 or 1500 cannot be told.
+    const bool ambiguous = f.size() >= 4 && threeDigits.match(digits(f[3])).hasMatch();
+    if (!date || !amount || *amount == 0 || ambiguous) {
+      ++out.rejected;
+      continue;
+    }
+    Row row{{QStringLiteral("date"), isoDate(*date)},
+            {QStringLiteral("description"), f[1]},
+            {QStringLiteral("amount"), *amount}};
+    if (f.size() >= 4) row.insert(QStringLiteral("ref"), f[3]);
+    out.rows << row;
+  }
+  return out;
+}
+
+// --- Books settings ---
+
+QCoro::Task<Row> BooksExtra::settings(QString pid) {
+  const QJsonObject params{{QStringLiteral("p_pid"), pid}};
+  co_return co_await map(QStringLiteral("hotel_books_settings"), params);
+}
+
+QCoro::Task<Row> BooksExtra::closeYear(QString pid, int year) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_year"), year);
+  co_return co_await map(QStringLiteral("hotel_year_close"), params);
+}
+
+QCoro::Task<void> BooksExtra::setAutoClose(QString pid, bool on, int delay) {
+  QJsonObject params;
+  params.insert(QStringLiteral("p_pid"), pid);
+  params.insert(QStringLiteral("p_on"), on);
+  params.insert(QStringLiteral("p_delay"), delay);
+  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_auto_close_set"), params);
+}
+
+namespace bx {
+
+QString m(const QJsonValue &value) {
+  return fmtMillis(toMillis(BooksExtra::n(value)));
+}
+
+QString d(const QJsonValue &value) {
+  const QString t = text(value);
+  return t.size() < 10 ? QStringLiteral("—") : t.left(10);
+}
+
+double num(const QMap<QString, QString> &form, const QString &key) {
+  return decimal(form.value(key).trimmed()).value_or(0.0);
+}
+
+QString text(const QJsonValue &value) {
+  switch (value.type()) {
+  case QJsonValue::String:
+    return value.toString();
+  case QJsonValue::Double:
+    return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+  case QJsonValue::Bool:
+    return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+  default:
+    return {};
+  }
+}
+
+std::optional<double> decimal(const QString &text) {
+  static const QRegularExpression re(QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+  if (!re.match(text).hasMatch()) return std::nullopt;
+  return text.toDouble();
+}
+
+QString err(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const BackendError &e) {
+    // The message up to its first comma or closing brace.
+    static const QRegularExpression cut(QStringLiteral("^[^,}]+"));
+    const auto found = cut.match(e.message);
+    if (found.hasMatch()) return found.captured(0);
+  } catch (...) {
+  }
+  return kErrFallback;
+}
+
+} // namespace bx

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/ui/hs_snack_bar.h"
+#include "features/accounting/screens/books_sections.h"
+#include "offline/offline_client.h"
+#include "platform/backend/backend_error.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLineEdit>
+#include <QList>
+#include <QMap>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <utility>
+
+namespace test {
+
+// The backend's books procedures, answered by the test: each call is logged;
+// a procedure without an answer fails as the backend would.
+class BooksRpc {
+public:
+  using Answer = std::function<QJsonValue(const QJsonObject &)>;
+
+  BooksRpc() {
+    OfflineClient::setOnline([] { return true; });
+    OfflineClient::setRemoteRpc(
+        [this](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
+          calls.append({name, params});
+          const Answer answer = answers.value(name);
+          if (!answer)
+            throw BackendError(QStringLiteral("غير متاح, تفاصيل"), QStringLiteral("P0001"));
+          co_return answer(params);
+        });
+  }
+  ~BooksRpc() { OfflineClient::resetForTests(); }
+
+  void answer(const QString &name, const QJsonValue &reply) {
+    answers.insert(name, [reply](const QJsonObject &) { return reply; });
+  }
+  QList<QJsonObject> callsOf(const QString &name) const {
+    QList<QJsonObject> out;
+    for (const auto &[n, p] : calls)
+      if (n == name) out << p;
+    return out;
+  }
+
+  QMap<QString, Answer> answers;
+  QList<std::pair<QString, QJsonObject>> calls;
+};
+
+// A books screen that records the changes asked of it.
+class FakeBooksHost : public BooksScreenHost {
+public:
+  QString pid() const override { return QStringLiteral("h1"); }
+  bool isOwner() const override { return owner; }
+  const AcctBundle &bundle() const override { return books; }
+  const std::optional<BooksHealth> &health() const override { return booksHealth; }
+  BooksView &view() override { return choices; }
+  bool busy() const override { return running; }
+  QCoro::Task<void> run(std::function<QCoro::Task<void>()>, QString message) override {
+    runs << message;
+    co_return;
+  }
+  void rebuild() override {}
+  void toast(const QString &) override {}
+
+  bool owner = false;
+  bool running = false;
+  AcctBundle books;
+  std::optional<BooksHealth> booksHealth;
+  BooksView choices;
+  QStringList runs;
+};
+
+// The open dialog with that object name, or null.
+inline QDialog *openDialog(const QString &name = QStringLiteral("bxForm")) {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == name)
+      return d;
+  for (QWidget *w : QApplication::allWidgets())
+    if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == name)
+      return d;
+  return nullptr;
+}
+
+inline void type(QDialog *dialog, const QString &key, const QString &text) {
+  auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("field_") + key);
+  if (edit) edit->setText(text);
+}
+
+inline void press(QWidget *in, const QString &name) {
+  if (auto *b = in->findChild<QPushButton *>(name)) b->click();
+}
+
+// The text of the floating message over the widget's window, or empty.
+inline QString snack(QWidget *w) {
+  HsSnackBar *bar = hs::currentSnackBar(w);
+  return bar ? bar->text() : QString();
+}
+
+inline bool settle(const std::function<bool()> &until, int ms = 3000) {
+  return QTest::qWaitFor(until, ms);
+}
+
+} // namespace test
