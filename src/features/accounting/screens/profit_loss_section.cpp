@@ -9,7 +9,6 @@
 #include "features/accounting/screens/statement_view.h"
 #include "features/hotel_common/hs_format.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QTableView>
 
@@ -119,17 +118,11 @@ QWidget *profitLossSection(BooksScreenHost &host) {
   const bool loss = pl.netProfit(false) < 0;
   const QString resultLabel = loss ? QStringLiteral("صافي الخسارة") : QStringLiteral("صافي الربح");
 
-  auto *tileRow = new QWidget;
-  auto *line = new QHBoxLayout(tileRow);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(10);
-  line->addWidget(kpi(QStringLiteral("صافي الإيرادات"), n, pl.netRev(true)), 1);
-  line->addWidget(kpi(QStringLiteral("إجمالي الربح"), pl.grossProfit(false), pl.grossProfit(true)),
-                  1);
-  line->addWidget(
-      kpi(QStringLiteral("الربح التشغيلي"), pl.operatingProfit(false), pl.operatingProfit(true)),
-      1);
-  line->addWidget(kpi(resultLabel, pl.netProfit(false), pl.netProfit(true), true), 1);
+  QWidget *tileRow = tiles(
+      {kpi(QStringLiteral("صافي الإيرادات"), n, pl.netRev(true)),
+       kpi(QStringLiteral("إجمالي الربح"), pl.grossProfit(false), pl.grossProfit(true)),
+       kpi(QStringLiteral("الربح التشغيلي"), pl.operatingProfit(false), pl.operatingProfit(true)),
+       kpi(resultLabel, pl.netProfit(false), pl.netProfit(true), true)});
 
   const PlRowLook cost{{}, true, true};
   const PlRowLook sub{{}, false, false, true};

@@ -39,6 +39,16 @@ QWidget *sectionColumn(const QList<QWidget *> &parts) {
   return w;
 }
 
+QWidget *tiles(const QList<QWidget *> &items) {
+  auto *w = new QWidget;
+  auto *line = new QHBoxLayout(w);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(10);
+  for (QWidget *i : items)
+    line->addWidget(i, 1);
+  return w;
+}
+
 } // namespace books
 
 namespace {
@@ -56,16 +66,6 @@ QFrame *divider() {
   rule->setFrameShape(QFrame::HLine);
   rule->setStyleSheet(QStringLiteral("color:%1;").arg(HsC::line.name()));
   return rule;
-}
-
-QWidget *tiles(const QList<QWidget *> &items) {
-  auto *w = new QWidget;
-  auto *line = new QHBoxLayout(w);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(10);
-  for (QWidget *i : items)
-    line->addWidget(i, 1);
-  return w;
 }
 
 QString money(qint64 millis) {
@@ -172,7 +172,7 @@ QWidget *ledgerSection(BooksScreenHost &host) {
       text = QLatin1Char('#') +
              (r.entry->entryNo ? QString::number(*r.entry->entryNo) : QString()) +
              QLatin1Char(' ') + r.entry->description;
-    StmtRow row{{{r.entry ? day(r.entry->date) : QString(), HsC::muted, true},
+    StmtRow row{{{r.entry ? day(r.entry->date) : QString(), {}, true},
                  {text},
                  side(r.debit, HsC::blue),
                  side(r.credit, HsC::green),

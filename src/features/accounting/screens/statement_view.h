@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QList>
 
 class BooksScreenHost;
 class QWidget;
@@ -19,5 +20,7 @@ inline const QColor kPaleBlue = QColor::fromRgba(0xFFC7D6EE); // quiet figures, 
 QWidget *pills(BooksScreenHost &host);
 // A section's column of cards, top-aligned.
 QWidget *sectionColumn(const QList<QWidget *> &parts);
+// Key-figure tiles side by side, sharing the width.
+QWidget *tiles(const QList<QWidget *> &items);
 
 } // namespace books
