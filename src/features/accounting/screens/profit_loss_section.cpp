@@ -99,10 +99,9 @@ QWidget *costBreakdown(const DetailedPl &pl) {
                      {percent(l->cur, total) + QLatin1Char('%'), HsC::muted, true}},
                     {},
                     false};
-  Card *card = vk::card({vk::heading(QStringLiteral("أين تذهب التكاليف؟  (الإجمالي ") +
-                                     fmtMillis(total) + QLatin1Char(')')),
-                         stmtTable({{}, {220, 0, 80}}, rows)});
-  return card;
+  return vk::card({vk::heading(QStringLiteral("أين تذهب التكاليف؟  (الإجمالي ") + fmtMillis(total) +
+                               QLatin1Char(')')),
+                   stmtTable({{}, {220, 0, 80}}, rows)});
 }
 
 } // namespace

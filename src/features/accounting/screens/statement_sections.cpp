@@ -53,8 +53,6 @@ QWidget *tiles(const QList<QWidget *> &items) {
 
 namespace {
 
-const QColor kNavy = HsC::navy;
-
 QLabel *coloured(const QString &text, const QColor &color) {
   QLabel *l = vk::bold(text);
   l->setStyleSheet(QStringLiteral("color:%1;font-weight:700;").arg(color.name()));
@@ -80,7 +78,7 @@ StmtCell side(qint64 millis, const QColor &color) {
 StmtRow totalRow(QList<StmtCell> cells) {
   for (StmtCell &c : cells)
     c.color = Qt::white;
-  return {std::move(cells), kNavy, true};
+  return {std::move(cells), HsC::navy, true};
 }
 
 // "code name" lines with their amounts, as label-and-value lines.
@@ -90,7 +88,7 @@ QWidget *amountLines(const QList<StatementRow> &rows) {
   for (const StatementRow &r : rows)
     lines.append({{{r.code + QLatin1Char(' ') + r.name}, {fmtMillis(r.amount), {}, true}}});
   QTableView *t = stmtTable({{}, {0, 170}}, lines);
-  t->setVisible(!lines.isEmpty());
+  if (lines.isEmpty()) t->hide();
   return t;
 }
 
@@ -106,7 +104,6 @@ QWidget *ledgerSection(BooksScreenHost &host) {
 
   auto *accounts = new DropBox;
   accounts->setObjectName(QStringLiteral("ledgerAccount"));
-  accounts->setPlaceholderText(QStringLiteral("اختر حساباً"));
   accounts->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   accounts->setMinimumContentsLength(12);
   accounts->view()->setTextElideMode(Qt::ElideRight);

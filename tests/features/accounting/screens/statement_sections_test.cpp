@@ -1,4 +1,4 @@
-#include "books_host_fake.h"
+#include "statements_host_fake.h"
 
 #include "core/ui/kpi_tile.h"
 #include "features/accounting/screens/statement_figures.h"
@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -61,6 +62,7 @@ QStringList labelTexts(QWidget *w) {
 }
 
 struct Cells {
+  QStringList raw; // as the view gets them
   QStringList texts;
   QList<QColor> colours;
 };
@@ -72,7 +74,8 @@ std::optional<Cells> tableRow(QTableView *t, const QString &label) {
     if (plain(m->index(r, 0).data().toString()) != label) continue;
     Cells c;
     for (int col = 0; col < m->columnCount(); ++col) {
-      c.texts << plain(m->index(r, col).data().toString());
+      c.raw << m->index(r, col).data().toString();
+      c.texts << plain(c.raw.last());
       c.colours << m->index(r, col).data(Qt::ForegroundRole).value<QColor>();
     }
     return c;
@@ -85,7 +88,7 @@ protected:
   const QDate today = QDate::currentDate();
   const QDate thisMonth = QDate(today.year(), today.month(), 1);
   const QDate lastMonth = thisMonth.addMonths(-1);
-  FakeBooksHost host;
+  FakeStatementsHost host;
 
   // The program runs right to left throughout.
   void SetUp() override {
@@ -162,6 +165,9 @@ TEST_F(StatementSectionsTest, ProfitAndLossComparesTheMonthWithTheMonthBefore) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->texts.mid(1), c.texts);
     EXPECT_EQ(row->colours[3], c.change);
+    // Signs and brackets stay with their figures inside the right-to-left table.
+    for (const QString &figure : row->raw.mid(1))
+      EXPECT_TRUE(figure.startsWith(QChar(0x2066)) && figure.endsWith(QChar(0x2069)));
   }
   // No fee line: no fee strip; the cost strip is there.
   EXPECT_TRUE(tableRow(t, "٢ · تكلفة المبيعات"));
@@ -230,6 +236,12 @@ TEST_F(StatementSectionsTest, LedgerOfTheMonthOpensWithTheCarriedBalance) {
 
   auto none = show(ledgerSection(host));
   EXPECT_TRUE(labelTexts(none.get()).contains("اختر حساباً لعرض حركته."));
+  auto *accounts = none->findChild<QComboBox *>("ledgerAccount");
+  ASSERT_TRUE(accounts);
+  EXPECT_EQ(accounts->itemText(1), "2010 حساب 2010");
+  emit accounts->activated(1);
+  EXPECT_EQ(host.choices.ledgerAccountId, "a2010");
+  EXPECT_EQ(host.rebuilds, 1);
 
   host.choices.ledgerAccountId = "a1010";
   host.choices.ledgerPeriod = "month";

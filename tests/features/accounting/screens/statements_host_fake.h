@@ -3,7 +3,7 @@
 #include "features/accounting/screens/books_sections.h"
 
 // A books screen that only holds what the sections read and counts rebuilds.
-class FakeBooksHost : public BooksScreenHost {
+class FakeStatementsHost : public BooksScreenHost {
 public:
   AcctBundle books;
   BooksView choices;
