@@ -4,16 +4,22 @@
 #include "hotel/bench_hotel.h"
 
 #include "features/accounting/hotel_accounting_service.h"
+#include "features/accounting/screens/books_sections.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 
+#include <QApplication>
 #include <QJsonDocument>
+#include <QPixmap>
 #include <QRandomGenerator>
 #include <QUuid>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
+
+#include <memory>
 
 namespace {
 
@@ -255,5 +261,67 @@ void BM_BooksLedgerBusyAccount(benchmark::State &state) {
   state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_BooksLedgerBusyAccount)->Unit(benchmark::kMillisecond);
+
+// The books screen as the statement sections see it, holding the five years
+// moved so that their last day is today: "this month", "last month" and "this
+// year" then cover busy periods.
+class BenchBooksHost : public BooksScreenHost {
+public:
+  BenchBooksHost() : books_(loaded()) {
+    const qint64 shift = kLastDay.daysTo(QDate::currentDate());
+    for (HEntry &e : books_.entries)
+      e.date = e.date.addDays(shift);
+    view_.ledgerAccountId = books().cashId;
+  }
+  QString pid() const override { return kHotel; }
+  bool isOwner() const override { return true; }
+  const AcctBundle &bundle() const override { return books_; }
+  const std::optional<BooksHealth> &health() const override { return health_; }
+  BooksView &view() override { return view_; }
+  bool busy() const override { return false; }
+  QCoro::Task<void> run(std::function<QCoro::Task<void>()>, QString) override { co_return; }
+  void rebuild() override {}
+  void toast(const QString &) override {}
+
+private:
+  AcctBundle books_;
+  BooksView view_;
+  std::optional<BooksHealth> health_;
+};
+
+// Switching to a statement section, or its period: the section is built
+// from the loaded books, laid out and painted at a desktop size, then dropped.
+void BM_BooksSectionRepaint(benchmark::State &state) {
+  static BenchBooksHost host;
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  using Make = QWidget *(*)(BooksScreenHost &);
+  const std::pair<const char *, Make> sections[] = {{"ledger", ledgerSection},
+                                                    {"trial", trialBalanceSection},
+                                                    {"income", incomeSection},
+                                                    {"profit_loss", profitLossSection},
+                                                    {"balance", balanceSheetSection}};
+  const char *periods[] = {"month", "last", "year", "all"};
+  const auto &[name, make] = sections[state.range(0)];
+  const char *period = periods[state.range(1)];
+  host.view().statementPeriod = period;
+  host.view().ledgerPeriod = period;
+  state.SetLabel(std::string(name) + " " + period);
+  for (auto _ : state) {
+    std::unique_ptr<QWidget> w(make(host));
+    w->resize(1100, 900);
+    benchmark::DoNotOptimize(w->grab(QRect(0, 0, 1100, 900)).width());
+  }
+}
+BENCHMARK(BM_BooksSectionRepaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Args({0, 3}) // ledger of the busiest account, all periods
+    ->Args({0, 0}) // and of this month, with the opening row
+    ->Args({1, 0}) // trial balance
+    ->Args({2, 0}) // income statement
+    ->Args({2, 2})
+    ->Args({3, 0}) // detailed profit and loss
+    ->Args({3, 1})
+    ->Args({3, 2})
+    ->Args({4, 0}); // balance sheet
 
 } // namespace
