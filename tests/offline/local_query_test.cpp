@@ -445,8 +445,8 @@ TEST_F(LocalQueryRead, ReadByColumnGivesTheValuesOfWholeRowsSealedOrNot) {
       Row{{"id", "e2"}, {"provider_id", "h1"}, {"full_name", QJsonValue()}, {"is_active", 0}},
       Row{{"id", "e3"}, {"provider_id", "h2"}, {"full_name", "سعاد"}, {"n", 12.5}},
   };
-  for (const QString table : {"provider_employees", "hotel_rooms"}) {
-    SCOPED_TRACE(table.toStdString());
+  for (const char *table : {"provider_employees", "hotel_rooms"}) {
+    SCOPED_TRACE(table);
     seed(table, docs);
     const auto from = [&] { return OfflineClient::instance().from(table); };
     const QString cols = "id,full_name,is_active,extra,n";

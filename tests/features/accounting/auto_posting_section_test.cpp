@@ -57,7 +57,9 @@ TEST(BooksLockCard, ButtonsFollowTheLockAndTheRole) {
     EXPECT_EQ(toMonthEnd->isEnabled(), c.monthEndOn);
     EXPECT_EQ(toYesterday->isEnabled(), c.yesterdayOn);
     EXPECT_EQ(unlock != nullptr, c.unlockShown);
-    if (unlock) EXPECT_EQ(unlock->isEnabled(), !c.busy);
+    if (unlock) {
+      EXPECT_EQ(unlock->isEnabled(), !c.busy);
+    }
     EXPECT_EQ(card->findChild<QLabel *>("sectionBadge")->text(), c.badge);
   }
 

@@ -75,7 +75,9 @@ TEST(BankStatement, ParsesPastedLines) {
     EXPECT_DOUBLE_EQ(r.value("amount").toDouble(), c.amount);
     EXPECT_EQ(r.value("description").toString(), c.description);
     EXPECT_EQ(r.contains("ref"), c.ref.has_value());
-    if (c.ref) EXPECT_EQ(r.value("ref").toString(), *c.ref);
+    if (c.ref) {
+      EXPECT_EQ(r.value("ref").toString(), *c.ref);
+    }
   }
 
   // Blank lines are skipped and not counted; CR LF line ends are fine.

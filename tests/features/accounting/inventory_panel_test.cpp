@@ -150,7 +150,7 @@ TEST_F(Inventory, EditingKeepsTheItemsActiveState) {
 TEST_F(Inventory, ReceiptOnCreditAndFromATreasury) {
   rpc.answer("hotel_stock_receive", QJsonValue());
   const QJsonObject meat = reply()["items"].toArray()[0].toObject();
-  for (const QString treasury : {u""_s, u"t1"_s}) {
+  for (const QString &treasury : {u""_s, u"t1"_s}) {
     SCOPED_TRACE(treasury.toStdString());
     rpc.calls.clear();
     auto flow = panel->receive(meat);

@@ -99,7 +99,9 @@ TEST_F(TreasuriesScreen, WhatThePageShowsFollowsTheSummary) {
     if (!c.shown.isEmpty()) {
       EXPECT_TRUE(shows(c.shown)) << texts().join(u" | "_s).toStdString();
     }
-    if (c.button) EXPECT_NE(button(c.button), nullptr);
+    if (c.button) {
+      EXPECT_NE(button(c.button), nullptr);
+    }
   }
   // The retry of a failed first load brings the page up.
   OfflineClient::setOnline([] { return false; });
