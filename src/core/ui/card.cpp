@@ -9,8 +9,9 @@
 
 Card::Card(QWidget *parent, int radius, QMargins margins, int spacing) : QFrame(parent) {
   setObjectName(QStringLiteral("card"));
+  // Styled by its class, so a card given a name of its own keeps its looks.
   setStyleSheet(
-      QStringLiteral("QFrame#card{background:white;border:1px solid %1;border-radius:%2px;}")
+      QStringLiteral("Card{background:white;border:1px solid %1;border-radius:%2px;}")
           .arg(HsC::line.name())
           .arg(radius));
   column_ = new QVBoxLayout(this);
