@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "features/accounting/accounting_pages.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
 #include "offline/local_db.h"
@@ -36,6 +37,7 @@ int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
   registerHotelTables();
   installHotelText();
+  registerAccountingPages();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStyledItemDelegate>
 
 #include <functional>
 #include <utility>
@@ -63,5 +64,19 @@ Card *loadError(const QString &message, std::function<void()> retry, QWidget *pa
 // the key of the choice clicked.
 QWidget *choiceRow(const QList<std::pair<QString, QString>> &options, const QString &current,
                    std::function<void(const QString &)> pick, QWidget *parent = nullptr);
+
+// Paints a list or table cell as a Chip: its text in a rounded tag, in the
+// colour the model gives under colorRole, at the reading start. A cell with no
+// colour there is painted as a plain cell.
+class ChipDelegate : public QStyledItemDelegate {
+public:
+  explicit ChipDelegate(int colorRole, QObject *parent = nullptr)
+      : QStyledItemDelegate(parent), colorRole_(colorRole) {}
+  void paint(QPainter *painter, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override;
+
+private:
+  int colorRole_;
+};
 
 } // namespace vk
