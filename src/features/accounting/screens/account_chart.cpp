@@ -99,8 +99,9 @@ QWidget *accountRow(HotelAccountingScreen &screen, const HAccount &a, const Acco
     };
   auto *w = new AccountRow(open);
   w->setObjectName(QStringLiteral("acc_") + a.code);
-  w->setStyleSheet(QStringLiteral("AccountRow{background:%1;border-radius:8px;}")
-                       .arg(tinted ? HsC::bg.name() : QStringLiteral("transparent")));
+  w->setStyleSheet(
+      QStringLiteral("QFrame#%1{background:%2;border-radius:8px;}")
+          .arg(w->objectName(), tinted ? HsC::bg.name() : QStringLiteral("transparent")));
   QHBoxLayout *line = rowLayout(w);
   line->addWidget(cell(a.code, kCodeW, QStringLiteral("color:%1;").arg(HsC::muted.name()), w));
   auto *name = new Text(a.name, w);
@@ -159,6 +160,7 @@ QWidget *typeCard(HotelAccountingScreen &screen, const AccountType &type,
     if (a.type == type.key) shown << &a;
 
   auto *head = new QWidget;
+  head->setObjectName(QStringLiteral("type_") + type.key);
   auto *line = new QHBoxLayout(head);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
@@ -185,7 +187,6 @@ QWidget *typeCard(HotelAccountingScreen &screen, const AccountType &type,
   for (qsizetype i = 0; i < shown.size(); ++i)
     content << accountRow(screen, *shown[i], type, balances.value(shown[i]->id), i % 2 == 1);
   Card *card = vk::card(content);
-  card->setObjectName(QStringLiteral("type_") + type.key);
   card->column()->setSpacing(2);
   return card;
 }

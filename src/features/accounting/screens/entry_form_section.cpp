@@ -316,7 +316,5 @@ QWidget *entryFormSection(HotelAccountingScreen &screen) {
   saveRow->addWidget(draft);
   content << save;
 
-  Card *card = vk::card(content);
-  card->setObjectName(QStringLiteral("entryForm"));
-  return card;
+  return vk::card(content);
 }

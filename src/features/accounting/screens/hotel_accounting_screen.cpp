@@ -60,6 +60,12 @@ HotelAccountingScreen::HotelAccountingScreen(QString pid, bool isOwner, bool emb
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(0);
+  // One sheet for the fields of every section and dialog, set once.
+  HsStyle::sheet(this, HsStyle::withPalette(QStringLiteral(
+                           "QLineEdit, QComboBox { border: 1px solid $line; border-radius: 8px; "
+                           "padding: 7px 9px; background: white; color: $ink; }"
+                           "QLineEdit:focus, QComboBox:focus { border-color: $blue; }"
+                           "QComboBox::drop-down { border: none; }")));
   runner_ = new BusyRunner(this, [this] {
     if (runner_->busy()) {
       for (QWidget *w : findChildren<QWidget *>())
@@ -186,11 +192,9 @@ QWidget *HotelAccountingScreen::build() {
   }
   if (!bundle_) {
     QPointer<HotelAccountingScreen> self = this;
-    Card *retry = vk::loadError(QStringLiteral("تعذّر تحميل بيانات المحاسبة"), [self] {
+    return vk::loadError(QStringLiteral("تعذّر تحميل بيانات المحاسبة"), [self] {
       if (self) auto again = self->load();
     });
-    retry->setObjectName(QStringLiteral("booksRetry"));
-    return retry;
   }
   if (!bundle_->start) return enableView();
 
@@ -219,9 +223,14 @@ QWidget *HotelAccountingScreen::build() {
     }
     col->addWidget(banner);
   }
-  QWidget *section = sectionView();
-  section->setObjectName(QStringLiteral("sec") + QString::number(section_));
-  col->addWidget(section);
+  // Named after its number, so that a change of section is a new widget.
+  auto *holder = new QWidget(w);
+  holder->setObjectName(QStringLiteral("sec") + QString::number(section_));
+  auto *inside = new QVBoxLayout(holder);
+  inside->setContentsMargins(0, 0, 0, 0);
+  inside->addWidget(sectionView());
+  col->addWidget(holder);
+  col->addStretch(1);
   return w;
 }
 
@@ -272,11 +281,17 @@ QWidget *HotelAccountingScreen::enableView() {
     });
     enable->setObjectName(QStringLiteral("enableBooks"));
     followBusy(enable);
-    content << enable;
+    auto *row = new QWidget;
+    row->setLayout(actionRow({enable}));
+    content << row;
   } else {
     content << vk::note(QStringLiteral("التفعيل من صلاحيات مالك الفندق."));
   }
-  Card *card = vk::card(content);
-  card->setObjectName(QStringLiteral("enableView"));
-  return card;
+  auto *w = new QWidget;
+  w->setObjectName(QStringLiteral("enableView"));
+  auto *col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(vk::card(content));
+  col->addStretch(1);
+  return w;
 }

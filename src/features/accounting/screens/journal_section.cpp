@@ -11,8 +11,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,14 +36,31 @@ StatusLook statusLook(const QString &status) {
   return {QStringLiteral("مسودات"), QStringLiteral("مسودة"), HsC::amber};
 }
 
+// Keeps a cell's text off the table's edges and its neighbours.
+class PaddedDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter *p, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override {
+    QStyleOptionViewItem inset = option;
+    inset.rect.adjust(10, 0, -10, 0);
+    // The row's tint still fills the whole cell.
+    if (const QVariant bg = index.data(Qt::BackgroundRole); bg.canConvert<QColor>())
+      p->fillRect(option.rect, bg.value<QColor>());
+    QStyledItemDelegate::paint(p, inset, index);
+  }
+};
+
 QString accountText(const AcctBundle &books, const QString &id) {
   const HAccount *a = books.byId(id);
   return a ? a->code + QLatin1Char(' ') + a->name : QString();
 }
 
+// The books read right to left: texts start on the right, amounts end on the
+// left, heads over their columns alike.
 int alignOf(int column) {
-  const Qt::Alignment a = column == JournalModel::Amount ? Qt::AlignTrailing : Qt::AlignLeading;
-  return int(a | Qt::AlignVCenter);
+  return int(Qt::AlignAbsolute | Qt::AlignVCenter |
+             (column == JournalModel::Amount ? Qt::AlignLeft : Qt::AlignRight));
 }
 
 QWidget *entryActions(HotelAccountingScreen &screen, const HEntry &entry) {
@@ -285,6 +304,7 @@ JournalTable::JournalTable(HotelAccountingScreen &screen, QList<HEntry> shown, Q
   setObjectName(QStringLiteral("journalTable"));
   model_ = new JournalModel(screen.bundle(), std::move(shown), screen.journal().expanded, this);
   setModel(model_);
+  setItemDelegate(new PaddedDelegate(this));
   auto *chips = new vk::ChipDelegate(JournalModel::ChipColorRole, this);
   setItemDelegateForColumn(JournalModel::Source, chips);
   setItemDelegateForColumn(JournalModel::Status, chips);
@@ -399,9 +419,9 @@ QWidget *journalSection(HotelAccountingScreen &screen) {
   for (auto it = books.entries.crbegin(); it != books.entries.crend(); ++it)
     if (view.filter == QLatin1String("all") || it->status == view.filter) shown << *it;
   if (shown.isEmpty()) {
-    Card *empty = vk::card({vk::note(QStringLiteral("لا توجد قيود."))});
-    empty->setObjectName(QStringLiteral("journalEmpty"));
-    col->addWidget(empty);
+    QLabel *none = vk::note(QStringLiteral("لا توجد قيود."));
+    none->setObjectName(QStringLiteral("journalEmpty"));
+    col->addWidget(vk::card({none}));
   } else {
     col->addWidget(new JournalTable(screen, std::move(shown)));
   }

@@ -80,11 +80,11 @@ TEST_F(BooksScreenTest, AFailedFirstLoadOffersRetryAndTheEnableViewIsTheOwners) 
   LocalDb::put("hotel_accounts", "bad", {{"id", "bad"}, {"provider_id", kHotel}});
   open(0);
   EXPECT_EQ(toastText(), "تعذّر تحميل بيانات المحاسبة");
-  ASSERT_NE(find<QWidget>("booksRetry"), nullptr);
+  ASSERT_NE(find<QWidget>("loadError"), nullptr);
 
   LocalDb::remove("hotel_accounts", "bad");
   LocalDb::put("hotel_system_settings", kHotel, {{"provider_id", kHotel}});
-  find<QWidget>("booksRetry")->findChild<QPushButton *>("retry")->click();
+  find<QWidget>("loadError")->findChild<QPushButton *>("retry")->click();
   idle();
   ASSERT_NE(find<QWidget>("enableView"), nullptr);
   EXPECT_NE(find<QPushButton>("enableBooks"), nullptr);

@@ -134,8 +134,8 @@ TEST_F(JournalTest, EachEntryOffersWhatItsStatusAllowsAndTheFilterSurvivesTheRel
   idle();
   EXPECT_EQ(toastText(), "تم الحذف");
   EXPECT_EQ(table(), nullptr);
-  ASSERT_NE(find<QWidget>("journalEmpty"), nullptr);
-  EXPECT_EQ(find<QWidget>("journalEmpty")->findChild<QLabel *>()->text(), "لا توجد قيود.");
+  ASSERT_NE(find<QLabel>("journalEmpty"), nullptr);
+  EXPECT_EQ(find<QLabel>("journalEmpty")->text(), "لا توجد قيود.");
   EXPECT_EQ(filterLabels(), (QStringList{"الكل (5)", "مرحّلة (4)", "مسودات (0)", "معكوسة (1)"}));
 }
 
