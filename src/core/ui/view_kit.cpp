@@ -202,6 +202,11 @@ QWidget *choiceRow(const QList<std::pair<QString, QString>> &options, const QStr
   return w;
 }
 
+QSize ChipDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+  const QSize text = QStyledItemDelegate::sizeHint(option, index);
+  return {text.width() + 28, text.height()};
+}
+
 void ChipDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
                          const QModelIndex &index) const {
   // The cell's background as usual; the text goes into the tag.

@@ -72,6 +72,7 @@ class ChipDelegate : public QStyledItemDelegate {
 public:
   explicit ChipDelegate(int colorRole, QObject *parent = nullptr)
       : QStyledItemDelegate(parent), colorRole_(colorRole) {}
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
   void paint(QPainter *painter, const QStyleOptionViewItem &option,
              const QModelIndex &index) const override;
 

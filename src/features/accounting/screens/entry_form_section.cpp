@@ -292,28 +292,21 @@ QWidget *entryFormSection(HotelAccountingScreen &screen) {
   auto *saveRow = new QHBoxLayout(save);
   saveRow->setContentsMargins(0, 6, 0, 0);
   saveRow->setSpacing(10);
-  vk::BtnLook full;
-  full.full = true;
-  QPushButton *post = vk::btn(
-      QStringLiteral("حفظ وترحيل"),
-      [s] {
-        if (s) auto saving = saveEntry(*s, true);
-      },
-      full);
-  post->setObjectName(QStringLiteral("savePosted"));
-  vk::BtnLook outlined = full;
-  outlined.outlined = true;
-  QPushButton *draft = vk::btn(
-      QStringLiteral("حفظ كمسودة"),
-      [s] {
-        if (s) auto saving = saveEntry(*s, false);
-      },
-      outlined);
-  draft->setObjectName(QStringLiteral("saveDraft"));
-  screen.followBusy(post);
-  screen.followBusy(draft);
-  saveRow->addWidget(post);
-  saveRow->addWidget(draft);
+  // Posted (filled) or as a draft (outlined), side by side.
+  for (const bool posted : {true, false}) {
+    vk::BtnLook look;
+    look.full = true;
+    look.outlined = !posted;
+    QPushButton *b = vk::btn(
+        posted ? QStringLiteral("حفظ وترحيل") : QStringLiteral("حفظ كمسودة"),
+        [s, posted] {
+          if (s) auto saving = saveEntry(*s, posted);
+        },
+        look);
+    b->setObjectName(posted ? QStringLiteral("savePosted") : QStringLiteral("saveDraft"));
+    screen.followBusy(b);
+    saveRow->addWidget(b);
+  }
   content << save;
 
   return vk::card(content);

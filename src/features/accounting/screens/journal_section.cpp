@@ -76,28 +76,26 @@ QWidget *entryActions(HotelAccountingScreen &screen, const HEntry &entry) {
   danger.color = HsC::red;
   danger.outlined = true;
   danger.small = true;
+  // A change of one entry through the screen's runner.
+  const auto change = [&s, &id](const QString &label, const char *name,
+                                QCoro::Task<void> (*op)(QString), const QString &done,
+                                const vk::BtnLook &look) {
+    QPushButton *b = vk::btn(
+        label,
+        [s, id, op, done] {
+          if (s) auto running = s->run([id, op] { return op(id); }, done);
+        },
+        look);
+    b->setObjectName(QLatin1String(name));
+    return b;
+  };
   if (entry.status == QLatin1String("draft")) {
     vk::BtnLook filled;
     filled.small = true;
-    QPushButton *post = vk::btn(
-        QStringLiteral("ترحيل"),
-        [s, id] {
-          if (s)
-            auto running = s->run([id] { return HotelAccountingService::postEntry(id); },
-                                  QStringLiteral("تم الترحيل"));
-        },
-        filled);
-    post->setObjectName(QStringLiteral("postEntry"));
-    QPushButton *drop = vk::btn(
-        QStringLiteral("حذف المسودة"),
-        [s, id] {
-          if (s)
-            auto running = s->run([id] { return HotelAccountingService::deleteDraft(id); },
-                                  QStringLiteral("تم الحذف"));
-        },
-        danger);
-    drop->setObjectName(QStringLiteral("deleteDraft"));
-    buttons << post << drop;
+    buttons << change(QStringLiteral("ترحيل"), "postEntry", &HotelAccountingService::postEntry,
+                      QStringLiteral("تم الترحيل"), filled)
+            << change(QStringLiteral("حذف المسودة"), "deleteDraft",
+                      &HotelAccountingService::deleteDraft, QStringLiteral("تم الحذف"), danger);
   } else if (entry.status == QLatin1String("posted") &&
              entry.refType != QLatin1String("reversal")) {
     const HEntry shown = entry;
