@@ -4,6 +4,7 @@
 #include "core/ui/card.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
+#include "core/ui/text.h"
 #include "core/ui/view_kit.h"
 #include "features/accounting/screens/account_chart.h"
 #include "features/accounting/screens/entry_form_section.h"
@@ -214,7 +215,7 @@ QWidget *HotelAccountingScreen::build() {
     lines->setSpacing(6);
     const QStringList texts = healthLines(*health_);
     for (qsizetype i = 0; i < texts.size(); ++i) {
-      auto *l = new QLabel(texts[i], banner);
+      auto *l = new Text(texts[i], banner); // "غرفة" in the hotel's own word
       l->setWordWrap(true);
       // The unclosed days come first and in bold.
       if (i == 0 && !health_->unclosed.isEmpty())
