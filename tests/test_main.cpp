@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "features/accounting/accounting_pages.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
 #include "features/treasury/custody/custody_pages.h"
@@ -40,6 +41,7 @@ int main(int argc, char **argv) {
   installHotelText();
   registerTreasuryPages();
   registerCustodyPages();
+  registerAccountingPages();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

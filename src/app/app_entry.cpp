@@ -1,5 +1,6 @@
 #include "core/app_start.h"
 #include "features/account/account_pages.h"
+#include "features/accounting/accounting_pages.h"
 #include "features/folio/folio_pages.h"
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/hotel_common/hotel_tables.h"
@@ -17,6 +18,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerFolioPages();
   registerTreasuryPages();
   registerCustodyPages();
+  registerAccountingPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }

@@ -10,13 +10,15 @@ void DropBox::paintEvent(QPaintEvent *) {
   QStylePainter p(this);
   QStyleOptionComboBox opt;
   initStyleOption(&opt);
-  const QString shown = opt.currentText;
+  // With nothing chosen the placeholder stands in, in grey.
+  const bool placeholder = currentIndex() < 0 && !placeholderText().isEmpty();
+  const QString shown = placeholder ? placeholderText() : opt.currentText;
   opt.currentText.clear();
   p.drawComplexControl(QStyle::CC_ComboBox, opt);
   // The chosen item starts where the line starts, the chevron sits at its end.
   const QRect textArea =
       rect().adjusted(isRightToLeft() ? 30 : 10, 0, isRightToLeft() ? -10 : -30, 0);
-  p.setPen(isEnabled() ? HsC::ink : HsC::muted);
+  p.setPen(isEnabled() && !placeholder ? HsC::ink : HsC::muted);
   p.drawText(textArea,
              int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
              shown);

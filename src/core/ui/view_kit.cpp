@@ -5,9 +5,11 @@
 #include "core/ui/kpi_tile.h"
 #include "core/ui/text.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -217,6 +219,49 @@ QWidget *choiceRow(const QList<std::pair<QString, QString>> &options, const QStr
   }
   line->addStretch(1);
   return w;
+}
+
+QSize ChipDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
+  const QSize text = QStyledItemDelegate::sizeHint(option, index);
+  return {text.width() + 28, text.height()};
+}
+
+void ChipDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
+                         const QModelIndex &index) const {
+  // The cell's background as usual; the text goes into the tag.
+  const QVariant given = index.data(colorRole_);
+  if (!given.canConvert<QColor>()) {
+    QStyledItemDelegate::paint(p, option, index);
+    return;
+  }
+  QStyleOptionViewItem plain = option;
+  initStyleOption(&plain, index);
+  plain.text.clear();
+  QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &plain, p, option.widget);
+  const QString text = index.data().toString();
+  if (text.isEmpty()) return;
+  const QColor color = given.value<QColor>();
+  QFont font = option.font;
+  font.setPointSizeF(font.pointSizeF() * 0.9);
+  font.setBold(true);
+  const QFontMetrics fm(font);
+  const int w = std::min(fm.horizontalAdvance(text) + 18, option.rect.width() - 8);
+  const int h = fm.height() + 6;
+  QRect tag(0, option.rect.center().y() - h / 2, w, h);
+  if (option.direction == Qt::RightToLeft)
+    tag.moveRight(option.rect.right() - 4);
+  else
+    tag.moveLeft(option.rect.left() + 4);
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  p->setPen(Qt::NoPen);
+  p->setBrush(HsC::tagBg(color));
+  p->drawRoundedRect(tag, h / 2.0, h / 2.0);
+  p->setFont(font);
+  p->setPen(HsC::tagFg(color));
+  p->drawText(tag, Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, tag.width() - 12));
+  p->restore();
 }
 
 } // namespace vk

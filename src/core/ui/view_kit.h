@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStyledItemDelegate>
 
 #include <functional>
 #include <utility>
@@ -66,6 +67,21 @@ Card *loadError(const QString &message, std::function<void()> retry, QWidget *pa
 QWidget *choiceRow(const QList<std::pair<QString, QString>> &options, const QString &current,
                    std::function<void(const QString &)> pick, QWidget *parent = nullptr,
                    const QHash<QString, int> &badges = {});
+
+// Paints a list or table cell as a Chip: its text in a rounded tag, in the
+// colour the model gives under colorRole, at the reading start. A cell with no
+// colour there is painted as a plain cell.
+class ChipDelegate : public QStyledItemDelegate {
+public:
+  explicit ChipDelegate(int colorRole, QObject *parent = nullptr)
+      : QStyledItemDelegate(parent), colorRole_(colorRole) {}
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+  void paint(QPainter *painter, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override;
+
+private:
+  int colorRole_;
+};
 
 } // namespace vk
 

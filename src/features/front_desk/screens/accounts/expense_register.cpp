@@ -1,53 +1,17 @@
 #include "features/front_desk/screens/accounts/expense_register.h"
 
 #include "core/ui/hs_style.h"
+#include "core/ui/view_kit.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 
-#include <QApplication>
 #include <QHeaderView>
-#include <QPainter>
-#include <QStyledItemDelegate>
 
 namespace {
 
 enum Column { Day, Category, Note, Amount, ColumnCount };
 
-// Paints the category as a small rounded tag.
-class TagDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-    const QSize text = QStyledItemDelegate::sizeHint(option, index);
-    return {text.width() + 28, text.height()};
-  }
-  void paint(QPainter *p, const QStyleOptionViewItem &option,
-             const QModelIndex &index) const override {
-    // The row's background only; the text goes into the tag.
-    QStyleOptionViewItem plain = option;
-    initStyleOption(&plain, index);
-    plain.text.clear();
-    QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &plain, p, option.widget);
-    const QString text = index.data().toString();
-    const QFontMetrics fm(option.font);
-    const int w = std::min(fm.horizontalAdvance(text) + 16, option.rect.width() - 8);
-    const int h = fm.height() + 6;
-    QRect tag(0, option.rect.center().y() - h / 2, w, h);
-    // The tag starts where the reading starts.
-    if (option.direction == Qt::RightToLeft)
-      tag.moveRight(option.rect.right() - 4);
-    else
-      tag.moveLeft(option.rect.left() + 4);
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    p->setPen(Qt::NoPen);
-    p->setBrush(HsC::tagBg(HsC::blue));
-    p->drawRoundedRect(tag, h / 2.0, h / 2.0);
-    p->setPen(HsC::tagFg(HsC::blue));
-    p->drawText(tag, Qt::AlignCenter, fm.elidedText(text, Qt::ElideRight, tag.width() - 12));
-    p->restore();
-  }
-};
+// The category is painted as a small blue tag.
+constexpr int kTagColorRole = Qt::UserRole + 1;
 
 // The desk reads right to left: texts start on the right, amounts end on the
 // left, heads over their columns alike.
@@ -85,6 +49,9 @@ QVariant ExpenseRegisterModel::data(const QModelIndex &index, int role) const {
       return hsMoney(e.amount);
     }
     break;
+  case kTagColorRole:
+    if (index.column() == Category) return HsC::blue;
+    break;
   case Qt::ForegroundRole:
     if (index.column() == Amount) return HsC::red;
     if (index.column() == Day) return HsC::muted;
@@ -115,7 +82,7 @@ ExpenseRegister::ExpenseRegister(const QList<HsExpense> &expenses, QWidget *pare
     : QTableView(parent) {
   setObjectName(QStringLiteral("expenseRegister"));
   setModel(new ExpenseRegisterModel(expenses, this));
-  setItemDelegateForColumn(Category, new TagDelegate(this));
+  setItemDelegateForColumn(Category, new vk::ChipDelegate(kTagColorRole, this));
   setAlternatingRowColors(true);
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

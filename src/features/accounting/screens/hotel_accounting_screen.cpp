@@ -1,0 +1,298 @@
+#include "features/accounting/screens/hotel_accounting_screen.h"
+
+#include "core/ui/busy_runner.h"
+#include "core/ui/card.h"
+#include "core/ui/hs_snack_bar.h"
+#include "core/ui/hs_style.h"
+#include "core/ui/text.h"
+#include "core/ui/view_kit.h"
+#include "features/accounting/screens/account_chart.h"
+#include "features/accounting/screens/entry_form_section.h"
+#include "features/accounting/screens/journal_section.h"
+#include "platform/backend/backend_error.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kFollowsBusy = "followsBusy";
+
+QString dayText(const QDate &d) {
+  return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+QStringList healthLines(const BooksHealth &health) {
+  QStringList lines;
+  if (!health.unclosed.isEmpty()) {
+    const qsizetype count = health.unclosed.size();
+    const qsizetype listed = count > 6 ? 5 : count;
+    QStringList days;
+    for (qsizetype i = 0; i < listed; ++i)
+      days << dayText(health.unclosed[i]);
+    QString list = days.join(QStringLiteral("، "));
+    if (listed < count)
+      list += QStringLiteral(" و") + QString::number(count - 5) + QStringLiteral(" أيام أخرى");
+    lines << QStringLiteral("⚠ ") + QString::number(count) +
+                 QStringLiteral(" يوم لم تُقفل يوميته، فإيراد غرفه غير مرحَّل في الدفاتر: ") + list +
+                 QStringLiteral(". أقفلها من «إغلاق اليومية».");
+  }
+  for (qsizetype i = 0; i < health.overstays.size() && i < 5; ++i) {
+    const BooksOverstay &o = health.overstays[i];
+    lines << QStringLiteral("⚠ النزيل ") + o.guest + QStringLiteral(" (غرفة ") + o.room +
+                 QStringLiteral(") ما زال «مقيمًا» بعد تاريخ مغادرته ") +
+                 dayText(o.checkOut.date()) + QStringLiteral(" — سجّل مغادرته أو مدّد إقامته.");
+  }
+  return lines;
+}
+
+HotelAccountingScreen::HotelAccountingScreen(QString pid, bool isOwner, bool embedded, int section,
+                                             QWidget *parent)
+    : QWidget(parent), pid_(std::move(pid)), isOwner_(isOwner), embedded_(embedded),
+      section_(section) {
+  setObjectName(QStringLiteral("booksScreen"));
+  setLayoutDirection(Qt::RightToLeft);
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  // One sheet for the fields of every section and dialog, set once.
+  HsStyle::sheet(this, HsStyle::withPalette(QStringLiteral(
+                           "QLineEdit, QComboBox { border: 1px solid $line; border-radius: 8px; "
+                           "padding: 7px 9px; background: white; color: $ink; }"
+                           "QLineEdit:focus, QComboBox:focus { border-color: $blue; }"
+                           "QComboBox::drop-down { border: none; }")));
+  runner_ = new BusyRunner(this, [this] {
+    if (runner_->busy()) {
+      for (QWidget *w : findChildren<QWidget *>())
+        if (w->property(kFollowsBusy).toBool()) w->setEnabled(false);
+    } else if (!loading_) {
+      // The reload waited for the action's end to draw the section.
+      rebuild();
+    }
+  });
+  rebuild();
+  auto loading = load();
+}
+
+const AcctBundle &HotelAccountingScreen::bundle() const {
+  static const AcctBundle none;
+  return bundle_ ? *bundle_ : none;
+}
+
+bool HotelAccountingScreen::busy() const {
+  return runner_->busy();
+}
+
+void HotelAccountingScreen::followBusy(QWidget *button) const {
+  button->setProperty(kFollowsBusy, true);
+  button->setEnabled(!busy());
+}
+
+void HotelAccountingScreen::toast(const QString &text) {
+  hs::toast(this, text);
+}
+
+void HotelAccountingScreen::setOwner(bool owner) {
+  if (owner == isOwner_) return;
+  isOwner_ = owner;
+  if (!loading_) rebuild();
+}
+
+void HotelAccountingScreen::setSection(int section) {
+  if (section == section_ && body_) return;
+  section_ = section;
+  if (!loading_) rebuild();
+}
+
+void HotelAccountingScreen::openNewAccount() {
+  if (!bundle_ || !bundle_->start) return;
+  auto opening = accountDialog(*this, std::nullopt);
+}
+
+QCoro::Task<void> HotelAccountingScreen::load() {
+  QPointer<HotelAccountingScreen> self = this;
+  loading_ = true;
+  rebuild();
+  const QString pid = pid_;
+  try {
+    AcctBundle books = co_await HotelAccountingService::fetch(pid);
+    if (!self) co_return;
+    bundle_ = std::move(books);
+    std::optional<BooksHealth> health = co_await HotelAccountingService::health(pid);
+    if (!self) co_return;
+    health_ = std::move(health);
+  } catch (...) {
+    if (!self) co_return;
+    toast(QStringLiteral("تعذّر تحميل بيانات المحاسبة"));
+  }
+  loading_ = false;
+  if (!runner_->busy()) rebuild();
+}
+
+QCoro::Task<void> HotelAccountingScreen::run(std::function<QCoro::Task<void>()> action,
+                                             QString message) {
+  QPointer<HotelAccountingScreen> self = this;
+  const BusyRunner::Action reload = [self]() -> QCoro::Task<void> {
+    if (self) co_await self->load();
+  };
+  const BusyRunner::Message shown = [message]() -> std::optional<QString> {
+    if (message.isEmpty()) return std::nullopt;
+    return message;
+  };
+  const BusyRunner::Action act = std::move(action);
+  try {
+    co_await runner_->runThen(act, reload, shown);
+  } catch (...) {
+    const QString text = err(std::current_exception());
+    if (self) self->toast(text);
+  }
+}
+
+QString HotelAccountingScreen::err(std::exception_ptr error) {
+  const QString fallback = QStringLiteral("تعذّر تنفيذ العملية");
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const BackendError &e) {
+    return e.message.isEmpty() ? fallback : e.message;
+  } catch (const std::exception &e) {
+    static const QRegularExpression carried(QStringLiteral("message: ([^,}]+)"));
+    const auto match = carried.match(QString::fromUtf8(e.what()));
+    if (match.hasMatch()) return match.captured(1);
+  } catch (...) {
+  }
+  return fallback;
+}
+
+void HotelAccountingScreen::rebuild() {
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = build();
+  column_->addWidget(body_);
+}
+
+QWidget *HotelAccountingScreen::build() {
+  if (loading_) {
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("booksLoading"));
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 40, 0, 40);
+    auto *spin = new QProgressBar(w);
+    spin->setRange(0, 0);
+    spin->setTextVisible(false);
+    spin->setFixedSize(160, 6);
+    col->addWidget(spin, 0, Qt::AlignCenter);
+    return w;
+  }
+  if (!bundle_) {
+    QPointer<HotelAccountingScreen> self = this;
+    return vk::loadError(QStringLiteral("تعذّر تحميل بيانات المحاسبة"), [self] {
+      if (self) auto again = self->load();
+    });
+  }
+  if (!bundle_->start) return enableView();
+
+  auto *w = new QWidget;
+  w->setObjectName(QStringLiteral("booksBody"));
+  auto *col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(12);
+  if (health_ && !health_->ok()) {
+    auto *banner = new QFrame(w);
+    banner->setObjectName(QStringLiteral("healthBanner"));
+    banner->setStyleSheet(
+        QStringLiteral("QFrame#healthBanner{background:#FFF4E0;border-radius:10px;}"
+                       "QLabel{color:#8A4B00;}"));
+    auto *lines = new QVBoxLayout(banner);
+    lines->setContentsMargins(14, 10, 14, 10);
+    lines->setSpacing(6);
+    const QStringList texts = healthLines(*health_);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+      auto *l = new Text(texts[i], banner); // "غرفة" in the hotel's own word
+      l->setWordWrap(true);
+      // The unclosed days come first and in bold.
+      if (i == 0 && !health_->unclosed.isEmpty())
+        l->setStyleSheet(QStringLiteral("font-weight:700;"));
+      lines->addWidget(l);
+    }
+    col->addWidget(banner);
+  }
+  // Named after its number, so that a change of section is a new widget.
+  auto *holder = new QWidget(w);
+  holder->setObjectName(QStringLiteral("sec") + QString::number(section_));
+  auto *inside = new QVBoxLayout(holder);
+  inside->setContentsMargins(0, 0, 0, 0);
+  inside->addWidget(sectionView());
+  col->addWidget(holder);
+  col->addStretch(1);
+  return w;
+}
+
+QWidget *HotelAccountingScreen::sectionView() {
+  switch (section_) {
+  case 0:
+    return chartSection(*this);
+  case 1:
+    return journalSection(*this);
+  case 2:
+    return entryFormSection(*this);
+  case 3:
+    return ledgerSection(*this);
+  case 4:
+    return trialBalanceSection(*this);
+  case 5:
+    return incomeSection(*this);
+  case 6:
+    return profitLossSection(*this);
+  case 7:
+    return balanceSheetSection(*this);
+  case 8:
+    return inventoryPanel(pid_);
+  case 9:
+    return fixedAssetsPanel(pid_);
+  case 10:
+    return bankReconPanel(pid_);
+  default:
+    return autoPostingSection(*this);
+  }
+}
+
+QWidget *HotelAccountingScreen::enableView() {
+  QList<QWidget *> content{
+      vk::heading(QStringLiteral("📒 تفعيل نظام المحاسبة")),
+      vk::note(QStringLiteral(
+          "يُنشأ دليل الحسابات الافتراضي، ثم تُرحَّل الحركات المالية تلقائياً (خدمات النزلاء، "
+          "المقبوضات، الخصومات، المصروفات، تسويات الوكالات، إغلاق اليوم) ابتداءً من تاريخ "
+          "التفعيل. لا تُرحَّل الحركات السابقة؛ سجّل الأرصدة الافتتاحية بقيد يدوي."))};
+  if (isOwner_) {
+    QPointer<HotelAccountingScreen> self = this;
+    QPushButton *enable = vk::btn(QStringLiteral("تفعيل المحاسبة من اليوم"), [self] {
+      if (!self) return;
+      const QString pid = self->pid_;
+      auto running =
+          self->run([pid]() { return HotelAccountingService::enable(pid, QDate::currentDate()); },
+                    QStringLiteral("تم تفعيل المحاسبة"));
+    });
+    enable->setObjectName(QStringLiteral("enableBooks"));
+    followBusy(enable);
+    auto *row = new QWidget;
+    row->setLayout(actionRow({enable}));
+    content << row;
+  } else {
+    content << vk::note(QStringLiteral("التفعيل من صلاحيات مالك الفندق."));
+  }
+  auto *w = new QWidget;
+  w->setObjectName(QStringLiteral("enableView"));
+  auto *col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(vk::card(content));
+  col->addStretch(1);
+  return w;
+}

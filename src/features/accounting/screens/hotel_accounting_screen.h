@@ -1,0 +1,99 @@
+#pragma once
+
+#include "features/accounting/screens/books_sections.h"
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+
+class BusyRunner;
+class QVBoxLayout;
+
+// The journal's choices, kept while the screen lives (reloads included).
+struct JournalView {
+  QString filter = QStringLiteral("all"); // "all", "posted", "draft", "reversed"
+  QSet<QString> expanded;                 // entries whose lines are open
+};
+
+// One line of the manual entry form, as typed.
+struct EntryFormLine {
+  QString accountId; // empty: none chosen
+  QString debit;
+  QString credit;
+};
+
+// The manual entry being typed; it outlives section changes and reloads.
+struct EntryForm {
+  QDate date = QDate::currentDate();
+  QString description;
+  QList<EntryFormLine> lines{EntryFormLine{}, EntryFormLine{}};
+};
+
+// The books of one hotel: loads the chart and journal from the replica (and
+// the backend's health note), runs every change through one busy runner and
+// shows the chosen section (0..11) under the health banner.
+class HotelAccountingScreen : public QWidget, public BooksScreenHost {
+  Q_OBJECT
+public:
+  HotelAccountingScreen(QString pid, bool isOwner, bool embedded, int section,
+                        QWidget *parent = nullptr);
+
+  // --- BooksScreenHost ---
+  QString pid() const override { return pid_; }
+  bool isOwner() const override { return isOwner_; }
+  const AcctBundle &bundle() const override;
+  const std::optional<BooksHealth> &health() const override { return health_; }
+  BooksView &view() override { return view_; }
+  bool busy() const override;
+  QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, QString message) override;
+  void rebuild() override;
+  void toast(const QString &text) override;
+
+  bool embedded() const { return embedded_; }
+  int section() const { return section_; }
+  bool loading() const { return loading_; }
+  bool loaded() const { return bundle_.has_value(); }
+  JournalView &journal() { return journal_; }
+  EntryForm &entryForm() { return entryForm_; }
+  // The user's owner flag, once the page has read it.
+  void setOwner(bool owner);
+
+  // Reloads the books, then the health note.
+  QCoro::Task<void> load();
+  // The sentence shown for a failed action.
+  static QString err(std::exception_ptr error);
+  // Marks a button that is disabled while an action runs.
+  void followBusy(QWidget *button) const;
+
+public slots:
+  void setSection(int section);
+  // Opens the new-account dialog once the books are loaded and kept.
+  void openNewAccount();
+
+private:
+  QWidget *build();
+  QWidget *enableView();
+  QWidget *sectionView();
+
+  QString pid_;
+  bool isOwner_;
+  bool embedded_;
+  int section_;
+  std::optional<AcctBundle> bundle_;
+  std::optional<BooksHealth> health_;
+  bool loading_ = true;
+  BooksView view_;
+  JournalView journal_;
+  EntryForm entryForm_;
+  BusyRunner *runner_;
+  QVBoxLayout *column_;
+  QWidget *body_ = nullptr;
+};
+
+// The banner's lines for books the backend finds incomplete: unclosed days,
+// then the first five overstays.
+QStringList healthLines(const BooksHealth &health);
