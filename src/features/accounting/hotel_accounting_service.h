@@ -90,8 +90,9 @@ struct TbRow {
   qint64 credit = 0;
 };
 
+// A row of an account's ledger; it points into the books it was made from.
 struct LedgerRow {
-  std::optional<HEntry> entry; // none for the opening row
+  const HEntry *entry = nullptr; // null for the opening row
   qint64 debit = 0;
   qint64 credit = 0;
   qint64 balance = 0;

@@ -156,11 +156,11 @@ QList<LedgerRow> HotelAccountingService::ledger(const AcctBundle &books, const H
   qint64 balance = 0;
   if (start) {
     balance = opening;
-    rows << LedgerRow{std::nullopt, 0, 0, balance};
+    rows << LedgerRow{nullptr, 0, 0, balance};
   }
   for (const auto &[e, l] : moved) {
     balance += moves(*l);
-    rows.append(LedgerRow{*e, l->debit, l->credit, balance});
+    rows.append(LedgerRow{e, l->debit, l->credit, balance});
   }
   return rows;
 }
