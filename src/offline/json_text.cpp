@@ -41,8 +41,8 @@ namespace {
 // escapes, a wanted name given twice, a fault) is left to Qt's parser.
 class FieldReader {
 public:
-  explicit FieldReader(const QByteArray &text)
-      : p_(text.constData()), end_(text.constData() + text.size()) {}
+  FieldReader(const QByteArray &text, TextMemo *memo)
+      : p_(text.constData()), end_(text.constData() + text.size()), memo_(memo) {}
 
   // False when the text needs the full parser (out may be partly set).
   bool read(const QList<QByteArray> &names, QVariant *out) {
@@ -163,7 +163,7 @@ private:
       const char *s = nullptr;
       qsizetype n = 0;
       if (!plainString(s, n)) return false;
-      v = QVariant(QString::fromUtf8(s, n));
+      v = QVariant(memo_ ? memo_->text(s, n) : QString::fromUtf8(s, n));
       return true;
     }
     case 't':
@@ -225,11 +225,27 @@ private:
 
   const char *p_;
   const char *end_;
+  TextMemo *memo_;
 };
 } // namespace
 
-bool readFields(const QByteArray &text, const QList<QByteArray> &names, QVariant *out) {
-  FieldReader reader(text);
+QString TextMemo::text(const char *bytes, qsizetype size) {
+  if (size > kLongest) return QString::fromUtf8(bytes, size);
+  size_t h = 2166136261u;
+  for (qsizetype i = 0; i < size; ++i)
+    h = (h ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
+  Slot &slot = slots_[h % kSlots];
+  if (slot.size != size || std::memcmp(slot.bytes, bytes, size_t(size)) != 0) {
+    slot.size = size;
+    std::memcpy(slot.bytes, bytes, size_t(size));
+    slot.text = QString::fromUtf8(bytes, size);
+  }
+  return slot.text;
+}
+
+bool readFields(const QByteArray &text, const QList<QByteArray> &names, QVariant *out,
+                TextMemo *memo) {
+  FieldReader reader(text, memo);
   if (reader.read(names, out)) return true;
   // Escapes, nesting or a fault: the full parser decides.
   const auto whole = decodeObject(text);

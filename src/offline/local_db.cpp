@@ -8,13 +8,12 @@
 #include "platform/backend/object_key.h"
 #include "platform/crypto/crypto.h"
 #include "platform/system/app_folders.h"
+#include "platform/system/worker_thread.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
-
-#include <qcoro/qcorothread.h>
 
 #include <sqlite3.h>
 
@@ -31,6 +30,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -435,8 +435,10 @@ private:
   std::vector<Found> found_;
 };
 
-// The named columns of the found documents, read from their stored texts as
-// they come, without decoding them whole or keeping them in memory.
+// The named columns of the found documents, read from their stored texts
+// without decoding them whole or keeping them in memory. The texts are
+// gathered as they come and read by several threads at once when there are
+// many.
 class ColumnsFound {
 public:
   explicit ColumnsFound(const QStringList &names) {
@@ -447,21 +449,63 @@ public:
 
   Visit visitor() {
     return [this](QByteArrayView, QByteArrayView stored) {
-      const qsizetype width = utf8_.size();
-      const qsizetype at = table_.cells.size();
-      table_.cells.resize(at + width);
       const QByteArray raw = QByteArray::fromRawData(stored.data(), stored.size());
       const auto json = LocalDb::unseal(raw);
-      if (!json || !JsonText::readFields(*json, utf8_, table_.cells.data() + at))
-        table_.cells.resize(at);
+      if (!json) return;
+      // Texts are kept in large blocks, never moved once written.
+      if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < json->size()) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(std::max<qsizetype>(kBlockBytes, json->size()));
+      }
+      QByteArray &block = blocks_.back();
+      docs_.push_back(QByteArrayView(block.constData() + block.size(), json->size()));
+      block.append(*json);
     };
   }
 
-  ColumnTable take() { return std::move(table_); }
+  ColumnTable take() {
+    const qsizetype width = utf8_.size(), count = qsizetype(docs_.size());
+    if (width == 0 || count == 0) return std::move(table_);
+    table_.cells.resize(count * width);
+    std::vector<char> read(size_t(count), 0);
+    const auto readRange = [&](qsizetype from, qsizetype to) {
+      JsonText::TextMemo memo;
+      for (qsizetype i = from; i < to; ++i) {
+        const QByteArrayView doc = docs_[size_t(i)];
+        const QByteArray text = QByteArray::fromRawData(doc.data(), doc.size());
+        read[size_t(i)] = JsonText::readFields(text, utf8_, table_.cells.data() + i * width, &memo);
+      }
+    };
+    const qsizetype threads =
+        std::clamp<qsizetype>(count / kDocsPerThread, 1, QThread::idealThreadCount());
+    std::vector<std::thread> helpers;
+    for (qsizetype t = 1; t < threads; ++t)
+      helpers.emplace_back(readRange, count * t / threads, count * (t + 1) / threads);
+    readRange(0, count / threads);
+    for (std::thread &h : helpers)
+      h.join();
+    blocks_.clear();
+    docs_.clear();
+    // A document that is no JSON object gives no row.
+    if (std::find(read.begin(), read.end(), 0) != read.end()) {
+      qsizetype to = 0;
+      for (qsizetype i = 0; i < count; ++i)
+        if (read[size_t(i)])
+          for (qsizetype c = 0; c < width; ++c)
+            table_.cells[to++] = std::move(table_.cells[i * width + c]);
+      table_.cells.resize(to);
+    }
+    return std::move(table_);
+  }
 
 private:
+  static constexpr qsizetype kBlockBytes = qsizetype(4) << 20;
+  // Below this many documents per thread, one thread reads them all.
+  static constexpr qsizetype kDocsPerThread = 20000;
   ColumnTable table_;
   QList<QByteArray> utf8_;
+  std::vector<QByteArray> blocks_;
+  std::vector<QByteArrayView> docs_;
 };
 
 // Tables and columns a database of this program must have.
@@ -705,17 +749,8 @@ QCoro::Task<void> LocalDb::init() {
   // The check of every page and, after an update, the filling of new indexed
   // columns take long on a replica of years: the window stays responsive.
   const QString folder = QDir(AppFolders::appSupport()).filePath(kFolderName);
-  std::exception_ptr error;
-  std::unique_ptr<QThread> worker(QThread::create([&error, folder] {
-    try {
-      initAt(folder);
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }));
-  worker->start();
-  co_await qCoro(worker.get()).waitForFinished();
-  if (error) std::rethrow_exception(error);
+  const std::function<void()> open = [folder] { initAt(folder); };
+  co_await onWorkerThread(open);
 }
 
 void LocalDb::initAt(const QString &dataFolder) {
@@ -1162,8 +1197,7 @@ QCoro::Task<void> LocalDb::writeApart(std::function<void(Writer &)> fn) {
   requireDocs();
   const QString path = g_dbPath;
   const quint64 opens = g_opens;
-  std::exception_ptr error;
-  std::unique_ptr<QThread> worker(QThread::create([&error, &fn, path, opens] {
+  const std::function<void()> write = [&fn, path, opens] {
     SqliteDb db;
     try {
       db = SqliteDb::open(path);
@@ -1185,16 +1219,14 @@ QCoro::Task<void> LocalDb::writeApart(std::function<void(Writer &)> fn) {
       g_apartTables.unite(writer.tables());
       g_apartHistory = true;
     } catch (...) {
-      error = std::current_exception();
       try {
         if (db.isOpen()) db.exec(QStringLiteral("ROLLBACK"));
       } catch (...) {
       }
+      throw;
     }
-  }));
-  worker->start();
-  co_await qCoro(worker.get()).waitForFinished();
-  if (error) std::rethrow_exception(error);
+  };
+  co_await onWorkerThread(write);
 }
 
 QString LocalDb::filePath(const QString &bucket, const QString &objectPath) {

@@ -24,23 +24,27 @@ TEST(JsonTextFields, AgreeWithTheWholeDocument) {
       R"({})",
       R"({"b":false,"t":"2025-01-05"})",
   };
-  for (const char *text : texts) {
-    SCOPED_TRACE(text);
-    const QByteArray json(text);
-    QVariant cells[4];
-    const auto whole = JsonText::decodeObject(json);
-    // A text the full parser refuses (a number beyond a double) is refused too.
-    ASSERT_EQ(JsonText::readFields(json, names, cells), whole.has_value());
-    if (!whole) continue;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-      const QJsonValue expected = whole->value(QString::fromUtf8(names[i]));
-      const QJsonValue read = ColumnTable::json(cells[i]);
-      if (expected.isDouble())
-        EXPECT_DOUBLE_EQ(read.toDouble(), expected.toDouble()) << names[i].constData();
-      else
-        EXPECT_EQ(read, expected) << names[i].constData();
+  // Texts met before come from the memo: each text is read twice with one.
+  JsonText::TextMemo memo;
+  for (const bool withMemo : {false, true, true})
+    for (const char *text : texts) {
+      SCOPED_TRACE(text);
+      const QByteArray json(text);
+      QVariant cells[4];
+      const auto whole = JsonText::decodeObject(json);
+      // A text the full parser refuses (a number beyond a double) is refused too.
+      ASSERT_EQ(JsonText::readFields(json, names, cells, withMemo ? &memo : nullptr),
+                whole.has_value());
+      if (!whole) continue;
+      for (qsizetype i = 0; i < names.size(); ++i) {
+        const QJsonValue expected = whole->value(QString::fromUtf8(names[i]));
+        const QJsonValue read = ColumnTable::json(cells[i]);
+        if (expected.isDouble())
+          EXPECT_DOUBLE_EQ(read.toDouble(), expected.toDouble()) << names[i].constData();
+        else
+          EXPECT_EQ(read, expected) << names[i].constData();
+      }
     }
-  }
 }
 
 TEST(JsonTextFields, RefuseWhatIsNoObject) {

@@ -466,3 +466,26 @@ TEST_F(LocalQueryRead, ReadByColumnGivesTheValuesOfWholeRowsSealedOrNot) {
     EXPECT_THROW(run(from().select().byColumn()), std::invalid_argument);
   }
 }
+
+// Many documents are read by several threads; the rows come out whole and
+// in the order the store found them.
+TEST_F(LocalQueryRead, ReadByColumnOfManyDocumentsAgreesWithWholeRows) {
+  QList<std::pair<QString, Row>> docs;
+  for (int i = 0; i < 45000; ++i) {
+    const QString id = QStringLiteral("r%1").arg(i, 6, 10, QLatin1Char('0'));
+    Row r{{"id", id}, {"floor", i % 7}, {"status", i % 3 ? "free" : "busy"}};
+    if (i % 1000 == 0) r.insert("note", "قال \"نعم\"");
+    docs.append({id, r});
+  }
+  LocalDb::replaceTable("hotel_rooms", docs);
+  const Rows whole = run(rooms().select("id,floor,note").eq("status", "busy")).rows();
+  const ColumnTable t =
+      run(rooms().select("id,floor,note").eq("status", "busy").byColumn()).table();
+  ASSERT_EQ(t.size(), whole.size());
+  for (qsizetype r = 0; r < t.size(); ++r) {
+    ASSERT_EQ(ColumnTable::json(t.at(r, 0)), whole[r].value("id"));
+    ASSERT_EQ(ColumnTable::json(t.at(r, 1)), whole[r].value("floor"));
+    const QJsonValue note = ColumnTable::json(t.at(r, 2));
+    ASSERT_EQ(note.isUndefined() ? QJsonValue() : note, whole[r].value("note"));
+  }
+}

@@ -314,6 +314,7 @@ const HAccount *AcctBundle::byCode(const QString &code) const {
 
 QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
   AcctBundle books;
+
   const LocalQuery settingsQuery = from(kSettings).eq(kPid, pid).maybeSingle();
   const QueryResult settingsRow = co_await settingsQuery;
   const auto settings = settingsRow.maybeRow();
@@ -361,6 +362,10 @@ QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
     at.insert(e.id, books.entries.size());
     books.entries.append(std::move(e));
   }
+  QString lastOwner;
+  qsizetype lastAt = -1;
+  HEntry *entryLines = books.entries.data();
+  const auto linesOf = [](HEntry *e) -> QList<HLine> & { return e->lines; };
   for (qsizetype r = 0; r < lines.size(); ++r) {
     const QVariant &owner = lines.at(r, 0);
     if (owner.isNull()) malformed(kLines, "entry_id");
@@ -371,10 +376,17 @@ QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
     l.debit = amountOf(lines.at(r, 2), "debit");
     l.credit = amountOf(lines.at(r, 3), "credit");
     l.note = optionalText(lines.at(r, 4));
-    const auto it = at.constFind(owner.typeId() == QMetaType::QString
-                                     ? *static_cast<const QString *>(owner.constData())
-                                     : sv::text(ColumnTable::json(owner)));
-    if (it != at.constEnd()) books.entries[*it].lines.append(std::move(l));
+    // An entry's lines are stored one after another: its place is looked up
+    // once for them all.
+    const QString ownerId = owner.typeId() == QMetaType::QString
+                                ? *static_cast<const QString *>(owner.constData())
+                                : sv::text(ColumnTable::json(owner));
+    if (ownerId.constData() != lastOwner.constData() && ownerId != lastOwner) {
+      lastOwner = ownerId;
+      const auto it = at.constFind(ownerId);
+      lastAt = it == at.constEnd() ? -1 : *it;
+    }
+    if (lastAt >= 0) linesOf(entryLines + lastAt).append(std::move(l));
   }
   std::stable_sort(books.entries.begin(), books.entries.end(),
                    [](const HEntry &a, const HEntry &b) {

@@ -1,8 +1,9 @@
 #include "features/hotel_common/hotel_branding.h"
 
-#include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hotel_settings_store.h"
+#include "features/hotel_common/hs_format.h"
+#include "platform/system/worker_thread.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -12,10 +13,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
-#include <QThread>
 
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorothread.h>
 
 #include <memory>
 
@@ -148,10 +147,10 @@ void HotelBranding::clear() {
 
 QCoro::Task<std::optional<QByteArray>> HotelBranding::shrink(QByteArray picture, int target) {
   std::optional<QByteArray> result;
-  std::unique_ptr<QThread> worker(
-      QThread::create([&result, &picture, target] { result = shrinkNow(picture, target); }));
-  worker->start();
-  co_await qCoro(worker.get()).waitForFinished();
+  const std::function<void()> work = [&result, &picture, target] {
+    result = shrinkNow(picture, target);
+  };
+  co_await onWorkerThread(work);
   co_return result;
 }
 
