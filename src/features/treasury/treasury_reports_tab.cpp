@@ -165,7 +165,6 @@ QWidget *HotelTreasuriesScreen::reportsTab() {
 
 QWidget *HotelTreasuriesScreen::statementCard() {
   Card *card = vk::card({vk::heading(u"كشف حساب خزينة"_s)});
-  card->setObjectName(u"statementCard"_s);
   auto *choices = new QHBoxLayout;
   choices->setSpacing(10);
   auto *pick = new DropBox;
@@ -221,7 +220,6 @@ QWidget *HotelTreasuriesScreen::statementCard() {
 QWidget *HotelTreasuriesScreen::periodCard() {
   Card *card = vk::card({vk::heading(u"تقارير الفترة لكل الخزائن (A4)"_s),
                          vk::note(u"الفترة نفسها المختارة أعلاه."_s)});
-  card->setObjectName(u"periodCard"_s);
   if (!report_) return card;
   const QString period = periodText();
   const struct {

@@ -6,6 +6,7 @@
 #include "features/documents/hotel_documents_pdf_service.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/treasury/treasury_reports.h"
 #include "features/treasury/treasury_rules.h"
 #include "platform/system/preferences.h"
 #include "support/machine_fonts.h"
@@ -142,7 +143,7 @@ TEST_F(TreasuryReportsTab, WithoutTreasuriesNothingLoads) {
   backend.reply(u"hotel_treasury_summary"_s, test::summaryReply({}));
   openReports();
   EXPECT_EQ(backend.count(u"hotel_treasury_ledger"_s), 0);
-  EXPECT_NE(find<QWidget>(u"statementCard"_s)->findChild<QWidget *>(u"spinner"_s), nullptr);
+  EXPECT_NE(find<QWidget>(u"reportsTab"_s)->findChild<QWidget *>(u"spinner"_s), nullptr);
   EXPECT_EQ(find<QPushButton>(u"summaryPrint"_s), nullptr);
 }
 
@@ -207,3 +208,100 @@ TEST_F(TreasuryReportsTab, OutputsSayHowTheyEnded) {
 }
 
 } // namespace
+
+// Pictures of the tab and its documents for a person to look at; VEL_SHOTS
+// names a folder.
+TEST(TreasuryReportsShots, TheTabAndItsDocuments) {
+  const QString folder = qEnvironmentVariable("VEL_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
+  QDir().mkpath(folder);
+  test::machineFontsOnly();
+  test::TreasuryBackend backend;
+  backend.reply(u"hotel_treasury_summary"_s,
+                test::summaryReply({test::treasury(u"r"_s, u"reception"_s, 2350.5),
+                                    test::treasury(u"a"_s, u"admin"_s, 18420)}));
+  const QStringList descs = {u"إيراد نقدي — غرفة 204"_s, u"مشتريات ومستلزمات"_s,
+                             u"توريد إلى الخزينة الرئيسية"_s, u"إيداع من المالك"_s};
+  QJsonArray rows;
+  for (int i = 0; i < 46; ++i)
+    rows.append(QJsonObject{{"date", day(QDate(2026, 12, 1).addDays(i % 14))},
+                            {"desc", descs[i % 4]},
+                            {i % 2 ? "credit" : "debit", 120 + 35 * (i % 7)}});
+  backend.reply(u"hotel_treasury_ledger"_s,
+                QJsonObject{{"opening", 1500}, {"closing", 2350.5}, {"rows", rows}});
+  backend.reply(u"hotel_treasury_report"_s,
+                QJsonObject{{"treasuries", QJsonArray{QJsonObject{{"name", "خزينة الاستقبال"},
+                                                                  {"opening", 1500},
+                                                                  {"in_ext", 6200},
+                                                                  {"out_ext", 1350},
+                                                                  {"tr_in", 0},
+                                                                  {"tr_out", 4000},
+                                                                  {"closing", 2350.5}},
+                                                      QJsonObject{{"name", "الخزينة الرئيسية"},
+                                                                  {"opening", 15000},
+                                                                  {"in_ext", 2800},
+                                                                  {"out_ext", 3380},
+                                                                  {"tr_in", 4000},
+                                                                  {"tr_out", 0},
+                                                                  {"closing", 18420}}}},
+                            {"transfers", QJsonArray{QJsonObject{{"at", "2026-12-12T09:30:00"},
+                                                                 {"from", "خزينة الاستقبال"},
+                                                                 {"to", "الخزينة الرئيسية"},
+                                                                 {"method", "cash"},
+                                                                 {"amount", 4000},
+                                                                 {"by", "سالم"},
+                                                                 {"resp", "المدير"},
+                                                                 {"status", "accepted"}},
+                                                     QJsonObject{{"at", "2026-12-13T11:05:00"},
+                                                                 {"from", "الخزينة الرئيسية"},
+                                                                 {"to", "حساب المصرف"},
+                                                                 {"method", "bank"},
+                                                                 {"ref", "TR-88120"},
+                                                                 {"amount", 3000},
+                                                                 {"fee", 5},
+                                                                 {"by", "المدير"},
+                                                                 {"status", "pending"}}}},
+                            {"counts", QJsonArray{QJsonObject{{"at", "2026-12-13T22:00:00"},
+                                                              {"treasury", "خزينة الاستقبال"},
+                                                              {"system", 2350.5},
+                                                              {"counted", 2340},
+                                                              {"diff", -10.5},
+                                                              {"by", "سالم"},
+                                                              {"note", "نقص فكة"}}}}});
+  HotelTreasuriesScreen screen(u"h1"_s, u"فندق فيلمورا"_s, true);
+  screen.resize(1180, 1500);
+  screen.show();
+  QTest::qWait(20);
+  screen.setTab(u"rep"_s);
+  QTest::qWait(50);
+  EXPECT_TRUE(screen.grab().save(folder + u"/treasury_reports.png"_s));
+  // The foot of the tab: the statement's buttons and the period documents.
+  QWidget *tab = screen.findChild<QWidget *>(u"reportsTab"_s);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->grab(QRect(0, tab->height() - 320, tab->width(), 320))
+                  .save(folder + u"/treasury_reports_foot.png"_s));
+  QString name;
+  Service::Hooks hooks;
+  hooks.chooseFile = [&](const QString &, const QString &) {
+    return std::optional<QString>(folder + u'/' + name);
+  };
+  Service::setHooksForTests(hooks);
+  for (const auto &[button, file] :
+       {std::pair{"repPdf", "statement.pdf"}, std::pair{"summaryXlsx", "summary.xlsx"}}) {
+    name = QLatin1String(file);
+    screen.findChild<QPushButton *>(QLatin1String(button))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy(), 20000);
+  }
+  // The period documents through the same road as the statement.
+  for (const auto &[doc, file] :
+       {std::pair{tre::summaryDoc(*screen.report(), screen.periodText(), u"فندق فيلمورا"_s),
+                  "summary.pdf"},
+        std::pair{tre::transfersDoc(*screen.report(), screen.periodText(), u"فندق فيلمورا"_s),
+                  "transfers.pdf"},
+        std::pair{tre::countsDoc(*screen.report(), screen.periodText(), u"فندق فيلمورا"_s),
+                  "counts.pdf"}}) {
+    name = QLatin1String(file);
+    test::await(screen.output(doc, HotelOut::save));
+  }
+  Service::setHooksForTests({});
+}
