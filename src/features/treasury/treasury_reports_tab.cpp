@@ -64,7 +64,9 @@ QTableWidget *statementTable(const RTable &t) {
       table->setItem(r, c, item);
     }
   }
-  table->resizeRowsToContents();
+  // Rows as compact as a list, whatever the application's item padding.
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->verticalHeader()->setDefaultSectionSize(34);
   int height = head->sizeHint().height() + 2 * table->frameWidth();
   for (int r = 0; r < table->rowCount(); ++r)
     height += table->rowHeight(r);
