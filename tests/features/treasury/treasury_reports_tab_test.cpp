@@ -126,6 +126,16 @@ TEST_F(TreasuryReportsTab, TheTabLoadsTheFirstTreasuryForThisMonth) {
   EXPECT_EQ(backend.last(u"hotel_treasury_ledger"_s).value("p_tid"_L1).toString(), u"d"_s);
 }
 
+TEST_F(TreasuryReportsTab, AnActionRefreshesTheOpenReports) {
+  openReports();
+  const int before = backend.count(u"hotel_treasury_report"_s);
+  test::await(screen->respond(u"p1"_s, true));
+  EXPECT_EQ(backend.count(u"hotel_treasury_report"_s), before + 1);
+  screen->setTab(u"tre"_s);
+  test::await(screen->respond(u"p1"_s, true));
+  EXPECT_EQ(backend.count(u"hotel_treasury_report"_s), before + 1);
+}
+
 TEST_F(TreasuryReportsTab, AFailedLoadKeepsWhatIsShown) {
   openReports();
   ASSERT_TRUE(screen->repLedger().has_value());
