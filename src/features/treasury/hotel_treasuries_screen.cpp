@@ -11,6 +11,7 @@
 #include "features/hotel_common/hs_format.h"
 #include "features/treasury/treasury_dialogs.h"
 #include "features/treasury/treasury_rules.h"
+#include "features/treasury/treasury_view.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,22 +46,6 @@ private:
   std::function<void()> tap_;
 };
 
-QWidget *spinner(QWidget *parent = nullptr) {
-  // A busy bar stands in for a spinner: it moves without a timer of ours.
-  auto *bar = new QProgressBar(parent);
-  bar->setObjectName(u"spinner"_s);
-  bar->setRange(0, 0);
-  bar->setTextVisible(false);
-  bar->setFixedSize(120, 6);
-  auto *holder = new QWidget(parent);
-  auto *row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 8, 0, 8);
-  row->addStretch(1);
-  row->addWidget(bar);
-  row->addStretch(1);
-  return holder;
-}
-
 QLabel *label(const QString &text, const QString &sheet, QWidget *parent = nullptr) {
   auto *l = new QLabel(text, parent);
   l->setWordWrap(true);
@@ -92,6 +77,24 @@ QString kindIcon(const QString &kind) {
 }
 
 } // namespace
+
+QWidget *tre::spinner(QWidget *parent) {
+  // A busy bar stands in for a spinner: it moves without a timer of ours.
+  auto *bar = new QProgressBar(parent);
+  bar->setObjectName(u"spinner"_s);
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  bar->setFixedSize(120, 6);
+  auto *holder = new QWidget(parent);
+  auto *row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 8, 0, 8);
+  row->addStretch(1);
+  row->addWidget(bar);
+  row->addStretch(1);
+  return holder;
+}
+
+using tre::spinner;
 
 HotelTreasuriesScreen::HotelTreasuriesScreen(QString pid, QString hotelName, bool embedded,
                                              QWidget *parent)
@@ -145,6 +148,8 @@ QCoro::Task<void> HotelTreasuriesScreen::load(bool silent) {
       selectedId_.clear();
       ledger_.reset();
     }
+    if (!s.treasuries.isEmpty() && repTreasuryId_.isEmpty())
+      repTreasuryId_ = s.treasuries.first().id;
     summary_ = std::move(s);
     error_.clear();
   } catch (...) {
@@ -210,13 +215,17 @@ void HotelTreasuriesScreen::setPeriod(const QString &period) {
 void HotelTreasuriesScreen::setTab(const QString &tab) {
   tab_ = tab;
   redraw();
+  if (tab_ == "rep"_L1) loadReport();
 }
 
 // --- Running actions ---
 
 QCoro::Task<void> HotelTreasuriesScreen::run(Action action, Message message) {
   QPointer<HotelTreasuriesScreen> self = this;
-  const BusyRunner::Action reload = [this]() -> QCoro::Task<void> { co_await load(true); };
+  const BusyRunner::Action reload = [this]() -> QCoro::Task<void> {
+    co_await load(true);
+    if (tab_ == "rep"_L1) co_await loadReport();
+  };
   const BusyRunner::Message shown = std::move(message);
   try {
     co_await runner_->runThen(action, reload, shown);
@@ -452,12 +461,15 @@ QWidget *HotelTreasuriesScreen::buildView() {
   QList<std::pair<QString, QString>> tabs{{u"tre"_s, u"الخزائن والحركات"_s},
                                           {u"pen"_s, u"بانتظار القبول"_s}};
   if (summary_->canBank) tabs.append({u"bnk"_s, u"الحسابات المصرفية"_s});
+  tabs.append({u"rep"_s, u"التقارير"_s});
   col->addWidget(vk::choiceRow(
       tabs, tab_, [this](const QString &key) { setTab(key); }, nullptr, badges));
   if (tab_ == "pen"_L1)
     col->addWidget(pendingTab());
   else if (tab_ == "bnk"_L1)
     col->addWidget(bankTab());
+  else if (tab_ == "rep"_L1)
+    col->addWidget(reportsTab());
   else
     col->addWidget(treasuryTab());
   col->addStretch(1);

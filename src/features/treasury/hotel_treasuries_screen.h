@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/documents/hotel_documents_pdf_service.h"
+#include "features/documents/report/report_doc.h"
 #include "features/treasury/hotel_treasury_service.h"
 
 #include <QPointer>
@@ -60,6 +62,24 @@ public:
   // The bank tab's "الحركات": the account's statement on the treasury tab.
   void showStatement(const QString &id);
 
+  // The reports tab: one treasury's statement and the period documents of
+  // all treasuries, for the period chosen there.
+  QString repTreasuryId() const { return repTreasuryId_; }
+  QString repPeriod() const { return repPeriod_; }
+  const std::optional<HTreLedger> &repLedger() const { return repLedger_; }
+  const std::optional<HTreReport> &report() const { return report_; }
+  QCoro::Task<void> loadReport();
+  void setRepTreasury(const QString &id);
+  void setRepPeriod(const QString &period);
+  // The reports tab's period as the documents print it.
+  QString periodText() const;
+  // The statement of the reports tab as a document.
+  ReportDoc statementDoc() const;
+  // Prints or saves the document, then says how it went.
+  QCoro::Task<void> output(ReportDoc doc, HotelOut mode);
+  // Saves the document as a workbook named after the prefix and today.
+  QCoro::Task<void> exportXlsx(ReportDoc doc, QString prefix);
+
   // The dialog open now, or null (tests fill it in).
   QDialog *openDialog() const { return dialog_; }
 
@@ -88,6 +108,9 @@ private:
   QWidget *ledgerCard(const HTre &t);
   QWidget *pendingTab();
   QWidget *bankTab();
+  QWidget *reportsTab();
+  QWidget *statementCard();
+  QWidget *periodCard();
   QPushButton *button(const QString &label, std::function<void()> tap, const char *look);
 
   QString pid_;
@@ -99,6 +122,10 @@ private:
   QString selectedId_;
   QString period_ = QStringLiteral("today");
   std::optional<HTreLedger> ledger_;
+  QString repTreasuryId_;
+  QString repPeriod_ = QStringLiteral("month");
+  std::optional<HTreLedger> repLedger_;
+  std::optional<HTreReport> report_;
   BusyRunner *runner_;
   QTimer *timer_;
   QScrollArea *scroll_;
