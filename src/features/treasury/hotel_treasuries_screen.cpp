@@ -534,7 +534,7 @@ QWidget *HotelTreasuriesScreen::treasuryTab() {
   auto *totals = new QVBoxLayout;
   totals->addWidget(label(u"إجمالي السيولة في الخزائن"_s, u"color:#C9D4F5;font-size:10pt;"_s));
   QLabel *total =
-      label(tre::money(summary_->total()), u"color:white;font-size:20pt;font-weight:800;"_s);
+      label(tre::shownMoney(summary_->total()), u"color:white;font-size:20pt;font-weight:800;"_s);
   total->setObjectName(u"total"_s);
   totals->addWidget(total);
   bannerRow->addLayout(totals);
@@ -543,8 +543,8 @@ QWidget *HotelTreasuriesScreen::treasuryTab() {
     auto *transit = new QVBoxLayout;
     transit->addWidget(
         label(u"في الطريق (معلّق)"_s, u"color:#FBBF24;font-size:10pt;font-weight:700;"_s));
-    QLabel *amount =
-        label(tre::money(summary_->transit), u"color:#FBBF24;font-size:14pt;font-weight:800;"_s);
+    QLabel *amount = label(tre::shownMoney(summary_->transit),
+                           u"color:#FBBF24;font-size:14pt;font-weight:800;"_s);
     amount->setObjectName(u"transit"_s);
     transit->addWidget(amount);
     bannerRow->addLayout(transit);
@@ -598,8 +598,8 @@ QWidget *HotelTreasuriesScreen::treasuryCard(const HTre &t) {
   inner->addWidget(
       label(t.name, u"font-weight:800;color:%1;font-size:11pt;"_s.arg(HsC::ink.name())));
   QLabel *balance =
-      label(tre::money(t.balance), u"font-weight:800;font-size:16pt;color:%1;"_s.arg(
-                                       t.balance < 0 ? HsC::red.name() : HsC::ink.name()));
+      label(tre::shownMoney(t.balance), u"font-weight:800;font-size:16pt;color:%1;"_s.arg(
+                                            t.balance < 0 ? HsC::red.name() : HsC::ink.name()));
   balance->setObjectName(u"balance"_s);
   inner->addWidget(balance);
   inner->addWidget(label(tre::cardLine(t), u"color:%1;font-size:9pt;"_s.arg(HsC::muted.name())));
@@ -773,7 +773,7 @@ QWidget *HotelTreasuriesScreen::bankTab() {
     row->addLayout(texts, 1);
     auto *figure = new QVBoxLayout;
     figure->addWidget(label(u"الرصيد"_s, grey));
-    figure->addWidget(label(tre::money(t.balance),
+    figure->addWidget(label(tre::shownMoney(t.balance),
                             u"font-weight:800;font-size:15pt;color:%1;"_s.arg(HsC::ink.name())));
     row->addLayout(figure);
     const HTre account = t;

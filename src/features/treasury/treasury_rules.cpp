@@ -13,6 +13,11 @@ QString money(qint64 millis) {
   return fmtMillis(millis) + u' ' + HotelProfile::currencySymbol();
 }
 
+QString shownMoney(qint64 millis) {
+  // The figure isolated left to right keeps a minus in front of it on screen.
+  return QChar(0x2066) + fmtMillis(millis) + QChar(0x2069) + u' ' + HotelProfile::currencySymbol();
+}
+
 QColor colorOf(const std::optional<QString> &color) {
   static const QRegularExpression hex(u"^#[0-9A-Fa-f]{6}$"_s);
   if (color && hex.match(*color).hasMatch()) return QColor(*color);

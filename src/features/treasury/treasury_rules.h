@@ -17,6 +17,9 @@ namespace tre {
 
 // Amount, a space and the hotel's currency symbol.
 QString money(qint64 millis);
+// The same for a label of its own on screen: a negative figure keeps its minus
+// in front inside a right-to-left line.
+QString shownMoney(qint64 millis);
 // A treasury colour written #RRGGBB, or the house blue for anything else.
 QColor colorOf(const std::optional<QString> &color);
 // "الاستقبال" for "reception" ...; the empty text for a kind outside the list.

@@ -159,7 +159,12 @@ QString HotelAccountingScreen::err(std::exception_ptr error) {
   try {
     if (error) std::rethrow_exception(error);
   } catch (const BackendError &e) {
-    return e.message.isEmpty() ? fallback : e.message;
+    // An entry's own check speaks whole; the backend's message is shown up to
+    // its first comma or closing brace, as it reads in the error's text form.
+    if (e.code == QLatin1String("23514")) return e.message.isEmpty() ? fallback : e.message;
+    static const QRegularExpression upTo(QStringLiteral("^[^,}]+"));
+    const auto match = upTo.match(e.message);
+    return match.hasMatch() ? match.captured(0) : fallback;
   } catch (const std::exception &e) {
     static const QRegularExpression carried(QStringLiteral("message: ([^,}]+)"));
     const auto match = carried.match(QString::fromUtf8(e.what()));

@@ -58,6 +58,12 @@ TEST_F(BooksScreenTest, AFailedActionShowsItsSentenceAndReloadsNothing) {
   };
   const Case cases[] = {
       {"a backend refusal", [] { throw BackendError("الفترة مقفلة", "P0001"); }, "الفترة مقفلة"},
+      {"a backend message is cut at its comma",
+       [] { throw BackendError("Account 1010 is locked, try later", "P0001"); },
+       "Account 1010 is locked"},
+      {"an entry's own check speaks whole",
+       [] { throw BackendError("القيد غير متوازن, راجع السطور", "23514"); },
+       "القيد غير متوازن, راجع السطور"},
       {"a carried message is cut at its comma",
        [] { throw std::runtime_error("Error(message: تعذر الحفظ, code: 42)"); }, "تعذر الحفظ"},
       {"anything else", [] { throw std::runtime_error("boom"); }, "تعذّر تنفيذ العملية"},
