@@ -1,21 +1,13 @@
 // The custody vouchers: cash advances and items in an employee's keeping.
 #include "features/treasury/custody/custody_vouchers.h"
 
-#include "features/documents/document_texts.h"
-#include "features/documents/document_theme.h"
-#include "features/documents/hotel_invoice_document.h"
+#include "features/documents/report/hotel_report_pdf.h"
 #include "features/treasury/custody/custody_records.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-using Service = HotelDocumentsPdfService;
-using namespace DocumentTheme;
 using custody::text;
-
-// Width shares of the item and detail columns.
-constexpr qreal kItemShare = 3;
-constexpr qreal kDetailShare = 7;
 
 QString money(const QJsonValue &value) {
   return custody::f(custody::millisOf(value)) + u' ' + custody::cur();
@@ -23,17 +15,6 @@ QString money(const QJsonValue &value) {
 
 QString orDash(const QJsonValue &value) {
   return custody::present(value) ? text(value) : u"-"_s;
-}
-
-PrintBlock pair(PrintBlock item, PrintBlock detail) {
-  return PrintBlock::row({item.withFlex(kItemShare), detail.withFlex(kDetailShare)}, 10);
-}
-
-PrintBlock signature(const PrintFontPair &f, const QString &caption) {
-  PrintBlock label = Service::t(caption, f.regular, 9.5);
-  label.style.align = PrintAlign::Center;
-  return PrintBlock::column({PrintBlock::space(34), PrintBlock::space(0.6).withBox({.fill = muted}),
-                             PrintBlock::space(5), label});
 }
 
 CustodyVoucher started(const QString &title, const QString &period, const QString &hotelName,
@@ -105,68 +86,26 @@ CustodyVoucher giveBack(const QJsonObject &r, const QString &hotelName) {
   return v;
 }
 
-PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvLogo,
-               const CustodyVoucher &v, const QDate &today) {
-  PrintDoc doc = Service::page(fonts, QMarginsF(28, 28, 28, 28), Qt::RightToLeft);
-  const QString day = DocumentTexts::date(today);
-  doc.header = [=] {
-    // The date on its own, so that it reads year first.
-    PrintBlock period =
-        PrintBlock::row({Service::t(u"الفترة:"_s, fonts.bold, 10.5, brand).hugging(),
-                         Service::t(v.period, fonts.bold, 10.5, brand)},
-                        5)
-            .withPadding(QMarginsF(16, 8, 16, 8))
-            .withBox({.fill = band});
-    return PrintBlock::column(
-        {Service::header(fonts, logo, v.title, v.hotelName, day, {}), period});
-  };
-  doc.footer = [=](int, int) { return Service::footer(fonts, zvLogo); };
-
-  auto cell = [&](const QString &s, const PrintFontFace &face, const QColor &color) {
-    return Service::t(s, face, 10, color);
-  };
-  std::vector<PrintBlock> rows;
-  for (const auto &[item, detail] : v.rows) {
-    PrintBlock rule = PrintBlock::space(0.6).withBox({.fill = hairline});
-    rows.push_back(
-        PrintBlock::column({pair(cell(item, fonts.regular, muted), cell(detail, fonts.bold, ink))
-                                .withPadding(QMarginsF(10, 7, 10, 7)),
-                            rule})
-            .keptTogether());
-  }
-  PrintBlock head =
-      pair(cell(u"البند"_s, fonts.bold, Qt::white), cell(u"التفاصيل"_s, fonts.bold, Qt::white))
-          .withPadding(QMarginsF(10, 7, 10, 7))
-          .withBox({.fill = brand, .radius = 6});
-  doc.add(PrintBlock::space(16));
-  doc.add(Service::t(v.tableTitle, fonts.bold, 11.5, brand));
-  doc.add(PrintBlock::space(6));
-  doc.add(PrintBlock::table(std::move(head), std::move(rows)));
-  if (!v.note.isEmpty()) {
-    doc.add(PrintBlock::space(14));
-    doc.add(Service::t(v.note, fonts.regular, 10)
-                .withPadding(12)
-                .withBox({.fill = band, .border = hairline, .borderWidth = 1, .radius = 8}));
-  }
-  doc.add(PrintBlock::space(24));
-  doc.add(PrintBlock::row({signature(fonts, u"أعدّه"_s), signature(fonts, u"راجعه (المحاسب)"_s),
-                           signature(fonts, u"اعتمده (المدير)"_s)},
-                          30)
-              .keptTogether());
+ReportDoc report(const CustodyVoucher &v) {
+  ReportDoc doc;
+  doc.title = v.title;
+  doc.period = v.period;
+  doc.hotel = v.hotelName;
+  RTable table;
+  table.title = v.tableTitle;
+  table.headers = {u"البند"_s, u"التفاصيل"_s};
+  table.flex = {3, 7};
+  table.right = {false, false};
+  for (const auto &[item, detail] : v.rows)
+    table.rows.append({item, detail});
+  doc.blocks.append(table);
+  if (!v.note.isEmpty()) doc.blocks.append(RNote{v.note});
+  doc.sign = true;
   return doc;
 }
 
-QString fileName(const CustodyVoucher &v, const QDate &today) {
-  return u"report_"_s + v.title + u'_' + DocumentTexts::date(today);
-}
-
 QCoro::Task<QString> print(CustodyVoucher voucher) {
-  const HotelStayDocument::Builder make = [voucher](const PrintFontPair &fonts, const QImage &logo,
-                                                    const QImage &zv, const QDate &today) {
-    return build(fonts, logo, zv, voucher, today);
-  };
-  QString name = fileName(voucher, QDate::currentDate());
-  auto printing = HotelStayDocument::print(make, std::move(name), HotelOut::direct);
+  auto printing = HotelReportPdf::print(report(voucher), HotelOut::direct);
   co_return co_await std::move(printing);
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "features/documents/hotel_documents_pdf_service.h"
+#include "features/documents/report/report_doc.h"
 
-#include <QDate>
-#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -32,10 +30,9 @@ CustodyVoucher acknowledgement(const QJsonObject &item, const QString &hotelName
 // The return of an item, from a record of the return history.
 CustodyVoucher giveBack(const QJsonObject &record, const QString &hotelName);
 
-PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvLogo,
-               const CustodyVoucher &voucher, const QDate &today);
-// "report_", the title, "_" and the day.
-QString fileName(const CustodyVoucher &voucher, const QDate &today);
+// The voucher as a report: its table of item and detail, its declaration, and
+// the signature places.
+ReportDoc report(const CustodyVoucher &voucher);
 
 // Straight to the default printer; the output's result code.
 QCoro::Task<QString> print(CustodyVoucher voucher);

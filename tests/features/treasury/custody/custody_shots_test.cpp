@@ -2,8 +2,8 @@
 // written only when VEL_SHOTS names a folder.
 #include "custody_fixture.h"
 
+#include "features/documents/report/hotel_report_pdf.h"
 #include "features/treasury/custody/custody_vouchers.h"
-#include "platform/print/print_layout.h"
 #include "platform/print/print_painter.h"
 #include "support/fake_backend.h"
 
@@ -126,8 +126,8 @@ TEST_F(CustodyScreenTest, Shots) {
 
   const PrintFontPair noto{{u"Noto Sans Arabic"_s, QFont::Bold}, {u"Noto Sans Arabic"_s}};
   const auto draw = [&](const CustodyVoucher &v, const QString &file) {
-    const PageModel model =
-        PrintLayout::layout(CustodyVouchers::build(noto, {}, {}, v, QDate(2026, 12, 14)));
+    const PageModel model = HotelReportPdf::pages(CustodyVouchers::report(v), noto, {},
+                                                  QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
     const PrintPage &page = model.pages.first();
     QImage image((page.size * 1.5).toSize(), QImage::Format_ARGB32);
     image.fill(Qt::white);

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "features/documents/report/hotel_report_pdf.h"
 #include "features/treasury/custody/custody_records.h"
 #include "features/treasury/custody/custody_vouchers.h"
 #include "platform/print/print_layout.h"
@@ -19,7 +20,8 @@ const QDate kToday(2026, 12, 14);
 // Every text painted on the voucher's pages, in painting order.
 QStringList painted(const CustodyVoucher &v) {
   QStringList out;
-  const PageModel model = PrintLayout::layout(CustodyVouchers::build(kNoto, {}, {}, v, kToday));
+  const PageModel model =
+      HotelReportPdf::pages(CustodyVouchers::report(v), kNoto, {}, QDateTime(kToday, QTime(9, 0)));
   for (const PrintPage &page : model.pages)
     for (const PrintItem &item : page.items)
       if (item.kind == PrintItem::Kind::Text) out << item.text;
@@ -51,7 +53,7 @@ TEST(CustodyVouchers, AcknowledgementListsTheItemAndTheDeclaration) {
   EXPECT_EQ(v.period, u"2026-12-02"_s);
   const QStringList page = painted(v);
   expectInOrder(page, {u"إقرار استلام عهدة عينية"_s,
-                       u"الفترة:"_s,
+                       u"الفترة: "_s,
                        u"2026-12-02"_s,
                        u"بيانات العهدة"_s,
                        u"البند"_s,
@@ -73,7 +75,6 @@ TEST(CustodyVouchers, AcknowledgementListsTheItemAndTheDeclaration) {
                        v.note});
   EXPECT_TRUE(v.note.startsWith(u"أُقِرّ بأنني استلمتُ العهدة أعلاه"_s));
   expectInOrder(page, QStringList{v.note} + kSignatures);
-  EXPECT_EQ(CustodyVouchers::fileName(v, kToday), u"report_إقرار استلام عهدة عينية_2026-12-14"_s);
 }
 
 TEST(CustodyVouchers, ReturnShowsBothConditionsAndNoDeclaration) {
