@@ -2,12 +2,14 @@
 // own strict reader, a statement that ends at the balance, and writes refused.
 #include "platform/backend/standin_fixture.h"
 
+#include "features/treasury/custody/custody_service.h"
 #include "features/treasury/hotel_treasury_service.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 #include "test_support.h"
 
 #include <QDate>
+#include <QJsonArray>
 
 using TreasuryStandInTest = test::StandInFixture;
 
@@ -47,5 +49,10 @@ TEST_F(TreasuryStandInTest, TheDemoHotelsTreasuriesReadAndWritesAreRefused) {
   } catch (const BackendError &e) {
     EXPECT_EQ(e.code, "P0001");
   }
+  // Custody reads empty registers, so the demo shows the empty state.
+  const QJsonObject advances = test::await(CustodyService::advances(pid));
+  EXPECT_EQ(advances.value("custodies"), QJsonValue(QJsonArray{}));
+  const QJsonObject assets = test::await(CustodyService::assets(pid));
+  EXPECT_EQ(assets.value("assets"), QJsonValue(QJsonArray{}));
   OfflineClient::resetForTests();
 }

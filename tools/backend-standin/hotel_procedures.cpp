@@ -783,6 +783,16 @@ std::optional<QJsonValue> Procedures::call(const QString &name) {
       {"hotel_treasury_summary", &Procedures::treasurySummary},
       {"hotel_treasury_ledger", &Procedures::treasuryLedger},
       {"hotel_treasury_report", &Procedures::treasuryReport},
+      // The demo keeps no custody: both registers read empty.
+      {"hotel_custody_list",
+       [](Procedures &) {
+         return QJsonObject{
+             {"custodies", QJsonArray{}}, {"grantors", QJsonArray{}}, {"employees", QJsonArray{}}};
+       }},
+      {"hotel_asset_list",
+       [](Procedures &) {
+         return QJsonObject{{"assets", QJsonArray{}}, {"history", QJsonArray{}}};
+       }},
       {"hotel_outlet_list", &Procedures::outletList},
       {"hotel_notif_list", &Procedures::notifList},
       {"hotel_notif_mark", &Procedures::notifMark},

@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QJsonArray>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -93,7 +94,12 @@ QWidget *centred(QWidget *w) {
   auto *holder = new QWidget;
   auto *col = new QVBoxLayout(holder);
   col->addStretch(1);
-  col->addWidget(w, 0, Qt::AlignHCenter);
+  // A wrapped text takes the width and centres its lines: placed by an
+  // alignment it would be given the height of too narrow a line and cut.
+  if (qobject_cast<QLabel *>(w))
+    col->addWidget(w);
+  else
+    col->addWidget(w, 0, Qt::AlignHCenter);
   col->addStretch(2);
   return holder;
 }
