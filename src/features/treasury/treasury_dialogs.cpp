@@ -63,85 +63,8 @@ void fillTreasuries(QComboBox *box, const QList<HTre> &list) {
 // --- The frame ---
 
 TreasuryDialog::TreasuryDialog(const QString &title, const QString &confirm, QWidget *parent)
-    : QDialog(parent) {
-  setLayoutDirection(Qt::RightToLeft);
-  setWindowTitle(title);
-  setMinimumWidth(400);
-  HsStyle::sheet(
-      this, HsStyle::withPalette(u"QDialog{background:white;}"
-                                 u"QLineEdit,QComboBox{border:1px solid $line;border-radius:8px;"
-                                 u"padding:5px 10px;min-height:22px;background:white;}"
-                                 u"QLabel#fieldLabel{color:$muted;font-size:9pt;}"_s));
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(22, 18, 22, 14);
-  outer->setSpacing(10);
-  auto *head = new QLabel(title, this);
-  head->setObjectName(u"dialogTitle"_s);
-  HsStyle::sheet(head, u"font-size:14pt;font-weight:800;color:%1;"_s.arg(HsC::ink.name()));
-  outer->addWidget(head);
-  auto *scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto *inner = new QWidget(scroll);
-  inner->setObjectName(u"dialogBody"_s);
-  inner->setStyleSheet(u"QWidget#dialogBody{background:white;}"_s);
-  body_ = new QVBoxLayout(inner);
-  body_->setContentsMargins(0, 0, 0, 0);
-  body_->setSpacing(8);
-  scroll->setWidget(inner);
-  outer->addWidget(scroll, 1);
-  scroll_ = scroll;
-  problem_ = new QLabel(this);
-  problem_->setObjectName(u"problem"_s);
-  problem_->setWordWrap(true);
-  problem_->setStyleSheet(u"color:%1;font-weight:700;"_s.arg(HsC::red.name()));
-  problem_->hide();
-  outer->addWidget(problem_);
-  auto *cancel = HsStyle::button(u"إلغاء"_s, HsStyle::Button::Text, this);
-  cancel->setObjectName(u"cancel"_s);
-  confirm_ = new QPushButton(confirm, this);
-  confirm_->setObjectName(u"confirm"_s);
-  HsC::primaryBtn().applyTo(confirm_);
-  outer->addLayout(actionRow({cancel, confirm_}, RowAlign::End));
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(confirm_, &QPushButton::clicked, this, [this] { this->confirm(); });
-}
-
-void TreasuryDialog::showEvent(QShowEvent *event) {
-  // Tall enough for its content, up to most of the screen; beyond that it scrolls.
-  const int want = scroll_->widget()->sizeHint().height() + 4;
-  const QScreen *screen = this->screen();
-  const int most = screen ? screen->availableGeometry().height() * 3 / 4 : 640;
-  scroll_->setMinimumHeight(std::min(want, most - 140));
-  QDialog::showEvent(event);
-}
-
-QString TreasuryDialog::problem() const {
-  return problem_->isHidden() ? QString() : problem_->text();
-}
-
-void TreasuryDialog::addField(const QString &label, QWidget *field) {
-  auto *l = new QLabel(label);
-  l->setObjectName(u"fieldLabel"_s);
-  l->setWordWrap(true);
-  body_->addWidget(l);
-  body_->addWidget(field);
-}
-
-QLineEdit *TreasuryDialog::addLine(const QString &objectName, const QString &label, bool amount) {
-  auto *e = new QLineEdit;
-  e->setObjectName(objectName);
-  if (amount) {
-    e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    e->setLayoutDirection(Qt::LeftToRight);
-  }
-  addField(label, e);
-  return e;
-}
-
-void TreasuryDialog::refuse(const QString &message) {
-  problem_->setText(message);
-  problem_->show();
+    : FormDialog(title, parent) {
+  setButtons(u"إلغاء"_s, confirm);
 }
 
 // --- Create and edit ---

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ui/form_dialog.h"
+
 #include "features/treasury/hotel_treasury_service.h"
 #include "features/treasury/treasury_rules.h"
 
@@ -20,32 +22,12 @@ class QVBoxLayout;
 // dialog was confirmed. Checks that fail keep the dialog open with what was
 // typed.
 
-// The frame every treasury dialog shares: title, a scrolling column, the
-// message line, "إلغاء" and the confirm button in the primary look.
-class TreasuryDialog : public QDialog {
+// The frame every treasury dialog shares: the kit's form dialog with
+// "إلغاء" and the confirm button.
+class TreasuryDialog : public FormDialog {
   Q_OBJECT
 public:
   TreasuryDialog(const QString &title, const QString &confirm, QWidget *parent);
-  QPushButton *confirmButton() const { return confirm_; }
-  // The message of the last failed check, or empty.
-  QString problem() const;
-
-protected:
-  QVBoxLayout *body() const { return body_; }
-  // A grey label over the field.
-  void addField(const QString &label, QWidget *field);
-  QLineEdit *addLine(const QString &objectName, const QString &label, bool amount = false);
-  // Shows the message and keeps the dialog open.
-  void refuse(const QString &message);
-  // Runs when the confirm button is pressed; accepts unless it refuses.
-  virtual void confirm() { accept(); }
-  void showEvent(QShowEvent *event) override;
-
-private:
-  QVBoxLayout *body_;
-  QScrollArea *scroll_;
-  QLabel *problem_;
-  QPushButton *confirm_;
 };
 
 // Creates a treasury (none given) or edits the one given.

@@ -193,7 +193,7 @@ TEST_F(Recon, TilesListsAndManualPairing) {
   auto *choice = d->findChild<QComboBox *>("field_j");
   ASSERT_EQ(choice->count(), 1);
   EXPECT_EQ(choice->currentData().toString(), u"j199"_s);
-  test::press(d, "formSave");
+  test::press(d, "confirm");
   ASSERT_TRUE(test::settle([&] { return test::snack(panel) == u"تمت المطابقة"_s; }));
   EXPECT_EQ(rpc.callsOf("hotel_bank_match").value(0),
             (QJsonObject{{"p_line", "s1"}, {"p_journal_line", "j199"}}));

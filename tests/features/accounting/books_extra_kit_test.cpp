@@ -134,12 +134,12 @@ TEST(BooksExtraForm, RefusedSaveKeepsTheDialogAndWhatWasTyped) {
   ASSERT_TRUE(dlg);
   test::type(dlg, "name", "سكر");
   test::type(dlg, "qty", "abc");
-  test::press(dlg, "formSave");
+  test::press(dlg, "confirm");
   EXPECT_TRUE(dlg->isVisible());
-  EXPECT_EQ(dlg->findChild<QLabel *>("formMessage")->text(), u"قيمة غير صحيحة في «الكمية»"_s);
+  EXPECT_EQ(dlg->findChild<QLabel *>("problem")->text(), u"قيمة غير صحيحة في «الكمية»"_s);
   EXPECT_EQ(dlg->findChild<QLineEdit *>("field_name")->text(), u"سكر"_s);
   test::type(dlg, "qty", "2,000");
-  test::press(dlg, "formSave");
+  test::press(dlg, "confirm");
   ASSERT_TRUE(test::settle([&] { return got.has_value(); }));
   ASSERT_TRUE(got->has_value());
   EXPECT_EQ(**got, (BxForm{{"name", "سكر"}, {"qty", "2000"}, {"pay", ""}}));

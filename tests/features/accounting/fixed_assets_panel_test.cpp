@@ -130,7 +130,7 @@ TEST_F(Assets, AddReadsDateLifeAndPayment) {
     test::type(d, "life", c.life);
     auto *pay = d->findChild<QComboBox *>("field_pay");
     pay->setCurrentIndex(pay->findData(c.pay));
-    test::press(d, "formSave");
+    test::press(d, "confirm");
     test::await(std::move(flow));
     const QList<QJsonObject> sent = rpc.callsOf("hotel_fa_add");
     if (c.sent.isEmpty()) {
@@ -155,7 +155,7 @@ TEST_F(Assets, DisposalWithoutReceivingTreasury) {
   ASSERT_TRUE(d);
   EXPECT_EQ(d->findChild<QComboBox *>("field_tre")->count(), 1);
   test::type(d, "amt", "150");
-  test::press(d, "formSave");
+  test::press(d, "confirm");
   test::await(std::move(flow));
   const QJsonObject sent = rpc.callsOf("hotel_fa_dispose").value(0);
   EXPECT_EQ(sent.value("p_treasury"), QJsonValue());

@@ -137,7 +137,7 @@ TEST_F(Inventory, EditingKeepsTheItemsActiveState) {
     else
       test::type(d, "cat", u""_s);
     test::type(d, "re", c.item ? d->findChild<QLineEdit *>("field_re")->text() : u""_s);
-    test::press(d, "formSave");
+    test::press(d, "confirm");
     test::await(std::move(flow));
     const QJsonObject sent = rpc.callsOf("hotel_stock_item_save").value(0);
     for (auto it = c.sent.begin(); it != c.sent.end(); ++it) {
@@ -160,7 +160,7 @@ TEST_F(Inventory, ReceiptOnCreditAndFromATreasury) {
     test::type(d, "qty", "3");
     auto *pay = d->findChild<QComboBox *>("field_pay");
     pay->setCurrentIndex(pay->findData(treasury));
-    test::press(d, "formSave");
+    test::press(d, "confirm");
     test::await(std::move(flow));
     const QJsonObject sent = rpc.callsOf("hotel_stock_receive").value(0);
     EXPECT_EQ(sent.value("p_treasury"), treasury.isEmpty() ? QJsonValue() : QJsonValue(treasury));
@@ -175,9 +175,9 @@ TEST_F(Inventory, WasteNeedsAReason) {
   QDialog *d = dialog();
   ASSERT_TRUE(d);
   test::type(d, "qty", "1");
-  test::press(d, "formSave");
-  EXPECT_EQ(d->findChild<QLabel *>("formMessage")->text(), u"أكمل حقل «سبب الهالك»"_s);
-  test::press(d, "formCancel");
+  test::press(d, "confirm");
+  EXPECT_EQ(d->findChild<QLabel *>("problem")->text(), u"أكمل حقل «سبب الهالك»"_s);
+  test::press(d, "cancel");
   test::await(std::move(flow));
   EXPECT_TRUE(rpc.callsOf("hotel_stock_adjust").isEmpty());
 }
@@ -192,7 +192,7 @@ TEST_F(Inventory, RecipeEditorSendsTheWholeRecipe) {
   EXPECT_EQ(d->findChild<QLineEdit *>("qty_meat")->text(), u"0.2"_s);
   d->findChild<QLineEdit *>("qty_meat")->setText("0");
   d->findChild<QLineEdit *>("qty_milk")->setText("0.5");
-  test::press(d, "formSave");
+  test::press(d, "confirm");
   test::await(std::move(flow));
   const QJsonArray parts = rpc.callsOf("hotel_recipe_set").value(0).value("p_parts").toArray();
   QStringList sent;

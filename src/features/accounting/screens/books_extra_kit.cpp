@@ -1,22 +1,20 @@
 #include "features/accounting/screens/books_extra_kit.h"
 
 #include "core/ui/card.h"
-#include "core/ui/dialogs.h"
 #include "core/ui/drop_box.h"
-#include "core/ui/hs_snack_bar.h"
+#include "core/ui/form_dialog.h"
 #include "core/ui/hs_style.h"
+#include "core/ui/hs_snack_bar.h"
 #include "core/ui/kpi_tile.h"
 #include "core/ui/view_kit.h"
 #include "features/accounting/books_extra.h"
 
-#include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -45,35 +43,15 @@ BxCheck bxCheck(const QList<BxField> &fields, const QList<std::optional<QString>
 
 QCoro::Task<std::optional<BxForm>> bxForm(QWidget *context, QString title, QList<BxField> fields,
                                           QString note) {
-  auto *dlg = new QDialog(context);
+  auto *dlg = new FormDialog(title, context);
   dlg->setObjectName(QStringLiteral("bxForm"));
   dlg->setModal(true);
-  dlg->setWindowTitle(title);
-  dlg->setLayoutDirection(Qt::RightToLeft);
-  dlg->setMinimumWidth(420);
-  HsStyle::sheet(dlg, HsStyle::withPalette(QStringLiteral(
-                          "QDialog{background:white;}"
-                          "QLineEdit,QComboBox{border:1px solid $line;border-radius:8px;"
-                          "padding:7px 10px;background:white;color:$ink;}"
-                          "QLabel#fieldLabel{color:$muted;font-size:9pt;}")));
-  auto *col = new QVBoxLayout(dlg);
-  col->setContentsMargins(22, 20, 22, 16);
-  col->setSpacing(8);
-  auto *head = new QLabel(title, dlg);
-  head->setObjectName(QStringLiteral("dialogTitle"));
-  head->setWordWrap(true);
-  HsStyle::sheet(head,
-                 QStringLiteral("font-size:14pt;font-weight:700;color:%1;").arg(HsC::ink.name()));
-  col->addWidget(head);
-  if (!note.isEmpty()) col->addWidget(vk::note(note, dlg));
+  if (!note.isEmpty()) dlg->addNote(note);
 
   // What each field holds now: its text, or its selected value.
   auto entered = std::make_shared<QList<std::optional<QString>>>();
   for (qsizetype i = 0; i < fields.size(); ++i) {
     const BxField &f = fields[i];
-    auto *label = new QLabel(f.label, dlg);
-    label->setObjectName(QStringLiteral("fieldLabel"));
-    col->addWidget(label);
     if (f.options) {
       std::optional<QString> chosen;
       if (!f.initial.isEmpty())
@@ -81,7 +59,7 @@ QCoro::Task<std::optional<BxForm>> bxForm(QWidget *context, QString title, QList
       else if (!f.options->isEmpty())
         chosen = f.options->first().first;
       entered->append(chosen);
-      auto *box = new DropBox(dlg);
+      auto *box = new DropBox;
       box->setObjectName(QStringLiteral("field_") + f.key);
       for (const auto &[value, text] : *f.options)
         box->addItem(text, value);
@@ -89,49 +67,25 @@ QCoro::Task<std::optional<BxForm>> bxForm(QWidget *context, QString title, QList
       QObject::connect(box, &QComboBox::currentIndexChanged, box, [box, entered, i](int at) {
         if (at >= 0) (*entered)[i] = box->itemData(at).toString();
       });
-      col->addWidget(box);
+      dlg->addField(f.label, box);
     } else {
       entered->append(f.initial);
-      auto *edit = new QLineEdit(f.initial, dlg);
-      edit->setObjectName(QStringLiteral("field_") + f.key);
+      QLineEdit *edit = dlg->addLine(QStringLiteral("field_") + f.key, f.label, false, f.initial);
       if (f.numeric) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
       QObject::connect(edit, &QLineEdit::textChanged, edit,
                        [entered, i](const QString &t) { (*entered)[i] = t; });
-      col->addWidget(edit);
     }
   }
-  auto *message = new QLabel(dlg);
-  message->setObjectName(QStringLiteral("formMessage"));
-  message->setWordWrap(true);
-  message->setStyleSheet(QStringLiteral("color:%1;").arg(HsC::red.name()));
-  message->hide();
-  col->addWidget(message);
-
-  auto *row = new QHBoxLayout;
-  row->addStretch(1);
-  auto *cancel = HsStyle::button(QStringLiteral("إلغاء"), HsStyle::Button::Text, dlg);
-  cancel->setObjectName(QStringLiteral("formCancel"));
-  auto *save = HsStyle::button(QStringLiteral("حفظ"), HsStyle::Button::Primary, dlg);
-  save->setObjectName(QStringLiteral("formSave"));
-  row->addWidget(cancel);
-  row->addWidget(save);
-  col->addLayout(row);
-
+  dlg->setButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ"));
   auto result = std::make_shared<std::optional<BxForm>>();
-  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-  QObject::connect(save, &QPushButton::clicked, dlg, [dlg, fields, entered, result, message] {
+  dlg->setCheck([fields, entered, result] {
     const BxCheck check = bxCheck(fields, *entered);
-    if (!check.result) {
-      message->setText(check.message);
-      message->show();
-      return;
-    }
     *result = check.result;
-    dlg->accept();
+    return check.result ? QString() : check.message;
   });
-  const int code = co_await Dialogs::await(dlg);
-  if (code != QDialog::Accepted) result->reset();
-  dlg->deleteLater();
+  auto asking = dlg->ask();
+  const std::optional<bool> confirmed = co_await std::move(asking);
+  if (!confirmed || !*confirmed) co_return std::nullopt;
   co_return *result;
 }
 

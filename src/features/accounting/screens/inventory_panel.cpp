@@ -1,14 +1,13 @@
 #include "features/accounting/screens/inventory_panel.h"
 
 #include "core/ui/card.h"
-#include "core/ui/dialogs.h"
+#include "core/ui/form_dialog.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/view_kit.h"
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/books_sections.h"
 #include "features/hotel_common/hs_format.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -418,28 +417,21 @@ QCoro::Task<void> InventoryPanel::editRecipe(Row menuItem) {
   for (const Row &line : lines)
     setQty(*working, str(line, "stock_item_id"), num(line, "qty"));
 
-  auto *dlg = new QDialog(this);
+  const QString title = QStringLiteral("مكوّنات «") + str(menuItem, "name") + QStringLiteral("»");
+  auto *dlg = new FormDialog(title, this);
   dlg->setObjectName(QStringLiteral("recipeEditor"));
   dlg->setModal(true);
-  dlg->setLayoutDirection(Qt::RightToLeft);
-  const QString title = QStringLiteral("مكوّنات «") + str(menuItem, "name") + QStringLiteral("»");
-  dlg->setWindowTitle(title);
-  dlg->setMinimumWidth(420);
-  HsStyle::sheet(dlg, HsStyle::withPalette(QStringLiteral(
-                          "QDialog{background:white;}QLineEdit{border:1px solid $line;"
-                          "border-radius:8px;padding:6px 10px;}")));
-  auto *col = new QVBoxLayout(dlg);
-  col->setContentsMargins(22, 20, 22, 16);
-  col->addWidget(bxText(title, {}, true));
-  col->addWidget(vk::note(QStringLiteral("الكمية المصروفة من كل صنف مخزني عند بيع وحدة واحدة. "
-                                         "اتركها فارغة إن لم يدخل الصنف.")));
+  dlg->addNote(QStringLiteral("الكمية المصروفة من كل صنف مخزني عند بيع وحدة واحدة. "
+                              "اتركها فارغة إن لم يدخل الصنف."));
   for (const Row &item : shown) {
     const QString id = str(item, "id");
-    auto *line = new QHBoxLayout;
+    auto *lineRow = new QWidget;
+    auto *line = new QHBoxLayout(lineRow);
+    line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(
         bxText(str(item, "name") + QStringLiteral(" (") + str(item, "unit") + QStringLiteral(")")),
         1);
-    auto *edit = new QLineEdit(dlg);
+    auto *edit = new QLineEdit;
     edit->setObjectName(QStringLiteral("qty_") + id);
     edit->setPlaceholderText(QStringLiteral("0"));
     edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -451,22 +443,12 @@ QCoro::Task<void> InventoryPanel::editRecipe(Row menuItem) {
       setQty(*working, id, q && *q > 0 ? q : std::nullopt);
     });
     line->addWidget(edit);
-    col->addLayout(line);
+    dlg->body()->addWidget(lineRow);
   }
-  auto *row = new QHBoxLayout;
-  row->addStretch(1);
-  auto *cancel = HsStyle::button(QStringLiteral("إلغاء"), HsStyle::Button::Text, dlg);
-  cancel->setObjectName(QStringLiteral("formCancel"));
-  auto *save = HsStyle::button(QStringLiteral("حفظ"), HsStyle::Button::Primary, dlg);
-  save->setObjectName(QStringLiteral("formSave"));
-  row->addWidget(cancel);
-  row->addWidget(save);
-  col->addLayout(row);
-  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-  QObject::connect(save, &QPushButton::clicked, dlg, &QDialog::accept);
-  const int code = co_await Dialogs::await(dlg);
-  dlg->deleteLater();
-  if (code != QDialog::Accepted || !self) co_return;
+  dlg->setButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ"));
+  auto asking = dlg->ask();
+  const std::optional<bool> confirmed = co_await std::move(asking);
+  if (!confirmed || !*confirmed || !self) co_return;
   QList<BooksExtra::RecipeLine> recipe;
   for (const auto &[id, qty] : *working)
     recipe.append({qty, id});

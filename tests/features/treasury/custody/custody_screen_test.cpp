@@ -101,12 +101,12 @@ TEST_F(CustodyScreenTest, IssueRefusesAnAmountItCannotReadAndKeepsTheDialog) {
     f->findChild<DropBox *>(u"treasury"_s)->setCurrentIndex(0);
     f->findChild<QLineEdit *>(u"amount"_s)->setText(c.typed);
     f->findChild<QLineEdit *>(u"purpose"_s)->setText(u"  شراء خضار "_s);
-    button(u"ok"_s, f)->click();
+    button(u"confirm"_s, f)->click();
     settle();
     const QList<QJsonObject> issued = callsOf(u"hotel_custody_issue"_s);
     if (!c.sent) {
       EXPECT_TRUE(f->isVisible());
-      EXPECT_EQ(f->findChild<QLabel *>(u"formError"_s)->text(), custody::badAmountText());
+      EXPECT_EQ(f->findChild<QLabel *>(u"problem"_s)->text(), custody::badAmountText());
       EXPECT_TRUE(issued.isEmpty());
       continue;
     }
@@ -149,7 +149,7 @@ TEST_F(CustodyScreenTest, SettlingSendsThousandthsAndTheChosenReturn) {
               u"المتوقع: 0.200 — الفرق: 0.000 "_s + custody::cur());
     f->findChild<QCheckBox *>(u"carry"_s)->setChecked(c.carry);
     f->findChild<QLineEdit *>(u"note"_s)->setText(u" فواتير مرفقة "_s);
-    button(u"ok"_s, f)->click();
+    button(u"confirm"_s, f)->click();
     settle();
     const QList<QJsonObject> settled = callsOf(u"hotel_custody_settle"_s);
     ASSERT_EQ(settled.size(), 1);
@@ -185,7 +185,7 @@ TEST_F(CustodyScreenTest, GrantorsStoppedPartWayAreReloadedFromTheServer) {
   f->findChild<QCheckBox *>(u"grantor_e1"_s)->setChecked(false);
   f->findChild<QCheckBox *>(u"grantor_e2"_s)->setChecked(true);
   f->findChild<QCheckBox *>(u"grantor_e3"_s)->setChecked(true);
-  button(u"ok"_s, f)->click();
+  button(u"confirm"_s, f)->click();
   settle();
 
   QStringList sent;

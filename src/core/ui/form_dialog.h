@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// A form in a dialog: the title, a scrolling column of labelled fields, a
+// line for the message of a failed check, and the buttons at the end. A
+// failed check keeps the dialog open with what was typed. Nothing is sent
+// from here: its owner reads the fields once it was confirmed.
+class FormDialog : public QDialog {
+  Q_OBJECT
+public:
+  // bodyWidth: the least width of the fields' column (0: the dialog's own).
+  FormDialog(const QString &title, QWidget *parent, int bodyWidth = 0);
+
+  // The dismissing button ("cancel"; none when its text is empty) and the
+  // confirming one ("confirm").
+  void setButtons(const QString &cancel, const QString &confirm);
+  QPushButton *confirmButton() const { return confirm_; }
+  // Asked when the confirming button is pressed: a sentence keeps the dialog
+  // open and shows it; the empty text lets it close.
+  void setCheck(std::function<QString()> check) { check_ = std::move(check); }
+  // Shows the message and keeps the dialog open.
+  void refuse(const QString &message);
+  // The message of the last failed check, or empty.
+  QString problem() const;
+
+  // Shows the dialog and waits for it to close: true when confirmed, nothing
+  // when the dialog went with its parent (then nothing of it may be touched).
+  // A closed dialog deletes itself once the event loop runs again, so its
+  // fields can still be read right after.
+  QCoro::Task<std::optional<bool>> ask();
+
+  QVBoxLayout *body() const { return body_; }
+  // The field under a grey label, both in one widget (so they hide together).
+  QWidget *addField(const QString &label, QWidget *field);
+  // A labelled one-line field; a number is written left to right with a number pad.
+  QLineEdit *addLine(const QString &objectName, const QString &label, bool number = false,
+                     const QString &text = {});
+  // A grey explanatory line.
+  QLabel *addNote(const QString &text);
+
+protected:
+  // Runs when the confirming button is pressed: the check, then accept or refuse.
+  virtual void confirm();
+  void showEvent(QShowEvent *event) override;
+
+private:
+  QVBoxLayout *body_;
+  QVBoxLayout *buttons_;
+  QScrollArea *scroll_;
+  QLabel *problem_;
+  QPushButton *confirm_ = nullptr;
+  std::function<QString()> check_;
+};
