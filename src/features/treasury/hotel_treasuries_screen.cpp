@@ -644,7 +644,7 @@ QWidget *HotelTreasuriesScreen::ledgerCard(const HTre &t) {
   }
   if (ledger_->rows.isEmpty()) {
     card->column()->addWidget(
-        vk::note(u"لا توجد حركات في هذه الفترة. الرصيد "_s + tre::money(ledger_->closing)));
+        vk::note(u"لا توجد حركات في هذه الفترة. الرصيد "_s + tre::shownMoney(ledger_->closing)));
     return card;
   }
   // The server sends the oldest first; the newest is shown on top.

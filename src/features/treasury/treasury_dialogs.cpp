@@ -400,7 +400,7 @@ CountDialog::CountDialog(const HTre &treasury, bool handover, QWidget *parent)
                      handover ? u"تسليم"_s : u"تسجيل الجرد"_s, parent),
       treasury_(treasury) {
   setObjectName(handover ? u"handoverDialog"_s : u"countDialog"_s);
-  body()->addWidget(vk::note(u"الرصيد في النظام: "_s + tre::money(treasury.balance)));
+  body()->addWidget(vk::note(u"الرصيد في النظام: "_s + tre::shownMoney(treasury.balance)));
   amount_ = addLine(
       u"amount"_s, withSymbol(handover ? u"المبلغ الذي ستسلّمه فعليًا"_s : u"المبلغ المعدود فعليًا"_s),
       true);

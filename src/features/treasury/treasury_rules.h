@@ -17,7 +17,7 @@ namespace tre {
 
 // Amount, a space and the hotel's currency symbol.
 QString money(qint64 millis);
-// The same for a label of its own on screen: a negative figure keeps its minus
+// The same for a screen: a negative figure keeps its minus
 // in front inside a right-to-left line.
 QString shownMoney(qint64 millis);
 // A treasury colour written #RRGGBB, or the house blue for anything else.
