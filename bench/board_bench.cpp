@@ -1,8 +1,8 @@
 // The room board rebuilt after a change of the front-desk controller, for a
 // hotel of 150 and of 600 rooms: the filter cards, the floors and their tiles,
 // the rooms and prices card, laid out and painted as the window shows them.
-#include "features/front_desk/models/hs_controller.h"
-#include "features/front_desk/models/hs_data.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 #include "features/front_desk/screens/board/room_board_view.h"
 #include "features/front_desk/screens/board/room_tiles.h"
 #include "features/front_desk/screens/hotel_system_screen.h"

@@ -4,8 +4,8 @@
 // the documents that the load reads.
 #include "hotel/bench_hotel.h"
 
-#include "features/front_desk/models/hs_controller.h"
-#include "features/front_desk/services/hotel_system_service.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hotel_system_service.h"
 #include "features/hotel_common/service_values.h"
 #include "features/reports/hotel_metrics_service.h"
 #include "features/reports/hotel_reports_service.h"

@@ -6,7 +6,7 @@
 
 #include "core/page_registry.h"
 #include "features/front_desk/front_desk_pages.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"

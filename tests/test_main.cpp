@@ -3,6 +3,8 @@
 #include "features/accounting/accounting_pages.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
+#include "features/marketplace/zv_desk.h"
+#include "features/shifts/outlet_attendance.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/treasury/treasury_pages.h"
 #include "offline/local_db.h"
@@ -39,6 +41,8 @@ int main(int argc, char **argv) {
   testing::InitGoogleTest(&argc, argv);
   registerHotelTables();
   installHotelText();
+  ZvDesk::install();
+  OutletAttendance::install();
   registerTreasuryPages();
   registerCustodyPages();
   registerAccountingPages();

@@ -1,6 +1,6 @@
 #include "bench_hotel.h"
 
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/hotel_common/service_values.h"
 #include "offline/doc_key.h"
 #include "offline/local_db.h"

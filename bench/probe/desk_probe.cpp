@@ -6,7 +6,7 @@
 // waited between two turns, and the process's peak resident memory.
 #include "hotel/bench_hotel.h"
 
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "offline/local_db.h"
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class QObject;
+class DeskHandle; // the hotel's desk, defined by the area that owns the stays
 class QWidget;
 
 // What a page rule may ask of the person who would open a page. The areas
@@ -48,8 +48,9 @@ struct PageContext {
   bool wide = false;
   // Leaves the page (the main screen returns to its previous section).
   std::function<void()> back;
-  // The frame showing the page (the main hotel screen), or null.
-  QObject *host = nullptr;
+  // The desk the page is shown in (its controller and what a page may ask of
+  // the main screen), or null when the page stands alone.
+  DeskHandle *desk = nullptr;
   // Moves the frame to another page by id, when the user may open it.
   std::function<void(const QString &id)> open;
   // What the opener hands to a page it opens for one thing (the folio: its

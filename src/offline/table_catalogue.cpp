@@ -51,6 +51,7 @@ struct Catalogue {
   QStringList dropped;
   QStringList accessKeys;
   AccountTables accountTables;
+  QHash<QString, QString> rowLabels;
 };
 
 Catalogue &catalogue() {
@@ -136,6 +137,15 @@ void TableCatalogue::setAccountTables(const AccountTables &tables) {
 
 const AccountTables &TableCatalogue::accountTables() {
   return catalogue().accountTables;
+}
+
+void TableCatalogue::setRowLabels(const QHash<QString, QString> &labels) {
+  for (auto it = labels.cbegin(); it != labels.cend(); ++it)
+    catalogue().rowLabels.insert(it.key(), it.value());
+}
+
+QString TableCatalogue::rowLabel(const QString &table) {
+  return catalogue().rowLabels.value(table, table);
 }
 
 void AccessKeys::set(const QStringList &keys) {

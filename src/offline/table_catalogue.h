@@ -3,6 +3,7 @@
 #include "offline/pull_rule.h"
 #include "offline/row.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -130,6 +131,12 @@ public:
 
   static void setAccountTables(const AccountTables &tables);
   static const AccountTables &accountTables();
+
+  // What the sync centre calls a row of a table (or of the outbox's own
+  // queues, such as uploads); the areas name their tables' rows.
+  static void setRowLabels(const QHash<QString, QString> &labels);
+  // The row label, or the table's own name when none was given.
+  static QString rowLabel(const QString &table);
 };
 
 // The permission keys whose answers the synchroniser caches for offline use,

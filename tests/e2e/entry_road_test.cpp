@@ -14,7 +14,7 @@
 #include "core/screens/sync_link.h"
 #include "core/vel_app.h"
 #include "core/vel_update.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "offline/desktop_auth.h"

@@ -1,5 +1,6 @@
 # Fails when a file under src/ includes a header of a folder its target may not
-# use: a higher layer, or a business area the including area does not declare.
+# use: a higher layer, a business area the including area does not declare, or
+# the screens/ of another area (pages are opened through the page registry).
 #
 #   cmake -DSOURCE_DIR=<repo>/src -DRULES=<build>/include_rules.txt -P check_includes.cmake
 #
@@ -106,6 +107,10 @@ foreach(_file IN LISTS _files)
           set(_list "no other folder")
         endif()
         set(_why "${_from} may not use ${_to} (it may use: ${_list})")
+      elseif(_from MATCHES "^features/" AND _path MATCHES "^features/[^/]+/screens/")
+        # An area may use another's services and records, never its screens:
+        # those are opened by id through the page registry.
+        set(_why "${_from} may not include a screen of ${_to}: open it through the page registry")
       endif()
     endif()
     if(NOT _why STREQUAL "")

@@ -1,5 +1,7 @@
 #include "core/screens/sync_center_screen.h"
 
+#include "offline/table_catalogue.h"
+
 #include "core/navigator.h"
 #include "core/screens/sync_link.h"
 #include "core/ui/card.h"
@@ -153,29 +155,7 @@ QString opLabel(const QString &op) {
 }
 
 QString tableLabel(const QString &table) {
-  static const QHash<QString, QString> labels = {
-      {QStringLiteral("hotel_stays"), QStringLiteral("إقامة/حجز")},
-      {QStringLiteral("hotel_rooms"), QStringLiteral("غرفة")},
-      {QStringLiteral("hotel_folio_charges"), QStringLiteral("مصروف على النزيل")},
-      {QStringLiteral("hotel_payments"), QStringLiteral("دفعة")},
-      {QStringLiteral("hotel_adjustments"), QStringLiteral("خصم/استرداد")},
-      {QStringLiteral("hotel_stay_guests"), QStringLiteral("مرافق نزيل")},
-      {QStringLiteral("hotel_agencies"), QStringLiteral("وكالة")},
-      {QStringLiteral("hotel_agency_settlements"), QStringLiteral("تسوية وكالة")},
-      {QStringLiteral("hotel_day_closes"), QStringLiteral("إقفال يوم")},
-      {QStringLiteral("hotel_expenses"), QStringLiteral("مصروف فندق")},
-      {QStringLiteral("hotel_attendance"), QStringLiteral("حضور")},
-      {QStringLiteral("hotel_shift_assignments"), QStringLiteral("مناوبة")},
-      {QStringLiteral("hotel_staff_roles"), QStringLiteral("دور موظف")},
-      {QStringLiteral("hotel_role_perms"), QStringLiteral("صلاحية")},
-      {QStringLiteral("hotel_work_orders"), QStringLiteral("أمر صيانة")},
-      {QStringLiteral("hotel_system_settings"), QStringLiteral("إعدادات")},
-      {QStringLiteral("hotel_staff_profiles"), QStringLiteral("ملف موظف")},
-      {QStringLiteral("hotel_shift_types"), QStringLiteral("نوع مناوبة")},
-      {QStringLiteral("bookings"), QStringLiteral("حجز منصة")},
-      {QStringLiteral("providers"), QStringLiteral("بيانات المزود")},
-      {QStringLiteral("_storage"), QStringLiteral("صورة وثيقة")}};
-  return labels.value(table, table);
+  return TableCatalogue::rowLabel(table);
 }
 
 QString summary(const QJsonValue &payload) {

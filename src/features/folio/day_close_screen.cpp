@@ -9,13 +9,13 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
 #include "core/ui/text.h"
-#include "features/front_desk/models/hs_controller.h"
-#include "features/front_desk/screens/hotel_system_screen.h"
-#include "features/front_desk/services/hotel_system_service.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/service_values.h"
 #include "features/reports/metrics_records.h"
+#include "features/stays/desk_handle.h"
+#include "features/stays/hotel_system_service.h"
+#include "features/stays/hs_controller.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -548,8 +548,7 @@ QCoro::Task<void> DayCloseScreen::closeDay() {
 
 QWidget *makeDayClosePage(const PageContext &context, QWidget *parent) {
   double revenue = 0;
-  if (auto *host = qobject_cast<HotelSystemScreen *>(context.host))
-    revenue = host->controller().todayRoomRevenue();
+  if (context.desk) revenue = context.desk->controller().todayRoomRevenue();
   // The hour the controller's offsets (and so tonight's revenue) were counted by.
   return new DayCloseScreen(context.providerId, revenue, HsController::dayStart, parent);
 }

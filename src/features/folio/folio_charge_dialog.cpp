@@ -5,7 +5,7 @@
 #include "core/ui/hs_style.h"
 #include "features/folio/folio_model.h"
 #include "features/folio/guest_folio_screen.h"
-#include "features/front_desk/services/hotel_system_service.h"
+#include "features/stays/hotel_system_service.h"
 
 #include <QComboBox>
 #include <QFormLayout>

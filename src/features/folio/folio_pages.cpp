@@ -7,8 +7,8 @@
 #include "features/folio/guest_folio_screen.h"
 #include "features/folio/room_closures_screen.h"
 #include "features/folio/work_orders_screen.h"
-#include "features/front_desk/models/hs_controller.h"
-#include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/stays/desk_handle.h"
+#include "features/stays/hs_controller.h"
 
 #include <QPointer>
 
@@ -23,8 +23,7 @@ QCoro::Task<bool> checkOutThrough(QPointer<HsController> controller, QString sta
 }
 
 HsController *controllerOf(const PageContext &ctx) {
-  auto *screen = qobject_cast<HotelSystemScreen *>(ctx.host);
-  return screen ? &screen->controller() : nullptr;
+  return ctx.desk ? &ctx.desk->controller() : nullptr;
 }
 
 std::function<void()> changedThrough(HsController *controller) {
@@ -63,11 +62,6 @@ GuestFolioParams paramsOf(const PageContext &ctx) {
   return p;
 }
 
-// The front desk's controller when the page is opened from the main screen.
-QPointer<HotelSystemScreen> hostOf(const PageContext &ctx) {
-  return qobject_cast<HotelSystemScreen *>(ctx.host);
-}
-
 } // namespace
 
 void registerFolioPages() {
@@ -75,25 +69,19 @@ void registerFolioPages() {
   r.provide(QStringLiteral("dayclose"), makeDayClosePage);
   // Work orders: a change reloads the desk so the board shows the room's status.
   r.provide(QStringLiteral("wo"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
-    QPointer<HotelSystemScreen> host = hostOf(ctx);
-    return new HotelWorkOrdersScreen(
-        ctx.providerId,
-        [host] {
-          if (host) host->controller().refresh();
-        },
-        parent);
+    return new HotelWorkOrdersScreen(ctx.providerId, changedThrough(controllerOf(ctx)), parent);
   });
   // Closures: the rooms of the desk; a change reloads tonight's figures.
   r.provide(QStringLiteral("closures"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
-    QPointer<HotelSystemScreen> host = hostOf(ctx);
+    QPointer<HsController> desk = controllerOf(ctx);
     QList<ClosureRoom> rooms;
-    if (host)
-      for (const HsRoom &room : host->controller().rooms)
+    if (desk)
+      for (const HsRoom &room : desk->rooms)
         if (!room.id.isEmpty()) rooms.append({room.id, QStringLiteral("غرفة ") + room.number});
     return new HotelRoomClosuresScreen(
         ctx.providerId, rooms,
-        [host] {
-          if (host) host->controller().refreshMetrics();
+        [desk] {
+          if (desk) desk->refreshMetrics();
         },
         parent);
   });

@@ -4,10 +4,11 @@
 #include "features/documents/hotel_contract_document.h"
 #include "features/documents/hotel_invoice_document.h"
 #include "features/folio/guest_folio_screen.h"
+
+#include "core/page_registry.h"
 #include "features/folio/guest_folio_service.h"
-#include "features/front_desk/screens/stay_edit_dialog.h"
-#include "features/front_desk/services/hotel_system_service.h"
 #include "features/reports/hotel_reports_service.h"
+#include "features/stays/hotel_system_service.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -205,8 +206,19 @@ QCoro::Task<void> GuestFolioScreen::editStay() {
   if (busy_ || !data_ || !editable()) co_return;
   auto alive = alive_;
   const Row stay = data_->stay;
-  auto editing = showStayEditDialog(this, p_.canDiscount, p_.pid, roomLabel(), stay);
-  const bool changed = co_await std::move(editing);
+  // The stay edit is the front desk's page, opened by id.
+  PageContext ctx;
+  ctx.providerId = p_.pid;
+  ctx.args.insert(u"stay"_s, QVariant::fromValue(stay));
+  ctx.args.insert(u"roomLabel"_s, roomLabel());
+  ctx.args.insert(u"canOverrideFee"_s, p_.canDiscount);
+  QPointer<QDialog> page =
+      qobject_cast<QDialog *>(PageRegistry::global().make(u"stay.edit"_s, ctx, this));
+  if (!page) co_return;
+  page->setAttribute(Qt::WA_DeleteOnClose, false);
+  auto editing = Dialogs::await(page.data());
+  const bool changed = co_await std::move(editing) == QDialog::Accepted;
+  if (page) page->deleteLater();
   if (!changed || !*alive) co_return;
   if (p_.onChanged) p_.onChanged();
   co_await reload();

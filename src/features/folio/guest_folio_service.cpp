@@ -1,7 +1,7 @@
 #include "features/folio/guest_folio_service.h"
 
-#include "features/front_desk/services/hotel_system_service.h"
-#include "features/front_desk/services/stay_edit_service.h"
+#include "features/stays/hotel_system_service.h"
+#include "features/stays/stay_edit_service.h"
 #include "features/reports/hotel_reports_service.h"
 
 #include <stdexcept>

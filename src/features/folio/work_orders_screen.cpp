@@ -5,8 +5,8 @@
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
-#include "features/front_desk/screens/hs_view_kit.h"
-#include "features/front_desk/services/hotel_system_service.h"
+#include "core/ui/view_kit.h"
+#include "features/stays/hotel_system_service.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,21 +182,21 @@ QCoro::Task<void> HotelWorkOrdersScreen::setStatus(QString orderId, QString stat
 QWidget *HotelWorkOrdersScreen::orderRow(const HotelWorkOrder &o) {
   const bool urgent = o.priority == QLatin1String("urgent");
   const bool done = o.status == QLatin1String("done");
-  auto *title = hsv::bold(o.place + " — " + o.title);
+  auto *title = vk::bold(o.place + " — " + o.title);
   QPushButton *btn = nullptr;
   const QString id = o.id;
   if (o.status == QLatin1String("open"))
-    btn = hsv::btn(
+    btn = vk::btn(
         QStringLiteral("بدء"),
         [this, id] { setStatus(id, QStringLiteral("in_progress"), QStringLiteral("بدأ العمل")); },
         {.small = true});
   else if (o.status == QLatin1String("in_progress"))
-    btn = hsv::btn(
+    btn = vk::btn(
         QStringLiteral("إغلاق"),
         [this, id] { setStatus(id, QStringLiteral("done"), QStringLiteral("أُغلق الأمر")); },
         {.color = HsC::green, .small = true});
   if (btn) btn->setObjectName(QStringLiteral("statusButton"));
-  QWidget *row = hsv::row(title,
+  QWidget *row = vk::row(title,
                           (urgent ? QStringLiteral("عاجل") : QStringLiteral("عادي")) + " · " +
                               statusLabel(o.status),
                           btn);
@@ -235,8 +235,8 @@ void HotelWorkOrdersScreen::redraw() {
     QList<QWidget *> lines;
     for (const HotelWorkOrder &o : orders_)
       lines << orderRow(o);
-    if (orders_.isEmpty()) lines << hsv::note(QStringLiteral("لا توجد أوامر"));
-    part = hsv::card(lines);
+    if (orders_.isEmpty()) lines << vk::note(QStringLiteral("لا توجد أوامر"));
+    part = vk::card(lines);
     part->setEnabled(!busy_); // the list ignores input while a write runs
   }
   shown_ = part;

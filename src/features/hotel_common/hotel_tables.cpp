@@ -320,4 +320,28 @@ void registerHotelTables() {
                                     QStringLiteral("provider_employees"),
                                     QStringLiteral("hotel_staff_roles")});
   AccessKeys::set(hotelAccessKeys());
+  // How the sync centre names a queued or refused write of each table.
+  TableCatalogue::setRowLabels({
+      {QStringLiteral("hotel_stays"), QStringLiteral("إقامة/حجز")},
+      {QStringLiteral("hotel_rooms"), QStringLiteral("غرفة")},
+      {QStringLiteral("hotel_folio_charges"), QStringLiteral("مصروف على النزيل")},
+      {QStringLiteral("hotel_payments"), QStringLiteral("دفعة")},
+      {QStringLiteral("hotel_adjustments"), QStringLiteral("خصم/استرداد")},
+      {QStringLiteral("hotel_stay_guests"), QStringLiteral("مرافق نزيل")},
+      {QStringLiteral("hotel_agencies"), QStringLiteral("وكالة")},
+      {QStringLiteral("hotel_agency_settlements"), QStringLiteral("تسوية وكالة")},
+      {QStringLiteral("hotel_day_closes"), QStringLiteral("إقفال يوم")},
+      {QStringLiteral("hotel_expenses"), QStringLiteral("مصروف فندق")},
+      {QStringLiteral("hotel_attendance"), QStringLiteral("حضور")},
+      {QStringLiteral("hotel_shift_assignments"), QStringLiteral("مناوبة")},
+      {QStringLiteral("hotel_staff_roles"), QStringLiteral("دور موظف")},
+      {QStringLiteral("hotel_role_perms"), QStringLiteral("صلاحية")},
+      {QStringLiteral("hotel_work_orders"), QStringLiteral("أمر صيانة")},
+      {QStringLiteral("hotel_system_settings"), QStringLiteral("إعدادات")},
+      {QStringLiteral("hotel_staff_profiles"), QStringLiteral("ملف موظف")},
+      {QStringLiteral("hotel_shift_types"), QStringLiteral("نوع مناوبة")},
+      {QStringLiteral("bookings"), QStringLiteral("حجز منصة")},
+      {QStringLiteral("providers"), QStringLiteral("بيانات المزود")},
+      {QStringLiteral("_storage"), QStringLiteral("صورة وثيقة")},
+  });
 }

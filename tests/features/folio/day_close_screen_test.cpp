@@ -1,4 +1,4 @@
-#include "../front_desk/services/desk_fixture.h"
+#include "features/stays/desk_fixture.h"
 
 #include "core/ui/chip.h"
 #include "core/ui/hs_snack_bar.h"

@@ -1,6 +1,6 @@
 // Pictures of the day close for a person to look at: written only when
 // VEL_SHOTS names a folder.
-#include "../front_desk/services/desk_fixture.h"
+#include "features/stays/desk_fixture.h"
 
 #include "features/folio/day_close_screen.h"
 #include "features/hotel_common/business_clock.h"

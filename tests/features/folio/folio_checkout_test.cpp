@@ -1,5 +1,5 @@
 // The folio's check-out through the front desk: its own stay, only in house, its own room.
-#include "../front_desk/models/desk_controller_fixture.h"
+#include "features/stays/desk_controller_fixture.h"
 
 #include "support/qstring_print.h"
 

@@ -1,4 +1,4 @@
-#include "../front_desk/services/desk_fixture.h"
+#include "features/stays/desk_fixture.h"
 
 #include "core/page_registry.h"
 #include "core/ui/hs_snack_bar.h"
@@ -9,7 +9,7 @@
 #include "features/folio/folio_pages.h"
 #include "features/folio/guest_folio_screen.h"
 #include "features/folio/guest_folio_service.h"
-#include "features/front_desk/services/hotel_system_service.h"
+#include "features/stays/hotel_system_service.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "support/qstring_print.h"
 

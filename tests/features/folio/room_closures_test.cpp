@@ -1,6 +1,6 @@
 // Room closures: the current rule around the business date, the nights, the
 // writes through the real local client and reopening both ways.
-#include "../front_desk/services/desk_fixture.h"
+#include "features/stays/desk_fixture.h"
 
 #include "core/ui/chip.h"
 #include "features/folio/room_closures_screen.h"

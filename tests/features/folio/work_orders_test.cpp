@@ -1,6 +1,6 @@
 // Work orders through the real local client: the room rule of the store, the
 // newest hundred, and the screen's add form.
-#include "../front_desk/services/desk_fixture.h"
+#include "features/stays/desk_fixture.h"
 
 #include "features/folio/work_orders_screen.h"
 #include "features/hotel_common/hotel_roles_service.h"

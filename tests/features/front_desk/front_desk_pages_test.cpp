@@ -1,6 +1,6 @@
 #include "core/page_registry.h"
 #include "features/front_desk/front_desk_pages.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "features/front_desk/screens/hs_view_kit.h"
-#include "features/front_desk/services/desk_access_service.h"
+#include "features/stays/desk_access_service.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 

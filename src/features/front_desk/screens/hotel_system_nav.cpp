@@ -9,7 +9,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
 #include "core/vel_update.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/bell/hotel_notifications.h"
 #include "features/front_desk/screens/change_pin_dialog.h"
 #include "features/front_desk/screens/desk_gate.h"
@@ -302,7 +302,7 @@ void HotelSystemScreen::openPrinters() {
   PageContext ctx;
   ctx.providerId = providerId_;
   ctx.hotelName = hotelName_;
-  ctx.host = this;
+  ctx.desk = this;
   nav->push(new PrinterPage(PageRegistry::global().make(QStringLiteral("printer"), ctx)));
 }
 
@@ -558,7 +558,7 @@ QWidget *HotelSystemScreen::makeSection(bool wideNow, bool &inList) {
   ctx.hotelName = hotelName_;
   ctx.embedded = true;
   ctx.wide = wideNow;
-  ctx.host = this;
+  ctx.desk = this;
   QPointer<HotelSystemScreen> self = this;
   if (!wideNow)
     ctx.back = [self] {

@@ -1,18 +1,19 @@
 #include "features/front_desk/screens/hotel_system_screen.h"
 
 #include "core/navigator.h"
+#include "core/page_registry.h"
 #include "core/screens/home_shell.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
-#include "features/front_desk/models/hs_controller.h"
 #include "features/front_desk/screens/alerts/zv_alerts.h"
-#include "features/front_desk/screens/desk_lock_hooks.h"
 #include "features/front_desk/screens/hs_sections.h"
-#include "features/front_desk/services/desk_access_service.h"
 #include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_branding.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/reports/hotel_metrics_service.h"
+#include "features/stays/desk_access_service.h"
+#include "features/stays/desk_lock_hooks.h"
+#include "features/stays/hs_controller.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -24,6 +25,10 @@
 DeskLockHooks &deskLockHooks() {
   static DeskLockHooks hooks;
   return hooks;
+}
+
+HotelSystemScreen *HotelSystemScreen::of(const PageContext &ctx) {
+  return dynamic_cast<HotelSystemScreen *>(ctx.desk);
 }
 
 HotelSystemScreen::HotelSystemScreen(const QString &hotelName, const QString &providerId,

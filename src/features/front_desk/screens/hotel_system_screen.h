@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "features/stays/desk_handle.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
@@ -14,6 +16,7 @@
 
 class HsController;
 class HsZvAlerts;
+struct PageContext;
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
@@ -40,7 +43,7 @@ struct HsViewState {
 // a narrow one) and the section shown. It owns the front-desk controller for
 // as long as it lives. Sections are the page registry's: the frame offers a
 // section once its area has given the registry its view.
-class HotelSystemScreen : public QWidget {
+class HotelSystemScreen : public QWidget, public DeskHandle {
   Q_OBJECT
 public:
   HotelSystemScreen(const QString &hotelName, const QString &providerId, QWidget *parent = nullptr);
@@ -50,10 +53,14 @@ public:
   static constexpr int kMaxContent = 1700;
   static constexpr int kDateCheckMs = 60000;
 
+  // The main screen a page of this area is shown in, or null; other areas
+  // reach the desk through PageContext::desk alone.
+  static HotelSystemScreen *of(const PageContext &ctx);
+
   const QString &hotelName() const { return hotelName_; }
   const QString &providerId() const { return providerId_; }
   const QString &hotelId() const { return providerId_; }
-  HsController &controller() const { return *controller_; }
+  HsController &controller() const override { return *controller_; }
   HsViewState &viewState() { return views_; }
   int dayStartHour() const { return dayStartHour_; }
   void setDayStartHour(int hour) { dayStartHour_ = hour; }
@@ -76,7 +83,7 @@ public:
   QWidget *bottomBar() const;
 
   // A floating message for 3 s in place of the one showing.
-  void toast(const QString &text);
+  void toast(const QString &text) override;
   // The way out: an outlet user's automatic check-out (at most 5 s, failures
   // ignored), then the screen closes.
   QCoro::Task<void> leave();

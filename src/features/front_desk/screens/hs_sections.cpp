@@ -1,7 +1,7 @@
 #include "features/front_desk/screens/hs_sections.h"
 
 #include "core/page_registry.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 
 namespace HsSections {
 

@@ -1,10 +1,12 @@
 #include "features/front_desk/screens/stay_edit_dialog.h"
 
+#include "core/page_registry.h"
+
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
-#include "features/front_desk/models/hs_controller.h"
 #include "features/hotel_common/service_values.h"
 #include "features/reports/hotel_reports_service.h"
+#include "features/stays/hs_controller.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -80,6 +82,53 @@ StayEditDialog::StayEditDialog(StayEditInputs inputs, QWidget *parent)
   setWindowTitle(QStringLiteral("تعديل الإقامة"));
   build();
   refresh();
+}
+
+StayEditDialog::StayEditDialog(QWidget *parent) : QDialog(parent), loaded_(false) {
+  setModal(true);
+  setLayoutDirection(Qt::RightToLeft);
+  setWindowTitle(QStringLiteral("تعديل الإقامة"));
+}
+
+StayEditDialog *StayEditDialog::asPage(const PageContext &ctx, QWidget *parent) {
+  const Row stay = ctx.args.value(QStringLiteral("stay")).toJsonObject();
+  const QString status = stay.value("status").toString();
+  if (status != QLatin1String("confirmed") && status != QLatin1String("in_house")) return nullptr;
+  auto *dialog = new StayEditDialog(parent);
+  dialog->loadAsPage(ctx.providerId, ctx.args.value(QStringLiteral("roomLabel")).toString(), stay,
+                     ctx.args.value(QStringLiteral("canOverrideFee")).toBool(),
+                     ctx.args.value(QStringLiteral("mode")).toString());
+  return dialog;
+}
+
+QCoro::Task<void> StayEditDialog::loadAsPage(QString providerId, QString roomLabel, Row stay,
+                                             bool canOverrideFee, QString mode) {
+  QPointer<StayEditDialog> self(this);
+  std::optional<StayEditInputs> inputs;
+  try {
+    inputs = co_await loadStayEditInputs(providerId, roomLabel, stay, canOverrideFee);
+  } catch (...) {
+  }
+  if (!self) co_return;
+  if (!inputs) {
+    done(QDialog::Rejected);
+    co_return;
+  }
+  in_ = std::move(*inputs);
+  state_.selectedType = sv::text(in_.stay.value(QStringLiteral("room_type_id")));
+  build();
+  refresh();
+  loaded_ = true;
+  if (!mode.isEmpty()) startIn(mode);
+  if (showWhenLoaded_) QDialog::setVisible(true);
+}
+
+void StayEditDialog::setVisible(bool visible) {
+  if (visible && !loaded_) {
+    showWhenLoaded_ = true;
+    return;
+  }
+  QDialog::setVisible(visible);
 }
 
 void StayEditDialog::build() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/front_desk/services/stay_edit_service.h"
+#include "features/stays/stay_edit_service.h"
 #include "offline/row.h"
 
 #include <QDialog>
@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QWidget;
+struct PageContext;
 
 // StayEditService::load on the hotel's business date.
 QCoro::Task<StayEditInputs> loadStayEditInputs(QString providerId, QString roomLabel, Row stay,
@@ -27,6 +28,13 @@ class StayEditDialog : public QDialog {
   Q_OBJECT
 public:
   StayEditDialog(StayEditInputs inputs, QWidget *parent = nullptr);
+
+  // The dialog as the page "stay.edit" that other areas open by id. Its
+  // arguments: "stay" (a row of HotelSystemService::fetchStayDetail),
+  // "roomLabel", "canOverrideFee" and "mode". Null for a stay that is neither
+  // confirmed nor in house. It shows once its inputs are read; its result is
+  // Accepted when an edit was stored.
+  static StayEditDialog *asPage(const PageContext &ctx, QWidget *parent);
 
   bool changed() const { return changed_; }
   const StayEditState &state() const { return state_; }
@@ -42,8 +50,13 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  // A page still reading its inputs shows once they are read.
+  void setVisible(bool visible) override;
 
 private:
+  explicit StayEditDialog(QWidget *parent);
+  QCoro::Task<void> loadAsPage(QString providerId, QString roomLabel, Row stay, bool canOverrideFee,
+                               QString mode);
   void build();
   void refresh();
   void fitHeight();
@@ -57,6 +70,8 @@ private:
   StayEditPreview preview_;
   bool busy_ = false;
   bool changed_ = false;
+  bool loaded_ = true;
+  bool showWhenLoaded_ = false;
   // Set once a cancellation's refund is stored, so that trying again after a
   // later write failed does not refund twice.
   bool refundStored_ = false;

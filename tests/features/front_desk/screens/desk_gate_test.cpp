@@ -2,7 +2,7 @@
 
 #include "core/ui/hs_snack_bar.h"
 #include "features/front_desk/screens/desk_gate.h"
-#include "features/front_desk/services/desk_access_service.h"
+#include "features/stays/desk_access_service.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "core/ui/hs_snack_bar.h"
 #include "features/front_desk/screens/change_pin_dialog.h"
 #include "features/front_desk/screens/desk_gate.h"
-#include "features/front_desk/screens/desk_lock_hooks.h"
+#include "features/stays/desk_lock_hooks.h"
 #include "features/front_desk/screens/hs_sections.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/business_clock.h"

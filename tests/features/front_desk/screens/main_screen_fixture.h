@@ -1,11 +1,11 @@
 #pragma once
 
-#include "../services/desk_fixture.h"
+#include "features/stays/desk_fixture.h"
 
 #include "core/page_registry.h"
 #include "features/front_desk/front_desk_pages.h"
-#include "features/front_desk/models/hs_controller.h"
-#include "features/front_desk/models/hs_data.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/hotel_common/hotel_perms.h"
 #include "offline/desktop_auth.h"

@@ -65,7 +65,7 @@ TEST_F(MainScreenTest, Shots) {
   auto provideView = [this](const QString &id, std::function<QWidget *(HsController &)> make) {
     provide({id});
     PageRegistry::global().provide(id, [make](const PageContext &ctx, QWidget *) {
-      return make(qobject_cast<HotelSystemScreen *>(ctx.host)->controller());
+      return make(ctx.desk->controller());
     });
   };
   provideView("home", homeView);

@@ -40,7 +40,7 @@ protected:
     MainScreenTest::SetUp();
     // Another test of the same run may have put a plain view in its place.
     PageRegistry::global().provide("set", [](const PageContext &ctx, QWidget *parent) {
-      return new HsSettingsSection(*qobject_cast<HotelSystemScreen *>(ctx.host), parent);
+      return new HsSettingsSection(*HotelSystemScreen::of(ctx), parent);
     });
   }
   HsSettingsSection *openSettings() {

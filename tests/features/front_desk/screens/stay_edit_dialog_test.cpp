@@ -1,6 +1,6 @@
-#include "../services/desk_fixture.h"
+#include "features/stays/desk_fixture.h"
 
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/service_values.h"

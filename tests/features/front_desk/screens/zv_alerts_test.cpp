@@ -2,7 +2,7 @@
 // the reminder's urgency, driven by a fake clock, a fake sound and pop-up.
 #include "test_support.h"
 
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/alerts/zv_alerts.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "core/ui/chip.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/accounts/expense_register.h"
 #include "features/front_desk/screens/accounts/new_expense_dialog.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
@@ -361,7 +361,7 @@ QWidget *AccountsView::dayCloseEntry() {
                           PageContext ctx;
                           ctx.providerId = host.providerId();
                           ctx.hotelName = host.hotelName();
-                          ctx.host = &host;
+                          ctx.desk = &host;
                           if (QWidget *page = PageRegistry::global().make(kDayClosePage, ctx))
                             nav->push(page);
                         },
@@ -383,7 +383,7 @@ QWidget *AccountsView::books(int sectionNumber) {
     ctx.hotelName = host.hotelName();
     ctx.embedded = true;
     ctx.wide = host.wide();
-    ctx.host = &host;
+    ctx.desk = &host;
     QPointer<HotelSystemScreen> screen = &host;
     ctx.open = [screen](const QString &id) {
       if (screen) screen->openSection(id);
@@ -397,6 +397,6 @@ QWidget *AccountsView::books(int sectionNumber) {
 }
 
 QWidget *makeAccountsPage(const PageContext &context, QWidget *parent) {
-  auto *host = qobject_cast<HotelSystemScreen *>(context.host);
+  auto *host = HotelSystemScreen::of(context);
   return host ? new AccountsView(*host, parent) : nullptr;
 }

@@ -3,7 +3,7 @@
 #include "core/ui/card.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/hotel_common/hotel_profile.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
-#include "features/front_desk/models/hs_controller.h"
-#include "features/front_desk/services/hotel_system_service.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hotel_system_service.h"
 
 #include <QApplication>
 #include <QDialog>

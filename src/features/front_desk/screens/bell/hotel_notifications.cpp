@@ -3,7 +3,7 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/navigator.h"
 #include "core/ui/hs_snack_bar.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 
 #include <QPointer>
@@ -32,7 +32,7 @@ void retireWidget(QWidget *w) {
 BoardEnv BoardEnv::of(const PageContext &ctx) {
   BoardEnv env;
   env.ctx = ctx;
-  if (auto *screen = qobject_cast<HotelSystemScreen *>(ctx.host)) {
+  if (auto *screen = HotelSystemScreen::of(ctx)) {
     env.c = &screen->controller();
     env.views = &screen->viewState();
     env.screen = screen;

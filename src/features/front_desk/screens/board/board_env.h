@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/page_registry.h"
-#include "features/front_desk/models/hs_records.h"
+#include "features/stays/hs_records.h"
 
 #include <QColor>
 #include <QList>

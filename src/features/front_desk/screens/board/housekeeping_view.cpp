@@ -2,7 +2,7 @@
 
 #include "core/ui/card.h"
 #include "core/ui/hs_style.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 
 #include <QLabel>

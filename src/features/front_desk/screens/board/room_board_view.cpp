@@ -2,8 +2,8 @@
 
 #include "core/ui/card.h"
 #include "core/ui/hs_style.h"
-#include "features/front_desk/models/hs_controller.h"
-#include "features/front_desk/models/hs_data.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 #include "features/front_desk/screens/board/housekeeping_view.h"
 #include "features/front_desk/screens/board/room_overlay.h"
 #include "features/front_desk/screens/board/room_panel.h"

@@ -2,15 +2,15 @@
 
 #include "core/ui/chip.h"
 #include "core/ui/hs_style.h"
-#include "features/front_desk/models/hs_controller.h"
-#include "features/front_desk/models/hs_data.h"
-#include "features/front_desk/screens/desk_lock_hooks.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
+#include "features/stays/desk_lock_hooks.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/front_desk/screens/reservations/new_reservation_dialog.h"
 #include "features/front_desk/screens/reservations/reservations_view.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
-#include "features/front_desk/services/hotel_system_service.h"
+#include "features/stays/hotel_system_service.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -292,7 +292,7 @@ void RoomPanel::buildRoom(const HsRoom &room) {
         [this] {
           const BoardEnv env = env_;
           close_(false);
-          if (auto *host = qobject_cast<HotelSystemScreen *>(env.ctx.host))
+          if (auto *host = HotelSystemScreen::of(env.ctx))
             hsNewReservation(QPointer<HotelSystemScreen>(host));
         },
         HsC::blue, true);
@@ -316,7 +316,7 @@ void RoomPanel::done(const QString &message) {
 void RoomPanel::openFolio(const HsReservation &guest, const QString &room, const QString &form) {
   const BoardEnv env = env_;
   close_(false);
-  auto *host = qobject_cast<HotelSystemScreen *>(env.ctx.host);
+  auto *host = HotelSystemScreen::of(env.ctx);
   if (form.isEmpty()) {
     // The folio with the stay, its rate and the user's rights, as the reservations open it.
     resv::openFolio(host, guest, room);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/front_desk/models/hs_records.h"
+#include "features/stays/hs_records.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "core/ui/chip.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/accounts/new_expense_dialog.h"
 #include "features/front_desk/screens/home/home_parts.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
@@ -90,7 +90,7 @@ void HomeView::rebuild() {
     ctx.providerId = host_.providerId();
     ctx.hotelName = host_.hotelName();
     ctx.embedded = true;
-    ctx.host = &host_;
+    ctx.desk = &host_;
     if (QWidget *bar = PageRegistry::global().make(kShiftBarPage, ctx)) column_->addWidget(bar);
   }
 
@@ -237,7 +237,7 @@ QWidget *HomeView::departuresList() {
 }
 
 QWidget *makeHomePage(const PageContext &context, QWidget *parent) {
-  auto *host = qobject_cast<HotelSystemScreen *>(context.host);
+  auto *host = HotelSystemScreen::of(context);
   if (!host) return nullptr;
   if (!host->controller().access.isOwner) return new HomeView(*host, parent);
   if (QWidget *dashboard = PageRegistry::global().make(kDashboardPage, context, parent))

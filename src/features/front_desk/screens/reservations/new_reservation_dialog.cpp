@@ -2,8 +2,8 @@
 
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
-#include "features/front_desk/models/hs_controller.h"
-#include "features/front_desk/models/hs_data.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/reservations/res_logic.h"
 #include "features/hotel_common/payment_methods.h"

@@ -1,7 +1,7 @@
 #include "features/front_desk/screens/reservations/res_logic.h"
 
-#include "features/front_desk/models/hs_controller.h"
-#include "features/front_desk/models/hs_data.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 
 #include <QDate>
 #include <QHash>

@@ -4,7 +4,8 @@
 #include "core/page_registry.h"
 #include "core/ui/card.h"
 #include "core/ui/hs_style.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/marketplace/zv_desk.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/front_desk/screens/reservations/group_booking_dialog.h"
@@ -73,7 +74,7 @@ QWidget *swatch(const QColor &color, const QString &label, QWidget *parent) {
 
 QCoro::Task<void> acceptRequest(QPointer<HotelSystemScreen> host, QString id) {
   if (!host) co_return;
-  const std::optional<QString> why = co_await host->controller().accept(id);
+  const std::optional<QString> why = co_await ZvDesk::accept(host->controller(), id);
   if (!host) co_return;
   host->toast(why ? *why
                   : QStringLiteral("تم القبول — الحجز يخص نوع الغرفة فقط، وبانتظار دفع الزبون"));
@@ -453,7 +454,7 @@ QWidget *pendingList(HotelSystemScreen *host, QWidget *parent) {
         QStringLiteral("رفض"),
         [screen, id] {
           if (!screen) return;
-          screen->controller().reject(id);
+          ZvDesk::reject(screen->controller(), id);
           screen->toast(QStringLiteral("تم رفض الطلب وإبلاغ الزبون"));
         },
         no, actions);
@@ -480,7 +481,7 @@ void openFolio(HotelSystemScreen *host, const HsReservation &r, const QString &r
   PageContext ctx;
   ctx.providerId = host->providerId();
   ctx.hotelName = host->hotelName();
-  ctx.host = host;
+  ctx.desk = host;
   // The folio reaches the controller through the host: check-out there is
   // its checkOutStay, a change its refresh. The rights go by their keys.
   ctx.args = {{"stayId", *r.stayId}, {"roomNo", roomNo},

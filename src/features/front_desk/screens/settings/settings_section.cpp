@@ -8,7 +8,7 @@
 #include "core/ui_scale.h"
 #include "core/vel_version_card.h"
 #include "features/account/hotel_profile_settings.h"
-#include "features/front_desk/models/hs_controller.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_branding.h"
@@ -82,7 +82,7 @@ void HsSettingsSection::rebuild() {
   PageContext ctx;
   ctx.providerId = host.providerId();
   ctx.hotelName = host.hotelName();
-  ctx.host = &host;
+  ctx.desk = &host;
   if (QWidget *printer = PageRegistry::global().make(QStringLiteral("printer"), ctx))
     col->addWidget(printer);
   col->addWidget(new VelVersionCard);
@@ -144,7 +144,7 @@ QWidget *HsSettingsSection::entryCard(const QString &title, const QString &text,
                           PageContext ctx;
                           ctx.providerId = h->providerId();
                           ctx.hotelName = h->hotelName();
-                          ctx.host = h;
+                          ctx.desk = h;
                           if (QWidget *page = PageRegistry::global().make(pageId, ctx))
                             nav->push(page);
                         },

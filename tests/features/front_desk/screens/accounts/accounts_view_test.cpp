@@ -331,7 +331,7 @@ TEST_F(AccountsViewTest, BooksStayOneScreenAcrossTheirTabsAndAddAccountAsksIt) {
 TEST_F(AccountsViewTest, DayCloseEntryPushesTheDayClosePage) {
   QList<double> revenues;
   const Provided dayClose("dayclose", [&revenues](const PageContext &ctx, QWidget *parent) {
-    revenues << qobject_cast<HotelSystemScreen *>(ctx.host)->controller().todayRoomRevenue();
+    revenues << ctx.desk->controller().todayRoomRevenue();
     auto *w = new QLabel("day close", parent);
     w->setObjectName("dayClosePage");
     return w;

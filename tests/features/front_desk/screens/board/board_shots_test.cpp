@@ -52,7 +52,7 @@ TEST_F(BoardTest, Shots) {
   const HsReservation arriving = screen->controller().arrivalsToday().first();
   QDialog *assign = assignRoomDialog(BoardEnv::of([&] {
                                        PageContext ctx;
-                                       ctx.host = screen.get();
+                                       ctx.desk = screen.get();
                                        return ctx;
                                      }()),
                                      arriving);

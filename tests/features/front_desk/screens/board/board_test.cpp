@@ -2,7 +2,7 @@
 
 #include "features/front_desk/screens/board/housekeeping_view.h"
 #include "features/front_desk/screens/board/rooms_prices_card.h"
-#include "features/front_desk/screens/desk_lock_hooks.h"
+#include "features/stays/desk_lock_hooks.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 
 #include <QDialog>
@@ -259,7 +259,7 @@ TEST_F(BoardTest, AssignDialogOffersTheReservedTypeFirst) {
   const HsReservation res = screen->controller().resById(later);
   const BoardEnv env = BoardEnv::of([&] {
     PageContext ctx;
-    ctx.host = screen.get();
+    ctx.desk = screen.get();
     return ctx;
   }());
   struct Case {
@@ -457,7 +457,7 @@ TEST_F(BoardTest, ArrivalsCheckInByTheirRoomOrThroughTheAssignDialog) {
   openBoard();
   const BoardEnv env = BoardEnv::of([&] {
     PageContext ctx;
-    ctx.host = screen.get();
+    ctx.desk = screen.get();
     return ctx;
   }());
   std::unique_ptr<QWidget> list(arrivalsList(env));

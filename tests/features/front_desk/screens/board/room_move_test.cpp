@@ -1,4 +1,4 @@
-#include "../../models/desk_controller_fixture.h"
+#include "features/stays/desk_controller_fixture.h"
 
 using namespace desk;
 

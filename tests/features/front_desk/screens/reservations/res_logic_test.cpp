@@ -1,4 +1,4 @@
-#include "features/front_desk/models/hs_data.h"
+#include "features/stays/hs_data.h"
 #include "features/front_desk/screens/reservations/res_logic.h"
 #include "features/rates/hotel_contracts_service.h"
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "features/stays/hs_controller.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+struct HsZvCancelResult {
+  std::optional<QString> error;
+  double refunded = 0;
+};
+
+// What the front desk answers the marketplace, run on the desk's controller:
+// each operation writes through it, so the lists and the board follow.
+namespace ZvDesk {
+
+// Absent when accepted (or without a booking), else why it cannot be.
+QCoro::Task<std::optional<QString>> accept(HsController &desk, QString reservationId);
+QCoro::Task<bool> reject(HsController &desk, QString reservationId,
+                         std::optional<QString> reason = std::nullopt);
+// The hotel's own cancellation of a marketplace booking, with the refund the
+// backend made; the stay is cancelled and its reserved room freed.
+QCoro::Task<HsZvCancelResult> cancel(HsController &desk, QString bookingId, QString reason);
+
+// Why a request whose status on the backend is `status` can no longer be
+// accepted; absent while it still can.
+std::optional<QString> staleSentence(const QString &status);
+
+// Gives the desk's loads the marketplace's part (the request window).
+void install();
+
+} // namespace ZvDesk

@@ -1,0 +1,529 @@
+#include "features/stays/hs_controller.h"
+
+#include "features/hotel_common/payment_methods.h"
+#include "features/rates/hotel_contracts_service.h"
+#include "features/stays/hotel_system_service.h"
+#include "offline/offline_client.h"
+#include "platform/system/time_limit.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include <chrono>
+#include <cmath>
+
+// The front desk's write operations. Each runs its writes through exec(),
+// which reloads the lists, reports a failure and notifies the screens.
+//
+// A booking (the stay, its companions and first payment; a group and its
+// stays) is stored in one transaction, whole or not at all. Other operations
+// of several writes check what can be checked before the first one, so that
+// a predictable refusal stores nothing; when a later write still fails, the
+// message says what was stored.
+
+namespace {
+
+const QString kInHouse = QString("in_house");
+const QString kConfirmed = QString("confirmed");
+
+// {column: value}, built outside the coroutines (their compiler chokes on
+// initializer lists inside them).
+Row statusRow(const QString &value, const QString &column = "status") {
+  Row r;
+  r.insert(column, value);
+  return r;
+}
+
+// A phone to store: none when empty or shown as "—".
+std::optional<QString> phoneOrNone(const QString &phone) {
+  if (phone.isEmpty() || phone == QStringLiteral("—")) return std::nullopt;
+  return phone;
+}
+
+QString roomStatusOnArrival(bool arrivesNow) {
+  return arrivesNow ? QStringLiteral("occupied") : QStringLiteral("reserved");
+}
+
+std::optional<QString> stayOf(const std::optional<HsReservation> &res) {
+  if (!res) return std::nullopt;
+  return res->stayId;
+}
+
+bool validAmount(double v) {
+  return std::isfinite(v) && v >= 0;
+}
+bool validPercent(double v) {
+  return std::isfinite(v) && v >= 0 && v <= 100;
+}
+
+void requireAmounts(double total, double discountPercent) {
+  if (!validAmount(total)) throw HsOpError(QString("مبلغ الإقامة غير صالح."));
+  if (!validPercent(discountPercent))
+    throw HsOpError(QString("نسبة الخصم يجب أن تكون بين 0 و100."));
+}
+
+QString newId() {
+  return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Several prepared writes stored in one transaction: all or nothing.
+QCoro::Task<void> storeTogether(QList<LocalQuery> writes) {
+  LocalQuery::runTogether(writes);
+  co_return;
+}
+
+// The stay, its companions and its first payment. The stay's id is chosen
+// here so that the rows that refer to it go in the same transaction.
+QList<LocalQuery> reservationWrites(const HsNewReservation &r, const QString &pid,
+                                    const QString &typeId, const QDate &checkIn,
+                                    const QDate &checkOut, bool pays) {
+  const QString stayId = newId();
+  AddStayOptions o;
+  o.id = stayId;
+  o.docType = r.docType;
+  o.docNumber = r.docNumber;
+  o.agencyId = r.agencyId;
+  o.categoryId = r.categoryId;
+  o.discountPercent = r.discountPercent;
+  o.discountNote = r.discountNote;
+  QList<LocalQuery> writes;
+  writes << HotelSystemService::stayInsert(checkIn, checkOut, r.guestName, phoneOrNone(r.phone),
+                                           pid, typeId, r.total, QString("internal"), kConfirmed,
+                                           o);
+  if (!r.companions.isEmpty()) {
+    QList<HotelSystemService::Companion> list;
+    for (const auto &c : r.companions)
+      list.append({c.second, c.first});
+    writes << HotelSystemService::stayGuestsInsert(pid, stayId, list);
+  }
+  if (pays)
+    writes << HotelSystemService::paymentInsert(pid, stayId, *r.payMethod, r.paymentAgencyId,
+                                                r.paidNow);
+  return writes;
+}
+
+// The rooms of a group by type, checked before anything is stored.
+struct GroupPlan {
+  struct Part {
+    QString typeId;
+    HsGroupPrice price;
+    int count = 0;
+  };
+  QList<Part> parts;
+  int totalRooms = 0;
+};
+
+// The group and one stay per room, numbered over the whole group.
+QList<LocalQuery> groupWrites(const HsGroupBooking &g, const GroupPlan &plan, const QString &pid,
+                              const QDate &checkIn, const QDate &checkOut) {
+  const QString groupId = newId();
+  QList<LocalQuery> writes;
+  writes << HotelContractsService::groupInsert(groupId, pid, g.agencyId, g.billMode, g.groupName,
+                                               plan.totalRooms);
+  int n = 0;
+  for (const GroupPlan::Part &p : plan.parts) {
+    for (int k = 0; k < p.count; ++k) {
+      AddStayOptions o;
+      o.docType = QString("id_card");
+      o.docNumber = g.docNumber;
+      o.agencyId = g.agencyId;
+      o.categoryId = g.categoryId;
+      o.groupId = groupId;
+      o.discountPercent = p.price.discountPercent;
+      o.discountNote = p.price.discountNote;
+      const QString guest = g.contactName + QString(" — ") + g.groupName + QString(" (") +
+                            QString::number(++n) + QString(")");
+      writes << HotelSystemService::stayInsert(checkIn, checkOut, guest, phoneOrNone(g.phone), pid,
+                                               p.typeId, p.price.total, QString("internal"),
+                                               kConfirmed, o);
+    }
+  }
+  return writes;
+}
+
+// A room a stay leaves and the status it is left in.
+struct FreedRoom {
+  QString id;
+  QString status;
+};
+
+// What a room becomes when its stay moves away: a reservation hands it back
+// to sale, a guest leaves it to housekeeping; any other status stays.
+std::optional<FreedRoom> freedBy(const HsRoom &old) {
+  if (old.status == HsRoomStatus::reserved) return FreedRoom{old.id, QStringLiteral("available")};
+  if (old.status == HsRoomStatus::occupied) return FreedRoom{old.id, QStringLiteral("cleaning")};
+  return std::nullopt;
+}
+
+QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QString pid,
+                                  QString typeId, QString roomId, QString roomNumber,
+                                  bool arrivesNow, QDate checkIn, QDate checkOut,
+                                  std::optional<FreedRoom> freed) {
+  QString status = kConfirmed;
+  if (arrivesNow) status = kInHouse;
+  const QString roomStatus = roomStatusOnArrival(arrivesNow);
+  if (res->stayId) {
+    // The stay, its new room and the room it leaves change together or not at all.
+    Row values;
+    values.insert("room_id", roomId);
+    values.insert("status", status);
+    const OfflineClient &db = OfflineClient::instance();
+    QList<LocalQuery> writes{db.from("hotel_stays").update(values).eq("id", *res->stayId),
+                             db.from("hotel_rooms").update(statusRow(roomStatus)).eq("id", roomId)};
+    if (freed)
+      writes << db.from("hotel_rooms").update(statusRow(freed->status)).eq("id", freed->id);
+    LocalQuery::runTogether(writes);
+    co_return;
+  }
+  AddStayOptions o;
+  o.bookingId = res->bookingId;
+  o.roomId = roomId;
+  o.paid = res->paid;
+  co_await HotelSystemService::addStay(checkIn, checkOut, res->guest, phoneOrNone(res->phone), pid,
+                                       typeId, res->baseTotal() + res->extras, QString("platform"),
+                                       status, o);
+  try {
+    co_await HotelSystemService::setRoomStatus(roomId, roomStatus);
+  } catch (...) {
+    throw HsOpError(
+        QString("حُفظ تسكين الحجز في الغرفة %1، لكن تعذّر تحديث حالة الغرفة.").arg(roomNumber));
+  }
+}
+
+// A stay status (when there is a stay) and then its room's status.
+QCoro::Task<void> writeStayAndRoom(std::optional<QString> stayId, QString stayStatus,
+                                   QString roomId, QString roomStatus, QString partialMessage) {
+  if (stayId) co_await HotelSystemService::updateStay(*stayId, statusRow(stayStatus));
+  try {
+    co_await HotelSystemService::setRoomStatus(roomId, roomStatus);
+  } catch (...) {
+    if (!stayId) throw;
+    throw HsOpError(partialMessage);
+  }
+}
+
+// The stay of that id leaves, read afresh: never another stay on the same room.
+QCoro::Task<void> writeStayCheckOut(QString stayId, QString partialMessage) {
+  const Row stay = co_await HotelSystemService::fetchStayDetail(stayId);
+  if (stay.value("status").toString() != kInHouse)
+    throw HsOpError(QString("لا يمكن تسجيل المغادرة: النزيل غير مقيم في الفندق الآن."));
+  const QString roomId = stay.value("room_id").toString();
+  if (roomId.isEmpty()) {
+    co_await HotelSystemService::updateStay(stayId, statusRow("checked_out"));
+    co_return;
+  }
+  co_await writeStayAndRoom(stayId, QString("checked_out"), roomId, QString("cleaning"),
+                            partialMessage);
+}
+
+QCoro::Task<void> writeRooms(QString pid, QString typeId, int floor, int firstNumber, int count) {
+  // A number the hotel already has refuses the whole batch before any insert.
+  QSet<QString> taken;
+  for (const Row &r : co_await HotelSystemService::fetchRooms(pid))
+    taken.insert(r.value("room_number").toVariant().toString());
+  for (int i = 0; i < count; ++i) {
+    const QString number = QString::number(qint64(firstNumber) + i);
+    if (taken.contains(number))
+      throw HsOpError(QString("رقم الغرفة %1 موجود مسبقًا، لم تُضف أي غرفة.").arg(number));
+  }
+  int added = 0;
+  for (int i = 0; i < count; ++i) {
+    const QString number = QString::number(qint64(firstNumber) + i);
+    try {
+      co_await HotelSystemService::addRoom(pid, typeId, number, floor);
+    } catch (...) {
+      if (added == 0) throw;
+      throw HsOpError(QString("أُضيفت %1 من %2 غرف، وتعذّر إضافة الغرفة %3 وما بعدها.")
+                          .arg(added)
+                          .arg(count)
+                          .arg(number));
+    }
+    ++added;
+  }
+}
+
+} // namespace
+
+QCoro::Task<bool> HsController::exec(const std::function<QCoro::Task<void>()> &action) {
+  auto alive = alive_;
+  std::exception_ptr failure;
+  try {
+    co_await action();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!*alive) co_return false;
+
+  if (!failure) {
+    std::exception_ptr reloadFailure;
+    try {
+      co_await loadLive();
+      if (!*alive) co_return true;
+      co_await refreshMetrics(false);
+    } catch (...) {
+      reloadFailure = std::current_exception();
+    }
+    if (!*alive) co_return true;
+    if (reloadFailure) {
+      // The write is stored; only the lists could not be read again.
+      toast(kLoadFailPrefix + errorText(reloadFailure));
+      co_await loadQuietly();
+      if (!*alive) co_return true;
+    }
+    emit changed();
+    co_return true;
+  }
+
+  toast(messageFor(failure));
+  co_await loadQuietly();
+  if (!*alive) co_return false;
+  emit changed();
+  co_return false;
+}
+
+QCoro::Task<void> HsController::loadQuietly() {
+  try {
+    co_await loadLive();
+  } catch (...) {
+  }
+}
+
+QCoro::Task<bool> HsController::addReservation(const HsNewReservation &r) {
+  return addReservationAsync(std::make_shared<const HsNewReservation>(r));
+}
+
+QCoro::Task<bool> HsController::addReservationAsync(std::shared_ptr<const HsNewReservation> rp) {
+  const HsNewReservation &r = *rp;
+  if (!providerId) co_return false;
+  if (!typeIds.contains(r.typeName)) {
+    toast(QString("نوع الغرفة «%1» غير متاح، لم يُحفظ الحجز.").arg(r.typeName));
+    co_return false;
+  }
+  const QString pid = *providerId;
+  const QString typeId = typeIds.value(r.typeName);
+  const bool pays = r.payMethod && r.paidNow > 0;
+  try {
+    requireAmounts(r.total, r.discountPercent);
+    if (!std::isfinite(r.paidNow) || r.paidNow < 0)
+      throw HsOpError(QString("المبلغ المدفوع غير صالح."));
+    if (pays && !kAllPayLabels().contains(*r.payMethod))
+      throw HsOpError(QString("طريقة الدفع غير معروفة."));
+    if (pays && *r.payMethod == QLatin1String("agency_credit") &&
+        (!r.paymentAgencyId || r.paymentAgencyId->isEmpty()))
+      throw HsOpError(QString("اختر الوكالة أو الشركة التي يُقيَّد عليها الحساب الآجل."));
+  } catch (const HsOpError &e) {
+    toast(e.message());
+    co_return false;
+  }
+  const QDate checkIn = dateOf(r.checkInDay);
+  const QDate checkOut = dateOf(r.checkInDay + r.nights);
+  const std::function<QCoro::Task<void>()> action = [=] {
+    return storeTogether(reservationWrites(*rp, pid, typeId, checkIn, checkOut, pays));
+  };
+  co_return co_await exec(action);
+}
+
+QCoro::Task<bool> HsController::addGroupReservation(const HsGroupBooking &g) {
+  return addGroupAsync(std::make_shared<const HsGroupBooking>(g));
+}
+
+QCoro::Task<bool> HsController::addGroupAsync(std::shared_ptr<const HsGroupBooking> gp) {
+  const HsGroupBooking &g = *gp;
+  auto plan = std::make_shared<GroupPlan>();
+  for (const auto &[type, n] : g.rooms)
+    plan->totalRooms += std::max(0, n);
+  if (!providerId || plan->totalRooms == 0) co_return false;
+  const QString pid = *providerId;
+  try {
+    for (const auto &[type, n] : g.rooms) {
+      if (n <= 0) continue;
+      if (!typeIds.contains(type)) throw HsOpError(QString("نوع الغرفة «%1» غير متاح.").arg(type));
+      if (!g.prices.contains(type))
+        throw HsOpError(QString("لا يوجد سعر لنوع الغرفة «%1».").arg(type));
+      const HsGroupPrice price = g.prices.value(type);
+      requireAmounts(price.total, price.discountPercent);
+      plan->parts.append({typeIds.value(type), price, n});
+    }
+  } catch (const HsOpError &e) {
+    toast(e.message());
+    co_return false;
+  }
+  const QDate checkIn = dateOf(g.checkInDay);
+  const QDate checkOut = dateOf(g.checkInDay + g.nights);
+  std::shared_ptr<const GroupPlan> fixed = plan;
+  const std::function<QCoro::Task<void>()> action = [=] {
+    return storeTogether(groupWrites(*gp, *fixed, pid, checkIn, checkOut));
+  };
+  co_return co_await exec(action);
+}
+
+QCoro::Task<bool> HsController::assignRoom(QString reservationId, QString roomNumber) {
+  if (!providerId) co_return false;
+  const QString pid = *providerId;
+  std::shared_ptr<const HsReservation> res;
+  QString roomId;
+  try {
+    res = std::make_shared<const HsReservation>(resById(reservationId));
+    roomId = roomByNumber(roomNumber).id;
+  } catch (const std::out_of_range &) {
+    toast(kFailMsg);
+    co_return false;
+  }
+  if (!res->stayId && !typeIds.contains(res->type)) {
+    toast(kFailMsg);
+    co_return false;
+  }
+  const QString typeId = typeIds.value(res->type);
+  std::optional<FreedRoom> freed;
+  if (res->stayId && res->room && *res->room != roomNumber) {
+    for (const HsRoom &r : rooms)
+      if (r.number == *res->room) {
+        freed = freedBy(r);
+        break;
+      }
+  }
+  const bool arrivesNow = res->inDay <= 0;
+  const QDate checkIn = dateOf(res->inDay);
+  const QDate checkOut = dateOf(res->outDay);
+  const std::function<QCoro::Task<void>()> action = [=] {
+    return writeAssignment(res, pid, typeId, roomId, roomNumber, arrivesNow, checkIn, checkOut,
+                           freed);
+  };
+  auto alive = alive_;
+  const bool ok = co_await exec(action);
+  if (ok && arrivesNow && *alive && onCheckedIn)
+    onCheckedIn(roomNumber, res->guest, QDateTime::currentDateTime(), checkOut);
+  co_return ok;
+}
+
+QCoro::Task<bool> HsController::checkInReserved(QString roomNumber) {
+  const auto res = guestOfRoom(roomNumber);
+  if (!res || !res->stayId) co_return false;
+  QString roomId;
+  try {
+    roomId = roomByNumber(roomNumber).id;
+  } catch (const std::out_of_range &) {
+    co_return false;
+  }
+  const std::optional<QString> stayId = res->stayId;
+  const QString guest = res->guest;
+  const QDate checkOut = dateOf(res->outDay);
+  const QString partial =
+      QString("سُجّل وصول النزيل، لكن تعذّر تحديث حالة الغرفة %1.").arg(roomNumber);
+  const std::function<QCoro::Task<void>()> action = [=] {
+    return writeStayAndRoom(stayId, kInHouse, roomId, QString("occupied"), partial);
+  };
+  auto alive = alive_;
+  const bool ok = co_await exec(action);
+  if (ok && *alive && onCheckedIn)
+    onCheckedIn(roomNumber, guest, QDateTime::currentDateTime(), checkOut);
+  co_return ok;
+}
+
+QCoro::Task<bool> HsController::doCheckOut(QString roomNumber, bool cancelCards) {
+  const auto res = guestOfRoom(roomNumber);
+  QString roomId;
+  try {
+    roomId = roomByNumber(roomNumber).id;
+  } catch (const std::out_of_range &) {
+    toast(kFailMsg);
+    co_return false;
+  }
+  const std::optional<QString> stayId = stayOf(res);
+  const QString partial =
+      QString("سُجّلت مغادرة النزيل، لكن تعذّر تحديث حالة الغرفة %1.").arg(roomNumber);
+  const std::function<QCoro::Task<void>()> action = [=] {
+    return writeStayAndRoom(stayId, QString("checked_out"), roomId, QString("cleaning"), partial);
+  };
+  auto alive = alive_;
+  const bool ok = co_await exec(action);
+  if (ok && cancelCards && *alive && onCheckedOut) onCheckedOut(roomNumber);
+  co_return ok;
+}
+
+QCoro::Task<bool> HsController::checkOut(QString roomNumber) {
+  co_return co_await doCheckOut(roomNumber, true);
+}
+
+QCoro::Task<bool> HsController::checkOutKeepPaid(QString roomNumber) {
+  co_return co_await doCheckOut(roomNumber, false);
+}
+
+QCoro::Task<bool> HsController::checkOutStay(QString stayId) {
+  const QString partial = QString("سُجّلت مغادرة النزيل، لكن تعذّر تحديث حالة غرفته.");
+  const std::function<QCoro::Task<void>()> action = [=] {
+    return writeStayCheckOut(stayId, partial);
+  };
+  co_return co_await exec(action);
+}
+
+QCoro::Task<bool> HsController::setRoom(QString roomNumber, QString status) {
+  QString roomId;
+  try {
+    roomId = roomByNumber(roomNumber).id;
+  } catch (const std::out_of_range &) {
+    toast(kFailMsg);
+    co_return false;
+  }
+  const std::function<QCoro::Task<void>()> action = [=] {
+    return HotelSystemService::setRoomStatus(roomId, status);
+  };
+  co_return co_await exec(action);
+}
+
+QCoro::Task<bool> HsController::block(QString roomNumber) {
+  co_return co_await setRoom(roomNumber, QString("maintenance"));
+}
+
+QCoro::Task<bool> HsController::unblock(QString roomNumber) {
+  co_return co_await setRoom(roomNumber, QString("available"));
+}
+
+QCoro::Task<bool> HsController::markCleaned(QString roomNumber) {
+  co_return co_await setRoom(roomNumber, QString("available"));
+}
+
+QCoro::Task<bool> HsController::addRooms(QString typeName, int floor, int firstNumber, int count) {
+  if (!providerId || !typeIds.contains(typeName) || count <= 0) co_return false;
+  const QString pid = *providerId;
+  const QString typeId = typeIds.value(typeName);
+  const std::function<QCoro::Task<void>()> action = [=] {
+    return writeRooms(pid, typeId, floor, firstNumber, count);
+  };
+  co_return co_await exec(action);
+}
+
+QCoro::Task<bool> HsController::addExpense(QString category, QString note, double amount) {
+  if (!providerId) co_return false;
+  const QString pid = *providerId;
+  const std::function<QCoro::Task<void>()> action = [=] {
+    return HotelSystemService::addExpense(pid, category, note, amount);
+  };
+  co_return co_await exec(action);
+}
+
+QCoro::Task<bool> HsController::setMode(bool on) {
+  if (!providerId) co_return false;
+  const QString pid = *providerId;
+  const bool accept = acceptPlatform;
+  // The switch changes once the settings row is stored, before the reload.
+  auto alive = alive_;
+  const std::function<QCoro::Task<void>()> action = [=, this] {
+    return saveMode(pid, accept, on, alive);
+  };
+  co_return co_await exec(action);
+}
+
+QCoro::Task<void> HsController::saveMode(QString pid, bool accept, bool on,
+                                         std::shared_ptr<bool> alive) {
+  co_await HotelSystemService::saveSettings(pid, accept, on);
+  if (*alive) mode = on;
+}
+
+QCoro::Task<void> HsController::autoCheckOut() {
+  if (!access.role || *access.role != QLatin1String("outlet") || !outletLeaveHook) co_return;
+  try {
+    co_await outletLeaveHook();
+  } catch (...) {
+  }
+}

@@ -1,0 +1,45 @@
+#include "features/stays/hs_controller.h"
+
+#include <cmath>
+
+// The marketplace figures of the front desk, read from its own lists: open
+// requests and what the marketplace brought. Answering the marketplace is the
+// marketplace area's (ZvDesk).
+
+QList<HsReservation> HsController::pending() const {
+  QList<HsReservation> out;
+  for (const HsReservation &r : reservations)
+    if (r.status == HsResStatus::pending) out.append(r);
+  return out;
+}
+
+int HsController::zvPendingCount() const {
+  int n = 0;
+  for (const HsReservation &r : reservations)
+    if (r.status == HsResStatus::pending && r.bookingId) ++n;
+  return n;
+}
+
+double HsController::revenueZv() const {
+  double sum = 0;
+  for (const HsReservation &r : reservations)
+    if (r.platform && r.stayed()) sum += r.paid;
+  return sum;
+}
+
+double HsController::commissionZv() const {
+  // The hotel's own rate (percent; none read yet counts as 0). Counted in
+  // thousandths first, so that a sum such as 5094.999999999999 is the 5095 it
+  // stands for; then whole units, half away from zero.
+  const qint64 millis = std::llround(revenueZv() * 1000);
+  const qint64 fee = std::llround(double(millis) * commissionRate.value_or(0) / 100);
+  const qint64 units = fee >= 0 ? (fee + 500) / 1000 : -((-fee + 500) / 1000);
+  return double(units);
+}
+
+int HsController::internalCount() const {
+  int n = 0;
+  for (const HsReservation &r : reservations)
+    if (!r.platform && r.stayed()) ++n;
+  return n;
+}

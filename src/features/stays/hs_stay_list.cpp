@@ -1,0 +1,213 @@
+#include "features/stays/hs_stay_list.h"
+
+#include "features/hotel_common/service_values.h"
+#include "features/reports/hotel_reports_service.h"
+#include "features/stays/hotel_system_service.h"
+#include "offline/doc_key.h"
+#include "offline/local_db.h"
+#include "offline/value_rules.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kStays = QStringLiteral("hotel_stays");
+const QString kId = QStringLiteral("id");
+const QString kBookingId = QStringLiteral("booking_id");
+const QString kStayId = QStringLiteral("stay_id");
+
+// Beyond this many touched stays one read of everything is as quick.
+constexpr qsizetype kMostStaysAgain = 64;
+
+bool isNullish(const QJsonValue &v) {
+  return v.isNull() || v.isUndefined();
+}
+
+bool isMoneyTable(const QString &table) {
+  return table == QLatin1String("hotel_folio_charges") ||
+         table == QLatin1String("hotel_payments") || table == QLatin1String("hotel_adjustments");
+}
+
+// The stays whose reservations the writes may have changed; none when the
+// writes touch what only a whole read follows.
+std::optional<QJsonArray> staysTouched(const QList<LocalDb::DocChange> &changes) {
+  QSet<QString> ids;
+  for (const LocalDb::DocChange &c : changes) {
+    const bool stays = c.table == kStays;
+    if (c.table == QLatin1String("bookings")) return std::nullopt;
+    if (!stays && !isMoneyTable(c.table)) continue;
+    for (const std::optional<Row> *doc : {&c.before, &c.after}) {
+      if (!*doc) continue;
+      // A stay of a marketplace booking hides the booking in the list.
+      if (stays && !isNullish((*doc)->value(kBookingId))) return std::nullopt;
+      const QJsonValue id = (*doc)->value(stays ? kId : kStayId);
+      if (id.isString())
+        ids.insert(id.toString());
+      else if (stays || !isNullish(id))
+        return std::nullopt;
+    }
+    if (ids.size() > kMostStaysAgain) return std::nullopt;
+  }
+  QJsonArray out;
+  for (const QString &id : std::as_const(ids))
+    out.append(id);
+  return out;
+}
+
+// Every stay id to the sum of the rows' amounts.
+QHash<QString, double> sumByStay(const Rows &rows) {
+  QHash<QString, double> sums;
+  for (const Row &r : rows) {
+    const QJsonValue stay = r.value(kStayId);
+    if (!stay.isString()) continue;
+    sums[stay.toString()] += sv::n(r.value(QString("amount")));
+  }
+  return sums;
+}
+
+} // namespace
+
+std::optional<HsStayList::Place> HsStayList::placeOf(const Row &stay) {
+  Place p;
+  p.key = keyOf(kStays, stay).toUtf8();
+  const QJsonValue checkIn = stay.value(QString("check_in"));
+  if (isNullish(checkIn)) return p;
+  // Texts that are no instants order as texts, whatever they are compared with.
+  if (!checkIn.isString() || ValueRules::SortKey::of(checkIn).instant) return std::nullopt;
+  p.dated = true;
+  p.checkIn = checkIn.toString();
+  return p;
+}
+
+QCoro::Task<std::shared_ptr<const HsStayList>>
+HsStayList::read(std::shared_ptr<const HsStayList> previous, std::shared_ptr<const Basis> basis) {
+  const quint64 mark = LocalDb::changeMark();
+  std::optional<QJsonArray> touched;
+  if (previous && previous->followable_ && previous->basis_ == *basis)
+    if (const auto changes = LocalDb::changesSince(previous->mark_))
+      touched = staysTouched(*changes);
+  if (!touched) co_return co_await readAll(basis, mark);
+  auto again = co_await readAgain(previous, basis, mark, *touched);
+  if (again) co_return again;
+  co_return co_await readAll(basis, mark);
+}
+
+QCoro::Task<std::shared_ptr<const HsStayList>> HsStayList::readAll(std::shared_ptr<const Basis> b,
+                                                                   quint64 mark) {
+  const QString pid = b->providerId;
+  const Rows stays = co_await HotelSystemService::fetchStays(pid);
+  const Rows bookings = co_await HotelSystemService::fetchPlatformBookings(pid);
+
+  auto list = std::make_shared<HsStayList>();
+  list->basis_ = *b;
+  list->mark_ = mark;
+  list->followable_ = true;
+  auto res = std::make_shared<QList<HsReservation>>();
+  QSet<QString> booked;
+  for (const Row &s : stays) {
+    const QJsonValue bookingId = s.value(kBookingId);
+    if (!isNullish(bookingId)) booked.insert(sv::text(bookingId));
+    if (hsStayStatusOf(s.value(QString("status")).toString()) == HsResStatus::cancelled) continue;
+    res->append(HsReservation::fromStay(s, b->typeNames, b->roomNumbers, b->day0));
+    if (const auto place = placeOf(s))
+      list->places_.append(*place);
+    else
+      list->followable_ = false;
+  }
+  for (const Row &bk : bookings) {
+    if (booked.contains(sv::text(bk.value(kId)))) continue;
+    res->append(HsReservation::fromBooking(bk, b->typeNames, b->day0));
+  }
+  co_await addSums(pid, res);
+  list->reservations = std::move(*res);
+  co_return list;
+}
+
+// The previous list with the touched stays read again; none when what was
+// read cannot be followed.
+QCoro::Task<std::shared_ptr<const HsStayList>>
+HsStayList::readAgain(std::shared_ptr<const HsStayList> previous, std::shared_ptr<const Basis> b,
+                      quint64 mark, QJsonArray stayIds) {
+  const QString pid = b->providerId;
+  Rows stays;
+  if (!stayIds.isEmpty()) stays = co_await HotelSystemService::fetchStays(pid, stayIds);
+
+  auto fresh = std::make_shared<QList<HsReservation>>();
+  QList<std::pair<Place, qsizetype>> freshPlaces; // place, position in fresh
+  for (const Row &s : stays) {
+    if (!isNullish(s.value(kBookingId))) co_return std::shared_ptr<const HsStayList>();
+    if (hsStayStatusOf(s.value(QString("status")).toString()) == HsResStatus::cancelled) continue;
+    const auto place = placeOf(s);
+    if (!place) co_return std::shared_ptr<const HsStayList>();
+    freshPlaces.append({*place, fresh->size()});
+    fresh->append(HsReservation::fromStay(s, b->typeNames, b->roomNumbers, b->day0));
+  }
+  co_await addSums(pid, fresh);
+  std::sort(freshPlaces.begin(), freshPlaces.end(),
+            [](const auto &x, const auto &y) { return x.first < y.first; });
+
+  QSet<QString> gone;
+  for (const QJsonValue &id : std::as_const(stayIds))
+    gone.insert(id.toString());
+
+  auto list = std::make_shared<HsStayList>();
+  list->basis_ = *b;
+  list->mark_ = mark;
+  list->followable_ = true;
+  list->fromPrevious_ = true;
+  const QList<HsReservation> &old = previous->reservations;
+  const qsizetype oldStays = previous->places_.size();
+  list->reservations.reserve(old.size() + fresh->size());
+  list->places_.reserve(oldStays + fresh->size());
+  // Both runs are in check-in order: merge them.
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < oldStays || j < freshPlaces.size()) {
+    if (i < oldStays && old[i].stayId && gone.contains(*old[i].stayId)) {
+      ++i;
+      continue;
+    }
+    const bool takeOld =
+        j == freshPlaces.size() || (i < oldStays && previous->places_[i] < freshPlaces[j].first);
+    if (takeOld) {
+      list->reservations.append(old[i]);
+      list->places_.append(previous->places_[i]);
+      ++i;
+    } else {
+      list->reservations.append(fresh->at(freshPlaces[j].second));
+      list->places_.append(freshPlaces[j].first);
+      ++j;
+    }
+  }
+  for (qsizetype k = oldStays; k < old.size(); ++k)
+    list->reservations.append(old[k]);
+  co_return list;
+}
+
+QCoro::Task<void> HsStayList::addSums(QString pid, std::shared_ptr<QList<HsReservation>> list) {
+  // Only the listed stays take sums: read just their rows.
+  QJsonArray stayIds;
+  for (const HsReservation &r : std::as_const(*list))
+    if (r.stayId) stayIds.append(*r.stayId);
+  if (stayIds.isEmpty()) co_return;
+  const auto charges = sumByStay(co_await HotelSystemService::fetchChargesOfStays(pid, stayIds));
+  const auto payments = sumByStay(co_await HotelSystemService::fetchPaymentsOfStays(pid, stayIds));
+  const Rows adjustments = co_await HotelReportsService::fetchAdjustmentsOfStays(pid, stayIds);
+  QHash<QString, double> discounts, refunds;
+  for (const Row &a : adjustments) {
+    const QString stay = sv::text(a.value(kStayId));
+    const double amount = sv::n(a.value(QString("amount")));
+    if (a.value(QString("kind")).toString() == QLatin1String("discount"))
+      discounts[stay] += amount;
+    else
+      refunds[stay] += amount;
+  }
+  for (HsReservation &r : *list) {
+    if (!r.stayId) continue;
+    const QString id = *r.stayId;
+    r.extras = charges.value(id) - discounts.value(id);
+    r.paid = r.paid + payments.value(id) - refunds.value(id);
+  }
+}

@@ -1,0 +1,312 @@
+#include "features/stays/stay_edit_service.h"
+
+#include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/service_values.h"
+#include "features/reports/hotel_reports_service.h"
+#include "features/stays/hotel_system_service.h"
+#include "offline/offline_client.h"
+#include "platform/backend/backend_error.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+namespace {
+
+LocalQuery from(const QString &table) {
+  return OfflineClient::instance().from(table);
+}
+
+QString day(const Row &stay, const char *column) {
+  return sv::text(stay.value(QLatin1String(column))).left(10);
+}
+
+std::optional<QString> roomOf(const Row &stay) {
+  const QJsonValue v = stay.value("room_id");
+  if (!v.isString() || v.toString().isEmpty()) return std::nullopt;
+  return v.toString();
+}
+
+const QJsonArray kHoldingStatuses{QStringLiteral("confirmed"), QStringLiteral("in_house")};
+
+QString errorTextOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const BackendError &e) {
+    return e.message + QLatin1Char(' ') + e.code + QLatin1Char(' ') + e.details;
+  } catch (const std::exception &e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return {};
+  }
+}
+
+Row valuesOf(std::initializer_list<std::pair<const char *, QJsonValue>> pairs) {
+  Row r;
+  for (const auto &[k, v] : pairs)
+    r.insert(QLatin1String(k), v);
+  return r;
+}
+
+// What the rooms of a moved stay become.
+QString oldRoomStatus(bool inHouse) {
+  return inHouse ? QStringLiteral("cleaning") : QStringLiteral("available");
+}
+QString newRoomStatus(bool inHouse) {
+  return inHouse ? QStringLiteral("occupied") : QStringLiteral("reserved");
+}
+
+QString refundReason(const QString &reason) {
+  const QString head = QStringLiteral("استرداد إلغاء الحجز");
+  return reason.isEmpty() ? head : head + QStringLiteral(" — ") + reason;
+}
+
+Row datesRow(const QJsonValue &checkIn, const QString &checkOut) {
+  return valuesOf({{"check_in", checkIn}, {"check_out", checkOut}});
+}
+
+} // namespace
+
+QCoro::Task<Rows> StayEditService::changes(QString stayId) {
+  try {
+    co_return (co_await from("hotel_stay_changes")
+                   .select()
+                   .eq("stay_id", stayId)
+                   .order("created_at", false))
+        .rows();
+  } catch (...) {
+    co_return Rows{};
+  }
+}
+
+QCoro::Task<StayEditService::CancelPolicy> StayEditService::policy(QString providerId) {
+  CancelPolicy p;
+  try {
+    const auto row = (co_await from("providers")
+                          .select("cancellation_policy, cancellation_free_days")
+                          .eq("id", providerId)
+                          .maybeSingle())
+                         .maybeRow();
+    if (!row) co_return p;
+    p.freeDays = int(sv::i(row->value("cancellation_free_days")));
+    const QJsonValue policy = row->value("cancellation_policy");
+    if (policy.isString()) p.policy = policy.toString();
+  } catch (...) {
+    co_return CancelPolicy{};
+  }
+  co_return p;
+}
+
+QCoro::Task<std::optional<QDate>> StayEditService::nextConflict(Row stay) {
+  const auto room = roomOf(stay);
+  if (!room) co_return std::nullopt;
+  // Fetch two: the stay itself may be the first from its own check-out on.
+  const Rows rows = (co_await from("hotel_stays")
+                         .select("id, check_in")
+                         .eq("room_id", *room)
+                         .inFilter("status", kHoldingStatuses)
+                         .gte("check_in", day(stay, "check_out"))
+                         .order("check_in")
+                         .limit(2))
+                        .rows();
+  const QString self = sv::text(stay.value("id"));
+  for (const Row &r : rows) {
+    if (sv::text(r.value("id")) == self) continue;
+    co_return sv::date(r.value("check_in"));
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<Rows> StayEditService::freeRooms(QString providerId, Row stay) {
+  const Rows rooms = (co_await from("hotel_rooms")
+                          .select("id, room_number, room_type_id, status")
+                          .eq("provider_id", providerId)
+                          .order("room_number"))
+                         .rows();
+  const Rows busy = (co_await from("hotel_stays")
+                         .select("id, room_id")
+                         .eq("provider_id", providerId)
+                         .inFilter("status", kHoldingStatuses)
+                         .lt("check_in", day(stay, "check_out"))
+                         .gt("check_out", day(stay, "check_in")))
+                        .rows();
+  const QString self = sv::text(stay.value("id"));
+  QSet<QString> taken;
+  for (const Row &b : busy) {
+    const auto room = roomOf(b);
+    if (room && sv::text(b.value("id")) != self) taken.insert(*room);
+  }
+  const auto current = roomOf(stay);
+  Rows out;
+  for (const Row &r : rooms) {
+    const QString id = sv::text(r.value("id"));
+    if (taken.contains(id) || (current && id == *current)) continue;
+    if (r.value("status").toString() == QLatin1String("maintenance")) continue;
+    out.append(r);
+  }
+  co_return out;
+}
+
+QCoro::Task<void> StayEditService::log(QString providerId, QString stayId, QString kind,
+                                       QString detail, Row before, double newTotal, double oldTotal,
+                                       StayLogOptions o) {
+  sv::amount(newTotal);
+  sv::amount(oldTotal);
+  sv::amount(o.fee);
+  sv::amount(o.refund);
+  Row row{
+      {"provider_id", providerId},
+      {"stay_id", stayId},
+      {"kind", kind},
+      {"detail", detail},
+      {"old_check_in", before.value("check_in")},
+      {"old_check_out", before.value("check_out")},
+  };
+  if (o.after) {
+    row.insert("new_check_in", o.after->value("check_in"));
+    row.insert("new_check_out", o.after->value("check_out"));
+  }
+  if (o.oldRoom) row.insert("old_room_id", *o.oldRoom);
+  if (o.newRoom) row.insert("new_room_id", *o.newRoom);
+  row.insert("old_total", oldTotal);
+  row.insert("new_total", newTotal);
+  row.insert("delta", newTotal - oldTotal);
+  row.insert("fee", o.fee);
+  row.insert("refund", o.refund);
+  const QString reason = o.reason.trimmed();
+  if (!reason.isEmpty()) row.insert("reason", reason);
+  co_await from("hotel_stay_changes").insert(row);
+}
+
+QCoro::Task<int> StayEditService::earlyCheckoutNights(QString providerId) {
+  try {
+    const auto row = (co_await from("hotel_system_settings")
+                          .select("early_checkout_nights")
+                          .eq("provider_id", providerId)
+                          .maybeSingle())
+                         .maybeRow();
+    if (!row) co_return 0;
+    co_return int(sv::i(row->value("early_checkout_nights")));
+  } catch (...) {
+    co_return 0;
+  }
+}
+
+QCoro::Task<void> StayEditService::setEarlyCheckoutNights(QString providerId, int nights) {
+  if (nights < 0 || nights > 10)
+    sv::refuse(QStringLiteral("عدد ليالي رسوم المغادرة المبكرة يجب أن يكون بين 0 و10."));
+  // An upsert, not an update: on a hotel without a settings row an update
+  // would store the value nowhere while reporting success.
+  const Row row{{"provider_id", providerId}, {"early_checkout_nights", nights}};
+  UpsertOptions onProvider;
+  onProvider.onConflict = QStringLiteral("provider_id");
+  co_await from("hotel_system_settings").upsert(row, onProvider);
+}
+
+QCoro::Task<StayEditInputs> StayEditService::load(QString providerId, QString roomLabel, Row stay,
+                                                  bool canOverrideFee, QDate today) {
+  StayEditInputs in;
+  in.providerId = providerId;
+  in.roomLabel = roomLabel;
+  in.canOverrideFee = canOverrideFee;
+  in.stay = stay;
+  in.today = today;
+  in.currency = HotelProfile::currencySymbol();
+  const QString stayId = sv::text(stay.value("id"));
+  try {
+    in.roomTypes = co_await HotelSystemService::fetchRoomTypes(providerId);
+    in.freeRooms = co_await freeRooms(providerId, stay);
+    in.nextConflict = co_await nextConflict(stay);
+    in.earlyNights = co_await earlyCheckoutNights(providerId);
+    in.policy = co_await policy(providerId);
+  } catch (...) {
+    // What was read stays; the rest keeps its default.
+  }
+  // Read on its own: a cancellation refunds from it, so it is never guessed.
+  try {
+    double paid = sv::n(stay.value("paid"));
+    for (const Row &p : co_await HotelSystemService::fetchPayments(stayId))
+      paid += sv::n(p.value("amount"));
+    for (const Row &a : co_await HotelReportsService::fetchStayAdjustments(stayId))
+      if (a.value("kind").toString() == QLatin1String("refund")) paid -= sv::n(a.value("amount"));
+    in.paid = paid;
+  } catch (...) {
+    in.paidKnown = false;
+  }
+  in.settle();
+  co_return in;
+}
+
+QString StayEditService::runErrorFor(const QString &text) {
+  if (text.contains(QLatin1String("23P01")) || text.contains(QLatin1String("no_room_overlap")))
+    return QStringLiteral("الغرفة محجوزة لنزيل آخر في هذه الفترة.");
+  if (text.contains(QStringLiteral("الخصم")) || text.contains(QStringLiteral("حدّك")) ||
+      text.contains(QStringLiteral("صلاحية")))
+    return QStringLiteral("ليست لديك صلاحية كافية لهذا الاسترداد. يلزم المدير.");
+  return QStringLiteral("تعذّر تنفيذ التعديل، حاول مرة أخرى.");
+}
+
+QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, StayEditState state,
+                                                           StayEditPreview p, bool refundStored,
+                                                           std::function<bool()> refundDone) {
+  const QString stayId = sv::text(in.stay.value("id"));
+  const QJsonValue oldRoom = in.stay.value("room_id");
+  const bool hadRoom = oldRoom.isString() && !oldRoom.toString().isEmpty();
+
+  try {
+    if (state.mode == QLatin1String("extend") || state.mode == QLatin1String("shorten")) {
+      Row values;
+      values.insert("check_out", sv::d(p.newCheckOut));
+      values.insert("total", p.newTotal);
+      co_await HotelSystemService::updateStay(stayId, values);
+      StayLogOptions o;
+      o.after = datesRow(in.stay.value("check_in"), sv::d(p.newCheckOut));
+      o.fee = state.mode == QLatin1String("shorten") ? p.fee : 0;
+      co_await log(in.providerId, stayId, state.mode, p.summary, in.stay, p.newTotal, in.total, o);
+    } else if (state.mode == QLatin1String("room")) {
+      const QString newRoom = sv::text(p.room->value("id"));
+      Row values;
+      values.insert("room_id", newRoom);
+      values.insert("room_type_id", state.selectedType);
+      values.insert("total", p.newTotal);
+      co_await HotelSystemService::updateStay(stayId, values);
+      try {
+        if (hadRoom)
+          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), oldRoomStatus(in.inHouse));
+        co_await HotelSystemService::setRoomStatus(newRoom, newRoomStatus(in.inHouse));
+      } catch (...) {
+        // The stay has moved; the room boards catch up with the next status change.
+      }
+      StayLogOptions o;
+      o.after = in.stay;
+      if (hadRoom) o.oldRoom = oldRoom.toString();
+      o.newRoom = newRoom;
+      co_await log(in.providerId, stayId, "room", p.summary, in.stay, p.newTotal, in.total, o);
+    } else {
+      const QString reason = state.reasonText.trimmed();
+      if (p.refund > 0 && !refundStored) {
+        co_await HotelReportsService::addAdjustment(in.providerId, stayId, "refund",
+                                                    refundReason(reason), p.refund);
+        // Whoever asked is gone: nothing more is written.
+        if (!refundDone()) co_return std::nullopt;
+      }
+      Row values;
+      values.insert("status", "cancelled");
+      values.insert("total", p.fee);
+      co_await HotelSystemService::updateStay(stayId, values);
+      if (hadRoom) {
+        try {
+          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), "available");
+        } catch (...) {
+        }
+      }
+      StayLogOptions o;
+      o.fee = p.fee;
+      o.refund = p.refund;
+      o.reason = state.reasonText;
+      co_await log(in.providerId, stayId, "cancel", p.summary, in.stay, p.fee, in.total, o);
+    }
+  } catch (...) {
+    co_return runErrorFor(errorTextOf(std::current_exception()));
+  }
+  co_return std::nullopt;
+}

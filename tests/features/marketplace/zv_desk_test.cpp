@@ -1,0 +1,192 @@
+#include "features/marketplace/zv_desk.h"
+#include "features/stays/desk_controller_fixture.h"
+
+#include "platform/backend/backend_client.h"
+#include "support/builders.h"
+#include "support/fake_backend.h"
+
+#include <gtest/gtest.h>
+
+using namespace desk;
+
+namespace {
+
+class MarketTest : public ControllerTest {
+protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    backend = new test::FakeBackend;
+    BackendClient::setInstance(backend);
+    HsController::syncNowHook = [this]() -> QCoro::Task<void> {
+      ++syncs;
+      co_return;
+    };
+  }
+  void TearDown() override {
+    // The marketplace answers ask the backend for a booking's status and the
+    // provider's cancellation, nothing else.
+    if (backend) {
+      for (const auto &r : backend->log)
+        EXPECT_TRUE(r.table == "bookings" || r.table == "_rpc:cancel_booking_by_provider")
+            << r.table.toStdString();
+    }
+    BackendClient::setInstance(nullptr);
+    ControllerTest::TearDown();
+  }
+  void booking(const QString &id, const QString &status = "pending") {
+    Row row = test::bookingRow(id, kHotel, day(1), day(3), status, "سارة");
+    row.insert("created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    put("bookings", row);
+  }
+  // The booking's status as the backend holds it.
+  void setBackendStatus(const QString &id, const QString &status) {
+    backend->tables["bookings"].append(QJsonObject{{"id", id}, {"status", status}});
+  }
+  // The provider's cancellation answers with what `answer` gives.
+  void onCancel(std::function<QJsonValue(const QJsonObject &)> answer) {
+    backend->procedures["cancel_booking_by_provider"] = [answer](const QJsonValue &params) {
+      return answer(params.toObject());
+    };
+  }
+  // The parameters of every call of the cancellation, in order.
+  QList<QJsonObject> cancelCalls() const {
+    QList<QJsonObject> out;
+    for (const auto &[name, params] : backend->calls())
+      out << params.toObject();
+    return out;
+  }
+  test::FakeBackend *backend = nullptr;
+  int syncs = 0;
+};
+
+} // namespace
+
+TEST_F(MarketTest, AcceptAsksTheBackendFirst) {
+  struct Case {
+    const char *backendStatus; // nullptr: the backend has no such booking
+    bool reachable;
+    const char *sentence; // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"pending", true, nullptr},
+      {"not_confirmed_by_provider", true, nullptr},
+      {nullptr, true, nullptr},
+      {"pending", false, nullptr}, // offline: accepted from the local data
+      {"canceled", true, "ألغى الزبون هذا الطلب قبل قبوله."},
+      {"rejected", true, "رُفض هذا الطلب مسبقًا."},
+      {"completed", true, "قُبل هذا الطلب مسبقًا."},
+      {"expired", true, "لم يعد هذا الطلب بانتظار ردك."},
+  };
+  init();
+  int n = 0;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << (k.backendStatus ? k.backendStatus : "no booking")
+                                    << (k.reachable ? "" : ", offline"));
+    const QString id = QString("B%1").arg(++n);
+    booking(id);
+    test::await(c.refresh());
+    backend->offline = !k.reachable;
+    if (k.backendStatus) setBackendStatus(id, k.backendStatus);
+    const int syncsBefore = syncs;
+    const auto answer = test::await(ZvDesk::accept(c, "b_" + id));
+    const QString stored = doc("bookings", id).value("status").toString();
+    if (k.sentence) {
+      EXPECT_EQ(answer, QString::fromUtf8(k.sentence)) << id.toStdString();
+      EXPECT_EQ(stored, "pending");
+      EXPECT_EQ(syncs, syncsBefore + 1);
+    } else {
+      EXPECT_FALSE(answer) << id.toStdString();
+      EXPECT_EQ(stored, "confirmed");
+      EXPECT_EQ(c.resById("b_" + id).status, HsResStatus::confirmed);
+    }
+  }
+  EXPECT_EQ(c.zvPendingCount(), 4);
+  // A request the lists no longer hold is not accepted.
+  EXPECT_EQ(test::await(ZvDesk::accept(c, "b_gone")), HsController::kFailMsg);
+}
+
+TEST_F(MarketTest, RejectGoesThroughTheProcedureAndNeedsTheConnection) {
+  booking("B1");
+  init();
+  QList<QJsonObject> sent;
+  OfflineClient::setRemoteRpc([&](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
+    if (name != "reject_booking_by_provider") throw BackendError("not here", "P0001");
+    sent << params;
+    co_return QJsonValue();
+  });
+  EXPECT_FALSE(test::await(ZvDesk::reject(c, "b_B1", QString("  "))));
+  EXPECT_EQ(toasts, QStringList{HsController::kFailMsg}); // offline
+  EXPECT_TRUE(sent.isEmpty());
+
+  OfflineClient::setOnline([] { return true; });
+  EXPECT_TRUE(test::await(ZvDesk::reject(c, "b_B1", QString("  "))));
+  EXPECT_TRUE(test::await(ZvDesk::reject(c, "b_B1", QString(" لا غرف "))));
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent[0].value("p_reason"), "اعتذار الفندق عن عدم توفر غرفة");
+  EXPECT_EQ(sent[1].value("p_reason"), "لا غرف");
+  EXPECT_EQ(sent[1].value("p_booking_id"), "B1");
+  EXPECT_EQ(doc("bookings", "B1").value("status"), "pending"); // the pull brings the change
+}
+
+TEST_F(MarketTest, ProviderCancellationRefundsAndFreesAReservedRoom) {
+  booking("B1", "confirmed");
+  booking("B2", "confirmed");
+  booking("B3", "confirmed");
+  Row reserved = doc("hotel_stays", stay("r101", day(1), day(3), "confirmed"));
+  reserved["booking_id"] = "B1";
+  reserved["source"] = "platform";
+  put("hotel_stays", reserved);
+  room("r101", "101", "t-double", 1, "reserved");
+  Row arrived = doc("hotel_stays", stay("r102", day(-1), day(2), "in_house"));
+  arrived["booking_id"] = "B2";
+  put("hotel_stays", arrived);
+  init();
+
+  onCancel([](const QJsonObject &) { return QJsonObject{{"refunded", "125.5"}}; });
+  const HsZvCancelResult ok = test::await(ZvDesk::cancel(c, "B1", "ظرف طارئ"));
+  EXPECT_FALSE(ok.error);
+  EXPECT_DOUBLE_EQ(ok.refunded, 125.5);
+  EXPECT_EQ(doc("hotel_stays", reserved.value("id").toString()).value("status"), "cancelled");
+  EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "available");
+  EXPECT_EQ(cancelCalls().last().value("p_reason"), "ظرف طارئ");
+  EXPECT_GE(syncs, 1);
+
+  // A guest who arrived is refused before any call.
+  const int calls = cancelCalls().size();
+  const HsZvCancelResult refused = test::await(ZvDesk::cancel(c, "B2", "x"));
+  EXPECT_EQ(refused.error, "لا يمكن إلغاء حجز نزيل وصل إلى الفندق.");
+  EXPECT_EQ(cancelCalls().size(), calls);
+
+  // A refusal shows the backend's message; no connection its own sentence.
+  onCancel(
+      [](const QJsonObject &) -> QJsonValue { throw BackendError("انتهت مهلة الإلغاء", "P0001"); });
+  EXPECT_EQ(test::await(ZvDesk::cancel(c, "B3", "x")).error, "انتهت مهلة الإلغاء");
+  backend->offline = true;
+  const HsZvCancelResult offline = test::await(ZvDesk::cancel(c, "B3", "x"));
+  EXPECT_EQ(offline.error, "تعذّر الاتصال بالخادم. إلغاء الحجز واسترجاع المبلغ يحتاجان إنترنت.");
+  EXPECT_DOUBLE_EQ(offline.refunded, 0);
+  // Without a backend client the answer is the same.
+  BackendClient::setInstance(nullptr);
+  backend = nullptr;
+  EXPECT_EQ(test::await(ZvDesk::cancel(c, "B3", "x")).error, offline.error);
+}
+
+TEST_F(MarketTest, AnswerWindowIsReadOnceAndDefaultsTo180) {
+  int asked = 0;
+  OfflineClient::setOnline([] { return true; });
+  OfflineClient::setRemoteRpc([&](QString name, QJsonObject) -> QCoro::Task<QJsonValue> {
+    if (name == "hotel_zv_window_get") ++asked;
+    co_return QJsonValue(QString("240"));
+  });
+  init();
+  EXPECT_EQ(c.windowMinutes, 240);
+  EXPECT_TRUE(c.windowLoaded);
+  test::await(c.refresh());
+  EXPECT_EQ(asked, 1);
+
+  HsController offline;
+  OfflineClient::setOnline([] { return false; });
+  test::await(offline.init(kHotel));
+  EXPECT_EQ(offline.windowMinutes, 180);
+  EXPECT_FALSE(offline.windowLoaded);
+}
