@@ -477,7 +477,12 @@ TEST_F(BoardTest, ArrivalsCheckInByTheirRoomOrThroughTheAssignDialog) {
   EXPECT_TRUE(screen->findChild<QDialog *>("assignRoom"));
   goOf("غرفة 102")->click();
   EXPECT_EQ(toastText(), "تم تسجيل دخول ضيف");
-  waitUntil([&] { return doc("hotel_stays", withRoom).value("status") == "in_house"; });
+  // The stay is written first, then its room.
+  waitUntil([&] {
+    return doc("hotel_stays", withRoom).value("status") == "in_house" &&
+           doc("hotel_rooms", "r102").value("status") == "occupied";
+  });
+  EXPECT_EQ(doc("hotel_stays", withRoom).value("status"), "in_house");
   EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), "occupied");
   delete screen->findChild<QDialog *>("assignRoom");
 }
