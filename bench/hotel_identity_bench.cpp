@@ -3,6 +3,7 @@
 #include "features/hotel_common/hotel_labels.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +29,7 @@ void BM_FmtMillis(benchmark::State &state) {
   useProfile(u"hotel"_s);
   qint64 v = -123456789;
   for (auto _ : state)
-    benchmark::DoNotOptimize(fmtMillis(v += 7));
+    benchmark::DoNotOptimize(Money(v += 7).screen());
   HotelProfile::clear();
 }
 BENCHMARK(BM_FmtMillis);
@@ -36,7 +37,7 @@ BENCHMARK(BM_FmtMillis);
 void BM_ParseMillis(benchmark::State &state) {
   const QString typed = u"١٢٣٬٤٥٦٫٧٨"_s.replace(u'٬', u',');
   for (auto _ : state)
-    benchmark::DoNotOptimize(parseMillis(typed));
+    benchmark::DoNotOptimize(Money::parse(typed));
 }
 BENCHMARK(BM_ParseMillis);
 

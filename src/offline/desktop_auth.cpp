@@ -6,6 +6,7 @@
 #include "build_config.h"
 #include "offline/auth_meta.h"
 #include "offline/offline_client.h"
+#include "offline/reply.h"
 #include "offline/session_vault.h"
 #include "offline/table_catalogue.h"
 #include "platform/backend/backend_client.h"
@@ -31,9 +32,7 @@ OnlineSignInResult failed(const QString &err, bool network = false) {
   return {err, network, std::nullopt};
 }
 
-QString textOf(const QJsonValue &v) {
-  return v.isString() ? v.toString() : QString();
-}
+using reply::str;
 
 // Runs one table read expecting at most one row; null when there is none.
 QCoro::Task<QJsonObject> maybeOne(BackendQuery query) {
@@ -43,15 +42,15 @@ QCoro::Task<QJsonObject> maybeOne(BackendQuery query) {
 
 QCoro::Task<void> logLoginTask(QString hotelId) {
   try {
-    BackendClient *client = BackendClient::instance();
-    if (!client) co_return;
+    if (!BackendClient::instance()) co_return;
     const QString os = QSysInfo::productType() + QLatin1Char(' ') + HostInfo::osVersionText();
     QJsonObject params;
     params.insert(QStringLiteral("p_pid"), hotelId);
     params.insert(QStringLiteral("p_device"), DesktopAuth::deviceLabel());
     params.insert(QStringLiteral("p_os"), os.size() < 61 ? os : QSysInfo::productType());
     params.insert(QStringLiteral("p_version"), QString::fromLatin1(BuildConfig::versionName));
-    co_await client->rpc(QStringLiteral("vel_login_log_add"), params);
+    co_await OfflineClient::instance().call(QStringLiteral("vel_login_log_add"), params,
+                                            RpcOptions::changes().direct());
   } catch (...) {
   }
 }
@@ -120,7 +119,7 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
         (co_await client->invokeFunction(QStringLiteral("vel-login"), body, 20000)).toObject();
 
     if (reply.value(QStringLiteral("ok")) != QJsonValue(true)) {
-      const QString error = textOf(reply.value(QStringLiteral("error")));
+      const QString error = str(reply.value(QStringLiteral("error")));
       if (error == QLatin1String("mfa_required")) co_return failed(error);
       if (error == QLatin1String("bad_totp"))
         co_return failed(QStringLiteral("رمز التحقق غير صحيح"));
@@ -137,7 +136,7 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
     }
 
     const QString signInFailed = QStringLiteral("تعذّر تسجيل الدخول.");
-    const QString token = textOf(reply.value(QStringLiteral("refresh_token")));
+    const QString token = str(reply.value(QStringLiteral("refresh_token")));
     if (token.isEmpty()) co_return failed(signInFailed);
     co_await TimeLimit::within(client->setSession(token), 20s);
     const auto account = client->currentUser();
@@ -159,17 +158,17 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
                                                     .select(QStringLiteral("id, name"))
                                                     .eq(QStringLiteral("account_id"), uid));
     if (!owned.isEmpty()) {
-      user.providerId = textOf(owned.value(QStringLiteral("id")));
-      user.name = textOf(owned.value(QStringLiteral("name")));
+      user.providerId = str(owned.value(QStringLiteral("id")));
+      user.name = str(owned.value(QStringLiteral("name")));
       user.isOwner = true;
     } else {
       const QJsonObject emp =
           co_await maybeOne(client->from(tables.staff)
                                 .select(QStringLiteral("provider_id, full_name, is_active"))
                                 .eq(QStringLiteral("id"), uid));
-      user.providerId = textOf(emp.value(QStringLiteral("provider_id")));
+      user.providerId = str(emp.value(QStringLiteral("provider_id")));
       if (emp.value(QStringLiteral("is_active")) == QJsonValue(false)) user.providerId.clear();
-      user.name = textOf(emp.value(QStringLiteral("full_name")));
+      user.name = str(emp.value(QStringLiteral("full_name")));
       try {
         if (!user.providerId.isEmpty()) {
           const QJsonObject role =
@@ -350,21 +349,23 @@ QCoro::Task<void> DesktopAuth::syncPin(const LocalUser &user) {
 }
 
 QCoro::Task<void> DesktopAuth::syncLocks() {
-  BackendClient *client = BackendClient::instance();
-  if (!client) co_return;
+  if (!BackendClient::instance()) co_return;
+  const RpcOptions asking = RpcOptions::reads().direct().within(std::chrono::seconds(8));
+  const RpcOptions reporting = RpcOptions::changes().direct().within(std::chrono::seconds(8));
   for (const LocalUser &u : staff()) {
     if (!isLocked(u.uid)) continue;
     try {
       QJsonObject emp;
       emp.insert(QStringLiteral("p_emp"), u.uid);
       if (AuthMeta::get(QStringLiteral("hlr:") + u.uid) == QLatin1String("1")) {
-        const QJsonValue open =
-            co_await client->rpc(QStringLiteral("hotel_staff_lock_open"), emp, 8000);
+        const QJsonValue open = co_await OfflineClient::instance().call(
+            QStringLiteral("hotel_staff_lock_open"), emp, asking);
         if (open == QJsonValue(false)) unlockLocal(u.uid);
       } else {
         QJsonObject params = emp;
         params.insert(QStringLiteral("p_device"), deviceLabel());
-        co_await client->rpc(QStringLiteral("hotel_staff_report_lock"), params, 8000);
+        co_await OfflineClient::instance().call(QStringLiteral("hotel_staff_report_lock"), params,
+                                                reporting);
         AuthMeta::set(QStringLiteral("hlr:") + u.uid, QStringLiteral("1"));
       }
     } catch (...) {

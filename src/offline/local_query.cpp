@@ -21,6 +21,9 @@
 #include <vector>
 
 namespace {
+// Main thread only: queries are started and run on the event loop.
+int queriesInFlight = 0;
+
 enum class Op { Select, Insert, Update, Upsert, Delete };
 enum class Shape { None, Single, Maybe };
 
@@ -616,6 +619,7 @@ struct LocalQuery::Awaiter::State {
       st->error = std::current_exception();
     }
     st->done = true;
+    --queriesInFlight;
     const auto waiting = std::move(st->waiters);
     st->waiters.clear();
     for (const auto h : waiting)
@@ -831,6 +835,10 @@ QCoro::Task<QueryResult> LocalQuery::exec() const {
   co_return co_await self;
 }
 
+int LocalQuery::inFlight() {
+  return queriesInFlight;
+}
+
 LocalQuery::Awaiter LocalQuery::operator co_await() const {
   return Awaiter(state_);
 }
@@ -843,6 +851,7 @@ void LocalQuery::Awaiter::await_suspend(std::coroutine_handle<> awaiting) {
   state_->waiters.push_back(awaiting);
   if (state_->started) return;
   state_->started = true;
+  ++queriesInFlight;
   // Run on a later turn of the event loop, never inside the awaiting call.
   QTimer::singleShot(0, [st = state_] { State::runAndResume(st); });
 }

@@ -134,6 +134,10 @@ public:
   // task that is dropped still runs the query to its end.
   QCoro::Task<QueryResult> exec() const;
 
+  // Queries started and not yet run to their end; a query's awaiting code
+  // resumes on a later turn of the event loop.
+  static int inFlight();
+
   class Awaiter {
   public:
     bool await_ready() const noexcept;

@@ -4,6 +4,7 @@
 #include "offline/auth_meta.h"
 #include "offline/desktop_auth.h"
 #include "offline/json_text.h"
+#include "offline/reply.h"
 #include "offline/session_vault.h"
 #include "platform/system/host_info.h"
 
@@ -25,9 +26,7 @@ std::optional<QString> textOrNull(const Row &row, const char *key) {
   return v.toString();
 }
 
-QJsonValue orNull(const std::optional<QString> &v) {
-  return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
+using reply::orNull;
 
 // A stored count or level; anything unreadable counts as 0.
 int storedInt(const std::optional<QString> &v) {

@@ -2,6 +2,7 @@
 
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
+#include "offline/offline_client.h"
 #include "platform/backend/backend_client.h"
 
 namespace {
@@ -58,12 +59,11 @@ QCoro::Task<QString> LoginService::saveUsername(LocalUser user, QString name) {
   const QString notSaved = QStringLiteral("تعذّر الحفظ، تحقق من الاتصال.");
   QString failure;
   try {
-    BackendClient *client = BackendClient::instance();
-    if (!client) throw BackendNetworkError(QStringLiteral("no backend client"));
     QJsonObject params;
     params.insert(QStringLiteral("p_pid"), user.providerId);
     params.insert(QStringLiteral("p_username"), name);
-    co_await client->rpc(QStringLiteral("vel_username_set"), params);
+    co_await OfflineClient::instance().call(QStringLiteral("vel_username_set"), params,
+                                            RpcOptions::changes().direct());
   } catch (const BackendNetworkError &) {
     failure = notSaved;
   } catch (const BackendError &e) {

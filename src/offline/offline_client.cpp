@@ -3,6 +3,7 @@
 #include "offline/local_db.h"
 #include "offline/outbox.h"
 #include "offline/value_rules.h"
+#include "platform/backend/backend_client.h"
 #include "platform/backend/backend_error.h"
 
 #include <QDir>
@@ -98,18 +99,23 @@ void writeFileDurably(const QString &path, const QByteArray &bytes) {
 }
 } // namespace
 
-QCoro::Task<QJsonValue> OfflineClient::rpc(const QString &name, const QJsonObject &params) const {
-  if (const auto answer = accessAnswer(name, params)) co_return *answer;
-  if (!online() || !g_remoteRpc) throw BackendError(kOfflineMessage, kOfflineCode);
-  if (g_needsLink && g_needsLink()) throw BackendError(kNeedsLinkMessage, kNeedsLinkCode);
-  const RemoteRpcFn remote = g_remoteRpc;
+namespace {
+// The function lives in this frame: a closure's captures must outlive its call,
+// which may run on after a caller stopped waiting.
+QCoro::Task<QJsonValue> queued(OfflineClient::RemoteRpcFn remote, QString name,
+                               QJsonObject params) {
   co_return co_await remote(name, params);
 }
 
-QCoro::Task<QJsonValue> OfflineClient::rpcWithin(const QString &name, const QJsonObject &params,
-                                                 std::chrono::milliseconds limit) const {
-  // The call and the clock race on one timer: the call, when it ends first,
-  // fires the timer at once. The state outlives a call that ends late.
+QCoro::Task<QJsonValue> direct(QString name, QJsonObject params, std::chrono::milliseconds limit) {
+  BackendClient *client = BackendClient::instance();
+  if (!client) throw BackendNetworkError(OfflineClient::kOfflineMessage);
+  co_return co_await client->rpc(name, params, int(limit.count()));
+}
+
+// The call and the clock race on one timer: the call, when it ends first,
+// fires the timer at once. The state outlives a call that ends late.
+QCoro::Task<QJsonValue> withinLimit(QCoro::Task<QJsonValue> call, std::chrono::milliseconds limit) {
   struct Race {
     QTimer timer;
     std::optional<QJsonValue> value;
@@ -127,13 +133,33 @@ QCoro::Task<QJsonValue> OfflineClient::rpcWithin(const QString &name, const QJso
     }
     if (r->timer.isActive()) r->timer.start(0);
   };
-  QCoro::Task<QJsonValue> call = rpc(name, params);
   runner(race, std::move(call)); // runs on; its end fires the timer
   if (!race->value && !race->error) co_await &race->timer;
   if (race->error) std::rethrow_exception(race->error);
   if (race->value) co_return *race->value;
   race->timer.stop(); // a late end must not count as an answer
-  throw BackendNetworkError(kNoAnswerMessage, true);
+  throw BackendNetworkError(OfflineClient::kNoAnswerMessage, true);
+}
+} // namespace
+
+QCoro::Task<QJsonValue> OfflineClient::call(QString name, QJsonObject params,
+                                            RpcOptions options) const {
+  const bool local = options.road == RpcOptions::Road::Local;
+  if (local)
+    if (const auto answer = accessAnswer(name, params)) co_return *answer;
+  if (options.refuseOffline && (!online() || (local && !g_remoteRpc)))
+    throw BackendError(kOfflineMessage, kOfflineCode);
+  if (options.guarded() && g_needsLink && g_needsLink())
+    throw BackendError(kNeedsLinkMessage, kNeedsLinkCode);
+  if (local && !g_remoteRpc) throw BackendError(kOfflineMessage, kOfflineCode);
+  // No ?: over the tasks: GCC 12 mishandles a class temporary chosen that way in a coroutine.
+  QCoro::Task<QJsonValue> sent = [&] {
+    if (local) return queued(g_remoteRpc, name, params);
+    return direct(name, params, options.limit);
+  }();
+  if (options.limit.count() <= 0) co_return co_await std::move(sent);
+  QCoro::Task<QJsonValue> raced = withinLimit(std::move(sent), options.limit);
+  co_return co_await std::move(raced);
 }
 
 QCoro::Task<QString> OfflineBucket::uploadBinary(const QString &path,

@@ -35,6 +35,43 @@ public:
   OfflineBucket from(const QString &bucket) const { return OfflineBucket(bucket); }
 };
 
+// How one remote procedure is sent. The default is the safe one: it changes
+// data, goes through the local client and waits without a limit.
+struct RpcOptions {
+  enum class Effect { Changes, Reads };
+  enum class Road {
+    // Through the local client: needs the synchroniser's last probe online,
+    // and while the backend session is another user's nothing goes this way,
+    // reads included (they would read another hotel's figures into the
+    // replica's screens).
+    Local,
+    // Straight to the backend client with the signed-in session, tried
+    // whatever the last probe said unless the caller asks for the refusal.
+    Direct,
+  };
+
+  Effect effect = Effect::Changes;
+  Road road = Road::Local;
+  std::chrono::milliseconds limit{0}; // 0: no limit
+  bool refuseOffline = true;
+
+  static RpcOptions reads() { return RpcOptions{Effect::Reads}; }
+  static RpcOptions changes() { return RpcOptions{}; }
+  RpcOptions within(std::chrono::milliseconds ms) const {
+    RpcOptions o = *this;
+    o.limit = ms;
+    return o;
+  }
+  RpcOptions direct() const {
+    RpcOptions o = *this;
+    o.road = Road::Direct;
+    o.refuseOffline = false;
+    return o;
+  }
+  // Whether the re-link guard refuses this call while the session is another user's.
+  bool guarded() const { return effect == Effect::Changes || road == Road::Local; }
+};
+
 // The process-wide local client that services use in place of the backend
 // client: table queries on the local replica, remote procedures, file storage.
 //
@@ -47,16 +84,17 @@ public:
 
   LocalQuery from(const QString &table) const { return LocalQuery(table); }
 
-  // "hotel_role", "hotel_can" and "owns_provider" are answered from the access
-  // cache in meta, online or not. Every other procedure goes to the backend only
-  // while the synchroniser saw it online, and fails at once with "OFFLINE"
-  // otherwise; the backend's answer or error reaches the caller unchanged.
-  QCoro::Task<QJsonValue> rpc(const QString &name, const QJsonObject &params = {}) const;
-  // The same, failing with BackendNetworkError (timedOut) when no answer came
-  // within the limit, so that a hung request cannot hold a screen busy. A late
-  // answer is dropped.
-  QCoro::Task<QJsonValue> rpcWithin(const QString &name, const QJsonObject &params,
-                                    std::chrono::milliseconds limit) const;
+  // Every remote procedure of the program goes through here (see RpcOptions).
+  // On the local road "hotel_role", "hotel_can" and "owns_provider" are
+  // answered from the access cache in meta, online or not; every other
+  // procedure goes to the backend only while the synchroniser saw it online,
+  // and fails at once with "OFFLINE" otherwise. The direct road goes straight
+  // to the backend client. A call that changes data is refused with
+  // "NEEDS_LINK" on either road while the backend session is another user's.
+  // Past the limit it fails with BackendNetworkError (timedOut) so that a hung
+  // request cannot hold a screen busy; a late answer is dropped. The backend's
+  // answer or error reaches the caller unchanged.
+  QCoro::Task<QJsonValue> call(QString name, QJsonObject params, RpcOptions options) const;
 
   OfflineStorage storage() const { return {}; }
 

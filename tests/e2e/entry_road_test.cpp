@@ -82,9 +82,11 @@ protected:
     QLocale::setDefault(locale);
   }
 
-  // Runs the event loop until the condition holds or 10 s have passed.
+  // Runs the event loop until the condition holds or 60 s have passed: the
+  // first pull of the demo hotel is long under the sanitizer on a loaded
+  // machine.
   static bool waitFor(const std::function<bool()> &condition) {
-    for (int i = 0; i < 200 && !condition(); ++i)
+    for (int i = 0; i < 1200 && !condition(); ++i)
       QTest::qWait(50);
     return condition();
   }

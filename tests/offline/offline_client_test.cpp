@@ -3,6 +3,7 @@
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
+#include "support/fake_backend.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,7 +31,7 @@ protected:
   void TearDown() override { OfflineClient::resetForTests(); }
 
   QJsonValue rpc(const QString &name, const QJsonObject &params = {}) {
-    return test::await(OfflineClient::instance().rpc(name, params));
+    return test::await(OfflineClient::instance().call(name, params, RpcOptions::changes()));
   }
 
   test::FreshDb db;
@@ -106,7 +107,7 @@ TEST_F(OfflineClientTest, ProceduresAreRefusedWhileTheSessionIsAnotherUsers) {
   EXPECT_EQ(remoteCalls, QStringList{"hotel_treasury_transfer"});
 }
 
-TEST_F(OfflineClientTest, RpcWithinGivesUpOnAHungCallAndPassesTheRest) {
+TEST_F(OfflineClientTest, ACallWithinALimitGivesUpOnAHungCallAndPassesTheRest) {
   OfflineClient::setOnline([] { return true; });
   OfflineClient::setRemoteRpc([](QString name, QJsonObject) -> QCoro::Task<QJsonValue> {
     if (name == QLatin1String("hangs")) co_await QCoro::sleepFor(std::chrono::milliseconds(400));
@@ -114,8 +115,8 @@ TEST_F(OfflineClientTest, RpcWithinGivesUpOnAHungCallAndPassesTheRest) {
     co_return QJsonValue(name);
   });
   const auto within = [](const QString &name) {
-    return test::await(
-        OfflineClient::instance().rpcWithin(name, {}, std::chrono::milliseconds(50)));
+    return test::await(OfflineClient::instance().call(
+        name, {}, RpcOptions::reads().within(std::chrono::milliseconds(50))));
   };
   EXPECT_EQ(within("answers"), QJsonValue("answers"));
   try {
@@ -135,6 +136,101 @@ TEST_F(OfflineClientTest, RpcWithinGivesUpOnAHungCallAndPassesTheRest) {
   }
   EXPECT_LT(clock.elapsed(), 300);
   QTest::qWait(500); // the hung call ends, and its answer goes nowhere
+}
+
+// The re-link guard on each road: a call that changes data never reaches the
+// backend while its session is another user's; reads keep today's answer (the
+// local road refuses them too, the direct road lets them through).
+class RemoteRoadTest : public OfflineClientTest {
+protected:
+  void SetUp() override {
+    OfflineClientTest::SetUp();
+    backend->rpcHandler = [](const QString &name, const QJsonObject &) { return QJsonValue(name); };
+    BackendClient::setInstance(backend); // owned by the client from here
+    OfflineClient::setOnline([] { return true; });
+    OfflineClient::setNeedsLink([this] { return needsLink; });
+  }
+  void TearDown() override {
+    BackendClient::setInstance(nullptr);
+    OfflineClientTest::TearDown();
+  }
+
+  // The code of the refusal, or the empty text when the call was answered.
+  QString refusal(const RpcOptions &options) {
+    try {
+      test::await(OfflineClient::instance().call("hotel_treasury_transfer", {}, options));
+      return {};
+    } catch (const BackendError &e) {
+      if (e.code == OfflineClient::kNeedsLinkCode) {
+        EXPECT_EQ(e.message, OfflineClient::kNeedsLinkMessage);
+      }
+      return e.code;
+    }
+  }
+  int reached() const { return int(remoteCalls.size()) + int(backend->calls().size()); }
+
+  test::FakeBackend *backend = new test::FakeBackend;
+  bool needsLink = true;
+};
+
+TEST_F(RemoteRoadTest, ReLinkGuardByRoadAndEffect) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char *name;
+    RpcOptions options;
+    bool refused;
+  } cases[] = {
+      {"queued change", RpcOptions::changes(), true},
+      {"queued change within a limit", RpcOptions::changes().within(milliseconds(500)), true},
+      {"direct change", RpcOptions::changes().direct(), true},
+      {"direct change within a limit", RpcOptions::changes().direct().within(milliseconds(500)),
+       true},
+      {"default options", RpcOptions{}, true},
+      {"queued read", RpcOptions::reads(), true},
+      {"direct read", RpcOptions::reads().direct(), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = reached();
+    needsLink = true;
+    EXPECT_EQ(refusal(c.options), c.refused ? OfflineClient::kNeedsLinkCode : QString());
+    EXPECT_EQ(reached() - before, c.refused ? 0 : 1);
+    needsLink = false;
+    EXPECT_EQ(refusal(c.options), QString());
+    EXPECT_EQ(reached() - before, c.refused ? 1 : 2);
+  }
+}
+
+TEST_F(RemoteRoadTest, OfflineRefusalOnTheDirectRoadOnlyWhenAsked) {
+  needsLink = false;
+  OfflineClient::setOnline([] { return false; });
+  EXPECT_EQ(refusal(RpcOptions::changes()), OfflineClient::kOfflineCode);
+  EXPECT_EQ(refusal(RpcOptions::changes().direct()), QString());
+  RpcOptions asked = RpcOptions::changes().direct();
+  asked.refuseOffline = true;
+  EXPECT_EQ(refusal(asked), OfflineClient::kOfflineCode);
+  EXPECT_EQ(backend->callNames(), QStringList{"hotel_treasury_transfer"});
+}
+
+TEST_F(RemoteRoadTest, TheLimitFiresOnTheDirectRoad) {
+  needsLink = false;
+  backend->delayMs = 400;
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    test::await(OfflineClient::instance().call(
+        "hotel_activity_list", {},
+        RpcOptions::reads().direct().within(std::chrono::milliseconds(50))));
+    ADD_FAILURE() << "no error";
+  } catch (const BackendNetworkError &e) {
+    EXPECT_TRUE(e.timedOut);
+    EXPECT_EQ(e.message, OfflineClient::kNoAnswerMessage);
+  }
+  EXPECT_LT(clock.elapsed(), 300);
+  // The backend is told the same limit for its own request.
+  ASSERT_EQ(backend->log.size(), 1);
+  EXPECT_EQ(backend->log.first().timeoutMs, 50);
+  QTest::qWait(500);
 }
 
 TEST_F(OfflineClientTest, UploadWritesTheFileThenQueuesIt) {

@@ -323,8 +323,9 @@ TEST_F(SyncFaults, KilledInABurstOfWrites) {
   child.start(QCoreApplication::applicationFilePath(),
               {"--gtest_filter=SyncFaultsChild.BurstOfWrites"});
   ASSERT_TRUE(child.waitForStarted());
-  // Let it push for a while, then kill it in the middle of the burst.
-  for (int i = 0; i < 200 && standin->rows(kTable).size() < 100; ++i)
+  // Let it push for a while, then kill it in the middle of the burst. A
+  // loaded machine can take many seconds to start the child.
+  for (int i = 0; i < 1200 && standin->rows(kTable).size() < 100; ++i)
     pause(50);
   ASSERT_GE(standin->rows(kTable).size(), 1);
   ::kill(pid_t(child.processId()), SIGKILL);

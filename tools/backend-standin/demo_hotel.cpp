@@ -147,6 +147,7 @@ private:
   void operations();
   void notifications();
   void treasuries();
+  void custody();
 
   DemoHotelPlan s_;
   Rng rng_;
@@ -156,6 +157,7 @@ private:
   QList<Room> rooms_;
   QStringList desk_; // ids of the staff who take money at the desk
   QString accountantId_, managerId_;
+  QMap<QString, QString> treasuryIds_; // "rec", "adm", "bnk", "cus"
   QStringList agencyIds_, categoryIds_;
   QList<std::pair<QString, double>> categories_;
   QStringList customerIds_;
@@ -179,6 +181,7 @@ DemoHotel Generator::run() {
   operations();
   notifications();
   treasuries(); // last: the rows before it stay as they were for a seed
+  custody();
   return out_;
 }
 
@@ -903,7 +906,8 @@ void Generator::notifications() {
 
 void Generator::treasuries() {
   // Cash boxes and the bank account live on the backend only: a row per
-  // treasury with its opening balance, and its movements since.
+  // treasury with its opening balance, its movements since, and the transfers
+  // and counts those movements came from.
   struct T {
     const char *key, *name, *kind, *code, *color, *owner;
     double opening;
@@ -913,11 +917,13 @@ void Generator::treasuries() {
       {"adm", "الخزينة الرئيسية", "admin", "1011", "#C8962E", "الإدارة", 12000},
       {"bnk", "حساب مصرف الجمهورية", "bank", "1020", "#16A34A", nullptr, 45000},
       {"cus", "درج مطعم الواحة", "custom", "1013", "#F97316", "مشرف المطعم", 300}};
-  QMap<QString, QString> ids;
+  QMap<QString, QString> &ids = treasuryIds_;
+  QMap<QString, double> balance;
   int sort = 0;
   for (const T &t : list) {
     const QString id = rng_.uuid();
     ids.insert(QLatin1String(t.key), id);
+    balance.insert(QLatin1String(t.key), t.opening);
     QJsonObject row{{"id", id},
                     {"name", QString::fromUtf8(t.name)},
                     {"kind", t.kind},
@@ -941,6 +947,7 @@ void Generator::treasuries() {
   }
   const auto move = [&](const char *key, const QDate &day, int minutes, const QString &desc,
                         double in, double out, bool transfer) {
+    balance[QLatin1String(key)] += in - out;
     add(QStringLiteral("hotel_treasury_moves"), {{"treasury_id", ids.value(QLatin1String(key))},
                                                  {"date", day.toString(Qt::ISODate)},
                                                  {"at", at(day, minutes)},
@@ -949,6 +956,45 @@ void Generator::treasuries() {
                                                  {"credit", out},
                                                  {"is_transfer", transfer}});
   };
+  const auto transfer = [&](const char *from, const char *to, double amount, const QDate &day,
+                            int minutes, const char *status, const QString &by, const QString &resp,
+                            const QString &note) {
+    const bool pending = QLatin1String(status) == QLatin1String("pending");
+    add(QStringLiteral("hotel_treasury_transfers"),
+        {{"from_id", ids.value(QLatin1String(from))},
+         {"to_id", ids.value(QLatin1String(to))},
+         {"amount", amount},
+         {"fee", 0},
+         {"method", "cash"},
+         {"ref", QJsonValue()},
+         {"note", note},
+         {"status", status},
+         {"date", day.toString(Qt::ISODate)},
+         {"created_at", at(day, minutes)},
+         {"created_by", by},
+         {"responded_at", pending ? QJsonValue() : QJsonValue(at(day, minutes + 5))},
+         {"responded_by", pending ? QJsonValue() : QJsonValue(resp)}});
+  };
+  const auto count = [&](const char *key, const QDate &day, int minutes, double diff,
+                         const QString &by, const char *kind) {
+    const double system = balance.value(QLatin1String(key));
+    add(QStringLiteral("hotel_treasury_counts"), {{"treasury_id", ids.value(QLatin1String(key))},
+                                                  {"kind", kind},
+                                                  {"system", system},
+                                                  {"counted", system + diff},
+                                                  {"diff", diff},
+                                                  {"note", QJsonValue()},
+                                                  {"date", day.toString(Qt::ISODate)},
+                                                  {"created_at", at(day, minutes)},
+                                                  {"created_by", by}});
+    if (diff < 0) move(key, day, minutes, u"عجز في الجرد"_s, 0, -diff, false);
+    if (diff > 0) move(key, day, minutes, u"زيادة في الجرد"_s, diff, 0, false);
+  };
+  QString outletUser = s_.ownerId;
+  for (const DemoStaff &st : std::as_const(out_.staff))
+    if (st.role == QLatin1String("outlet")) outletUser = st.id;
+  const QString manager = managerId_.isEmpty() ? s_.ownerId : managerId_;
+  const QString accountant = accountantId_.isEmpty() ? s_.ownerId : accountantId_;
   double drawer = 300; // the restaurant drawer's cash since its last hand-over
   for (int d = -34; d <= 0; ++d) {
     const QDate day = today_.addDays(d);
@@ -957,12 +1003,20 @@ void Generator::treasuries() {
     const double sales = rng_.between(3, 12) * 25;
     move("cus", day, 780, u"مبيعات المطعم نقدًا"_s, sales, 0, false);
     drawer += sales;
-    if (d % 3 == 0 && d < 0) {
+    if (d % 3 == 0 && d < 0) { // the desk sends its cash up; the manager accepts it
       const double up = rng_.between(8, 20) * 50;
+      const QString clerk = desk_.value((-d) % std::max<int>(1, int(desk_.size())), s_.ownerId);
+      transfer("rec", "adm", up, day, 1260, "accepted", clerk, manager, u"توريد الوردية"_s);
       move("rec", day, 1260, u"توريد للخزينة الرئيسية"_s, 0, up, true);
       move("adm", day, 1265, u"توريد من خزينة الاستقبال"_s, up, 0, true);
     }
+    if (d % 7 == 0 && d < 0) { // the night count of the reception drawer
+      const double diffs[] = {0, -10, 0, 5, -25};
+      count("rec", day, 1320, diffs[rng_.below(5)], desk_.value(0, s_.ownerId), "count");
+    }
     if (d % 5 == 0 && d < 0) { // the drawer is handed over to the main safe
+      count("cus", day, 1375, 0, outletUser, "handover");
+      transfer("cus", "adm", drawer, day, 1380, "direct", outletUser, outletUser, u"تسليم الدرج"_s);
       move("cus", day, 1380, u"تسليم الدرج إلى الخزينة الرئيسية"_s, 0, drawer, true);
       move("adm", day, 1385, u"تسليم درج مطعم الواحة"_s, drawer, 0, true);
       drawer = 0;
@@ -973,23 +1027,96 @@ void Generator::treasuries() {
            false);
     }
     if (d % 10 == 0 && d < 0) {
+      transfer("adm", "bnk", 3000, day, 840, "direct", accountant, accountant,
+               u"إيداع نقدية الفندق"_s);
       move("adm", day, 840, u"إيداع في حساب المصرف"_s, 0, 3000, true);
       move("bnk", day, 845, u"إيداع من الخزينة الرئيسية"_s, 3000, 0, true);
     }
+    if (d == -14) count("adm", day, 1400, 0, accountant, "count");
   }
   move("bnk", today_.addDays(-20), 900, u"رواتب الشهر"_s, 0, 9500, false);
   move("cus", today_, 540, u"تسليم وردية المساء (بانتظار القبول)"_s, 0, 450, true);
   // One hand-over waiting for the main safe's acceptance.
-  add(QStringLiteral("hotel_treasury_transfers"), {{"from_id", ids.value(u"cus"_s)},
-                                                   {"to_id", ids.value(u"adm"_s)},
-                                                   {"amount", 450},
-                                                   {"fee", 0},
-                                                   {"method", "cash"},
-                                                   {"ref", QJsonValue()},
-                                                   {"note", "تسليم وردية المساء"},
-                                                   {"status", "pending"},
-                                                   {"created_at", at(today_, 540)},
-                                                   {"created_by", s_.ownerId}});
+  transfer("cus", "adm", 450, today_, 540, "pending", s_.ownerId, {}, u"تسليم وردية المساء"_s);
+  // The restaurant's supervisor works on the restaurant drawer.
+  add(QStringLiteral("hotel_treasury_staff"),
+      {{"employee_id", outletUser}, {"treasury_id", ids.value(u"cus"_s)}, {"level", 1}});
+}
+
+void Generator::custody() {
+  // One cash advance out, items with staff (one still to acknowledge), items
+  // in the store and one item returned.
+  QString housekeeper = s_.ownerId, housekeeperName;
+  for (const DemoStaff &st : std::as_const(out_.staff))
+    if (st.role == QLatin1String("housekeeping")) {
+      housekeeper = st.id;
+      housekeeperName = st.fullName;
+    }
+  const QDate issued = today_.addDays(-3);
+  add(QStringLiteral("hotel_custody_advances"), {{"employee_id", housekeeper},
+                                                 {"treasury_id", treasuryIds_.value(u"adm"_s)},
+                                                 {"purpose", "شراء مستلزمات التنظيف"},
+                                                 {"status", "open"},
+                                                 {"amount", 600},
+                                                 {"held", 600},
+                                                 {"spent", 0},
+                                                 {"shortage", 0},
+                                                 {"surplus", 0},
+                                                 {"issued_at", at(issued, 610)},
+                                                 {"issued_by", s_.ownerId},
+                                                 {"settled_at", QJsonValue()}});
+  add(QStringLiteral("hotel_treasury_moves"),
+      {{"treasury_id", treasuryIds_.value(u"adm"_s)},
+       {"date", issued.toString(Qt::ISODate)},
+       {"at", at(issued, 610)},
+       {"desc", u"عهدة مالية: "_s + housekeeperName + u" — شراء مستلزمات التنظيف"_s},
+       {"debit", 0},
+       {"credit", 600},
+       {"is_transfer", false}});
+
+  struct Item {
+    const char *name, *category, *serial, *barcode, *cond;
+  };
+  const QList<Item> items = {{"جوال الاستقبال", "جوال", "356789104455201", "VEL-0001", "used"},
+                             {"مفتاح الخزينة الرئيسية", "مفتاح", "", "VEL-0002", "new"},
+                             {"مثقاب كهربائي", "معدات صيانة", "GSB13-8841", "VEL-0003", "used"},
+                             {"جهاز لاسلكي", "اتصالات", "", "VEL-0004", "damaged"}};
+  QStringList itemIds;
+  for (const Item &it : items) {
+    const QString id = rng_.uuid();
+    itemIds << id;
+    add(QStringLiteral("hotel_assets"), {{"id", id},
+                                         {"name", QString::fromUtf8(it.name)},
+                                         {"category", QString::fromUtf8(it.category)},
+                                         {"serial", it.serial},
+                                         {"barcode", it.barcode},
+                                         {"note", ""},
+                                         {"cond", it.cond},
+                                         {"status", itemIds.size() <= 2 ? "assigned" : "store"},
+                                         {"created_at", at(today_.addDays(-60), 600)}});
+  }
+  const auto handover = [&](int item, const QString &to, const char *purpose, const char *cond,
+                            int daysAgo, bool acknowledged) {
+    const QDate day = today_.addDays(-daysAgo);
+    return QJsonObject{{"asset_id", itemIds.at(item)},
+                       {"employee_id", to},
+                       {"purpose", purpose},
+                       {"cond_out", cond},
+                       {"assigned_at", at(day, 620)},
+                       {"assigned_by", s_.ownerId},
+                       {"ack_at", acknowledged ? QJsonValue(at(day, 640)) : QJsonValue()},
+                       {"ack_kind", acknowledged ? QJsonValue("self") : QJsonValue()}};
+  };
+  add(QStringLiteral("hotel_asset_assignments"),
+      handover(0, desk_.value(0, s_.ownerId), "هاتف الحجوزات", "used", 20, true));
+  add(QStringLiteral("hotel_asset_assignments"),
+      handover(1, accountantId_.isEmpty() ? s_.ownerId : accountantId_, "", "new", 0, false));
+  QJsonObject returned = handover(2, housekeeper, "صيانة الغرف", "new", 30, true);
+  returned.insert("returned_at", at(today_.addDays(-10), 900));
+  returned.insert("cond_in", "used");
+  returned.insert("note", "سليم مع آثار استعمال");
+  returned.insert("received_by", s_.ownerId);
+  add(QStringLiteral("hotel_asset_assignments"), returned);
 }
 
 } // namespace

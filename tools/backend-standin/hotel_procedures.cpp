@@ -2,7 +2,10 @@
 
 #include "demo_hotel.h"
 #include "rest_engine.h"
+#include "standin_caller.h"
+#include "standin_custody.h"
 #include "standin_store.h"
+#include "standin_treasury.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -79,17 +82,6 @@ private:
   QJsonValue activitySummary();
   QJsonValue activityList();
   std::optional<QJsonObject> openShift(const QString &pid, const QString &uid) const;
-  // Treasuries: what the caller may see of them, read from the seeded rows.
-  struct TreasuryView {
-    QJsonObject row;
-    bool canWrite = false;
-    int level = 0;
-  };
-  QList<TreasuryView> visibleTreasuries(const Member &m) const;
-  double treasuryBalance(const QString &tid, const QString &before = {}) const;
-  QJsonValue treasurySummary();
-  QJsonValue treasuryLedger();
-  QJsonValue treasuryReport();
 
   Store &store_;
   QJsonObject p_;
@@ -98,19 +90,9 @@ private:
 };
 
 std::optional<Member> Procedures::memberOf(const QString &pid) const {
-  if (uid_.isEmpty() || pid.isEmpty()) return std::nullopt;
-  for (const QJsonObject &r : store_.rows(QStringLiteral("providers")))
-    if (str(r, "id") == pid && str(r, "account_id") == uid_)
-      return Member{pid, true, QStringLiteral("owner"), str(r, "name")};
-  std::optional<Member> m;
-  for (const QJsonObject &r : store_.rows(QStringLiteral("provider_employees")))
-    if (str(r, "id") == uid_ && str(r, "provider_id") == pid &&
-        r.value(QLatin1String("is_active")) != QJsonValue(false))
-      m = Member{pid, false, {}, str(r, "full_name")};
+  const auto m = hotelMember(store_, uid_, pid);
   if (!m) return std::nullopt;
-  for (const QJsonObject &r : store_.rows(QStringLiteral("hotel_staff_roles")))
-    if (str(r, "provider_id") == pid && str(r, "employee_id") == uid_) m->role = str(r, "role");
-  return m;
+  return Member{m->pid, m->owner, m->role, m->name};
 }
 
 Member Procedures::member() const {
@@ -628,171 +610,9 @@ QJsonValue Procedures::activityList() {
   return out;
 }
 
-// --- treasuries (read only: the seeded rows)
-
-QList<Procedures::TreasuryView> Procedures::visibleTreasuries(const Member &m) const {
-  const bool all =
-      m.owner || m.role == QLatin1String("manager") || m.role == QLatin1String("accountant");
-  QList<TreasuryView> out;
-  for (const QJsonObject &t : hotelRows(QStringLiteral("hotel_treasuries"), m.pid)) {
-    if (all)
-      out.append({t, true, 2});
-    else if (m.role == QLatin1String("reception") && str(t, "kind") == QLatin1String("reception"))
-      out.append({t, true, 1});
-  }
-  std::sort(out.begin(), out.end(), [](const TreasuryView &a, const TreasuryView &b) {
-    return a.row.value(QLatin1String("sort")).toInt() < b.row.value(QLatin1String("sort")).toInt();
-  });
-  return out;
-}
-
-// The opening balance and every movement dated before `before` (all when empty).
-double Procedures::treasuryBalance(const QString &tid, const QString &before) const {
-  double sum = 0;
-  for (const QJsonObject &t : store_.rows(QStringLiteral("hotel_treasuries")))
-    if (str(t, "id") == tid) sum += t.value(QLatin1String("opening")).toDouble();
-  for (const QJsonObject &mv : store_.rows(QStringLiteral("hotel_treasury_moves")))
-    if (str(mv, "treasury_id") == tid && (before.isEmpty() || str(mv, "date") < before))
-      sum += mv.value(QLatin1String("debit")).toDouble() -
-             mv.value(QLatin1String("credit")).toDouble();
-  return sum;
-}
-
-QJsonValue Procedures::treasurySummary() {
-  const Member m = member();
-  const QList<QJsonObject> rows = hotelRows(QStringLiteral("hotel_treasuries"), m.pid);
-  const QList<TreasuryView> seen = visibleTreasuries(m);
-  QHash<QString, QString> names;
-  for (const QJsonObject &t : rows)
-    names.insert(str(t, "id"), str(t, "name"));
-  QJsonArray treasuries, dests, pending;
-  QSet<QString> mine;
-  for (const TreasuryView &v : seen) {
-    QJsonObject t = v.row;
-    const QString id = str(t, "id");
-    mine.insert(id);
-    t.remove(QStringLiteral("provider_id"));
-    t.remove(QStringLiteral("opening"));
-    t.insert(QStringLiteral("balance"), treasuryBalance(id));
-    t.insert(QStringLiteral("can_write"), v.canWrite);
-    t.insert(QStringLiteral("level"), v.level);
-    treasuries.append(t);
-  }
-  for (const QJsonObject &t : rows)
-    if (t.value(QLatin1String("active")) != QJsonValue(false))
-      dests.append(QJsonObject{{"id", t.value(QLatin1String("id"))},
-                               {"name", t.value(QLatin1String("name"))},
-                               {"kind", t.value(QLatin1String("kind"))},
-                               {"color", t.value(QLatin1String("color"))}});
-  double transit = 0;
-  const bool manages = m.owner || m.role == QLatin1String("manager");
-  for (const QJsonObject &tr : hotelRows(QStringLiteral("hotel_treasury_transfers"), m.pid)) {
-    if (str(tr, "status") != QLatin1String("pending")) continue;
-    transit += tr.value(QLatin1String("amount")).toDouble();
-    const QString from = str(tr, "from_id"), to = str(tr, "to_id");
-    if (!mine.contains(from) && !mine.contains(to)) continue;
-    pending.append(QJsonObject{{"id", tr.value(QLatin1String("id"))},
-                               {"from", names.value(from)},
-                               {"to", names.value(to)},
-                               {"from_id", from},
-                               {"to_id", to},
-                               {"note", tr.value(QLatin1String("note"))},
-                               {"ref", tr.value(QLatin1String("ref"))},
-                               {"method", tr.value(QLatin1String("method"))},
-                               {"amount", tr.value(QLatin1String("amount"))},
-                               {"fee", tr.value(QLatin1String("fee"))},
-                               {"created_at", tr.value(QLatin1String("created_at"))},
-                               {"can_respond", mine.contains(to) && manages},
-                               {"mine", str(tr, "created_by") == uid_}});
-  }
-  const bool enabled = !rows.isEmpty();
-  bool accounting = enabled;
-  for (const QJsonObject &r : hotelRows(QStringLiteral("hotel_system_settings"), m.pid))
-    accounting = accounting || !str(r, "accounting_start").isEmpty();
-  return QJsonObject{
-      {"accounting", accounting}, {"enabled", enabled},
-      {"is_manager", manages},    {"can_bank", manages || m.role == QLatin1String("accountant")},
-      {"treasuries", treasuries}, {"pending", pending},
-      {"transit", transit},       {"dests", dests}};
-}
-
-QJsonValue Procedures::treasuryLedger() {
-  const Member m = member();
-  const QString tid = p_.value(QLatin1String("p_tid")).toString();
-  bool seen = false;
-  for (const TreasuryView &v : visibleTreasuries(m))
-    seen = seen || str(v.row, "id") == tid;
-  if (!seen)
-    refuse(QStringLiteral("لا تملك صلاحية على هذه الخزينة."), QStringLiteral("P0001"), 400);
-  const QString from = p_.value(QLatin1String("p_from")).toString();
-  const QString to = p_.value(QLatin1String("p_to")).toString();
-  QList<QJsonObject> moves;
-  for (const QJsonObject &mv : hotelRows(QStringLiteral("hotel_treasury_moves"), m.pid))
-    if (str(mv, "treasury_id") == tid && str(mv, "date") >= from && str(mv, "date") <= to)
-      moves.append(mv);
-  std::sort(moves.begin(), moves.end(),
-            [](const QJsonObject &a, const QJsonObject &b) { return str(a, "at") < str(b, "at"); });
-  const double opening = treasuryBalance(tid, from);
-  double closing = opening;
-  QJsonArray rows;
-  for (const QJsonObject &mv : moves) {
-    closing +=
-        mv.value(QLatin1String("debit")).toDouble() - mv.value(QLatin1String("credit")).toDouble();
-    rows.append(QJsonObject{{"date", mv.value(QLatin1String("date"))},
-                            {"desc", mv.value(QLatin1String("desc"))},
-                            {"debit", mv.value(QLatin1String("debit"))},
-                            {"credit", mv.value(QLatin1String("credit"))},
-                            {"is_transfer", mv.value(QLatin1String("is_transfer"))},
-                            {"ref", QJsonValue()}});
-  }
-  return QJsonObject{{"opening", opening}, {"closing", closing}, {"rows", rows}};
-}
-
-QJsonValue Procedures::treasuryReport() {
-  const Member m = member();
-  const QString from = p_.value(QLatin1String("p_from")).toString();
-  const QString to = p_.value(QLatin1String("p_to")).toString();
-  QJsonArray list;
-  for (const TreasuryView &v : visibleTreasuries(m)) {
-    const QString id = str(v.row, "id");
-    double figures[4] = {0, 0, 0, 0}; // in_ext, out_ext, tr_in, tr_out
-    for (const QJsonObject &mv : hotelRows(QStringLiteral("hotel_treasury_moves"), m.pid)) {
-      if (str(mv, "treasury_id") != id || str(mv, "date") < from || str(mv, "date") > to) continue;
-      const int base = mv.value(QLatin1String("is_transfer")).toBool() ? 2 : 0;
-      figures[base] += mv.value(QLatin1String("debit")).toDouble();
-      figures[base + 1] += mv.value(QLatin1String("credit")).toDouble();
-    }
-    const double opening = treasuryBalance(id, from);
-    list.append(
-        QJsonObject{{"id", id},
-                    {"kind", v.row.value(QLatin1String("kind"))},
-                    {"name", v.row.value(QLatin1String("name"))},
-                    {"opening", opening},
-                    {"in_ext", figures[0]},
-                    {"out_ext", figures[1]},
-                    {"tr_in", figures[2]},
-                    {"tr_out", figures[3]},
-                    {"closing", opening + figures[0] - figures[1] + figures[2] - figures[3]}});
-  }
-  return QJsonObject{{"treasuries", list}, {"transfers", QJsonArray{}}, {"counts", QJsonArray{}}};
-}
-
 std::optional<QJsonValue> Procedures::call(const QString &name) {
   static const QHash<QString, std::function<QJsonValue(Procedures &)>> table = {
       {"hotel_desk_status", &Procedures::deskStatus},
-      {"hotel_treasury_summary", &Procedures::treasurySummary},
-      {"hotel_treasury_ledger", &Procedures::treasuryLedger},
-      {"hotel_treasury_report", &Procedures::treasuryReport},
-      // The demo keeps no custody: both registers read empty.
-      {"hotel_custody_list",
-       [](Procedures &) {
-         return QJsonObject{
-             {"custodies", QJsonArray{}}, {"grantors", QJsonArray{}}, {"employees", QJsonArray{}}};
-       }},
-      {"hotel_asset_list",
-       [](Procedures &) {
-         return QJsonObject{{"assets", QJsonArray{}}, {"history", QJsonArray{}}};
-       }},
       {"hotel_outlet_list", &Procedures::outletList},
       {"hotel_notif_list", &Procedures::notifList},
       {"hotel_notif_mark", &Procedures::notifMark},
@@ -833,12 +653,6 @@ std::optional<QJsonValue> Procedures::call(const QString &name) {
        }},
   };
   const auto it = table.find(name);
-  // The treasuries' writes are not carried out: the demo's money stays as seeded.
-  if (it == table.end() && (name.startsWith(QLatin1String("hotel_treasury_")) ||
-                            name == QLatin1String("hotel_drawer_handover"))) {
-    member();
-    refuse(QStringLiteral("الخادم التجريبي لا ينفّذ عمليات الخزائن."), QStringLiteral("P0001"), 400);
-  }
   if (it == table.end()) return std::nullopt;
   return it.value()(*this);
 }
@@ -848,6 +662,8 @@ std::optional<QJsonValue> Procedures::call(const QString &name) {
 std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
                                          const QJsonObject &params, const QString &uid,
                                          const QDateTime &now) {
+  if (auto answer = treasuryProcedure(store, name, params, uid, now)) return answer;
+  if (auto answer = custodyProcedure(store, name, params, uid, now)) return answer;
   return Procedures(store, params, uid, now).call(name);
 }
 

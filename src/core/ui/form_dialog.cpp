@@ -67,7 +67,7 @@ FormDialog::FormDialog(const QString &title, QWidget *parent, int bodyWidth) : Q
   HsStyle::sheet(this, HsStyle::withPalette(QString::fromUtf8(kCss)));
 }
 
-void FormDialog::setButtons(const QString &cancel, const QString &confirm) {
+void FormDialog::setButtons(const QString &cancel, const QString &confirm, bool danger) {
   QList<QWidget *> row;
   if (!cancel.isEmpty()) {
     auto *c = HsStyle::button(cancel, HsStyle::Button::Text, this);
@@ -75,10 +75,14 @@ void FormDialog::setButtons(const QString &cancel, const QString &confirm) {
     connect(c, &QPushButton::clicked, this, &QDialog::reject);
     row << c;
   }
-  confirm_ = new QPushButton(confirm, this);
+  if (danger) {
+    confirm_ = HsStyle::button(confirm, HsStyle::Button::Danger, this);
+  } else {
+    confirm_ = new QPushButton(confirm, this);
+    HsC::primaryBtn().applyTo(confirm_);
+  }
   confirm_->setObjectName(QStringLiteral("confirm"));
   confirm_->setDefault(true);
-  HsC::primaryBtn().applyTo(confirm_);
   connect(confirm_, &QPushButton::clicked, this, [this] { this->confirm(); });
   row << confirm_;
   buttons_->addLayout(actionRow(row, RowAlign::End));

@@ -25,8 +25,8 @@ public:
   FormDialog(const QString &title, QWidget *parent, int bodyWidth = 0);
 
   // The dismissing button ("cancel"; none when its text is empty) and the
-  // confirming one ("confirm").
-  void setButtons(const QString &cancel, const QString &confirm);
+  // confirming one ("confirm"), red when what it confirms cannot be undone.
+  void setButtons(const QString &cancel, const QString &confirm, bool danger = false);
   QPushButton *confirmButton() const { return confirm_; }
   // Asked when the confirming button is pressed: a sentence keeps the dialog
   // open and shows it; the empty text lets it close.

@@ -1,6 +1,9 @@
 #include "features/account/hotel_owner_profile_service.h"
 
 #include "offline/desktop_auth.h"
+#include "offline/failure_text.h"
+#include "offline/offline_client.h"
+#include "offline/reply.h"
 #include "platform/backend/backend_client.h"
 
 #include <QDateTime>
@@ -15,9 +18,16 @@ BackendClient &backend() {
   return *c;
 }
 
+// The owner's account lives on the backend only: its procedures go straight there.
+QCoro::Task<QJsonValue> reading(QString name, QJsonObject params) {
+  co_return co_await OfflineClient::instance().call(name, params, RpcOptions::reads().direct());
+}
+QCoro::Task<QJsonValue> changing(QString name, QJsonObject params) {
+  co_return co_await OfflineClient::instance().call(name, params, RpcOptions::changes().direct());
+}
+
 QString textOf(const QJsonObject &o, const char *key) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  return v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble()) : QString();
+  return reply::shortText(o.value(QLatin1String(key)));
 }
 
 QJsonObject pidParams(const QString &pid) {
@@ -55,7 +65,7 @@ QCoro::Task<std::optional<OwnerProfile>> HotelOwnerProfileService::profile(QStri
   const QJsonObject params = pidParams(pid);
   QJsonValue profile;
   try {
-    profile = co_await backend().rpc(QStringLiteral("hotel_owner_profile_get"), params);
+    profile = co_await reading(QStringLiteral("hotel_owner_profile_get"), params);
   } catch (const std::exception &) {
     co_return std::nullopt;
   }
@@ -67,7 +77,7 @@ QCoro::Task<std::optional<OwnerProfile>> HotelOwnerProfileService::profile(QStri
 QCoro::Task<std::optional<QString>> HotelOwnerProfileService::username(QString pid) {
   const QJsonObject params = pidParams(pid);
   try {
-    const QJsonValue name = co_await backend().rpc(QStringLiteral("vel_username_get"), params);
+    const QJsonValue name = co_await reading(QStringLiteral("vel_username_get"), params);
     QString shown;
     if (name.isString()) shown = name.toString();
     co_return shown;
@@ -80,7 +90,7 @@ QCoro::Task<std::optional<QList<OwnerLogin>>> HotelOwnerProfileService::loginLog
   const QJsonObject params = pidParams(pid);
   QJsonValue log;
   try {
-    log = co_await backend().rpc(QStringLiteral("vel_login_log_list"), params);
+    log = co_await reading(QStringLiteral("vel_login_log_list"), params);
   } catch (const std::exception &) {
     co_return std::nullopt;
   }
@@ -111,7 +121,7 @@ QCoro::Task<void> HotelOwnerProfileService::savePersonal(QString pid, QString na
   params.insert(QStringLiteral("p_name"), name.trimmed());
   params.insert(QStringLiteral("p_contact_phone"), contactPhone.trimmed());
   params.insert(QStringLiteral("p_contact_email"), contactEmail.trimmed());
-  co_await backend().rpc(QStringLiteral("hotel_owner_profile_save"), params);
+  co_await changing(QStringLiteral("hotel_owner_profile_save"), params);
 }
 
 QCoro::Task<void> HotelOwnerProfileService::changePassword(OwnerProfile profile, QString current,
@@ -191,13 +201,9 @@ QCoro::Task<QString> HotelOwnerProfileService::saveUsername(QString pid, QString
   try {
     QJsonObject params = pidParams(pid);
     params.insert(QStringLiteral("p_username"), username);
-    co_await backend().rpc(QStringLiteral("vel_username_set"), params);
-  } catch (const BackendNetworkError &) {
-    failure = QStringLiteral("تعذّر الحفظ");
-  } catch (const BackendError &e) {
-    failure = e.message;
+    co_await changing(QStringLiteral("vel_username_set"), params);
   } catch (...) {
-    failure = QStringLiteral("تعذّر الحفظ");
+    failure = failureText(std::current_exception(), QStringLiteral("تعذّر الحفظ"));
   }
   if (failure.isEmpty())
     if (BackendClient *c = BackendClient::instance(); c && !c->currentUserId().isEmpty())
@@ -206,15 +212,17 @@ QCoro::Task<QString> HotelOwnerProfileService::saveUsername(QString pid, QString
 }
 
 QString HotelOwnerProfileService::failureText(std::exception_ptr error, const QString &fallback) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const OwnerProfileRefusal &r) {
-    return r.text;
-  } catch (const BackendNetworkError &) {
-    return fallback;
-  } catch (const BackendError &e) {
-    return e.message.isEmpty() ? fallback : e.message;
-  } catch (...) {
-    return fallback;
-  }
+  FailureText f;
+  f.own = [](std::exception_ptr e) -> std::optional<QString> {
+    try {
+      std::rethrow_exception(e);
+    } catch (const OwnerProfileRefusal &r) {
+      return r.text;
+    } catch (...) {
+    }
+    return std::nullopt;
+  };
+  f.network = f.other = fallback;
+  f.blank = f.unknown = fallback;
+  return f(error);
 }

@@ -10,6 +10,7 @@
 #include "features/hotel_common/hotel_labels.h"
 #include "features/hotel_common/hotel_logo.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -426,9 +427,8 @@ QWidget *HotelProfileSettings::numCard() {
           {{"دنانير فقط", "Whole units", "0"},
            {"قروش — خانتان (القرش = 10 دراهم)", "Cents — 2 places", "2"},
            {"دراهم — ثلاث خانات (الدينار = 1000 درهم)", "Mills — 3 places", "3"}});
-  const QString sym = HotelProfile::currencySymbol();
-  auto *example = ltrLabel(tr2("مثال", "Example") + u":  "_s + fmtMillis(1234567) + u' ' + sym +
-                           u"     ·     "_s + fmtMillis(1010000) + u' ' + sym);
+  auto *example = ltrLabel(tr2("مثال", "Example") + u":  "_s + Money(1234567).screenSymbol() +
+                           u"     ·     "_s + Money(1010000).screenSymbol());
   example->setObjectName(QStringLiteral("example"));
   c->layout()->addWidget(example);
   return c;

@@ -1,7 +1,9 @@
 #include "features/accounting/books_extra.h"
 
 #include "features/hotel_common/hs_format.h"
+#include "offline/failure_text.h"
 #include "offline/offline_client.h"
+#include "offline/reply.h"
 #include "platform/backend/backend_error.h"
 
 #include <QJsonArray>
@@ -11,10 +13,6 @@
 #include <cmath>
 
 namespace {
-
-QJsonValue orNull(const std::optional<QString> &text) {
-  return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
 
 QString isoDate(const QDate &date) {
   return date.toString(Qt::ISODate);
@@ -74,26 +72,20 @@ QString trimLine(const QString &line) {
 // --- Reading replies ---
 
 QCoro::Task<Row> BooksExtra::map(QString name, QJsonObject params) {
-  const QJsonValue reply = co_await OfflineClient::instance().rpc(name, params);
-  if (!reply.isObject()) throw FormatError(QStringLiteral("%1: not a map").arg(name));
-  co_return reply.toObject();
+  const QJsonValue answer =
+      co_await OfflineClient::instance().call(name, params, RpcOptions::reads());
+  co_return reply::map(answer, name);
 }
 
 QCoro::Task<int> BooksExtra::count(QString name, QJsonObject params) {
-  const QJsonValue reply = co_await OfflineClient::instance().rpc(name, params);
+  const QJsonValue reply =
+      co_await OfflineClient::instance().call(name, params, RpcOptions::reads());
   if (!reply.isDouble()) throw FormatError(QStringLiteral("%1: not a number").arg(name));
   co_return static_cast<int>(std::trunc(reply.toDouble()));
 }
 
 QList<Row> BooksExtra::list(const QJsonValue &value) {
-  if (value.isNull() || value.isUndefined()) return {};
-  if (!value.isArray()) throw FormatError(QStringLiteral("not a list"));
-  QList<Row> out;
-  for (const QJsonValue &v : value.toArray()) {
-    if (!v.isObject()) throw FormatError(QStringLiteral("not a list of maps"));
-    out << v.toObject();
-  }
-  return out;
+  return reply::maps(value, QStringLiteral("list"));
 }
 
 double BooksExtra::n(const QJsonValue &value) {
@@ -115,13 +107,14 @@ QCoro::Task<void> BooksExtra::saveItem(QString pid, std::optional<QString> id, Q
                                        bool active) {
   QJsonObject params;
   params.insert(QStringLiteral("p_pid"), pid);
-  params.insert(QStringLiteral("p_id"), orNull(id));
+  params.insert(QStringLiteral("p_id"), reply::orNull(id));
   params.insert(QStringLiteral("p_name"), name);
   params.insert(QStringLiteral("p_unit"), unit);
   params.insert(QStringLiteral("p_category"), category);
   params.insert(QStringLiteral("p_reorder"), reorder);
   params.insert(QStringLiteral("p_active"), active);
-  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_stock_item_save"), params);
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_stock_item_save"), params,
+                                          RpcOptions::changes());
 }
 
 QCoro::Task<void> BooksExtra::adjust(QString pid, QString item, QString kind, QString note,
@@ -132,7 +125,8 @@ QCoro::Task<void> BooksExtra::adjust(QString pid, QString item, QString kind, QS
   params.insert(QStringLiteral("p_counted"), qty);
   params.insert(QStringLiteral("p_kind"), kind);
   params.insert(QStringLiteral("p_note"), note);
-  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_stock_adjust"), params);
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_stock_adjust"), params,
+                                          RpcOptions::changes());
 }
 
 QCoro::Task<void> BooksExtra::receive(QString pid, QString item, std::optional<QString> treasury,
@@ -142,10 +136,11 @@ QCoro::Task<void> BooksExtra::receive(QString pid, QString item, std::optional<Q
   params.insert(QStringLiteral("p_item"), item);
   params.insert(QStringLiteral("p_qty"), qty);
   params.insert(QStringLiteral("p_unit_cost"), unitCost);
-  params.insert(QStringLiteral("p_treasury"), orNull(treasury));
+  params.insert(QStringLiteral("p_treasury"), reply::orNull(treasury));
   params.insert(QStringLiteral("p_supplier"), supplier);
   params.insert(QStringLiteral("p_note"), note);
-  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_stock_receive"), params);
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_stock_receive"), params,
+                                          RpcOptions::changes());
 }
 
 QCoro::Task<void> BooksExtra::supplierPay(QString pid, QString treasury, QString supplier,
@@ -155,7 +150,8 @@ QCoro::Task<void> BooksExtra::supplierPay(QString pid, QString treasury, QString
   params.insert(QStringLiteral("p_amount"), amount);
   params.insert(QStringLiteral("p_treasury"), treasury);
   params.insert(QStringLiteral("p_supplier"), supplier);
-  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_supplier_pay"), params);
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_supplier_pay"), params,
+                                          RpcOptions::changes());
 }
 
 QCoro::Task<void> BooksExtra::setRecipe(QString menuItemId, QList<RecipeLine> lines) {
@@ -166,7 +162,8 @@ QCoro::Task<void> BooksExtra::setRecipe(QString menuItemId, QList<RecipeLine> li
   QJsonObject params;
   params.insert(QStringLiteral("p_outlet_item"), menuItemId);
   params.insert(QStringLiteral("p_parts"), parts);
-  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_recipe_set"), params);
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_recipe_set"), params,
+                                          RpcOptions::changes());
 }
 
 // --- Fixed assets ---
@@ -186,9 +183,10 @@ QCoro::Task<void> BooksExtra::addAsset(QString pid, NewAsset asset) {
   params.insert(QStringLiteral("p_salvage"), asset.salvage);
   params.insert(QStringLiteral("p_life_months"), asset.lifeMonths);
   params.insert(QStringLiteral("p_pay"), asset.pay);
-  params.insert(QStringLiteral("p_treasury"), orNull(asset.treasury));
+  params.insert(QStringLiteral("p_treasury"), reply::orNull(asset.treasury));
   params.insert(QStringLiteral("p_note"), asset.note);
-  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_fa_add"), params);
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_fa_add"), params,
+                                          RpcOptions::changes());
 }
 
 QCoro::Task<void> BooksExtra::dispose(QString asset, QDate on, double proceeds,
@@ -197,15 +195,16 @@ QCoro::Task<void> BooksExtra::dispose(QString asset, QDate on, double proceeds,
   params.insert(QStringLiteral("p_asset"), asset);
   params.insert(QStringLiteral("p_on"), isoDate(on));
   params.insert(QStringLiteral("p_proceeds"), proceeds);
-  params.insert(QStringLiteral("p_treasury"), orNull(treasury));
+  params.insert(QStringLiteral("p_treasury"), reply::orNull(treasury));
   params.insert(QStringLiteral("p_note"), note);
-  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_fa_dispose"), params);
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_fa_dispose"), params,
+                                          RpcOptions::changes());
 }
 
 QCoro::Task<double> BooksExtra::depreciateCatchUp(QString pid) {
   const QJsonObject params{{QStringLiteral("p_pid"), pid}};
-  const QJsonValue reply =
-      co_await OfflineClient::instance().rpc(QStringLiteral("hotel_fa_catchup"), params);
+  const QJsonValue reply = co_await OfflineClient::instance().call(
+      QStringLiteral("hotel_fa_catchup"), params, RpcOptions::changes());
   co_return n(reply);
 }
 
@@ -213,8 +212,8 @@ QCoro::Task<double> BooksExtra::depreciateCatchUp(QString pid) {
 
 QCoro::Task<QList<Row>> BooksExtra::bankAccounts(QString pid) {
   const QJsonObject params{{QStringLiteral("p_pid"), pid}};
-  const QJsonValue reply =
-      co_await OfflineClient::instance().rpc(QStringLiteral("hotel_bank_accounts"), params);
+  const QJsonValue reply = co_await OfflineClient::instance().call(
+      QStringLiteral("hotel_bank_accounts"), params, RpcOptions::reads());
   co_return list(reply);
 }
 
@@ -249,7 +248,8 @@ QCoro::Task<void> BooksExtra::match(QString line, QString journalLine) {
   QJsonObject params;
   params.insert(QStringLiteral("p_line"), line);
   params.insert(QStringLiteral("p_journal_line"), journalLine);
-  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_bank_match"), params);
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_bank_match"), params,
+                                          RpcOptions::changes());
 }
 
 QCoro::Task<void> BooksExtra::postLine(QString line, QString counterCode, QString note) {
@@ -257,7 +257,8 @@ QCoro::Task<void> BooksExtra::postLine(QString line, QString counterCode, QStrin
   params.insert(QStringLiteral("p_line"), line);
   params.insert(QStringLiteral("p_counter_code"), counterCode);
   params.insert(QStringLiteral("p_note"), note);
-  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_bank_post_line"), params);
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_bank_post_line"), params,
+                                          RpcOptions::changes());
 }
 
 QString BooksExtra::digits(QString text) {
@@ -341,14 +342,11 @@ QCoro::Task<void> BooksExtra::setAutoClose(QString pid, bool on, int delay) {
   params.insert(QStringLiteral("p_pid"), pid);
   params.insert(QStringLiteral("p_on"), on);
   params.insert(QStringLiteral("p_delay"), delay);
-  co_await OfflineClient::instance().rpc(QStringLiteral("hotel_auto_close_set"), params);
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_auto_close_set"), params,
+                                          RpcOptions::changes());
 }
 
 namespace bx {
-
-QString m(const QJsonValue &value) {
-  return fmtMillis(toMillis(BooksExtra::n(value)));
-}
 
 QString d(const QJsonValue &value) {
   const QString t = text(value);
@@ -378,17 +376,21 @@ std::optional<double> decimal(const QString &text) {
   return text.toDouble();
 }
 
+QString firstClause(const QString &message) {
+  static const QRegularExpression upTo(QStringLiteral("^[^,}]+"));
+  const auto found = upTo.match(message);
+  return found.hasMatch() ? found.captured(0) : QString();
+}
+
 QString err(std::exception_ptr error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const BackendError &e) {
-    // The message up to its first comma or closing brace.
-    static const QRegularExpression cut(QStringLiteral("^[^,}]+"));
-    const auto found = cut.match(e.message);
-    if (found.hasMatch()) return found.captured(0);
-  } catch (...) {
-  }
-  return kErrFallback;
+  static const FailureText books = [] {
+    FailureText f;
+    f.cut = firstClause;
+    f.blank = f.unknown = kErrFallback;
+    f.network = f.other = kErrFallback;
+    return f;
+  }();
+  return books(error);
 }
 
 } // namespace bx

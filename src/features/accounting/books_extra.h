@@ -98,8 +98,6 @@ private:
 
 // Small value functions of the books panels (and the reports' builders).
 namespace bx {
-// A reply amount as money text, without currency symbol.
-QString m(const QJsonValue &value);
 // The date part of a reply value; "—" when it is shorter than a date.
 QString d(const QJsonValue &value);
 // A form value as a number; 0 when missing or not a number.
@@ -113,6 +111,9 @@ inline QString ltr(const QString &text) {
 }
 // A decimal number as typed: sign, digits, point. None otherwise.
 std::optional<double> decimal(const QString &text);
+// A backend message up to its first comma or closing brace, as it reads in
+// the error's text form; empty when nothing comes before them.
+QString firstClause(const QString &message);
 // The sentence shown for a failed books call.
 QString err(std::exception_ptr error);
 inline const QString kErrFallback = QStringLiteral("تعذّر تنفيذ العملية (تحتاج اتصالًا بالإنترنت)");

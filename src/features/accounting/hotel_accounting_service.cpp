@@ -1,8 +1,11 @@
 #include "features/accounting/hotel_accounting_service.h"
 
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 #include "features/hotel_common/service_values.h"
+#include "offline/failure_text.h"
 #include "offline/offline_client.h"
+#include "offline/reply.h"
 #include "platform/backend/backend_error.h"
 
 #include <QHash>
@@ -50,18 +53,7 @@ QString requiredText(const Row &r, const QString &table, const char *column) {
   return requiredText(r.value(QLatin1String(column)), table, column);
 }
 
-std::optional<QString> optionalText(const QJsonValue &v) {
-  if (v.isNull() || v.isUndefined()) return std::nullopt;
-  return sv::text(v);
-}
-
-bool flag(const QJsonValue &v, bool whenNull) {
-  if (v.isNull() || v.isUndefined()) return whenNull;
-  if (v.isBool()) return v.toBool();
-  if (v.isDouble()) return v.toDouble() != 0;
-  const QString t = v.toString();
-  return t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1");
-}
+using reply::optionalText;
 
 // Decimal text read exactly: digits with an optional sign and point, rounded
 // to thousandths half away from zero.
@@ -101,7 +93,7 @@ qint64 amountOf(const QVariant &cell, const char *column) {
   if (cell.typeId() == QMetaType::Double || cell.typeId() == QMetaType::LongLong) {
     const double x = cell.toDouble();
     if (!std::isfinite(x)) malformed(kLines, column);
-    return toMillis(x);
+    return Money::fromUnits(x).millis();
   }
   return amountOf(ColumnTable::json(cell), column);
 }
@@ -110,7 +102,7 @@ qint64 amountOf(const QJsonValue &v, const char *column) {
   if (v.isDouble()) {
     const double x = v.toDouble();
     if (!std::isfinite(x)) malformed(kLines, column);
-    return toMillis(x);
+    return Money::fromUnits(x).millis();
   }
   if (v.isString())
     if (const auto m = decimalText(v.toString())) return *m;
@@ -156,21 +148,11 @@ HEntry entryOf(const ColumnTable &t, qsizetype r) {
   return e;
 }
 
-bool isOffline(const std::exception_ptr &error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const BackendError &e) {
-    return e.code == OfflineClient::kOfflineCode;
-  } catch (...) {
-    return false;
-  }
-}
-
 // Arguments are taken by reference and awaited at once by every caller: no
 // class temporary may sit in a co_await expression (GCC 12).
 QCoro::Task<QJsonValue> rpc(const char *name, const QJsonObject &params) {
   const QString procedure = QString::fromLatin1(name);
-  co_return co_await OfflineClient::instance().rpc(procedure, params);
+  co_return co_await OfflineClient::instance().call(procedure, params, RpcOptions::changes());
 }
 
 // --- What the device checks before writing the books itself ---
@@ -230,8 +212,8 @@ QList<LocalQuery> offlineCreate(const QString &pid, const QDate &date, const QSt
     line.insert(QStringLiteral("entry_id"), id);
     line.insert(kPid, pid);
     line.insert(QStringLiteral("account_id"), l.accountId);
-    line.insert(QStringLiteral("debit"), millisText(l.debit));
-    line.insert(QStringLiteral("credit"), millisText(l.credit));
+    line.insert(QStringLiteral("debit"), Money(l.debit).backend());
+    line.insert(QStringLiteral("credit"), Money(l.credit).backend());
     line.insert(QStringLiteral("note"), noteValue(l));
     writes << from(kLines).insert(line);
   }
@@ -284,10 +266,10 @@ HAccount HAccount::fromRow(const Row &row) {
   a.name = requiredText(row, kAccounts, "name");
   a.type = requiredText(row, kAccounts, "type");
   a.parentId = optionalText(row.value(QLatin1String("parent_id")));
-  a.isGroup = flag(row.value(QLatin1String("is_group")), false);
-  a.isContra = flag(row.value(QLatin1String("is_contra")), false);
-  a.isActive = flag(row.value(QLatin1String("is_active")), true);
-  a.isSystem = flag(row.value(QLatin1String("is_system")), false);
+  a.isGroup = reply::truth(row.value(QLatin1String("is_group")), false);
+  a.isContra = reply::truth(row.value(QLatin1String("is_contra")), false);
+  a.isActive = reply::truth(row.value(QLatin1String("is_active")), true);
+  a.isSystem = reply::truth(row.value(QLatin1String("is_system")), false);
   return a;
 }
 
@@ -465,8 +447,8 @@ std::optional<QString> HotelAccountingService::validate(const QList<HLine> &line
     if (a->isGroup) return QStringLiteral("الحساب رئيسي ولا تُسجَّل عليه قيود: ") + a->name;
   }
   if (debits != credits)
-    return QStringLiteral("القيد غير متوازن: المدين ") + fmtMillis(debits) +
-           QStringLiteral(" ≠ الدائن ") + fmtMillis(credits);
+    return QStringLiteral("القيد غير متوازن: المدين ") + Money(debits).screen() +
+           QStringLiteral(" ≠ الدائن ") + Money(credits).screen();
   return std::nullopt;
 }
 
@@ -485,8 +467,8 @@ QCoro::Task<void> HotelAccountingService::createEntry(QString pid, QDate date, Q
     for (const HLine &l : kept) {
       QJsonObject line;
       line.insert(QStringLiteral("account_id"), l.accountId);
-      line.insert(QStringLiteral("debit"), millisText(l.debit));
-      line.insert(QStringLiteral("credit"), millisText(l.credit));
+      line.insert(QStringLiteral("debit"), Money(l.debit).backend());
+      line.insert(QStringLiteral("credit"), Money(l.credit).backend());
       line.insert(QStringLiteral("note"), noteValue(l));
       sent.append(line);
     }
@@ -502,7 +484,7 @@ QCoro::Task<void> HotelAccountingService::createEntry(QString pid, QDate date, Q
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!isOffline(failure)) std::rethrow_exception(failure);
+  if (!FailureText::isOffline(failure)) std::rethrow_exception(failure);
   co_await requireBooksRight(pid);
   requireOpenDate(pid, date);
   LocalQuery::runTogether(
@@ -519,7 +501,7 @@ QCoro::Task<void> HotelAccountingService::postEntry(QString entryId) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!isOffline(failure)) std::rethrow_exception(failure);
+  if (!FailureText::isOffline(failure)) std::rethrow_exception(failure);
   const std::optional<Row> row = co_await rowById(kEntries, entryId);
   const QString pid = pidOf(row);
   co_await requireBooksRight(pid);
@@ -542,7 +524,7 @@ QCoro::Task<void> HotelAccountingService::reverse(QString pid, HEntry entry, QSt
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!isOffline(failure)) std::rethrow_exception(failure);
+  if (!FailureText::isOffline(failure)) std::rethrow_exception(failure);
   QList<HLine> mirror;
   for (const HLine &l : entry.lines)
     mirror << HLine{l.accountId, l.credit, l.debit, l.note};
@@ -587,7 +569,7 @@ QCoro::Task<void> HotelAccountingService::saveAccount(QString pid, AccountEdit a
     co_return;
   }
   const std::optional<Row> row = co_await rowById(kAccounts, *account.id);
-  if (row && flag(row->value(QLatin1String("is_system")), false))
+  if (row && reply::truth(row->value(QLatin1String("is_system")), false))
     sv::refuse(QStringLiteral("لا يمكن تعديل حسابات النظام."));
   Row renamed;
   renamed.insert(QStringLiteral("name"), account.name);
@@ -599,7 +581,7 @@ QCoro::Task<void> HotelAccountingService::setActive(QString accountId, bool acti
   const std::optional<Row> row = co_await rowById(kAccounts, accountId);
   const QString pid = pidOf(row);
   co_await requireBooksRight(pid);
-  if (!active && row && flag(row->value(QLatin1String("is_system")), false))
+  if (!active && row && reply::truth(row->value(QLatin1String("is_system")), false))
     sv::refuse(QStringLiteral("لا يمكن تعطيل حسابات النظام."));
   Row values;
   values.insert(QStringLiteral("is_active"), active);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/hotel_common/hs_format.h" // millisText
+#include "features/hotel_common/hs_format.h"
 #include "offline/row.h"
 
 #include <QDate>

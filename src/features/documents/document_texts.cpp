@@ -2,8 +2,6 @@
 
 #include "features/hotel_common/hotel_profile.h"
 
-#include <cmath>
-
 namespace DocumentTexts {
 
 namespace {
@@ -29,16 +27,6 @@ QString displayInitial(const QString &fallback) {
   if (name.isEmpty()) return QStringLiteral("ف");
   const int length = name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1;
   return name.left(length);
-}
-
-QString money(double amount) {
-  // Rounded before the sign is read, so that -0.001 is written 0.00.
-  const double rounded = std::round(amount * 100.0) / 100.0;
-  const QString digits = QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
-  // In a right-to-left line a leading minus would stand after the digits
-  // without a strong left-to-right start.
-  const QString mark = rounded < 0 ? QString(QChar(0x200E)) : QString();
-  return mark + digits + QLatin1Char(' ') + HotelProfile::currencySymbol();
 }
 
 QString date(const QDate &day) {

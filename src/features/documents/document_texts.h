@@ -18,9 +18,6 @@ QString displayHotel(const QString &fallback);
 // The first character (a whole code point) of the trimmed display name, or "ف".
 QString displayInitial(const QString &fallback);
 
-// Two decimals, a point, no grouping, a space and the hotel's currency symbol.
-// A negative amount keeps its sign in front ("-20.00 د.ل").
-QString money(double amount);
 // yyyy-MM-dd, the year without leading zeros.
 QString date(const QDate &day);
 

@@ -4,6 +4,7 @@
 #include "features/documents/document_texts.h"
 #include "features/documents/document_theme.h"
 #include "features/documents/hotel_invoice_document.h"
+#include "features/hotel_common/money.h"
 #include "platform/print/print_layout.h"
 
 using namespace Qt::StringLiterals;
@@ -55,7 +56,6 @@ PrintBlock signature(const PrintFontPair &f, const QString &caption) {
 PrintBlock frame(const PrintFontPair &fonts, const QImage &logo, const QImage &zvLogo,
                  const HotelContractInput &in, const QDate &today, qreal filler) {
   using DocumentTexts::date;
-  using DocumentTexts::money;
   const int nights = int(std::max<qint64>(0, in.checkIn.daysTo(in.checkOut)));
   const double remaining = std::max(0.0, in.total - in.paid);
 
@@ -84,11 +84,12 @@ PrintBlock frame(const PrintFontPair &fonts, const QImage &logo, const QImage &z
                      .withPadding(12)
                      .withBox({.border = hairline, .borderWidth = 1, .radius = 10}));
   body.push_back(PrintBlock::space(14));
-  body.push_back(PrintBlock::row({box(fonts, u"سعر الليلة"_s, money(in.nightlyRate)),
-                                  box(fonts, u"الإجمالي المقدّر"_s, money(in.total)),
-                                  box(fonts, u"الدفعة المقدّمة"_s, money(in.paid)),
-                                  highlighted(fonts, u"المتبقي"_s, money(remaining))},
-                                 8));
+  body.push_back(
+      PrintBlock::row({box(fonts, u"سعر الليلة"_s, Money::fromUnits(in.nightlyRate).document()),
+                       box(fonts, u"الإجمالي المقدّر"_s, Money::fromUnits(in.total).document()),
+                       box(fonts, u"الدفعة المقدّمة"_s, Money::fromUnits(in.paid).document()),
+                       highlighted(fonts, u"المتبقي"_s, Money::fromUnits(remaining).document())},
+                      8));
   body.push_back(PrintBlock::space(18));
   body.push_back(Service::t(u"الشروط"_s, fonts.bold, 11, brand));
   body.push_back(PrintBlock::space(6));

@@ -4,6 +4,7 @@
 #include "features/documents/document_texts.h"
 #include "features/documents/document_theme.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
 #include "platform/print/print_layout.h"
 
 using namespace Qt::StringLiterals;
@@ -93,12 +94,12 @@ public:
   PrintBlock totalRow(const QString &label, double amount, bool strong = false,
                       const QColor &color = {}) const {
     const QColor c = color.isValid() ? color : ink;
-    return PrintBlock::row(
-               {Service::t(label, strong ? f.bold : f.regular, strong ? 11 : 10, c),
-                aligned(Service::t(DocumentTexts::money(amount), f.bold, strong ? 11 : 10, c),
-                        PrintAlign::End)
-                    .hugging()},
-               8)
+    return PrintBlock::row({Service::t(label, strong ? f.bold : f.regular, strong ? 11 : 10, c),
+                            aligned(Service::t(Money::fromUnits(amount).document(), f.bold,
+                                               strong ? 11 : 10, c),
+                                    PrintAlign::End)
+                                .hugging()},
+                           8)
         .withPadding(QMarginsF(2, 5, 2, 5));
   }
 
@@ -162,7 +163,6 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
   const Totals sum = totals(in);
   const Parts p(fonts);
   using DocumentTexts::date;
-  using DocumentTexts::money;
 
   PrintDoc doc =
       Service::page(fonts, QMarginsF(28, 28, 28, 28), en ? Qt::LeftToRight : Qt::RightToLeft);
@@ -202,24 +202,26 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
   doc.add(PrintBlock::space(14));
 
   // The lines table: accommodation, services, discounts.
-  std::vector<PrintBlock> rows{p.sec(tr(u"الإقامة", u"Accommodation")),
-                               p.line(tr(u"أجرة الإقامة", u"Room charges"),
-                                      QString::number(sum.nights), money(sum.rateShown),
-                                      money(in.roomTotal), {},
-                                      date(in.checkIn) + u" ← "_s + date(in.checkOut))};
+  std::vector<PrintBlock> rows{
+      p.sec(tr(u"الإقامة", u"Accommodation")),
+      p.line(tr(u"أجرة الإقامة", u"Room charges"), QString::number(sum.nights),
+             Money::fromUnits(sum.rateShown).document(), Money::fromUnits(in.roomTotal).document(),
+             {}, date(in.checkIn) + u" ← "_s + date(in.checkOut))};
   bool servicesOpened = false;
   for (const HotelDocLine &l : in.extras) {
     if (l.amount < 0) continue;
     if (!servicesOpened) rows.push_back(p.sec(tr(u"الخدمات", u"Services")));
     servicesOpened = true;
-    rows.push_back(p.line(l.label, u"1"_s, money(l.amount), money(l.amount)));
+    rows.push_back(p.line(l.label, u"1"_s, Money::fromUnits(l.amount).document(),
+                          Money::fromUnits(l.amount).document()));
   }
   bool discountsOpened = false;
   for (const HotelDocLine &l : in.extras) {
     if (l.amount >= 0) continue;
     if (!discountsOpened) rows.push_back(p.sec(tr(u"التخفيضات", u"Discounts")));
     discountsOpened = true;
-    rows.push_back(p.line(l.label, u"—"_s, u"—"_s, money(l.amount), negative));
+    rows.push_back(
+        p.line(l.label, u"—"_s, u"—"_s, Money::fromUnits(l.amount).document(), negative));
   }
   doc.add(PrintBlock::table(p.thRow(), std::move(rows)));
   doc.add(PrintBlock::space(14));
@@ -250,7 +252,8 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
       open ? tr(u"المبلغ المتبقي", u"Balance due") : tr(u"الحساب مسدّد", u"Paid in full");
   column.push_back(
       PrintBlock::row({Service::t(boxLabel, fonts.bold, 11, Qt::white).inMiddle(),
-                       aligned(Service::t(money(open ? sum.balance : 0), fonts.bold, 13, Qt::white),
+                       aligned(Service::t(Money::fromUnits(open ? sum.balance : 0).document(),
+                                          fonts.bold, 13, Qt::white),
                                PrintAlign::End)
                            .hugging()
                            .inMiddle()},

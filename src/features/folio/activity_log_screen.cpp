@@ -6,6 +6,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
 #include "core/ui/text.h"
+#include "offline/reply.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -46,8 +47,7 @@ Badge badgeOf(const QString &kind) {
 }
 
 QString textOf(const QJsonObject &o, const char *key) {
-  const QJsonValue v = o.value(QLatin1String(key));
-  return v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble()) : QString();
+  return reply::shortText(o.value(QLatin1String(key)));
 }
 
 QString countOf(const QJsonObject &o, const char *key) {

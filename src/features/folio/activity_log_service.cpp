@@ -1,6 +1,7 @@
 #include "features/folio/activity_log_service.h"
 
-#include "platform/backend/backend_client.h"
+#include "offline/failure_text.h"
+#include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 
 #include <QJsonArray>
@@ -13,10 +14,9 @@ QString utcText(const QDateTime &t) {
   return t.toUTC().toString(Qt::ISODateWithMs);
 }
 
+// The log is kept on the backend only: read straight from there.
 QCoro::Task<QJsonValue> call(QString name, QJsonObject params) {
-  BackendClient *client = BackendClient::instance();
-  if (!client) throw BackendNetworkError(QStringLiteral("no backend client"));
-  co_return co_await client->rpc(name, params);
+  co_return co_await OfflineClient::instance().call(name, params, RpcOptions::reads().direct());
 }
 
 QJsonObject periodParams(const QString &pid, const QString &period) {
@@ -52,13 +52,15 @@ QString when(const QJsonValue &createdAt, const QDateTime &now) {
 }
 
 QString errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const BackendError &e) {
-    if (e.code == QLatin1String("42501")) return QStringLiteral("ليست لديك صلاحية سجل النشاط.");
-  } catch (...) {
-  }
-  return QStringLiteral("تعذّر تحميل السجل: يلزم اتصال بالإنترنت.");
+  static const FailureText log = [] {
+    const QString needsNet = QStringLiteral("تعذّر تحميل السجل: يلزم اتصال بالإنترنت.");
+    FailureText f;
+    f.codes = {{QStringLiteral("42501"), QStringLiteral("ليست لديك صلاحية سجل النشاط.")}};
+    f.offline = f.refusal = f.network = f.other = needsNet;
+    f.unknown = needsNet;
+    return f;
+  }();
+  return log(error);
 }
 
 QCoro::Task<QJsonObject> summary(QString pid, QString period) {

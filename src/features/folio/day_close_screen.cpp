@@ -11,6 +11,7 @@
 #include "core/ui/text.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 #include "features/hotel_common/service_values.h"
 #include "features/reports/metrics_records.h"
 #include "features/stays/desk_handle.h"
@@ -46,15 +47,6 @@ const QList<DayCloseGroup> &dayCloseGroups() {
 
 namespace {
 
-qint64 millisOf(double units) {
-  return toMillis(units);
-}
-
-// Hundredths of the thousandths, half away from zero.
-qint64 centsOf(qint64 millis) {
-  return millis >= 0 ? (millis + 5) / 10 : -((-millis + 5) / 10);
-}
-
 // Keeps a sign before its digits inside a right-to-left line: the signed
 // number is embedded left to right.
 QString ltr(const QString &text) {
@@ -63,7 +55,7 @@ QString ltr(const QString &text) {
 }
 
 qint64 storedMillis(const Row &row, const char *key) {
-  return millisOf(sv::n(row.value(QLatin1String(key))));
+  return Money::fromReplyOrZero(row.value(QLatin1String(key))).millis();
 }
 
 QLabel *cell(const QString &text, bool bold = false) {
@@ -144,47 +136,24 @@ QColor colourOf(Verdict verdict) {
   return HsC::red;
 }
 
-QString plain(qint64 millis) {
-  const qint64 cents = centsOf(millis);
-  const qint64 a = std::llabs(cents);
-  return QStringLiteral("%1%2.%3")
-      .arg(cents < 0 ? QStringLiteral("-") : QString())
-      .arg(a / 100)
-      .arg(a % 100, 2, 10, QLatin1Char('0'));
-}
-
 QString signedText(qint64 millis) {
-  return centsOf(millis) > 0 ? QLatin1Char('+') + plain(millis) : plain(millis);
-}
-
-QString money(qint64 millis) {
-  return ltr(plain(millis)) + QLatin1Char(' ') + HotelProfile::currencySymbol();
-}
-
-QString entryText(std::optional<qint64> millis) {
-  if (!millis) return QStringLiteral("0");
-  const qint64 a = std::llabs(*millis);
-  QString fraction = QString::number(a % 1000).rightJustified(3, QLatin1Char('0'));
-  while (fraction.size() > 1 && fraction.endsWith(QLatin1Char('0')))
-    fraction.chop(1);
-  return QStringLiteral("%1%2.%3")
-      .arg(*millis < 0 ? QStringLiteral("-") : QString())
-      .arg(a / 1000)
-      .arg(fraction);
+  // Only an amount that shows as more than zero gets its plus.
+  const QString shown = Money(millis).plain();
+  return millis >= 5 ? QLatin1Char('+') + shown : shown;
 }
 
 QString verdictLine(qint64 difference) {
   const Verdict v = verdictOf(difference);
   if (v == Verdict::matched) return QStringLiteral("لا فرق: الصندوق مطابق للمسجّل.");
   return (v == Verdict::surplus ? QStringLiteral("زيادة") : QStringLiteral("عجز")) +
-         QStringLiteral(" في الصندوق بمقدار ") + plain(std::llabs(difference)) + QLatin1Char(' ') +
-         HotelProfile::currencySymbol() + QStringLiteral(" — سيُسجَّل كفرق صندوق.");
+         QStringLiteral(" في الصندوق بمقدار ") + Money(std::llabs(difference)).document() +
+         QStringLiteral(" — سيُسجَّل كفرق صندوق.");
 }
 
 QString confirmText(qint64 difference) {
   if (verdictOf(difference) == Verdict::matched)
     return QStringLiteral("الصندوق مطابق. سيُسجَّل الإغلاق ولا يمكن تعديله.");
-  return QStringLiteral("يوجد فرق ") + money(difference) +
+  return QStringLiteral("يوجد فرق ") + Money(difference).document() +
          QStringLiteral(" بين المتوقع والفعلي. سيُسجَّل الإغلاق بالفرق ولا يمكن تعديله.");
 }
 
@@ -260,7 +229,7 @@ DayCloseScreen::DayCloseScreen(QString providerId, double todayRoomRevenue, int 
   for (const QString &label :
        {QStringLiteral("أجور إقامة اليوم"), QStringLiteral("تكاليف إضافية"),
         QStringLiteral("المقبوضات المسجّلة"), QStringLiteral("فرق الصندوق")}) {
-    tiles_ << new KpiTile(label, money(0), HsC::ink);
+    tiles_ << new KpiTile(label, Money().document(), HsC::ink);
   }
   tiles_[0]->setColor(HsC::blue);
   tiles_[1]->setColor(HsC::amber);
@@ -350,13 +319,16 @@ DayCloseScreen::DayCloseScreen(QString providerId, double todayRoomRevenue, int 
 
 std::optional<qint64> DayCloseScreen::counted(const QString &key) const {
   const QLineEdit *e = entries_.value(key);
-  return e ? parseMillis(e->text()) : std::nullopt;
+  if (!e) return std::nullopt;
+  const std::optional<Money> typed = Money::parse(e->text());
+  return typed ? std::optional<qint64>(typed->millis()) : std::nullopt;
 }
 
 qint64 DayCloseScreen::expected(const QString &key) const {
   if (closed_)
-    return millisOf(sv::n(closed_->value(QStringLiteral("expected")).toObject().value(key)));
-  return millisOf(expected_.value(key, 0.0));
+    return Money::fromReplyOrZero(closed_->value(QStringLiteral("expected")).toObject().value(key))
+        .millis();
+  return Money::fromUnits(expected_.value(key, 0.0)).millis();
 }
 
 bool DayCloseScreen::countsReadable() const {
@@ -369,15 +341,15 @@ void DayCloseScreen::prefill() {
   const QJsonObject actual =
       closed_ ? closed_->value(QStringLiteral("actual")).toObject() : QJsonObject();
   for (const DayCloseGroup &g : dayCloseGroups()) {
-    std::optional<qint64> value;
+    std::optional<Money> value;
     if (closed_) {
-      if (actual.contains(g.key)) value = millisOf(sv::n(actual.value(g.key)));
+      if (actual.contains(g.key)) value = Money::fromReplyOrZero(actual.value(g.key));
     } else if (expected_.contains(g.key)) {
-      value = millisOf(expected_.value(g.key));
+      value = Money::fromUnits(expected_.value(g.key));
     }
     QLineEdit *e = entries_.value(g.key);
     const QSignalBlocker quiet(e);
-    e->setText(entryText(value));
+    e->setText(value ? value->entry() : QStringLiteral("0"));
   }
 }
 
@@ -393,7 +365,7 @@ void DayCloseScreen::refresh() {
     QLineEdit *e = entries_.value(g.key);
     e->setEnabled(!isClosed);
     styleEntry(e, !count);
-    expectedCells_.value(g.key)->setText(ltr(plain(exp)));
+    expectedCells_.value(g.key)->setText(ltr(Money(exp).plain()));
     QLabel *diffCell = diffCells_.value(g.key);
     if (!count) {
       readable = false;
@@ -407,11 +379,11 @@ void DayCloseScreen::refresh() {
     diffCell->setStyleSheet(
         QStringLiteral("color:%1;font-weight:800;").arg(colourOf(verdictOf(d)).name()));
   }
-  totalExpected_->setText(ltr(plain(sumExpected)));
+  totalExpected_->setText(ltr(Money(sumExpected).plain()));
   const qint64 difference =
       isClosed ? storedMillis(*closed_, "difference") : sumCounted - sumExpected;
   if (readable) {
-    totalCounted_->setText(ltr(plain(sumCounted)));
+    totalCounted_->setText(ltr(Money(sumCounted).plain()));
     totalDiff_->setText(ltr(signedText(sumCounted - sumExpected)));
     totalDiff_->setStyleSheet(QStringLiteral("color:%1;font-weight:800;")
                                   .arg(colourOf(verdictOf(sumCounted - sumExpected)).name()));
@@ -421,12 +393,16 @@ void DayCloseScreen::refresh() {
     totalDiff_->setStyleSheet(QStringLiteral("color:%1;font-weight:800;").arg(HsC::muted.name()));
   }
 
-  tiles_[0]->setValue(
-      money(isClosed ? storedMillis(*closed_, "room_revenue") : millisOf(roomRevenue_)));
-  tiles_[1]->setValue(money(isClosed ? storedMillis(*closed_, "extras_total") : millisOf(extras_)));
-  tiles_[2]->setValue(money(isClosed ? storedMillis(*closed_, "receipts_total") : sumExpected));
+  tiles_[0]->setValue(Money(isClosed ? storedMillis(*closed_, "room_revenue")
+                                     : Money::fromUnits(roomRevenue_).millis())
+                          .document());
+  tiles_[1]->setValue(
+      Money(isClosed ? storedMillis(*closed_, "extras_total") : Money::fromUnits(extras_).millis())
+          .document());
+  tiles_[2]->setValue(
+      Money(isClosed ? storedMillis(*closed_, "receipts_total") : sumExpected).document());
   if (isClosed || readable) {
-    tiles_[3]->setValue(money(difference));
+    tiles_[3]->setValue(Money(difference).document());
     tiles_[3]->setColor(colourOf(verdictOf(difference)));
   } else {
     tiles_[3]->setValue(QStringLiteral("—"));
@@ -523,7 +499,7 @@ QCoro::Task<void> DayCloseScreen::closeDay() {
   for (const DayCloseGroup &g : dayCloseGroups()) {
     const double exp = expected_.value(g.key, 0.0);
     expectedMap.insert(g.key, exp);
-    actualMap.insert(g.key, double(*counted(g.key)) / 1000.0);
+    actualMap.insert(g.key, Money(*counted(g.key)).units());
     receipts += exp;
   }
   const QString pid = pid_;

@@ -36,15 +36,8 @@ constexpr qint64 kToleranceMillis = 9;
 enum class Verdict { matched, surplus, shortage };
 Verdict verdictOf(qint64 difference);
 QColor colourOf(Verdict verdict);
-// Two decimals, a point, no grouping; a minus sign when negative.
-QString plain(qint64 millis);
-// plain() with "+" before a positive value.
+// Money::plain() with "+" before a value that shows as more than zero.
 QString signedText(qint64 millis);
-// plain() and the hotel's currency symbol.
-QString money(qint64 millis);
-// What a count entry starts with: the shortest decimal text, "150.0" for a
-// whole amount, "0" when there is no value.
-QString entryText(std::optional<qint64> millis);
 // The line under the table while the day is open.
 QString verdictLine(qint64 difference);
 // The question asked before the close.

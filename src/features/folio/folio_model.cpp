@@ -3,6 +3,7 @@
 #include "features/documents/document_texts.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/payment_methods.h"
+#include "offline/reply.h"
 
 #include <QRegularExpression>
 #include <QUuid>
@@ -27,8 +28,7 @@ double sumOf(const Rows &rows, const QString &kind = {}) {
 }
 
 QString text(const Row &row, const char *column) {
-  const QJsonValue v = row.value(QLatin1String(column));
-  return v.isString() ? v.toString() : QString();
+  return reply::str(row.value(QLatin1String(column)));
 }
 
 bool isUuid(const QString &s) {
@@ -101,10 +101,6 @@ bool isDocImagePath(const QString &path) {
   const QStringList parts = path.split(u'/');
   if (parts.size() != 2 || !parts[1].endsWith(u".jpg"_s)) return false;
   return isUuid(parts[0]) && isUuid(parts[1].chopped(4));
-}
-
-QString money(double amount) {
-  return DocumentTexts::money(amount);
 }
 
 QString amountLabel() {

@@ -66,8 +66,6 @@ inline const QString kPendingNumber = QStringLiteral("قيد الترقيم");
 // A stored scan path that may be read or written: "<uuid>/<uuid>.jpg" only.
 bool isDocImagePath(const QString &path);
 
-// Two decimals, a space and the hotel's currency symbol, as on paper.
-QString money(double amount);
 // "المبلغ (<symbol>)".
 QString amountLabel();
 

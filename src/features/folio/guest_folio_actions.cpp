@@ -7,6 +7,7 @@
 
 #include "core/page_registry.h"
 #include "features/folio/guest_folio_service.h"
+#include "features/hotel_common/money.h"
 #include "features/reports/hotel_reports_service.h"
 #include "features/stays/hotel_system_service.h"
 
@@ -238,7 +239,7 @@ QCoro::Task<void> GuestFolioScreen::checkOut() {
   if (HotelBalance::owed(due)) {
     auto asking = Dialogs::confirm(
         this, u"يوجد رصيد متبقٍّ"_s,
-        u"المتبقي على النزيل "_s + Folio::money(due) +
+        u"المتبقي على النزيل "_s + Money::fromUnits(due).document() +
             u". يُفضّل تسجيل المقبوض قبل المغادرة. هل تؤكد المغادرة مع بقاء الرصيد؟"_s,
         u"تأكيد المغادرة"_s, true, u"رجوع"_s);
     const bool yes = co_await std::move(asking);

@@ -11,6 +11,8 @@
 #include "features/folio/folio_lines.h"
 #include "features/folio/guest_folio_service.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
+#include "offline/reply.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,8 +30,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString text(const Row &row, const char *column) {
-  const QJsonValue v = row.value(QLatin1String(column));
-  return v.isString() ? v.toString() : QString();
+  return reply::str(row.value(QLatin1String(column)));
 }
 
 double amountOf(const Row &row) {
@@ -523,17 +524,16 @@ QWidget *GuestFolioScreen::buildContent() {
 
 void GuestFolioScreen::refresh() {
   if (!data_) return;
-  using Folio::money;
   const FolioFigures f = figures();
   const bool isClosed = closed();
   const double due = f.due();
   const bool owed = HotelBalance::owed(due);
 
   closedNote_->setVisible(isClosed);
-  stayTile_->setValue(money(f.roomTotal));
-  extrasTile_->setValue(money(f.extras));
-  paidTile_->setValue(money(f.paid()));
-  dueTile_->setValue(money(owed ? due : 0));
+  stayTile_->setValue(Money::fromUnits(f.roomTotal).document());
+  extrasTile_->setValue(Money::fromUnits(f.extras).document());
+  paidTile_->setValue(Money::fromUnits(f.paid()).document());
+  dueTile_->setValue(Money::fromUnits(owed ? due : 0).document());
   dueTile_->setColor(owed ? HsC::red : HsC::green);
   editCard_->setVisible(editable());
 
@@ -573,7 +573,7 @@ void GuestFolioScreen::refresh() {
   for (const Row &c : data_->charges) {
     QString title = Folio::categoryLabel(text(c, "category"));
     if (!text(c, "note").isEmpty()) title += u" · "_s + text(c, "note");
-    lines.append({title, {}, money(amountOf(c))});
+    lines.append({title, {}, Money::fromUnits(amountOf(c)).document()});
   }
   charges_->setLines(lines);
   charges_->setVisible(!lines.isEmpty());
@@ -582,12 +582,17 @@ void GuestFolioScreen::refresh() {
 
   receiptsCard_->setVisible(p_.canPay);
   lines.clear();
-  if (f.prepaid > 0) lines.append({u"مدفوع مسبقاً (زنتافو / مقدّم)"_s, {}, money(f.prepaid)});
+  if (f.prepaid > 0)
+    lines.append({u"مدفوع مسبقاً (زنتافو / مقدّم)"_s, {}, Money::fromUnits(f.prepaid).document()});
   for (const Row &a : data_->adjustments)
     if (text(a, "kind") == u"refund"_s)
-      lines.append({u"استرداد · "_s + text(a, "reason"), {}, money(-amountOf(a)), HsC::red});
+      lines.append({u"استرداد · "_s + text(a, "reason"),
+                    {},
+                    Money::fromUnits(-amountOf(a)).document(),
+                    HsC::red});
   for (const Row &p : data_->payments)
-    lines.append({Folio::payLabel(text(p, "method")), {}, money(amountOf(p))});
+    lines.append(
+        {Folio::payLabel(text(p, "method")), {}, Money::fromUnits(amountOf(p)).document()});
   receipts_->setLines(lines);
   receipts_->setVisible(!lines.isEmpty());
   paymentForm_->setVisible(!isClosed || owed);
@@ -606,7 +611,7 @@ void GuestFolioScreen::refresh() {
     const bool discount = text(a, "kind") == u"discount"_s;
     lines.append({(discount ? u"خصم · "_s : u"استرداد · "_s) + text(a, "reason"),
                   {},
-                  money(-amountOf(a)),
+                  Money::fromUnits(-amountOf(a)).document(),
                   HsC::red});
   }
   adjustments_->setLines(lines);

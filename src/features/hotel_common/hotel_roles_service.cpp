@@ -49,12 +49,13 @@ QCoro::Task<HotelAccess> HotelRolesService::fetchMyAccess(const QString &pid) {
     QJsonObject params;
     params.insert(QStringLiteral("pid"), pid);
     params.insert(QStringLiteral("perm"), key);
-    return client.rpc(QStringLiteral("hotel_can"), params);
+    return client.call(QStringLiteral("hotel_can"), params, RpcOptions::reads());
   };
   HotelAccess access;
   QJsonObject rolePid;
   rolePid.insert(QStringLiteral("pid"), pid);
-  const QJsonValue role = co_await client.rpc(QStringLiteral("hotel_role"), rolePid);
+  const QJsonValue role =
+      co_await client.call(QStringLiteral("hotel_role"), rolePid, RpcOptions::reads());
   if (role.isString() && !role.toString().isEmpty()) access.role = role.toString();
 
   // Every listed key is asked at once; any failure fails the whole read.
@@ -75,8 +76,8 @@ QCoro::Task<HotelAccess> HotelRolesService::fetchMyAccess(const QString &pid) {
   }
   QJsonObject target;
   target.insert(QStringLiteral("target_provider_id"), pid);
-  access.isOwner =
-      (co_await client.rpc(QStringLiteral("owns_provider"), target)) == QJsonValue(true);
+  access.isOwner = (co_await client.call(QStringLiteral("owns_provider"), target,
+                                         RpcOptions::reads())) == QJsonValue(true);
   co_return access;
 }
 

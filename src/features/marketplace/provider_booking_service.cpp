@@ -28,9 +28,6 @@ QJsonObject bookingParams(const QString &bookingId, const QString &reason) {
 QCoro::Task<QJsonValue> run(BackendQuery query) {
   co_return co_await query.execute();
 }
-QCoro::Task<QJsonValue> call(BackendClient *client, QString name, QJsonObject params, int ms) {
-  co_return co_await client->rpc(name, params, ms);
-}
 
 } // namespace
 
@@ -41,8 +38,9 @@ QCoro::Task<void> ProviderBookingService::acceptBooking(QString bookingId) {
 }
 
 QCoro::Task<void> ProviderBookingService::rejectBooking(QString bookingId, QString reason) {
-  co_await OfflineClient::instance().rpc("reject_booking_by_provider",
-                                         bookingParams(bookingId, reason));
+  const QJsonObject params = bookingParams(bookingId, reason);
+  co_await OfflineClient::instance().call(QStringLiteral("reject_booking_by_provider"), params,
+                                          RpcOptions::changes());
 }
 
 QCoro::Task<std::optional<QString>> ProviderBookingService::backendStatus(QString bookingId) {
@@ -60,7 +58,10 @@ QCoro::Task<std::optional<QString>> ProviderBookingService::backendStatus(QStrin
 
 QCoro::Task<QJsonValue> ProviderBookingService::cancelByProvider(QString bookingId,
                                                                  QString reason) {
-  co_return co_await TimeLimit::within(call(&backend(), QString("cancel_booking_by_provider"),
-                                            bookingParams(bookingId, reason), kCancelMs),
-                                       std::chrono::milliseconds(kCancelMs));
+  // Straight to the backend: the refund must not wait in a queue.
+  const QJsonObject params = bookingParams(bookingId, reason);
+  const RpcOptions options =
+      RpcOptions::changes().direct().within(std::chrono::milliseconds(kCancelMs));
+  co_return co_await OfflineClient::instance().call(QStringLiteral("cancel_booking_by_provider"),
+                                                    params, options);
 }

@@ -3,8 +3,9 @@
 #include "features/marketplace/hotel_zv_service.h"
 #include "features/marketplace/provider_booking_service.h"
 #include "features/stays/hotel_system_service.h"
+#include "offline/failure_text.h"
+#include "offline/reply.h"
 #include "platform/backend/backend_error.h"
-#include "platform/system/time_limit.h"
 
 #include <QJsonObject>
 
@@ -38,12 +39,7 @@ QString rejectReason(const std::optional<QString> &reason) {
 
 // The "refunded" value of the backend's answer, read from its text; 0 otherwise.
 double refundedOf(const QJsonValue &answer) {
-  if (!answer.isObject()) return 0;
-  const QJsonValue v = answer.toObject().value(QStringLiteral("refunded"));
-  const QString text = v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : v.toString();
-  bool ok = false;
-  const double x = text.trimmed().toDouble(&ok);
-  return ok && std::isfinite(x) ? x : 0;
+  return answer.isObject() ? reply::n(answer.toObject().value(QStringLiteral("refunded"))) : 0;
 }
 
 } // namespace
@@ -113,6 +109,19 @@ QCoro::Task<bool> reject(HsController &desk, QString reservationId, std::optiona
   co_return co_await desk.exec(action);
 }
 
+// The backend's refusal as it words it; anything else is a connection failure.
+static QString cancelFailure(std::exception_ptr error) {
+  static const FailureText cancelling = [] {
+    const QString noLine =
+        QString("تعذّر الاتصال بالخادم. إلغاء الحجز واسترجاع المبلغ يحتاجان إنترنت.");
+    FailureText f;
+    f.network = f.other = noLine;
+    f.unknown = noLine;
+    return f;
+  }();
+  return cancelling(error);
+}
+
 QCoro::Task<HsZvCancelResult> cancel(HsController &desk, QString bookingId, QString reason) {
   std::optional<HsReservation> res;
   for (const HsReservation &r : desk.reservations)
@@ -128,11 +137,8 @@ QCoro::Task<HsZvCancelResult> cancel(HsController &desk, QString bookingId, QStr
   try {
     const QJsonValue answer = co_await ProviderBookingService::cancelByProvider(bookingId, reason);
     refunded = refundedOf(answer);
-  } catch (const BackendError &e) {
-    co_return HsZvCancelResult{e.message, 0};
   } catch (...) {
-    co_return HsZvCancelResult{
-        QString("تعذّر الاتصال بالخادم. إلغاء الحجز واسترجاع المبلغ يحتاجان إنترنت."), 0};
+    co_return HsZvCancelResult{cancelFailure(std::current_exception()), 0};
   }
   if (!*alive) co_return HsZvCancelResult{std::nullopt, refunded};
 
@@ -170,8 +176,8 @@ QCoro::Task<void> loadWindow(HsController &desk, QString providerId) {
   if (desk.windowLoaded) co_return;
   auto alive = desk.aliveToken();
   try {
-    const auto minutes = co_await TimeLimit::within(HotelZvService::windowMinutes(providerId),
-                                                    std::chrono::seconds(3));
+    const auto minutes =
+        co_await HotelZvService::windowMinutes(providerId, std::chrono::seconds(3));
     if (!*alive) co_return;
     if (minutes) {
       desk.windowMinutes = *minutes;

@@ -1,9 +1,12 @@
 #include "features/reports/hotel_metrics_service.h"
 
 #include "features/hotel_common/business_clock.h"
+#include "features/hotel_common/money.h"
 #include "features/hotel_common/service_values.h"
 #include "features/reports/hotel_metrics_engine.h"
+#include "offline/failure_text.h"
 #include "offline/offline_client.h"
+#include "offline/reply.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -40,21 +43,10 @@ std::optional<QDate> openedOn(const QJsonValue &createdAt) {
 const QJsonArray kCountedStatuses{QStringLiteral("in_house"), QStringLiteral("checked_out")};
 
 Row object(const QJsonValue &v, const char *what) {
-  if (!v.isObject()) throw sv::FormatError(QStringLiteral("%1: map expected").arg(what));
-  return v.toObject();
+  return reply::map(v, QLatin1String(what));
 }
 
 } // namespace
-
-bool HotelMetricsService::isOffline(const std::exception_ptr &error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const BackendError &e) {
-    return e.code == OfflineClient::kOfflineCode;
-  } catch (...) {
-    return false;
-  }
-}
 
 QCoro::Task<int> HotelMetricsService::dayStartHour(QString providerId) {
   co_return startHourOf((co_await from("hotel_system_settings")
@@ -68,8 +60,8 @@ QCoro::Task<MetricsLive> HotelMetricsService::live(QString providerId) {
   std::exception_ptr failure;
   try {
     const QJsonObject params{{"p_pid", providerId}};
-    const QJsonValue reply =
-        co_await OfflineClient::instance().rpc(QStringLiteral("hotel_metrics_live"), params);
+    const QJsonValue reply = co_await OfflineClient::instance().call(
+        QStringLiteral("hotel_metrics_live"), params, RpcOptions::reads());
     const Row json = object(reply, "hotel_metrics_live");
     sv::requireDate(json.value("business_date"), "business_date");
     co_return MetricsLive{
@@ -78,7 +70,7 @@ QCoro::Task<MetricsLive> HotelMetricsService::live(QString providerId) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!isOffline(failure)) std::rethrow_exception(failure);
+  if (!FailureText::isOffline(failure)) std::rethrow_exception(failure);
   co_return HotelMetricsEngine::live(co_await localInput(providerId, Nights::MonthToDate));
 }
 
@@ -87,13 +79,13 @@ QCoro::Task<MetricsRange> HotelMetricsService::range(QString providerId, QDate f
   try {
     const QJsonObject params{
         {"p_pid", providerId}, {"p_from", sv::d(from_)}, {"p_to", sv::d(to)}, {"p_gross", false}};
-    const QJsonValue reply =
-        co_await OfflineClient::instance().rpc(QStringLiteral("hotel_metrics_range"), params);
+    const QJsonValue reply = co_await OfflineClient::instance().call(
+        QStringLiteral("hotel_metrics_range"), params, RpcOptions::reads());
     co_return MetricsRange::fromJson(object(reply, "hotel_metrics_range"));
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!isOffline(failure)) std::rethrow_exception(failure);
+  if (!FailureText::isOffline(failure)) std::rethrow_exception(failure);
   co_return HotelMetricsEngine::compute(co_await localInput(providerId, Nights::Range, from_, to),
                                         from_, to);
 }
@@ -109,7 +101,7 @@ QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId, Ni
   in.businessDate = BusinessClock::businessDate(startHourOf(settings));
   if (settings) {
     in.feePercent = sv::n(settings->value("gov_fee_percent"));
-    in.feePerNight = sv::millis(settings->value("gov_fee_per_night"));
+    in.feePerNight = Money::fromReplyOrZero(settings->value("gov_fee_per_night")).millis();
   }
 
   QHash<QString, QString> typeNames;
@@ -178,7 +170,7 @@ QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId, Ni
     stay.checkIn = sv::requireDate(s.value("check_in"), "check_in");
     stay.checkOut = sv::requireDate(s.value("check_out"), "check_out");
     stay.status = sv::text(s.value("status"));
-    stay.total = sv::millis(s.value("total"));
+    stay.total = Money::fromReplyOrZero(s.value("total")).millis();
     in.stays.append(stay);
   }
   co_return in;

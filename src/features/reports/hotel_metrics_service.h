@@ -47,5 +47,4 @@ public:
   enum class Nights { All, MonthToDate, Range };
   static QCoro::Task<MetricsInput> localInput(QString providerId, Nights nights = Nights::All,
                                               QDate from = {}, QDate to = {});
-  static bool isOffline(const std::exception_ptr &error);
 };

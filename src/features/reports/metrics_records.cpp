@@ -1,6 +1,8 @@
 #include "features/reports/metrics_records.h"
 
+#include "features/hotel_common/money.h"
 #include "features/hotel_common/service_values.h"
+#include "offline/reply.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -24,18 +26,6 @@ QDate requireDay(const Row &json, const char *key) {
   return sv::requireDate(json.value(QLatin1String(key)), key);
 }
 
-QJsonArray listOf(const Row &json, const char *key) {
-  const QJsonValue v = json.value(QLatin1String(key));
-  if (v.isNull() || v.isUndefined()) return {};
-  if (!v.isArray()) throw sv::FormatError(QStringLiteral("%1: list expected").arg(key));
-  return v.toArray();
-}
-
-Row mapOf(const QJsonValue &v, const char *what) {
-  if (!v.isObject()) throw sv::FormatError(QStringLiteral("%1: map expected").arg(what));
-  return v.toObject();
-}
-
 } // namespace
 
 MetricsTotals MetricsTotals::fromCounts(qint64 available, qint64 sold, qint64 outOfService,
@@ -56,10 +46,10 @@ MetricsTotals MetricsTotals::fromJson(const Row &json) {
   t.availableRoomNights = count(json.value("available_room_nights"));
   t.soldRoomNights = count(json.value("sold_room_nights"));
   t.outOfServiceNights = count(json.value("out_of_service_nights"));
-  t.roomRevenue = sv::millis(json.value("room_revenue"));
+  t.roomRevenue = Money::fromReplyOrZero(json.value("room_revenue")).millis();
   t.occupancy = json.value("occupancy").toDouble(0.0);
-  t.adr = sv::millis(json.value("adr"));
-  t.revpar = sv::millis(json.value("revpar"));
+  t.adr = Money::fromReplyOrZero(json.value("adr")).millis();
+  t.revpar = Money::fromReplyOrZero(json.value("revpar")).millis();
   return t;
 }
 
@@ -73,25 +63,28 @@ MetricsRange MetricsRange::fromJson(const Row &json) {
   requireDay(json, "to");
   requireDay(json, "data_through");
   MetricsRange r;
-  r.current = MetricsTotals::fromJson(mapOf(json.value("current"), "current"));
-  r.roomRevenueGross = sv::millis(json.value("room_revenue_gross"));
-  for (const QJsonValue &v : listOf(json, "by_type")) {
-    const Row m = mapOf(v, "by_type");
+  r.current = MetricsTotals::fromJson(reply::map(json.value("current"), QStringLiteral("current")));
+  r.roomRevenueGross = Money::fromReplyOrZero(json.value("room_revenue_gross")).millis();
+  for (const QJsonValue &v :
+       reply::list(json.value(QLatin1String("by_type")), QStringLiteral("by_type"))) {
+    const Row m = reply::map(v, QStringLiteral("by_type"));
     r.byType.append({requireText(m, "name"), MetricsTotals::fromJson(m)});
   }
-  for (const QJsonValue &v : listOf(json, "by_source")) {
-    const Row m = mapOf(v, "by_source");
+  for (const QJsonValue &v :
+       reply::list(json.value(QLatin1String("by_source")), QStringLiteral("by_source"))) {
+    const Row m = reply::map(v, QStringLiteral("by_source"));
     SourceMetrics s;
     s.source = requireText(m, "source");
     const QJsonValue sold = m.value("sold_room_nights");
     if (!sold.isDouble()) throw sv::FormatError("sold_room_nights: number expected");
     s.soldRoomNights = qint64(std::trunc(sold.toDouble()));
-    s.roomRevenue = sv::millis(m.value("room_revenue"));
-    s.roomRevenueGross = sv::millis(m.value("room_revenue_gross"));
+    s.roomRevenue = Money::fromReplyOrZero(m.value("room_revenue")).millis();
+    s.roomRevenueGross = Money::fromReplyOrZero(m.value("room_revenue_gross")).millis();
     r.bySource.append(s);
   }
-  for (const QJsonValue &v : listOf(json, "series")) {
-    const Row m = mapOf(v, "series");
+  for (const QJsonValue &v :
+       reply::list(json.value(QLatin1String("series")), QStringLiteral("series"))) {
+    const Row m = reply::map(v, QStringLiteral("series"));
     r.series.append({requireDay(m, "bucket"), MetricsTotals::fromJson(m)});
   }
   return r;

@@ -1,7 +1,7 @@
 #include "features/shifts/outlet_attendance.h"
 
 #include "features/stays/hs_controller.h"
-#include "platform/system/time_limit.h"
+#include "offline/offline_client.h"
 
 #include <QJsonObject>
 
@@ -10,15 +10,16 @@
 namespace OutletAttendance {
 
 QCoro::Task<void> arrive() {
-  co_await TimeLimit::within(hsRpc(QStringLiteral("hotel_auto_attendance"), {}),
-                             std::chrono::seconds(6));
+  const QJsonObject params;
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_auto_attendance"), params,
+                                          RpcOptions::changes().within(std::chrono::seconds(6)));
 }
 
 QCoro::Task<void> leave() {
   QJsonObject params;
   params.insert(QStringLiteral("p_type"), QStringLiteral("out"));
-  co_await TimeLimit::within(hsRpc(QStringLiteral("hotel_self_attendance"), params),
-                             std::chrono::seconds(5));
+  co_await OfflineClient::instance().call(QStringLiteral("hotel_self_attendance"), params,
+                                          RpcOptions::changes().within(std::chrono::seconds(5)));
 }
 
 void install() {

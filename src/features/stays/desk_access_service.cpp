@@ -1,5 +1,6 @@
 #include "features/stays/desk_access_service.h"
 
+#include "offline/failure_text.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 
@@ -12,7 +13,7 @@ namespace {
 QCoro::Task<QJsonValue> call(QString name, QString providerId) {
   QJsonObject params;
   params.insert(QStringLiteral("p_pid"), providerId);
-  co_return co_await OfflineClient::instance().rpc(name, params);
+  co_return co_await OfflineClient::instance().call(name, params, RpcOptions::changes());
 }
 
 } // namespace
@@ -44,14 +45,8 @@ QCoro::Task<DeskOutletRights> DeskAccessService::outletRights(QString providerId
 }
 
 QString DeskAccessService::outletErr(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const BackendError &e) {
-    if (e.code == OfflineClient::kOfflineCode) return kOfflineSentence;
-    return e.message.isEmpty() ? QStringLiteral("تعذّر تنفيذ العملية") : e.message;
-  } catch (...) {
-    return QStringLiteral("تعذّر تنفيذ العملية، تحقق من الاتصال بالإنترنت");
-  }
+  static const FailureText outlet = FailureText::common(kOfflineSentence);
+  return outlet(error);
 }
 
 QString DeskAccessService::clean(const QString &message) {

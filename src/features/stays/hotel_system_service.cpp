@@ -3,6 +3,7 @@
 #include "features/hotel_common/payment_methods.h"
 #include "features/hotel_common/service_values.h"
 #include "offline/offline_client.h"
+#include "offline/reply.h"
 
 #include <QJsonArray>
 #include <QTimeZone>
@@ -19,12 +20,8 @@ UpsertOptions onProvider() {
   return o;
 }
 
-QJsonValue orNull(const std::optional<QString> &v) {
-  return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
-}
-QJsonValue nullIfEmpty(const QString &v) {
-  return v.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(v);
-}
+using reply::nullIfEmpty;
+using reply::orNull;
 
 // The device's local date some days back, as the text check_out is compared with.
 QString localDateDaysAgo(int days) {

@@ -10,6 +10,7 @@
 #include "features/stays/hotel_system_service.h"
 #include "features/stays/hs_data.h"
 #include "features/stays/hs_stay_list.h"
+#include "offline/failure_text.h"
 #include "offline/offline_client.h"
 #include "offline/offline_sync.h"
 #include "platform/system/time_limit.h"
@@ -32,10 +33,6 @@ bool isOutlet(const HotelAccess &access) {
 }
 
 } // namespace
-
-QCoro::Task<QJsonValue> hsRpc(QString name, QJsonObject params) {
-  co_return co_await OfflineClient::instance().rpc(name, params);
-}
 
 int HsController::dayStart = 6;
 std::function<QCoro::Task<void>()> HsController::refreshAccessHook = [] {
@@ -380,34 +377,38 @@ void HsController::toast(const QString &text) const {
   if (onToast) onToast(text);
 }
 
-QString HsController::errorText(std::exception_ptr error) {
+namespace {
+std::optional<QString> opSentence(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const HsOpError &e) {
     return e.message();
-  } catch (const BackendError &e) {
-    return e.message;
-  } catch (const BackendNetworkError &e) {
-    return e.message;
-  } catch (const std::exception &e) {
-    return QString::fromUtf8(e.what());
   } catch (...) {
-    return QString("خطأ غير معروف");
   }
+  return std::nullopt;
+}
+} // namespace
+
+// What went wrong, in the failure's own words.
+QString HsController::errorText(std::exception_ptr error) {
+  static const FailureText words = [] {
+    FailureText f;
+    f.own = opSentence;
+    f.unknown = QString("خطأ غير معروف");
+    return f;
+  }();
+  return words(error);
 }
 
 QString HsController::messageFor(std::exception_ptr error) const {
-  try {
-    std::rethrow_exception(error);
-  } catch (const HsOpError &e) {
-    return e.message();
-  } catch (const BackendError &e) {
-    const QString text = e.message + QLatin1Char(' ') + e.code + QLatin1Char(' ') + e.details;
-    if (text.contains(QLatin1String("hotel_stays_no_room_overlap")) ||
-        text.contains(QLatin1String("23P01")))
-      return kOverlapMsg;
-    return kFailMsg;
-  } catch (...) {
-    return kFailMsg;
-  }
+  static const FailureText ops = [] {
+    FailureText f;
+    f.own = opSentence;
+    f.marks = {{QStringLiteral("hotel_stays_no_room_overlap"), kOverlapMsg},
+               {QStringLiteral("23P01"), kOverlapMsg}};
+    f.refusal = f.network = f.other = kFailMsg;
+    f.unknown = kFailMsg;
+    return f;
+  }();
+  return ops(error);
 }

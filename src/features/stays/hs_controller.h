@@ -224,10 +224,6 @@ private:
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// A remote procedure through the local client whose name and parameters live
-// as long as the call, also when the caller stops waiting for it.
-QCoro::Task<QJsonValue> hsRpc(QString name, QJsonObject params);
-
 // A refusal or a partial write whose sentence is shown as it is.
 class HsOpError : public std::runtime_error {
 public:

@@ -1,5 +1,7 @@
 #include "features/stays/hs_controller.h"
 
+#include "features/hotel_common/money.h"
+
 #include <cmath>
 
 // The marketplace figures of the front desk, read from its own lists: open
@@ -31,7 +33,7 @@ double HsController::commissionZv() const {
   // The hotel's own rate (percent; none read yet counts as 0). Counted in
   // thousandths first, so that a sum such as 5094.999999999999 is the 5095 it
   // stands for; then whole units, half away from zero.
-  const qint64 millis = std::llround(revenueZv() * 1000);
+  const qint64 millis = Money::fromUnits(revenueZv()).millis();
   const qint64 fee = std::llround(double(millis) * commissionRate.value_or(0) / 100);
   const qint64 units = fee >= 0 ? (fee + 500) / 1000 : -((-fee + 500) / 1000);
   return double(units);

@@ -1,5 +1,6 @@
 #include "features/stays/stay_edit_service.h"
 
+#include "features/hotel_common/money.h"
 #include "features/hotel_common/service_values.h"
 
 #include <algorithm>
@@ -29,12 +30,6 @@ std::optional<Row> typeById(const Rows &types, const QString &id) {
 
 } // namespace
 
-QString stayAmountText(double amount) {
-  const double rounded = std::round(amount);
-  if (std::abs(amount - rounded) < 1e-9) return QString::number(qint64(rounded));
-  return QString::number(amount, 'f', 2);
-}
-
 void StayEditInputs::settle() {
   checkIn = sv::date(stay.value(QStringLiteral("check_in"))).value_or(today);
   checkOut = sv::date(stay.value(QStringLiteral("check_out"))).value_or(checkIn);
@@ -52,7 +47,7 @@ void StayEditInputs::settle() {
 StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state) {
   StayEditPreview p;
   const QString cur = QLatin1Char(' ') + in.currency;
-  const auto money = [&](double v) { return stayAmountText(v) + cur; };
+  const auto money = [&](double v) { return Money::fromUnits(v).brief() + cur; };
 
   if (state.mode == QLatin1String("extend")) {
     const int n = state.extendCount;
@@ -183,8 +178,8 @@ StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state) 
     if (!in.paidKnown)
       p.message = QStringLiteral("تعذّر قراءة مدفوعات هذه الإقامة، فلا يُعرف ما يُسترد. "
                                  "أغلق النافذة وأعد فتحها.");
-    p.summary = QStringLiteral("إلغاء الحجز — رسم ") + stayAmountText(p.fee) +
-                QStringLiteral(" واسترداد ") + stayAmountText(p.refund);
+    p.summary = QStringLiteral("إلغاء الحجز — رسم ") + Money::fromUnits(p.fee).brief() +
+                QStringLiteral(" واسترداد ") + Money::fromUnits(p.refund).brief();
   }
 
   p.rows << StayPreviewRow{QStringLiteral("الإجمالي الجديد"), money(p.newTotal)};

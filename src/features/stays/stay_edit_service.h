@@ -141,5 +141,3 @@ struct StayEditPreview {
 // selection is not one (state is updated).
 StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state);
 
-// 100 -> "100", 100.5 -> "100.50"; no digit grouping.
-QString stayAmountText(double amount);

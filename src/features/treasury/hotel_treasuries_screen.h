@@ -1,7 +1,5 @@
 #pragma once
 
-#include "features/documents/hotel_documents_pdf_service.h"
-#include "features/documents/report/report_doc.h"
 #include "features/treasury/hotel_treasury_service.h"
 
 #include <QPointer>
@@ -17,12 +15,20 @@ class QDialog;
 class QPushButton;
 class QScrollArea;
 class QTimer;
-class QVBoxLayout;
+class StatePane;
+class TreasuryTab;
+class TreasuryTabBanks;
+class TreasuryTabBoxes;
+class TreasuryTabPending;
+class TreasuryTabReports;
 
 // The treasuries section of the main screen: the treasuries the user may see
-// with their balances, one treasury's statement, and the actions the user's
-// rights allow. Everything comes from HotelTreasuryService and needs the
-// network; the summary reloads quietly every minute while nothing runs.
+// with their balances, and the actions the user's rights allow, over four
+// tabs (the treasuries and a statement, pending transfers, bank accounts,
+// reports). Everything comes from HotelTreasuryService and needs the
+// network; the summary reloads quietly every minute while nothing runs. The
+// page holds the summary and runs every action; each tab keeps its own
+// choices.
 class HotelTreasuriesScreen : public QWidget {
   Q_OBJECT
 public:
@@ -30,64 +36,38 @@ public:
 
   static constexpr int kReloadMs = 60000;
 
+  const QString &pid() const { return pid_; }
+  const QString &hotelName() const { return hotelName_; }
   const std::optional<HTreSummary> &summary() const { return summary_; }
-  const std::optional<HTreLedger> &ledger() const { return ledger_; }
   bool loading() const { return loading_; }
   bool busy() const;
   QString error() const { return error_; }
   QString tab() const { return tab_; }
-  QString selectedId() const { return selectedId_; }
-  QString period() const { return period_; }
+
+  TreasuryTabBoxes *boxes() const { return boxes_; }
+  TreasuryTabPending *pending() const { return pending_; }
+  TreasuryTabBanks *banks() const { return banks_; }
+  TreasuryTabReports *reports() const { return reports_; }
 
   // Reloads the summary; a silent reload keeps what is shown on failure.
   QCoro::Task<void> load(bool silent = false);
-  // Reloads the selected treasury's statement for the period.
-  QCoro::Task<void> loadLedger();
   // The periodic reload: skipped while an action runs.
   void tick();
-  // Taps: a treasury card, a period chip, a tab chip.
-  void tapTreasury(const QString &id);
-  void setPeriod(const QString &period);
+  // Taps a tab chip.
   void setTab(const QString &tab);
 
-  // The actions, each opening its dialog; done once the dialog closed and
-  // what it asked for ran.
-  QCoro::Task<void> editTreasury(bool create);
+  // The action bar's actions, each opening its dialog; done once the dialog
+  // closed and what it asked for ran.
   QCoro::Task<void> transfer();
-  QCoro::Task<void> move(bool deposit);
-  QCoro::Task<void> count(bool handover);
-  QCoro::Task<void> editBank(std::optional<HTre> account);
-  QCoro::Task<void> respond(QString transferId, bool accept);
+  QCoro::Task<void> depositOrWithdraw(bool deposit);
   QCoro::Task<void> enable();
   // The bank tab's "الحركات": the account's statement on the treasury tab.
   void showStatement(const QString &id);
 
-  // The reports tab: one treasury's statement and the period documents of
-  // all treasuries, for the period chosen there.
-  QString repTreasuryId() const { return repTreasuryId_; }
-  QString repPeriod() const { return repPeriod_; }
-  const std::optional<HTreLedger> &repLedger() const { return repLedger_; }
-  const std::optional<HTreReport> &report() const { return report_; }
-  QCoro::Task<void> loadReport();
-  void setRepTreasury(const QString &id);
-  void setRepPeriod(const QString &period);
-  // The reports tab's period as the documents print it.
-  QString periodText() const;
-  // The statement of the reports tab as a document.
-  ReportDoc statementDoc() const;
-  // Prints or saves the document, then says how it went.
-  QCoro::Task<void> output(ReportDoc doc, HotelOut mode);
-  // Saves the document as a workbook named after the prefix and today.
-  QCoro::Task<void> exportXlsx(ReportDoc doc, QString prefix);
-
   // The dialog open now, or null (tests fill it in).
   QDialog *openDialog() const { return dialog_; }
 
-protected:
-  void resizeEvent(QResizeEvent *event) override;
-
-private:
-  int cardsPerRow() const;
+  // What the tabs run through the page.
   using Action = std::function<QCoro::Task<void>()>;
   using Message = std::function<std::optional<QString>()>;
   // One action behind the busy flag: the action, its message, a quiet
@@ -97,21 +77,21 @@ private:
   // Opens the dialog and waits for its end; true when confirmed.
   QCoro::Task<bool> ask(QDialog *dialog);
   void toast(const QString &text);
-  const HTre *selected() const;
+  // A small button in one of the page's looks ("primary", "ok", "danger",
+  // "plain"), disabled while an action runs.
+  QPushButton *button(const QString &label, std::function<void()> tap, const char *look);
+  BusyRunner *runner() const { return runner_; }
+  // The treasury cards that fit side by side on a row.
+  int cardsPerRow() const;
 
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
+private:
   void redraw();
   QWidget *buildView();
-  QWidget *buildMain();
   QWidget *actionBar();
-  QWidget *treasuryTab();
-  QWidget *treasuryCard(const HTre &t);
-  QWidget *ledgerCard(const HTre &t);
-  QWidget *pendingTab();
-  QWidget *bankTab();
-  QWidget *reportsTab();
-  QWidget *statementCard();
-  QWidget *periodCard();
-  QPushButton *button(const QString &label, std::function<void()> tap, const char *look);
+  TreasuryTab *shownTab();
 
   QString pid_;
   QString hotelName_;
@@ -119,16 +99,14 @@ private:
   bool loading_ = true;
   QString error_;
   QString tab_ = QStringLiteral("tre");
-  QString selectedId_;
-  QString period_ = QStringLiteral("today");
-  std::optional<HTreLedger> ledger_;
-  QString repTreasuryId_;
-  QString repPeriod_ = QStringLiteral("month");
-  std::optional<HTreLedger> repLedger_;
-  std::optional<HTreReport> report_;
   BusyRunner *runner_;
   QTimer *timer_;
   QScrollArea *scroll_;
+  StatePane *pane_;
   QPointer<QDialog> dialog_;
   int shownPerRow_ = 0;
+  TreasuryTabBoxes *boxes_;
+  TreasuryTabPending *pending_;
+  TreasuryTabBanks *banks_;
+  TreasuryTabReports *reports_;
 };

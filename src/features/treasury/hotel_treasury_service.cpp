@@ -1,7 +1,10 @@
 #include "features/treasury/hotel_treasury_service.h"
 
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
+#include "offline/failure_text.h"
 #include "offline/offline_client.h"
+#include "offline/reply.h"
 #include "platform/backend/backend_error.h"
 
 #include <QJsonArray>
@@ -13,59 +16,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void bad(const QString &key, const char *want) {
-  throw FormatError(u"%1: %2"_s.arg(key, QLatin1String(want)));
-}
-
-QJsonObject mapOf(const QJsonValue &v, const QString &what) {
-  if (!v.isObject()) bad(what, "not a map");
-  return v.toObject();
-}
-
-// Text form: text as it is, anything else as its text.
-QString txt(const QJsonValue &v) {
-  if (v.isString()) return v.toString();
-  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
-  if (v.isBool()) return v.toBool() ? u"true"_s : u"false"_s;
-  return {};
-}
-
-std::optional<QString> optTxt(const QJsonObject &o, const QString &key) {
-  const QJsonValue v = o.value(key);
-  if (v.isNull() || v.isUndefined()) return std::nullopt;
-  if (!v.isString()) bad(key, "not text");
-  return v.toString();
-}
-
-bool flag(const QJsonObject &o, const QString &key) {
-  const QJsonValue v = o.value(key);
-  return v.isBool() && v.toBool();
-}
-
-std::optional<qint64> whole(const QJsonObject &o, const QString &key) {
-  const QJsonValue v = o.value(key);
-  if (v.isNull() || v.isUndefined()) return std::nullopt;
-  if (!v.isDouble() || !std::isfinite(v.toDouble())) bad(key, "not a whole number");
-  return qint64(std::trunc(v.toDouble()));
-}
-
 qint64 money(const QJsonObject &o, const QString &key) {
   try {
-    return hs::m(o.value(key));
+    return Money::fromReply(o.value(key)).millis();
   } catch (const FormatError &) {
-    bad(key, "not money");
+    reply::bad(key, "not money");
   }
-}
-
-// Every entry of a list, each a map; absent (or null) is empty.
-QList<QJsonObject> maps(const QJsonObject &o, const QString &key) {
-  const QJsonValue v = o.value(key);
-  QList<QJsonObject> out;
-  if (v.isNull() || v.isUndefined()) return out;
-  if (!v.isArray()) bad(key, "not a list");
-  for (const QJsonValue &e : v.toArray())
-    out << mapOf(e, key);
-  return out;
 }
 
 // ISO-8601 to local time; extra fraction digits (the backend sends
@@ -83,13 +39,9 @@ QString dateText(const QDate &d) {
   return QString::asprintf("%d-%02d-%02d", d.year(), d.month(), d.day());
 }
 
-QJsonValue orNull(const std::optional<QString> &text) {
-  return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
-
 QCoro::Task<QJsonValue> call(const QString &name, const QJsonObject &params) {
-  co_return co_await OfflineClient::instance().rpcWithin(name, params,
-                                                         HotelTreasuryService::kLimit);
+  co_return co_await OfflineClient::instance().call(
+      name, params, RpcOptions::changes().within(HotelTreasuryService::kLimit));
 }
 
 } // namespace
@@ -97,52 +49,52 @@ QCoro::Task<QJsonValue> call(const QString &name, const QJsonObject &params) {
 // --- Records ---
 
 HTre HTre::from(const QJsonValue &entry) {
-  const QJsonObject o = mapOf(entry, u"treasury"_s);
+  const QJsonObject o = reply::map(entry, u"treasury"_s);
   HTre t;
-  t.id = txt(o.value("id"_L1));
-  t.name = txt(o.value("name"_L1));
-  t.kind = txt(o.value("kind"_L1));
-  t.code = txt(o.value("code"_L1));
-  t.color = optTxt(o, u"color"_s);
-  t.owner = optTxt(o, u"owner"_s);
-  t.receptionOk = flag(o, u"reception_ok"_s);
+  t.id = reply::text(o.value("id"_L1));
+  t.name = reply::text(o.value("name"_L1));
+  t.kind = reply::text(o.value("kind"_L1));
+  t.code = reply::text(o.value("code"_L1));
+  t.color = reply::optText(o, u"color"_s);
+  t.owner = reply::optText(o, u"owner"_s);
+  t.receptionOk = reply::isTrue(o.value(u"reception_ok"_s));
   const QJsonValue active = o.value("active"_L1);
   t.active = !(active.isBool() && !active.toBool());
-  t.canWrite = flag(o, u"can_write"_s);
-  t.system = flag(o, u"system"_s);
-  t.sort = whole(o, u"sort"_s).value_or(0);
+  t.canWrite = reply::isTrue(o.value(u"can_write"_s));
+  t.system = reply::isTrue(o.value(u"system"_s));
+  t.sort = reply::whole(o, u"sort"_s).value_or(0);
   t.balance = money(o, u"balance"_s);
-  t.bankName = optTxt(o, u"bank_name"_s);
-  t.branch = optTxt(o, u"branch"_s);
-  t.holder = optTxt(o, u"holder"_s);
-  t.accountNo = optTxt(o, u"account_no"_s);
-  t.iban = optTxt(o, u"iban"_s);
-  t.level = whole(o, u"level"_s);
+  t.bankName = reply::optText(o, u"bank_name"_s);
+  t.branch = reply::optText(o, u"branch"_s);
+  t.holder = reply::optText(o, u"holder"_s);
+  t.accountNo = reply::optText(o, u"account_no"_s);
+  t.iban = reply::optText(o, u"iban"_s);
+  t.level = reply::whole(o, u"level"_s);
   return t;
 }
 
 HTreDest HTreDest::from(const QJsonValue &entry) {
-  const QJsonObject o = mapOf(entry, u"dest"_s);
-  optTxt(o, u"color"_s); // checked, not kept
-  return {txt(o.value("id"_L1)), txt(o.value("name"_L1))};
+  const QJsonObject o = reply::map(entry, u"dest"_s);
+  reply::optText(o, u"color"_s); // checked, not kept
+  return {reply::text(o.value("id"_L1)), reply::text(o.value("name"_L1))};
 }
 
 HTrPending HTrPending::fromJson(const QJsonValue &entry) {
-  const QJsonObject o = mapOf(entry, u"pending"_s);
+  const QJsonObject o = reply::map(entry, u"pending"_s);
   HTrPending p;
-  p.id = txt(o.value("id"_L1));
-  p.from = txt(o.value("from"_L1));
-  p.to = txt(o.value("to"_L1));
-  p.note = optTxt(o, u"note"_s);
-  p.ref = optTxt(o, u"ref"_s);
+  p.id = reply::text(o.value("id"_L1));
+  p.from = reply::text(o.value("from"_L1));
+  p.to = reply::text(o.value("to"_L1));
+  p.note = reply::optText(o, u"note"_s);
+  p.ref = reply::optText(o, u"ref"_s);
   const QJsonValue method = o.value("method"_L1);
-  p.method = method.isUndefined() ? u"cash"_s : txt(method);
+  p.method = method.isUndefined() ? u"cash"_s : reply::text(method);
   p.amount = money(o, u"amount"_s);
   p.fee = money(o, u"fee"_s);
   const QJsonValue created = o.value("created_at"_L1);
-  if (!created.isNull() && !created.isUndefined()) p.createdAt = localTime(txt(created));
-  p.canRespond = flag(o, u"can_respond"_s);
-  p.mine = flag(o, u"mine"_s);
+  if (!created.isNull() && !created.isUndefined()) p.createdAt = localTime(reply::text(created));
+  p.canRespond = reply::isTrue(o.value(u"can_respond"_s));
+  p.mine = reply::isTrue(o.value(u"mine"_s));
   return p;
 }
 
@@ -160,42 +112,44 @@ const HTre *HTreSummary::find(const QString &id) const {
 }
 
 HTreSummary HTreSummary::from(const QJsonValue &reply) {
-  const QJsonObject o = mapOf(reply, u"summary"_s);
+  const QJsonObject o = reply::map(reply, u"summary"_s);
   HTreSummary s;
-  s.accounting = flag(o, u"accounting"_s);
-  s.enabled = flag(o, u"enabled"_s);
-  s.isManager = flag(o, u"is_manager"_s);
-  s.canBank = flag(o, u"can_bank"_s);
-  for (const QJsonObject &e : maps(o, u"treasuries"_s))
+  s.accounting = reply::isTrue(o.value(u"accounting"_s));
+  s.enabled = reply::isTrue(o.value(u"enabled"_s));
+  s.isManager = reply::isTrue(o.value(u"is_manager"_s));
+  s.canBank = reply::isTrue(o.value(u"can_bank"_s));
+  for (const QJsonObject &e : reply::maps(o.value(u"treasuries"_s), u"treasuries"_s))
     s.treasuries << HTre::from(e);
-  for (const QJsonObject &e : maps(o, u"pending"_s))
+  for (const QJsonObject &e : reply::maps(o.value(u"pending"_s), u"pending"_s))
     s.pending << HTrPending::fromJson(e);
   s.transit = money(o, u"transit"_s);
-  for (const QJsonObject &e : maps(o, u"dests"_s))
+  for (const QJsonObject &e : reply::maps(o.value(u"dests"_s), u"dests"_s))
     s.dests << HTreDest::from(e);
   return s;
 }
 
 HTreLedger HTreLedger::from(const QJsonValue &reply) {
-  const QJsonObject o = mapOf(reply, u"ledger"_s);
+  const QJsonObject o = reply::map(reply, u"ledger"_s);
   HTreLedger l;
   l.opening = money(o, u"opening"_s);
   l.closing = money(o, u"closing"_s);
-  for (const QJsonObject &r : maps(o, u"rows"_s))
-    l.rows << HTreRow{txt(r.value("date"_L1)), txt(r.value("desc"_L1)), money(r, u"debit"_s),
-                      money(r, u"credit"_s), flag(r, u"is_transfer"_s)};
+  for (const QJsonObject &r : reply::maps(o.value(u"rows"_s), u"rows"_s))
+    l.rows << HTreRow{reply::text(r.value("date"_L1)), reply::text(r.value("desc"_L1)),
+                      money(r, u"debit"_s), money(r, u"credit"_s),
+                      reply::isTrue(r.value(u"is_transfer"_s))};
   return l;
 }
 
 HTreReport HTreReport::from(const QJsonValue &reply) {
-  const QJsonObject o = mapOf(reply, u"report"_s);
+  const QJsonObject o = reply::map(reply, u"report"_s);
   HTreReport rep;
-  for (const QJsonObject &r : maps(o, u"treasuries"_s))
-    rep.rows << HTreRepRow{txt(r.value("name"_L1)), money(r, u"opening"_s), money(r, u"in_ext"_s),
-                           money(r, u"out_ext"_s),  money(r, u"tr_in"_s),   money(r, u"tr_out"_s),
-                           money(r, u"closing"_s)};
-  rep.transfers = maps(o, u"transfers"_s);
-  rep.counts = maps(o, u"counts"_s);
+  for (const QJsonObject &r : reply::maps(o.value(u"treasuries"_s), u"treasuries"_s))
+    rep.rows << HTreRepRow{
+        reply::text(r.value("name"_L1)), money(r, u"opening"_s), money(r, u"in_ext"_s),
+        money(r, u"out_ext"_s),          money(r, u"tr_in"_s),   money(r, u"tr_out"_s),
+        money(r, u"closing"_s)};
+  rep.transfers = reply::maps(o.value(u"transfers"_s), u"transfers"_s);
+  rep.counts = reply::maps(o.value(u"counts"_s), u"counts"_s);
   return rep;
 }
 
@@ -227,8 +181,8 @@ QCoro::Task<void> HotelTreasuryService::create(QString pid, QString color, QStri
   const QJsonObject params{{u"p_pid"_s, pid},
                            {u"p_name"_s, name},
                            {u"p_color"_s, color},
-                           {u"p_owner"_s, orNull(owner)},
-                           {u"p_opening"_s, millisText(opening)},
+                           {u"p_owner"_s, reply::orNull(owner)},
+                           {u"p_opening"_s, Money(opening).backend()},
                            {u"p_reception_ok"_s, receptionOk}};
   co_await call(u"hotel_treasury_create"_s, params);
 }
@@ -236,20 +190,20 @@ QCoro::Task<void> HotelTreasuryService::create(QString pid, QString color, QStri
 QCoro::Task<void> HotelTreasuryService::update(QString id, bool active, QString color, QString name,
                                                std::optional<QString> owner, bool receptionOk) {
   const QJsonObject params{{u"p_id"_s, id},         {u"p_name"_s, name},
-                           {u"p_color"_s, color},   {u"p_owner"_s, orNull(owner)},
+                           {u"p_color"_s, color},   {u"p_owner"_s, reply::orNull(owner)},
                            {u"p_active"_s, active}, {u"p_reception_ok"_s, receptionOk}};
   co_await call(u"hotel_treasury_update"_s, params);
 }
 
 QCoro::Task<void> HotelTreasuryService::bankSave(QString pid, BankEdit a) {
   QJsonObject params{{u"p_bank"_s, a.bankName},
-                     {u"p_branch"_s, orNull(a.branch)},
-                     {u"p_holder"_s, orNull(a.holder)},
-                     {u"p_account"_s, orNull(a.accountNo)},
-                     {u"p_iban"_s, orNull(a.iban)}};
+                     {u"p_branch"_s, reply::orNull(a.branch)},
+                     {u"p_holder"_s, reply::orNull(a.holder)},
+                     {u"p_account"_s, reply::orNull(a.accountNo)},
+                     {u"p_iban"_s, reply::orNull(a.iban)}};
   if (!a.id) {
     params.insert(u"p_pid"_s, pid);
-    params.insert(u"p_opening"_s, millisText(a.opening));
+    params.insert(u"p_opening"_s, Money(a.opening).backend());
     co_await call(u"hotel_treasury_bank_create"_s, params);
     co_return;
   }
@@ -262,14 +216,14 @@ QCoro::Task<QString> HotelTreasuryService::transfer(TransferAsk ask) {
   const bool bank = ask.method == QLatin1String("bank");
   const QJsonObject params{{u"p_from"_s, ask.from},
                            {u"p_to"_s, ask.to},
-                           {u"p_amount"_s, millisText(ask.amount)},
-                           {u"p_note"_s, orNull(ask.note)},
+                           {u"p_amount"_s, Money(ask.amount).backend()},
+                           {u"p_note"_s, reply::orNull(ask.note)},
                            {u"p_method"_s, ask.method},
-                           {u"p_ref"_s, orNull(ask.ref)},
-                           {u"p_fee"_s, millisText(bank ? ask.fee : 0)},
-                           {u"p_bank"_s, orNull(ask.bank)}};
+                           {u"p_ref"_s, reply::orNull(ask.ref)},
+                           {u"p_fee"_s, Money(bank ? ask.fee : 0).backend()},
+                           {u"p_bank"_s, reply::orNull(ask.bank)}};
   const QJsonValue reply = co_await call(u"hotel_treasury_transfer"_s, params);
-  co_return txt(mapOf(reply, u"transfer"_s).value("status"_L1));
+  co_return reply::text(reply::map(reply, u"transfer"_s).value("status"_L1));
 }
 
 QCoro::Task<void> HotelTreasuryService::respond(QString transferId, bool accept) {
@@ -280,10 +234,11 @@ QCoro::Task<void> HotelTreasuryService::respond(QString transferId, bool accept)
 namespace {
 QCoro::Task<qint64> counted(QString procedure, QString tid, qint64 amount,
                             std::optional<QString> note) {
-  const QJsonObject params{
-      {u"p_tid"_s, tid}, {u"p_counted"_s, millisText(amount)}, {u"p_note"_s, orNull(note)}};
+  const QJsonObject params{{u"p_tid"_s, tid},
+                           {u"p_counted"_s, Money(amount).backend()},
+                           {u"p_note"_s, reply::orNull(note)}};
   const QJsonValue reply = co_await call(procedure, params);
-  co_return money(mapOf(reply, procedure), u"diff"_s);
+  co_return money(reply::map(reply, procedure), u"diff"_s);
 }
 } // namespace
 
@@ -300,18 +255,18 @@ QCoro::Task<qint64> HotelTreasuryService::handover(QString tid, qint64 amount,
 QCoro::Task<void> HotelTreasuryService::deposit(QString tid, qint64 amount, QString source,
                                                 std::optional<QString> note) {
   const QJsonObject params{{u"p_tid"_s, tid},
-                           {u"p_amount"_s, millisText(amount)},
+                           {u"p_amount"_s, Money(amount).backend()},
                            {u"p_source"_s, source},
-                           {u"p_note"_s, orNull(note)}};
+                           {u"p_note"_s, reply::orNull(note)}};
   co_await call(u"hotel_treasury_deposit"_s, params);
 }
 
 QCoro::Task<void> HotelTreasuryService::withdraw(QString tid, qint64 amount, QString category,
                                                  std::optional<QString> note) {
   const QJsonObject params{{u"p_tid"_s, tid},
-                           {u"p_amount"_s, millisText(amount)},
+                           {u"p_amount"_s, Money(amount).backend()},
                            {u"p_category"_s, category},
-                           {u"p_note"_s, orNull(note)}};
+                           {u"p_note"_s, reply::orNull(note)}};
   co_await call(u"hotel_treasury_withdraw"_s, params);
 }
 
@@ -323,13 +278,13 @@ QCoro::Task<void> HotelTreasuryService::enable(QString pid) {
 QCoro::Task<HTreStaff> HotelTreasuryService::staffGet(QString pid) {
   const QJsonObject params{{u"p_pid"_s, pid}};
   const QJsonValue reply = co_await call(u"hotel_treasury_staff_get"_s, params);
-  const QJsonObject o = mapOf(reply, u"staff"_s);
+  const QJsonObject o = reply::map(reply, u"staff"_s);
   HTreStaff staff;
-  for (const QJsonObject &e : maps(o, u"assignable"_s))
+  for (const QJsonObject &e : reply::maps(o.value(u"assignable"_s), u"assignable"_s))
     staff.assignable << HTreDest::from(e);
-  for (const QJsonObject &e : maps(o, u"assigned"_s))
-    staff.byEmp[txt(e.value("employee_id"_L1))]
-        << HTreAssign{txt(e.value("treasury_id"_L1)), whole(e, u"level"_s).value_or(1)};
+  for (const QJsonObject &e : reply::maps(o.value(u"assigned"_s), u"assigned"_s))
+    staff.byEmp[reply::text(e.value("employee_id"_L1))] << HTreAssign{
+        reply::text(e.value("treasury_id"_L1)), reply::whole(e, u"level"_s).value_or(1)};
   co_return staff;
 }
 
@@ -343,13 +298,7 @@ QCoro::Task<void> HotelTreasuryService::staffSet(QString pid, QString employeeId
 }
 
 QString HotelTreasuryService::err(std::exception_ptr error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const BackendError &e) {
-    if (e.code == OfflineClient::kOfflineCode)
-      return u"الخزائن تحتاج اتصالًا بالإنترنت لتبقى الأرصدة صحيحة بين الأجهزة."_s;
-    return e.message.isEmpty() ? u"تعذّر تنفيذ العملية"_s : e.message;
-  } catch (...) {
-  }
-  return u"تعذّر تنفيذ العملية، تحقق من الاتصال بالإنترنت"_s;
+  static const FailureText treasury =
+      FailureText::common(u"الخزائن تحتاج اتصالًا بالإنترنت لتبقى الأرصدة صحيحة بين الأجهزة."_s);
+  return treasury(error);
 }

@@ -6,6 +6,7 @@
 #include "core/ui/view_kit.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -55,7 +56,7 @@ QLabel *warningLabel(QWidget *parent) {
 
 void fillTreasuries(QComboBox *box, const QList<HTre> &list) {
   for (const HTre &t : list)
-    box->addItem(t.name + u" — "_s + fmtMillis(t.balance), t.id);
+    box->addItem(t.name + u" — "_s + Money(t.balance).screen(), t.id);
 }
 
 } // namespace
@@ -145,9 +146,9 @@ void TreasuryEditDialog::confirm() {
   if (r.name.isEmpty()) return refuse(u"اسم الخزينة مطلوب"_s);
   r.owner = trimmedOrNone(owner_->text());
   if (opening_) {
-    const std::optional<qint64> opening = parseMillis(opening_->text());
+    const std::optional<Money> opening = Money::parse(opening_->text());
     if (!opening) return refuse(u"الرصيد الافتتاحي غير صالح"_s);
-    r.opening = *opening;
+    r.opening = opening->millis();
   }
   r.color = color_;
   // Controls that are not shown leave their values as they were.
@@ -303,7 +304,7 @@ void TransferDialog::refresh() {
   const HTre *src = source();
   const tre::Dest *dest = destination();
   line_->setText((src ? src->name : u"—"_s) + u"  ⟵  "_s +
-                 (ask.amount > 0 ? tre::money(ask.amount) : u"—"_s) + u"  ⟵  "_s +
+                 (ask.amount > 0 ? Money(ask.amount).screenSymbol() : u"—"_s) + u"  ⟵  "_s +
                  (dest ? dest->name : u"—"_s));
   const bool previewShown = src && dest && ask.amount > 0;
   preview_->setVisible(previewShown);
@@ -321,12 +322,12 @@ HotelTreasuryService::TransferAsk TransferDialog::request() const {
   ask.from = sourceId_;
   const tre::Dest *dest = destination();
   ask.to = dest ? dest->id : QString();
-  ask.amount = parseMillis(amount_->text()).value_or(0);
+  ask.amount = Money::parse(amount_->text()).value_or(Money()).millis();
   ask.note = trimmedOrNone(note_->text());
   ask.method = method_;
   // A cash transfer carries neither a bank, a fee nor a bank receipt.
   ask.bank = bank && bank_ ? std::optional<QString>(bank_->currentData().toString()) : std::nullopt;
-  ask.fee = bank ? parseMillis(fee_->text()).value_or(0) : 0;
+  ask.fee = bank ? Money::parse(fee_->text()).value_or(Money()).millis() : 0;
   ask.ref = bank ? trimmedOrNone(ref_->text()) : std::nullopt;
   return ask;
 }
@@ -375,8 +376,9 @@ MoveDialog::MoveDialog(const HTreSummary &summary, bool deposit, const QString &
 }
 
 MoveDialog::Result MoveDialog::request() const {
-  return {treasury_->currentData().toString(), parseMillis(amount_->text()).value_or(0),
-          reason_->currentText(), trimmedOrNone(note_->text())};
+  return {treasury_->currentData().toString(),
+          Money::parse(amount_->text()).value_or(Money()).millis(), reason_->currentText(),
+          trimmedOrNone(note_->text())};
 }
 
 void MoveDialog::refresh() {
@@ -400,7 +402,7 @@ CountDialog::CountDialog(const HTre &treasury, bool handover, QWidget *parent)
                      handover ? u"تسليم"_s : u"تسجيل الجرد"_s, parent),
       treasury_(treasury) {
   setObjectName(handover ? u"handoverDialog"_s : u"countDialog"_s);
-  body()->addWidget(vk::note(u"الرصيد في النظام: "_s + tre::shownMoney(treasury.balance)));
+  body()->addWidget(vk::note(u"الرصيد في النظام: "_s + Money(treasury.balance).screenIsolated()));
   amount_ = addLine(
       u"amount"_s, withSymbol(handover ? u"المبلغ الذي ستسلّمه فعليًا"_s : u"المبلغ المعدود فعليًا"_s),
       true);
@@ -418,25 +420,25 @@ CountDialog::CountDialog(const HTre &treasury, bool handover, QWidget *parent)
 }
 
 CountDialog::Result CountDialog::request() const {
-  return {parseMillis(amount_->text()).value_or(0), trimmedOrNone(note_->text())};
+  return {Money::parse(amount_->text()).value_or(Money()).millis(), trimmedOrNone(note_->text())};
 }
 
 void CountDialog::refresh() {
   // An empty field is no count: it would book the whole balance as a shortage.
   const QString typed = amount_->text().trimmed();
-  const std::optional<qint64> counted = typed.isEmpty() ? std::nullopt : parseMillis(typed);
+  const std::optional<Money> counted = typed.isEmpty() ? std::nullopt : Money::parse(typed);
   diff_->setVisible(counted.has_value());
   confirmButton()->setEnabled(counted.has_value());
   if (!counted) return;
-  const qint64 diff = *counted - treasury_.balance;
+  const qint64 diff = counted->millis() - treasury_.balance;
   if (diff == 0) {
     diff_->setText(u"مطابق ✔"_s);
     paintBox(diff_, QColor(0x0D, 0x6B, 0x30), QColor(0xE7, 0xF7, 0xEC));
   } else if (diff < 0) {
-    diff_->setText(u"عجز "_s + tre::money(-diff));
+    diff_->setText(u"عجز "_s + Money(-diff).screenSymbol());
     paintBox(diff_, HsC::red, QColor(0xFD, 0xEC, 0xEC));
   } else {
-    diff_->setText(u"زيادة "_s + tre::money(diff));
+    diff_->setText(u"زيادة "_s + Money(diff).screenSymbol());
     paintBox(diff_, QColor(0x8A, 0x4B, 0x00), QColor(0xFF, 0xF4, 0xE0));
   }
 }
@@ -485,9 +487,9 @@ void BankDialog::confirm() {
   r.bankName = bank_->text().trimmed();
   if (r.bankName.isEmpty()) return refuse(u"اسم المصرف مطلوب"_s);
   if (opening_) {
-    const std::optional<qint64> opening = parseMillis(opening_->text());
+    const std::optional<Money> opening = Money::parse(opening_->text());
     if (!opening) return refuse(u"الرصيد الافتتاحي غير صالح"_s);
-    r.opening = *opening;
+    r.opening = opening->millis();
   }
   r.branch = trimmedOrNone(branch_->text());
   r.holder = trimmedOrNone(holder_->text());

@@ -1,6 +1,7 @@
 #include "features/treasury/treasury_reports.h"
 
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 #include "features/treasury/treasury_rules.h"
 
 #include <QDateTime>
@@ -24,11 +25,7 @@ QString textOf(const QJsonValue &value) {
 // that does not read as a number counts as 0 rather than losing the whole
 // document.
 qint64 millisOf(const QJsonObject &entry, QLatin1String key) {
-  try {
-    return hs::m(entry.value(key));
-  } catch (const FormatError &) {
-    return 0;
-  }
+  return Money::fromReplyOrZero(entry.value(key)).millis();
 }
 
 } // namespace
@@ -70,24 +67,24 @@ ReportDoc statementDoc(const HTre *treasury, const HTreLedger &ledger, const QSt
                        const QString &hotel) {
   const qint64 in = totalIn(ledger);
   const qint64 out = totalOut(ledger);
-  const auto positive = [](qint64 v) { return v > 0 ? fmtMillis(v) : QString(); };
+  const auto positive = [](qint64 v) { return v > 0 ? Money(v).screen() : QString(); };
   RTable table{u"الحركات"_s,
                {u"التاريخ"_s, u"البيان"_s, u"داخل"_s, u"خارج"_s, u"الرصيد"_s},
                {2, 7, 2, 2, 2},
                {false, false, true, true, true}};
-  table.rows << QStringList{{}, u"رصيد أول الفترة"_s, {}, {}, fmtMillis(ledger.opening)};
+  table.rows << QStringList{{}, u"رصيد أول الفترة"_s, {}, {}, Money(ledger.opening).screen()};
   qint64 balance = ledger.opening;
   for (const HTreRow &r : ledger.rows) {
     balance += r.debit - r.credit;
     table.rows << QStringList{r.date, r.desc, positive(r.debit), positive(r.credit),
-                              fmtMillis(balance)};
+                              Money(balance).screen()};
   }
-  table.total =
-      QStringList{{}, u"الإجمالي"_s, fmtMillis(in), fmtMillis(out), fmtMillis(ledger.closing)};
-  RKpis figures{{{u"رصيد أول الفترة"_s, money(ledger.opening)},
-                 {u"إجمالي الداخل"_s, money(in)},
-                 {u"إجمالي الخارج"_s, money(out)},
-                 {u"رصيد آخر الفترة"_s, money(ledger.closing)}}};
+  table.total = QStringList{
+      {}, u"الإجمالي"_s, Money(in).screen(), Money(out).screen(), Money(ledger.closing).screen()};
+  RKpis figures{{{u"رصيد أول الفترة"_s, Money(ledger.opening).screenSymbol()},
+                 {u"إجمالي الداخل"_s, Money(in).screenSymbol()},
+                 {u"إجمالي الخارج"_s, Money(out).screenSymbol()},
+                 {u"رصيد آخر الفترة"_s, Money(ledger.closing).screenSymbol()}}};
   ReportDoc doc;
   doc.title = treasury ? u"كشف حساب "_s + treasury->name : u"كشف حساب خزينة"_s;
   doc.period = period;
@@ -97,6 +94,18 @@ ReportDoc statementDoc(const HTre *treasury, const HTreLedger &ledger, const QSt
   return doc;
 }
 
+namespace {
+
+// A summary row's figures in the table's column order.
+QStringList figuresOf(const HTreRepRow &r) {
+  QStringList cells;
+  for (const qint64 v : {r.opening, r.inExt, r.outExt, r.trIn, r.trOut, r.closing})
+    cells << Money(v).screen();
+  return cells;
+}
+
+} // namespace
+
 ReportDoc summaryDoc(const HTreReport &report, const QString &period, const QString &hotel) {
   RTable table{u"أرصدة الخزائن"_s,
                {u"الخزينة"_s, u"رصيد أول"_s, u"قبض وإيداع"_s, u"صرف"_s, u"تحويل وارد"_s,
@@ -105,13 +114,7 @@ ReportDoc summaryDoc(const HTreReport &report, const QString &period, const QStr
                {false, true, true, true, true, true, true}};
   HTreRepRow sum;
   for (const HTreRepRow &r : report.rows) {
-    table.rows << QStringList{r.name,
-                              fmtMillis(r.opening),
-                              fmtMillis(r.inExt),
-                              fmtMillis(r.outExt),
-                              fmtMillis(r.trIn),
-                              fmtMillis(r.trOut),
-                              fmtMillis(r.closing)};
+    table.rows << QStringList{r.name} + figuresOf(r);
     sum.opening += r.opening;
     sum.inExt += r.inExt;
     sum.outExt += r.outExt;
@@ -119,12 +122,10 @@ ReportDoc summaryDoc(const HTreReport &report, const QString &period, const QStr
     sum.trOut += r.trOut;
     sum.closing += r.closing;
   }
-  table.total = QStringList{u"الإجمالي"_s,         fmtMillis(sum.opening), fmtMillis(sum.inExt),
-                            fmtMillis(sum.outExt), fmtMillis(sum.trIn),    fmtMillis(sum.trOut),
-                            fmtMillis(sum.closing)};
-  RKpis figures{{{u"إجمالي السيولة الحالية"_s, money(sum.closing)},
-                 {u"إجمالي القبض والإيداع"_s, money(sum.inExt)},
-                 {u"إجمالي الصرف"_s, money(sum.outExt)},
+  table.total = QStringList{u"الإجمالي"_s} + figuresOf(sum);
+  RKpis figures{{{u"إجمالي السيولة الحالية"_s, Money(sum.closing).screenSymbol()},
+                 {u"إجمالي القبض والإيداع"_s, Money(sum.inExt).screenSymbol()},
+                 {u"إجمالي الصرف"_s, Money(sum.outExt).screenSymbol()},
                  {u"عدد الخزائن"_s, QString::number(report.rows.size())}}};
   ReportDoc doc;
   doc.title = u"ملخص الخزائن"_s;
@@ -180,15 +181,15 @@ ReportDoc transfersDoc(const HTreReport &report, const QString &period, const QS
     }
     table.rows << QStringList{timeText(t.value("at"_L1)), textOf(t.value("from"_L1)),
                               textOf(t.value("to"_L1)),   method,
-                              fmtMillis(amount),          fee > 0 ? fmtMillis(fee) : QString(),
+                              Money(amount).screen(),     fee > 0 ? Money(fee).screen() : QString(),
                               textOf(t.value("by"_L1)),   textOf(t.value("resp"_L1)),
                               statusLabel(status)};
   }
-  RKpi bankFigure{u"مصرفي ("_s + QString::number(bank) + u')', money(bankSum)};
-  if (fees > 0) bankFigure.sub = u"رسوم "_s + fmtMillis(fees);
+  RKpi bankFigure{u"مصرفي ("_s + QString::number(bank) + u')', Money(bankSum).screenSymbol()};
+  if (fees > 0) bankFigure.sub = u"رسوم "_s + Money(fees).screen();
   RKpis figures{{{u"عدد التحويلات"_s, QString::number(report.transfers.size())},
-                 {u"إجمالي المبالغ (دون المرفوض)"_s, money(total)},
-                 {u"نقدي ("_s + QString::number(cash) + u')', money(cashSum)},
+                 {u"إجمالي المبالغ (دون المرفوض)"_s, Money(total).screenSymbol()},
+                 {u"نقدي ("_s + QString::number(cash) + u')', Money(cashSum).screenSymbol()},
                  bankFigure}};
   ReportDoc doc;
   doc.title = u"التحويلات بين الخزائن"_s;
@@ -210,23 +211,23 @@ ReportDoc countsDoc(const HTreReport &report, const QString &period, const QStri
     const qint64 d = millisOf(c, "diff"_L1);
     QString diff = u"مطابق"_s;
     if (d < 0) {
-      diff = fmtMillis(d);
+      diff = Money(d).screen();
       shortage += -d;
     } else if (d > 0) {
-      diff = u'+' + fmtMillis(d);
+      diff = u'+' + Money(d).screen();
       surplus += d;
     }
     table.rows << QStringList{timeText(c.value("at"_L1)),
                               textOf(c.value("treasury"_L1)),
-                              fmtMillis(millisOf(c, "system"_L1)),
-                              fmtMillis(millisOf(c, "counted"_L1)),
+                              Money(millisOf(c, "system"_L1)).screen(),
+                              Money(millisOf(c, "counted"_L1)).screen(),
                               diff,
                               textOf(c.value("by"_L1)),
                               textOf(c.value("note"_L1))};
   }
   RKpis figures{{{u"عدد عمليات الجرد"_s, QString::number(report.counts.size())},
-                 {u"إجمالي العجز"_s, money(shortage)},
-                 {u"إجمالي الزيادة"_s, money(surplus)}}};
+                 {u"إجمالي العجز"_s, Money(shortage).screenSymbol()},
+                 {u"إجمالي الزيادة"_s, Money(surplus).screenSymbol()}}};
   ReportDoc doc;
   doc.title = u"الجرد والفروقات"_s;
   doc.period = period;

@@ -2,21 +2,13 @@
 
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
 namespace tre {
-
-QString money(qint64 millis) {
-  return fmtMillis(millis) + u' ' + HotelProfile::currencySymbol();
-}
-
-QString shownMoney(qint64 millis) {
-  // The figure isolated left to right keeps a minus in front of it on screen.
-  return QChar(0x2066) + fmtMillis(millis) + QChar(0x2069) + u' ' + HotelProfile::currencySymbol();
-}
 
 QColor colorOf(const std::optional<QString> &color) {
   static const QRegularExpression hex(u"^#[0-9A-Fa-f]{6}$"_s);
@@ -102,16 +94,16 @@ QList<HTre> bankAccounts(const HTreSummary &s) {
 std::optional<QString> transferWarning(const HTre &source, qint64 amount, qint64 fee) {
   if (amount + fee <= source.balance) return std::nullopt;
   return u"المبلغ"_s + (fee > 0 ? u" مع الرسوم"_s : QString()) + u" أكبر من رصيد "_s + source.name +
-         u" ("_s + money(source.balance) + u")."_s;
+         u" ("_s + Money(source.balance).screenSymbol() + u")."_s;
 }
 
 QString postingPreview(const HTre &source, const Dest &dest, qint64 amount, qint64 fee) {
   QString text = u"القيد: مدين "_s;
   if (!dest.code.isEmpty()) text += dest.code + u' ';
-  text += dest.name + u" بمبلغ "_s + fmtMillis(amount);
-  if (fee > 0) text += u"، ومدين 5095 رسوم بنكية "_s + fmtMillis(fee);
+  text += dest.name + u" بمبلغ "_s + Money(amount).screen();
+  if (fee > 0) text += u"، ومدين 5095 رسوم بنكية "_s + Money(fee).screen();
   text += u" / دائن "_s + source.code + u' ' + source.name + u" بمبلغ "_s +
-          fmtMillis(amount + fee) + u". "_s;
+          Money(amount + fee).screen() + u". "_s;
   text += fee > 0 ? u"إجمالي السيولة ينقص بمقدار الرسوم فقط."_s : u"إجمالي السيولة لا يتغيّر."_s;
   return text;
 }
@@ -133,13 +125,14 @@ QStringList withdrawCategories() {
 
 std::optional<QString> moveWarning(const HTre &t, bool deposit, qint64 amount) {
   if (deposit || amount <= t.balance) return std::nullopt;
-  return u"المبلغ أكبر من رصيد الخزينة ("_s + money(t.balance) + u")."_s;
+  return u"المبلغ أكبر من رصيد الخزينة ("_s + Money(t.balance).screenSymbol() + u")."_s;
 }
 
 QString countResult(bool handover, qint64 diff) {
   if (diff == 0) return handover ? u"تم التسليم — مطابق"_s : u"الجرد مطابق"_s;
-  if (diff < 0) return (handover ? u"تم التسليم — عجز "_s : u"سُجّل عجز "_s) + money(-diff);
-  return (handover ? u"تم التسليم — زيادة "_s : u"سُجّلت زيادة "_s) + money(diff);
+  if (diff < 0)
+    return (handover ? u"تم التسليم — عجز "_s : u"سُجّل عجز "_s) + Money(-diff).screenSymbol();
+  return (handover ? u"تم التسليم — زيادة "_s : u"سُجّلت زيادة "_s) + Money(diff).screenSymbol();
 }
 
 } // namespace tre

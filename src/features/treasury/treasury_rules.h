@@ -15,11 +15,6 @@
 // call again; these only keep the page from offering what it would refuse.
 namespace tre {
 
-// Amount, a space and the hotel's currency symbol.
-QString money(qint64 millis);
-// The same for a screen: a negative figure keeps its minus
-// in front inside a right-to-left line.
-QString shownMoney(qint64 millis);
 // A treasury colour written #RRGGBB, or the house blue for anything else.
 QColor colorOf(const std::optional<QString> &color);
 // "الاستقبال" for "reception" ...; the empty text for a kind outside the list.

@@ -2,6 +2,7 @@
 #include "core/ui/hs_snack_bar.h"
 #include "test_support.h"
 
+#include "support/gate.h"
 #include "support/qstring_print.h"
 
 #include <QPointer>
@@ -17,15 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Holds an action until the test opens it.
-class Gate : public QObject {
-  Q_OBJECT
-public:
-  void open() { emit opened(); }
-signals:
-  void opened();
-};
-
 class Busy : public testing::Test {
 protected:
   void SetUp() override {
@@ -35,10 +27,10 @@ protected:
     runner = new BusyRunner(screen, [this] { steps << (runner->busy() ? u"busy"_s : u"idle"_s); });
   }
 
-  BusyRunner::Action waitAt(Gate &gate, const QString &step) {
+  BusyRunner::Action waitAt(test::Gate &gate, const QString &step) {
     return [this, &gate, step]() -> QCoro::Task<void> {
       steps << step;
-      co_await qCoro(&gate, &Gate::opened);
+      co_await qCoro(&gate, &test::Gate::opened);
     };
   }
   BusyRunner::Action note(const QString &step) {
@@ -55,7 +47,7 @@ protected:
 };
 
 TEST_F(Busy, ASecondActionWhileOneRunsIsDropped) {
-  Gate gate;
+  test::Gate gate;
   const BusyRunner::Action first = waitAt(gate, u"first"_s);
   const BusyRunner::Action second = note(u"second"_s);
   QCoro::Task<bool> running = runner->run(first);
@@ -107,7 +99,7 @@ TEST_F(Busy, MessageFirstShowsTheMessageBeforeTheReload) {
 }
 
 TEST_F(Busy, NothingFollowsTheActionOnceTheScreenIsGone) {
-  Gate gate;
+  test::Gate gate;
   const BusyRunner::Action action = waitAt(gate, u"action"_s);
   const BusyRunner::Action reload = note(u"reload"_s);
   const BusyRunner::Message message = [this]() -> std::optional<QString> {
@@ -133,5 +125,3 @@ TEST_F(Busy, AFailedActionLeavesTheRunnerIdleAndTellsTheCaller) {
 }
 
 } // namespace
-
-#include "busy_runner_test.moc"

@@ -1,6 +1,9 @@
 #include "features/account/hotel_owner_profile_service.h"
 
+#include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
+#include "support/fake_backend.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,4 +30,34 @@ TEST(OwnerProfileFailure, ShowsTheRefusalTheBackendsMessageOrTheFallback) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(HotelOwnerProfileService::failureText(c.error, fallback), c.shown);
   }
+}
+
+// The owner's account is changed straight on the backend: never in another
+// user's session. Reading it is not refused (the owner sees what to re-link).
+TEST(OwnerProfileRemote, ChangesAreRefusedWhileTheSessionIsAnotherUsers) {
+  auto *backend = new test::FakeBackend;
+  backend->rpcHandler = [](const QString &name, const QJsonObject &) -> QJsonValue {
+    if (name == QLatin1String("hotel_owner_profile_get")) return QJsonObject{{"name", "سارة"}};
+    return QJsonValue();
+  };
+  BackendClient::setInstance(backend); // owned by the client from here
+  OfflineClient::setNeedsLink([] { return true; });
+
+  try {
+    test::await(HotelOwnerProfileService::savePersonal("h1", "سارة", "", ""));
+    ADD_FAILURE() << "not refused";
+  } catch (const BackendError &e) {
+    EXPECT_EQ(e.code, OfflineClient::kNeedsLinkCode);
+  }
+  EXPECT_EQ(test::await(HotelOwnerProfileService::saveUsername("h1", "sara")),
+            OfflineClient::kNeedsLinkMessage);
+  EXPECT_EQ(backend->rpcCount("hotel_owner_profile_save"), 0);
+  EXPECT_EQ(backend->rpcCount("vel_username_set"), 0);
+
+  const auto profile = test::await(HotelOwnerProfileService::profile("h1"));
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->name, "سارة");
+
+  OfflineClient::setNeedsLink({});
+  BackendClient::setInstance(nullptr);
 }

@@ -111,14 +111,14 @@ TEST(BooksSettings, YearCloseDecisionOrder) {
 class SettingsCard : public ::testing::Test {
 protected:
   void showCard(const QJsonObject &settings, bool owner = true) {
-    rpc.answer("hotel_books_settings", settings);
+    rpc.reply("hotel_books_settings", settings);
     window.resize(700, 600);
     window.show();
     card = new BooksSettingsCard(
         "h1", owner, [this] { ++changed; }, &window);
     ASSERT_TRUE(test::settle([&] { return card->isVisible(); }));
   }
-  test::BooksRpc rpc;
+  test::ScriptedRpc rpc;
   QWidget window;
   BooksSettingsCard *card = nullptr;
   int changed = 0;
@@ -132,9 +132,9 @@ TEST_F(SettingsCard, ShowsTheStoredDelayAndSwitchesTheClose) {
   EXPECT_EQ(card->findChild<QLabel *>("autoCloseText")->text(),
             u"متوقف: إيراد الغرف لا يُرحَّل إلا عند إقفال اليومية يدويًا."_s);
 
-  rpc.answer("hotel_auto_close_set", QJsonValue());
-  rpc.answer("hotel_books_settings",
-             QJsonObject{{"auto_close", true}, {"auto_close_delay", 5}, {"day_start_hour", 22}});
+  rpc.reply("hotel_auto_close_set", QJsonValue());
+  rpc.reply("hotel_books_settings",
+            QJsonObject{{"auto_close", true}, {"auto_close_delay", 5}, {"day_start_hour", 22}});
   card->findChild<QCheckBox *>("autoCloseSwitch")->click();
   ASSERT_TRUE(test::settle([&] { return test::snack(card) == u"فُعّل الإقفال التلقائي"_s; }));
   const QJsonObject sent = rpc.callsOf("hotel_auto_close_set").value(0);
@@ -158,7 +158,7 @@ TEST_F(SettingsCard, YearCloseAsksFirstAndReloadsTheBooks) {
   QTest::qWait(20);
   EXPECT_TRUE(rpc.callsOf("hotel_year_close").isEmpty());
 
-  rpc.answer("hotel_year_close", QJsonObject{{"net_profit", 1250.5}});
+  rpc.reply("hotel_year_close", QJsonObject{{"net_profit", 1250.5}});
   card->findChild<QPushButton *>("closeYear")->click();
   ASSERT_TRUE(test::settle([&] { return (ask = test::openDialog(QString())) != nullptr; }));
   for (QPushButton *b : ask->findChildren<QPushButton *>())
@@ -169,6 +169,7 @@ TEST_F(SettingsCard, YearCloseAsksFirstAndReloadsTheBooks) {
 }
 
 TEST_F(SettingsCard, StaysHiddenWithoutSettings) {
+  rpc.refuse("hotel_books_settings", "لا إعدادات");
   window.show();
   auto *hidden = new BooksSettingsCard("h1", true, {}, &window);
   QTest::qWait(20);

@@ -6,6 +6,7 @@
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/bank_recon_panel.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 #include "support/qstring_print.h"
 
 #include <QComboBox>
@@ -137,16 +138,15 @@ protected:
     auto *t = panel->findChild<KpiTile *>(tile);
     return t && t->value() == value;
   }
-  test::BooksRpc rpc;
+  test::ScriptedRpc rpc;
   QWidget window;
   BankReconPanel *panel = nullptr;
 };
 
 TEST_F(Recon, AReplyForAnAccountNoLongerChosenIsDropped) {
   // The first account's answer comes late, after the second was chosen.
-  OfflineClient::setRemoteRpc([this](QString name, QJsonObject p) -> QCoro::Task<QJsonValue> {
-    rpc.calls.append({name, p});
-    if (name == "hotel_bank_accounts") co_return accounts();
+  rpc.reply("hotel_bank_accounts", accounts());
+  rpc.answerLater("hotel_bank_recon", [](QJsonObject p) -> QCoro::Task<QJsonValue> {
     const bool slow = p.value("p_account").toString() == "a1";
     if (slow) {
       QTimer timer;
@@ -159,22 +159,22 @@ TEST_F(Recon, AReplyForAnAccountNoLongerChosenIsDropped) {
   open();
   ASSERT_TRUE(test::settle([&] { return panel->findChild<QComboBox *>("account"); }));
   panel->selectAccount("a2");
-  ASSERT_TRUE(test::settle([&] { return shows("kpiBooks", fmtMillis(222'000)); }));
+  ASSERT_TRUE(test::settle([&] { return shows("kpiBooks", Money(222'000).screen()); }));
   QTest::qWait(300);
-  EXPECT_TRUE(shows("kpiBooks", fmtMillis(222'000)));
+  EXPECT_TRUE(shows("kpiBooks", Money(222'000).screen()));
   EXPECT_EQ(rpc.callsOf("hotel_bank_recon").size(), 2);
 }
 
 TEST_F(Recon, TilesListsAndManualPairing) {
-  rpc.answer("hotel_bank_accounts", accounts());
-  rpc.answer("hotel_bank_recon", reconReply(500, 200));
+  rpc.reply("hotel_bank_accounts", accounts());
+  rpc.reply("hotel_bank_recon", reconReply(500, 200));
   open();
-  ASSERT_TRUE(test::settle([&] { return shows("kpiBooks", fmtMillis(500'000)); }));
+  ASSERT_TRUE(test::settle([&] { return shows("kpiBooks", Money(500'000).screen()); }));
   EXPECT_EQ(panel->findChild<KpiTile *>("kpiExpected")->color(), HsC::blue);
   EXPECT_TRUE(shows("kpiGap", u"—"_s));
   auto *balance = panel->findChild<QLineEdit *>("statementBalance");
   balance->setText("500");
-  EXPECT_TRUE(shows("kpiGap", fmtMillis(0)));
+  EXPECT_TRUE(shows("kpiGap", Money(0).screen()));
   EXPECT_EQ(panel->findChild<KpiTile *>("kpiGap")->color(), HsC::green);
   balance->setText("500.01");
   EXPECT_EQ(panel->findChild<KpiTile *>("kpiGap")->color(), HsC::red);
@@ -186,7 +186,7 @@ TEST_F(Recon, TilesListsAndManualPairing) {
   EXPECT_TRUE(counted);
 
   // The only book line of 75 lies beyond the 150 shown.
-  rpc.answer("hotel_bank_match", QJsonValue());
+  rpc.reply("hotel_bank_match", QJsonValue());
   panel->findChild<QWidget *>("stmt_s1")->findChild<QPushButton *>("match")->click();
   QDialog *d = nullptr;
   ASSERT_TRUE(test::settle([&] { return (d = test::openDialog()) != nullptr; }));
@@ -204,10 +204,10 @@ TEST_F(Recon, TilesListsAndManualPairing) {
 }
 
 TEST_F(Recon, ImportShowsTheRowsFirstAndReportsTheCounts) {
-  rpc.answer("hotel_bank_accounts", accounts());
-  rpc.answer("hotel_bank_recon", reconReply(0));
-  rpc.answer("hotel_bank_import", 2);
-  rpc.answer("hotel_bank_auto_match", 1);
+  rpc.reply("hotel_bank_accounts", accounts());
+  rpc.reply("hotel_bank_recon", reconReply(0));
+  rpc.reply("hotel_bank_import", 2);
+  rpc.reply("hotel_bank_auto_match", 1);
   open();
   ASSERT_TRUE(test::settle([&] { return panel->findChild<KpiTile *>("kpiBooks"); }));
   auto *paste = panel->findChild<QPlainTextEdit *>("statementPaste");
@@ -236,7 +236,7 @@ TEST_F(Recon, ImportShowsTheRowsFirstAndReportsTheCounts) {
 }
 
 TEST_F(Recon, NoBankAccount) {
-  rpc.answer("hotel_bank_accounts", QJsonArray{});
+  rpc.reply("hotel_bank_accounts", QJsonArray{});
   open();
   ASSERT_TRUE(test::settle([&] { return panel->findChild<QWidget *>("noBankAccount"); }));
   EXPECT_FALSE(panel->findChild<QPushButton *>("import"));

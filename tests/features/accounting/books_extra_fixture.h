@@ -4,6 +4,7 @@
 #include "features/accounting/screens/books_sections.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
+#include "support/scripted_rpc.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -19,39 +20,6 @@
 #include <utility>
 
 namespace test {
-
-// The backend's books procedures, answered by the test: each call is logged;
-// a procedure without an answer fails as the backend would.
-class BooksRpc {
-public:
-  using Answer = std::function<QJsonValue(const QJsonObject &)>;
-
-  BooksRpc() {
-    OfflineClient::setOnline([] { return true; });
-    OfflineClient::setRemoteRpc(
-        [this](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-          calls.append({name, params});
-          const Answer answer = answers.value(name);
-          if (!answer)
-            throw BackendError(QStringLiteral("غير متاح, تفاصيل"), QStringLiteral("P0001"));
-          co_return answer(params);
-        });
-  }
-  ~BooksRpc() { OfflineClient::resetForTests(); }
-
-  void answer(const QString &name, const QJsonValue &reply) {
-    answers.insert(name, [reply](const QJsonObject &) { return reply; });
-  }
-  QList<QJsonObject> callsOf(const QString &name) const {
-    QList<QJsonObject> out;
-    for (const auto &[n, p] : calls)
-      if (n == name) out << p;
-    return out;
-  }
-
-  QMap<QString, Answer> answers;
-  QList<std::pair<QString, QJsonObject>> calls;
-};
 
 // A books screen that records the changes asked of it.
 class FakeBooksHost : public BooksScreenHost {

@@ -4,6 +4,7 @@
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/books_extra_kit.h"
 #include "features/hotel_common/hs_format.h"
+#include "support/gate.h"
 #include "support/qstring_print.h"
 
 #include <QJsonArray>
@@ -68,12 +69,12 @@ TEST(BooksExtraValues, FailureSentences) {
 }
 
 TEST(BooksExtraValues, ReplyOfTheWrongShapeFailsTheCall) {
-  test::BooksRpc rpc;
-  rpc.answer("hotel_books_settings", QJsonArray{1});
-  rpc.answer("hotel_bank_import", u"3"_s);
+  test::ScriptedRpc rpc;
+  rpc.reply("hotel_books_settings", QJsonArray{1});
+  rpc.reply("hotel_bank_import", u"3"_s);
   EXPECT_THROW(test::await(BooksExtra::settings("h1")), FormatError);
   EXPECT_THROW(test::await(BooksExtra::importLines("h1", "a", {})), FormatError);
-  rpc.answer("hotel_bank_auto_match", 4.7);
+  rpc.reply("hotel_bank_auto_match", 4.7);
   EXPECT_EQ(test::await(BooksExtra::autoMatch("h1", "a")), 4);
   EXPECT_EQ(rpc.calls.last().second.value("p_days").toInt(), 3);
 }
@@ -145,14 +146,6 @@ TEST(BooksExtraForm, RefusedSaveKeepsTheDialogAndWhatWasTyped) {
   EXPECT_EQ(**got, (BxForm{{"name", "سكر"}, {"qty", "2000"}, {"pay", ""}}));
 }
 
-class Gate : public QObject {
-  Q_OBJECT
-public:
-  void open() { emit opened(); }
-signals:
-  void opened();
-};
-
 // A panel that records its loads.
 class Probe : public BxPanel {
 public:
@@ -173,10 +166,10 @@ TEST(BooksExtraRunner, OneActionAtATimeWithReloadAndMessage) {
   auto *panel = new Probe;
   panel->setParent(&window);
   window.show();
-  Gate gate;
+  test::Gate gate;
   const BxPanel::Action held = [&]() -> QCoro::Task<void> {
     panel->steps << u"first"_s;
-    co_await qCoro(&gate, &Gate::opened);
+    co_await qCoro(&gate, &test::Gate::opened);
   };
   const BxPanel::Action second = [&]() -> QCoro::Task<void> {
     panel->steps << u"second"_s;
@@ -200,5 +193,3 @@ TEST(BooksExtraRunner, OneActionAtATimeWithReloadAndMessage) {
 }
 
 } // namespace
-
-#include "books_extra_kit_test.moc"

@@ -117,18 +117,18 @@ void grab(QWidget *w, const QString &name) {
 
 TEST(BooksExtraShots, SectionAndPanels) {
   if (qEnvironmentVariable("VEL_SHOTS").isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
-  test::BooksRpc rpc;
-  rpc.answer("hotel_books_settings",
-             QJsonObject{{"auto_close", true},
-                         {"auto_close_delay", 3},
-                         {"day_start_hour", 6},
-                         {"accounting_start", u"2024-01-01"_s},
-                         {"years", QJsonArray{QJsonObject{{"year", 2024}, {"net", 38250.5}}}}});
-  rpc.answer("hotel_inv_get", shopReply());
-  rpc.answer("hotel_fa_list", assetsReply());
-  rpc.answer("hotel_bank_accounts",
-             QJsonArray{QJsonObject{{"id", "b1"}, {"code", "1021"}, {"name", u"البنك الأهلي"_s}}});
-  rpc.answer("hotel_bank_recon", reconReply());
+  test::ScriptedRpc rpc;
+  rpc.reply("hotel_books_settings",
+            QJsonObject{{"auto_close", true},
+                        {"auto_close_delay", 3},
+                        {"day_start_hour", 6},
+                        {"accounting_start", u"2024-01-01"_s},
+                        {"years", QJsonArray{QJsonObject{{"year", 2024}, {"net", 38250.5}}}}});
+  rpc.reply("hotel_inv_get", shopReply());
+  rpc.reply("hotel_fa_list", assetsReply());
+  rpc.reply("hotel_bank_accounts",
+            QJsonArray{QJsonObject{{"id", "b1"}, {"code", "1021"}, {"name", u"البنك الأهلي"_s}}});
+  rpc.reply("hotel_bank_recon", reconReply());
 
   test::FakeBooksHost host;
   host.owner = true;

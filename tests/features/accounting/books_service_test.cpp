@@ -7,6 +7,7 @@
 #include "offline/offline_client.h"
 #include "offline/table_catalogue.h"
 #include "platform/backend/backend_error.h"
+#include "support/scripted_rpc.h"
 
 #include <QJsonArray>
 
@@ -55,14 +56,6 @@ protected:
   static void put(const QString &table, const Row &row) {
     LocalDb::put(table, row.value("id").toString(), row);
   }
-  void goOnline(std::function<QJsonValue(const QString &, const QJsonObject &)> answer) {
-    OfflineClient::setOnline([] { return true; });
-    OfflineClient::setRemoteRpc(
-        [this, answer](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-          calls.append({name, params});
-          co_return answer(name, params);
-        });
-  }
   static QStringList outboxShape() {
     QStringList out;
     for (const OutboxEntry &e : LocalDb::outbox()) {
@@ -76,7 +69,8 @@ protected:
   }
 
   test::FreshDb db;
-  QList<std::pair<QString, QJsonObject>> calls;
+  // Installed by a test that goes online (SetUp clears it).
+  test::ScriptedRpc rpc;
 };
 
 TEST_F(BooksService, FetchOrdersEntriesAndReadsAmounts) {
@@ -191,14 +185,15 @@ TEST_F(BooksService, OfflineEntryGoesToTheOutboxInOrder) {
 }
 
 TEST_F(BooksService, OnlineEntryIsSentAndWritesNothingLocally) {
-  goOnline([](const QString &, const QJsonObject &) { return QJsonValue(); });
+  rpc.reply("hotel_create_entry", QJsonValue());
+  rpc.install();
   const QList<HLine> lines = {{"cash", 12500, 0, std::nullopt},
                               {"sales", 0, 12500, std::nullopt},
                               {"sales", 0, 0, std::nullopt}};
   test::await(S::createEntry(kHotel, QDate(2025, 5, 2), "d", lines, true));
-  ASSERT_EQ(calls.size(), 1);
-  EXPECT_EQ(calls[0].first, "hotel_create_entry");
-  const QJsonObject p = calls[0].second;
+  ASSERT_EQ(rpc.calls.size(), 1);
+  EXPECT_EQ(rpc.calls[0].first, "hotel_create_entry");
+  const QJsonObject p = rpc.calls[0].second;
   EXPECT_EQ(p.value("p_date"), "2025-05-02");
   EXPECT_EQ(p.value("p_ref_type"), "manual");
   ASSERT_EQ(p.value("p_lines").toArray().size(), 2);
@@ -217,9 +212,8 @@ TEST_F(BooksService, RefusalsWriteNothing) {
   const QList<Case> cases = {
       {"backend refusal",
        [this] {
-         goOnline([](const QString &, const QJsonObject &) -> QJsonValue {
-           throw BackendError("period locked", "P0001");
-         });
+         rpc.refuse("hotel_create_entry", "period locked");
+         rpc.install();
        },
        [good] { return S::createEntry(kHotel, QDate(2025, 5, 2), "d", good, true); }, "P0001"},
       {"unbalanced", [] {},
@@ -233,7 +227,8 @@ TEST_F(BooksService, RefusalsWriteNothing) {
        [good] { return S::createEntry(kHotel, QDate(2025, 5, 2), "d", good, true); }, "42501"},
       {"locked date",
        [this] {
-         goOnline([](const QString &, const QJsonObject &) { return QJsonValue(); });
+         rpc.reply("hotel_books_lock", QJsonValue());
+         rpc.install();
          test::await(S::lockBooks(kHotel, QDate(2025, 5, 2)));
          OfflineClient::setOnline([] { return false; });
        },
@@ -244,9 +239,8 @@ TEST_F(BooksService, RefusalsWriteNothing) {
       {"system account switched off", [] {}, [] { return S::setActive("sys", false); }, "23514"},
       {"reversal refused by the backend",
        [this] {
-         goOnline([](const QString &, const QJsonObject &) -> QJsonValue {
-           throw BackendError("no", "42501");
-         });
+         rpc.refuse("hotel_reverse_entry", "no", "42501");
+         rpc.install();
        },
        [] {
          HEntry e;
@@ -271,7 +265,8 @@ TEST_F(BooksService, RefusalsWriteNothing) {
     EXPECT_TRUE(LocalDb::all("hotel_journal_entries").isEmpty());
   }
   // The day after the lock is open.
-  goOnline([](const QString &, const QJsonObject &) { return QJsonValue(); });
+  rpc.reply("hotel_books_lock", QJsonValue());
+  rpc.install();
   test::await(S::lockBooks(kHotel, QDate(2025, 5, 2)));
   OfflineClient::setOnline({});
   test::await(S::createEntry(kHotel, QDate(2025, 5, 3), "d", good, true));
@@ -387,11 +382,11 @@ TEST_F(BooksService, LocalWritesOfDraftsAndAccounts) {
 
 TEST_F(BooksService, HealthReadsTheReplyOrGivesNone) {
   EXPECT_FALSE(test::await(S::health(kHotel)));
-  goOnline([](const QString &, const QJsonObject &) -> QJsonValue {
-    return QJsonObject{{"unclosed", QJsonArray{"2025-05-01", QJsonValue(), "soon"}},
-                       {"overstays", QJsonArray{QJsonObject{{"room", 12}}}},
-                       {"locked_until", QJsonValue()}};
-  });
+  rpc.reply("hotel_books_health",
+            QJsonObject{{"unclosed", QJsonArray{"2025-05-01", QJsonValue(), "soon"}},
+                        {"overstays", QJsonArray{QJsonObject{{"room", 12}}}},
+                        {"locked_until", QJsonValue()}});
+  rpc.install();
   const auto h = test::await(S::health(kHotel));
   ASSERT_TRUE(h);
   EXPECT_EQ(h->unclosed, QList<QDate>({QDate(2025, 5, 1)}));

@@ -1,5 +1,6 @@
 #include "features/accounting/hotel_accounting_service.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <gtest/gtest.h>
 
@@ -251,13 +252,6 @@ TEST(BooksRecords, NatureOfAccounts) {
   }
 }
 
-TEST(BooksRecords, MillisText) {
-  EXPECT_EQ(millisText(12500), "12.500");
-  EXPECT_EQ(millisText(0), "0.000");
-  EXPECT_EQ(millisText(-5), "-0.005");
-  EXPECT_EQ(millisText(1234567890), "1234567.890");
-}
-
 TEST(BooksEntries, ValidateMessages) {
   struct Case {
     const char *name;
@@ -273,8 +267,8 @@ TEST(BooksEntries, ValidateMessages) {
        "السطر الواحد إما مدين أو دائن"},
       {"unbalanced",
        {dr("1010", 100000), cr("4010", 99500)},
-       QStringLiteral("القيد غير متوازن: المدين ") + fmtMillis(100000) + " ≠ الدائن " +
-           fmtMillis(99500)},
+       QStringLiteral("القيد غير متوازن: المدين ") + Money(100000).screen() + " ≠ الدائن " +
+           Money(99500).screen()},
   };
   QList<HAccount> accounts = chart().accounts;
   HAccount off = account("1020", "asset");

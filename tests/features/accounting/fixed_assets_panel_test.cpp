@@ -6,6 +6,7 @@
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/fixed_assets_panel.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 #include "support/qstring_print.h"
 
 #include <QComboBox>
@@ -31,7 +32,7 @@ QJsonObject asset(const QString &id, const QString &status, double cost, double 
 class Assets : public ::testing::Test {
 protected:
   void open(const QJsonObject &reply) {
-    rpc.answer("hotel_fa_list", reply);
+    rpc.reply("hotel_fa_list", reply);
     window.resize(900, 700);
     panel = new FixedAssetsPanel("h1", &window);
     window.show();
@@ -44,7 +45,7 @@ protected:
     return d;
   }
 
-  test::BooksRpc rpc;
+  test::ScriptedRpc rpc;
   QWidget window;
   FixedAssetsPanel *panel = nullptr;
 };
@@ -55,13 +56,13 @@ TEST_F(Assets, TilesCountActiveAssetsOnly) {
   QJsonObject c = asset("c", "disposed", 9999, 9999, 99, 0, 0);
   c.insert("disposed_on", u"2026-01-02T00:00:00"_s);
   open({{"assets", QJsonArray{a, asset("b", "active", 500, 450, 5, 50, 50), c}}});
-  EXPECT_EQ(tile("kpiCost"), fmtMillis(1'500'000));
-  EXPECT_EQ(tile("kpiAccumulated"), fmtMillis(650'000));
+  EXPECT_EQ(tile("kpiCost"), Money(1'500'000).screen());
+  EXPECT_EQ(tile("kpiAccumulated"), Money(650'000).screen());
   // Cost less accumulated depreciation, not the sum of the book values.
-  EXPECT_EQ(tile("kpiBook"), fmtMillis(850'000));
+  EXPECT_EQ(tile("kpiBook"), Money(850'000).screen());
   EXPECT_EQ(panel->findChild<KpiTile *>("kpiBook")->color(), HsC::blue);
   // The asset at its salvage value depreciates no further.
-  EXPECT_EQ(tile("kpiMonthly"), fmtMillis(10'000));
+  EXPECT_EQ(tile("kpiMonthly"), Money(10'000).screen());
 
   auto texts = [&](const QString &id) {
     QStringList out;
@@ -78,7 +79,7 @@ TEST_F(Assets, TilesCountActiveAssetsOnly) {
 TEST_F(Assets, EmptyRegister) {
   open({});
   for (const char *name : {"kpiCost", "kpiAccumulated", "kpiBook", "kpiMonthly"})
-    EXPECT_EQ(tile(name), fmtMillis(0));
+    EXPECT_EQ(tile(name), Money(0).screen());
   bool told = false;
   for (QLabel *l : panel->findChildren<QLabel *>())
     told = told || l->text().startsWith(u"لا توجد أصول مسجّلة."_s);
@@ -87,7 +88,7 @@ TEST_F(Assets, EmptyRegister) {
 
 TEST_F(Assets, AddReadsDateLifeAndPayment) {
   open({{"treasuries", QJsonArray{QJsonObject{{"id", u"t1"_s}, {"name", u"الصندوق"_s}}}}});
-  rpc.answer("hotel_fa_add", QJsonValue());
+  rpc.reply("hotel_fa_add", QJsonValue());
   struct Case {
     const char *name;
     QString date, life, pay;
@@ -149,7 +150,7 @@ TEST_F(Assets, AddReadsDateLifeAndPayment) {
 
 TEST_F(Assets, DisposalWithoutReceivingTreasury) {
   open({{"assets", QJsonArray{asset("a", "active", 1000, 200, 10, 800, 0)}}});
-  rpc.answer("hotel_fa_dispose", QJsonValue());
+  rpc.reply("hotel_fa_dispose", QJsonValue());
   auto flow = panel->dispose(asset("a", "active", 1000, 200, 10, 800, 0));
   QDialog *d = dialog();
   ASSERT_TRUE(d);
@@ -169,13 +170,13 @@ TEST_F(Assets, CatchUpTellsWhatWasPosted) {
   struct Case {
     QJsonValue reply;
     QString told;
-  } cases[] = {{125.5, u"رُحّل إهلاك بقيمة "_s + fmtMillis(125'500)},
+  } cases[] = {{125.5, u"رُحّل إهلاك بقيمة "_s + Money(125'500).screen()},
                {0, u"لا يوجد إهلاك مستحق"_s},
                {u"abc"_s, u"لا يوجد إهلاك مستحق"_s},
                {QJsonValue(), u"لا يوجد إهلاك مستحق"_s}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.told.toStdString());
-    rpc.answer("hotel_fa_catchup", c.reply);
+    rpc.reply("hotel_fa_catchup", c.reply);
     test::await(panel->catchUp());
     EXPECT_EQ(test::snack(panel), c.told);
   }

@@ -6,6 +6,7 @@
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/inventory_panel.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 #include "support/qstring_print.h"
 
 #include <QComboBox>
@@ -54,7 +55,7 @@ QJsonObject reply() {
 class Inventory : public ::testing::Test {
 protected:
   void SetUp() override {
-    rpc.answer("hotel_inv_get", reply());
+    rpc.reply("hotel_inv_get", reply());
     window.resize(900, 800);
     panel = new InventoryPanel("h1", &window);
     window.show();
@@ -73,17 +74,17 @@ protected:
     return d;
   }
 
-  test::BooksRpc rpc;
+  test::ScriptedRpc rpc;
   QWidget window;
   InventoryPanel *panel = nullptr;
 };
 
 TEST_F(Inventory, TilesAndRowsFromTheReply) {
   // Stopped items count in the stock value but never as low stock.
-  EXPECT_EQ(tile("kpiStock")->value(), fmtMillis(147'750));
+  EXPECT_EQ(tile("kpiStock")->value(), Money(147'750).screen());
   EXPECT_EQ(tile("kpiLow")->value(), u"1"_s);
   EXPECT_EQ(tile("kpiLow")->color(), HsC::red);
-  EXPECT_EQ(tile("kpiPayable")->value(), fmtMillis(250'000));
+  EXPECT_EQ(tile("kpiPayable")->value(), Money(250'000).screen());
 
   EXPECT_TRUE(rowText("meat").contains(u" · ⚠ عند حد الطلب"_s));
   EXPECT_FALSE(rowText("milk").contains(u"⚠"_s));
@@ -98,19 +99,19 @@ TEST_F(Inventory, TilesAndRowsFromTheReply) {
   ASSERT_TRUE(test::settle([&] { return !panel->findChildren<QLabel *>("move").isEmpty(); }));
   const QList<QLabel *> moves = panel->findChildren<QLabel *>("move");
   EXPECT_EQ(moves.size(), 80);
-  EXPECT_EQ(moves.first()->text(), u"2026-10-05 · استلام · لحم · 2 × "_s + fmtMillis(10'000) +
-                                       u" = "_s + fmtMillis(20'000));
+  EXPECT_EQ(moves.first()->text(), u"2026-10-05 · استلام · لحم · 2 × "_s + Money(10'000).screen() +
+                                       u" = "_s + Money(20'000).screen());
 }
 
 TEST_F(Inventory, LowStockTileIsPlainAtZero) {
-  rpc.answer("hotel_inv_get", QJsonObject{{"items", QJsonArray{item("a", "a", 5, 1, 0, true)}}});
+  rpc.reply("hotel_inv_get", QJsonObject{{"items", QJsonArray{item("a", "a", 5, 1, 0, true)}}});
   test::press(panel, "refresh");
   ASSERT_TRUE(test::settle([&] { return tile("kpiLow") && tile("kpiLow")->value() == "0"; }));
   EXPECT_NE(tile("kpiLow")->color(), HsC::red);
 }
 
 TEST_F(Inventory, EditingKeepsTheItemsActiveState) {
-  rpc.answer("hotel_stock_item_save", QJsonValue());
+  rpc.reply("hotel_stock_item_save", QJsonValue());
   struct Case {
     const char *name;
     std::optional<QJsonObject> item;
@@ -148,7 +149,7 @@ TEST_F(Inventory, EditingKeepsTheItemsActiveState) {
 }
 
 TEST_F(Inventory, ReceiptOnCreditAndFromATreasury) {
-  rpc.answer("hotel_stock_receive", QJsonValue());
+  rpc.reply("hotel_stock_receive", QJsonValue());
   const QJsonObject meat = reply()["items"].toArray()[0].toObject();
   for (const QString &treasury : {u""_s, u"t1"_s}) {
     SCOPED_TRACE(treasury.toStdString());
@@ -183,7 +184,7 @@ TEST_F(Inventory, WasteNeedsAReason) {
 }
 
 TEST_F(Inventory, RecipeEditorSendsTheWholeRecipe) {
-  rpc.answer("hotel_recipe_set", QJsonValue());
+  rpc.reply("hotel_recipe_set", QJsonValue());
   auto flow = panel->editRecipe(reply()["menu"].toArray()[0].toObject());
   QDialog *d = dialog("recipeEditor");
   ASSERT_TRUE(d);
@@ -203,7 +204,7 @@ TEST_F(Inventory, RecipeEditorSendsTheWholeRecipe) {
 }
 
 TEST_F(Inventory, FirstLoadFailureOffersRetry) {
-  test::BooksRpc offline;
+  test::ScriptedRpc offline;
   OfflineClient::setOnline([] { return false; });
   auto *fresh = new InventoryPanel("h1", &window);
   ASSERT_TRUE(test::settle([&] { return fresh->findChild<QWidget *>("loadError"); }));

@@ -1,5 +1,6 @@
 #include "features/documents/document_texts.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
 #include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -53,12 +54,12 @@ TEST_F(DocumentTextsTest, DisplayNameAndInitial) {
 TEST_F(DocumentTextsTest, MoneyHasTwoDecimalsAndTheHotelsSymbol) {
   profile({{u"currency"_s, u"LYD"_s}});
   const QString ar = u"د.ل"_s;
-  EXPECT_EQ(DocumentTexts::money(1234.5), u"1234.50 "_s + ar);
-  EXPECT_EQ(DocumentTexts::money(-0.001), u"0.00 "_s + ar);
-  EXPECT_EQ(DocumentTexts::money(-20), QChar(0x200E) + u"-20.00 "_s + ar)
+  EXPECT_EQ(Money::fromUnits(1234.5).document(), u"1234.50 "_s + ar);
+  EXPECT_EQ(Money::fromUnits(-0.001).document(), u"0.00 "_s + ar);
+  EXPECT_EQ(Money::fromUnits(-20).document(), QChar(0x200E) + u"-20.00 "_s + ar)
       << "the minus stays in front in a right-to-left line";
   profile({{u"currency"_s, u"LYD"_s}, {u"language"_s, u"en"_s}});
-  EXPECT_EQ(DocumentTexts::money(1234.5), u"1234.50 LYD"_s);
+  EXPECT_EQ(Money::fromUnits(1234.5).document(), u"1234.50 LYD"_s);
 }
 
 TEST_F(DocumentTextsTest, DatesAreYearMonthDay) {

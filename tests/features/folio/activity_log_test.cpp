@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
@@ -56,14 +57,6 @@ protected:
   }
   void TearDown() override { BackendClient::setInstance(nullptr); }
 
-  template <typename F> static bool waitUntil(F done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-  }
-
   SlowBackend *backend = nullptr;
   QList<QJsonObject> lists;
   std::function<QJsonValue(const QJsonObject &)> answer = [](const QJsonObject &) {
@@ -77,7 +70,7 @@ TEST_F(ActivityLogTest, PagesOfFiftyContinueAfterTheLastId) {
     return p.value("p_before").toInteger() == 951 ? page(950, 50) : page(900, 0);
   };
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
   EXPECT_TRUE(screen.hasMore());
   ASSERT_NE(screen.findChild<QPushButton *>("moreButton"), nullptr);
   const QJsonObject first = lists.first();
@@ -103,7 +96,7 @@ TEST_F(ActivityLogTest, AReferenceKeepsItsMarkInFront) {
     return QJsonArray{QJsonObject{{"id", 1}, {"kind", "res"}, {"action", "حجز"}, {"ref", "A300"}}};
   };
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
   const auto *meta = screen.findChild<QLabel *>("entryMeta");
   ASSERT_TRUE(meta);
   EXPECT_TRUE(meta->text().contains(QChar(0x2066) + QString("#A300") + QChar(0x2069)));
@@ -112,7 +105,7 @@ TEST_F(ActivityLogTest, AReferenceKeepsItsMarkInFront) {
 TEST_F(ActivityLogTest, FortyNineEntriesHaveNoMore) {
   answer = [](const QJsonObject &) { return page(49, 49); };
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
   EXPECT_FALSE(screen.hasMore());
 }
 
@@ -123,40 +116,36 @@ TEST_F(ActivityLogTest, AnOlderAnswerNeverReplacesTheCurrentFilter) {
   };
   backend->delayByKind = {{"res", 300}, {"money", 10}};
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
   screen.setKind("res");   // slow answer
   screen.setKind("money"); // fast answer, asked last
-  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
   EXPECT_EQ(screen.entries().first().value("action").toString(), "money");
   // The slow answer arrives afterwards and is dropped.
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 450)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QTest::qWait(450);
   EXPECT_EQ(screen.entries().first().value("action").toString(), "money");
   EXPECT_EQ(screen.entries().size(), 50);
 
   // A next page of an old filter is not appended to the new list.
   auto more = screen.loadMore(); // asks with kind "money"
   screen.setKind("res");         // a new, slow load
-  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
   EXPECT_EQ(screen.entries().size(), 50);
   EXPECT_EQ(screen.entries().first().value("action").toString(), "res");
 }
 
 TEST_F(ActivityLogTest, SearchLoadsOnceHalfASecondAfterTheLastKey) {
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
   lists.clear();
   screen.setSearch("1");
   screen.setSearch("10");
   screen.setSearch(" 101 ");
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < 350)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QTest::qWait(350);
   EXPECT_TRUE(lists.isEmpty());
-  ASSERT_TRUE(waitUntil([&] { return !lists.isEmpty() && !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lists.isEmpty() && !screen.loading(); }));
   EXPECT_GE(t.elapsed(), HotelActivityScreen::kSearchDelayMs - 50);
   ASSERT_EQ(lists.size(), 1);
   EXPECT_EQ(lists[0].value("p_q").toString(), "101");
@@ -180,7 +169,7 @@ TEST_F(ActivityLogTest, FailuresShowTheirSentence) {
       if (r.table.contains("hotel_activity_list")) c.fail();
     };
     HotelActivityScreen screen("h1", true);
-    ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
     ASSERT_TRUE(screen.error().has_value());
     EXPECT_EQ(*screen.error(), c.text);
   }
@@ -188,7 +177,7 @@ TEST_F(ActivityLogTest, FailuresShowTheirSentence) {
   BackendClient::setInstance(nullptr);
   backend = nullptr;
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(waitUntil([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
   EXPECT_EQ(screen.error().value_or(""), "تعذّر تحميل السجل: يلزم اتصال بالإنترنت.");
 }
 

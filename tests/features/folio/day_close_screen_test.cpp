@@ -31,7 +31,7 @@ QString at(const char *hotelTime) {
 
 // The text as read, without the marks that keep a sign beside its digits.
 QString bare(QString text) {
-  return text.remove(QChar(0x202A)).remove(QChar(0x202C));
+  return text.remove(QChar(0x202A)).remove(QChar(0x202C)).remove(QChar(0x200E));
 }
 
 QString sym() {
@@ -281,12 +281,8 @@ TEST_F(DayCloseTest, ASecondCloseOfTheDayFailsAndShowsTheStoredOne) {
   EXPECT_EQ(tileAt(3)->color(), HsC::red);
 }
 
-TEST_F(DayCloseTest, TextsOfAmounts) {
+TEST_F(DayCloseTest, SignedDifferences) {
   using namespace DayCloseText;
-  EXPECT_EQ(entryText(std::nullopt), "0");
-  EXPECT_EQ(entryText(150000), "150.0");
-  EXPECT_EQ(entryText(150500), "150.5");
-  EXPECT_EQ(entryText(33333), "33.333");
   EXPECT_EQ(signedText(0), "0.00");
   EXPECT_EQ(signedText(4), "0.00");
   EXPECT_EQ(signedText(-4), "0.00");

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 using namespace desk;
 
@@ -35,7 +36,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
   if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
   QDir().mkpath(folder);
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  replies["hotel_notif_list"] = [now](const QJsonObject &) {
+  rpc.answer("hotel_notif_list", [now](const QJsonObject &) {
     auto n = [&](const char *key, const char *sec, const char *type, const char *title,
                  const char *body, int minutes, bool crit, bool read) {
       return QJsonObject{
@@ -54,13 +55,13 @@ TEST_F(MainScreenTest, DeskRestShots) {
           false),
         n("e", "m", "withdrawal_approved", "تم تحويل رصيد المحفظة", "12,400 د.ل", 3 * 1440, false,
           true)};
-  };
+  });
   registerAccountPages();
   signIn({}, {}, true, "عبد الرحمن المبروك");
   open(1400, 900);
   screen->setSection("set");
   settle();
-  waitUntil([] { return false; }, 600);
+  QTest::qWait(600);
   save(screen.get(), "settings_owner");
   if (auto *list = screen->findChild<QScrollArea *>("sectionList")) {
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
@@ -69,7 +70,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
   }
   auto *bell = screen->findChild<HotelNotifBell *>();
   ASSERT_NE(bell, nullptr);
-  waitUntil([&] { return bell->unread() > 0; });
+  (void)QTest::qWaitFor([&] { return bell->unread() > 0; });
   QWidget *header = bell->parentWidget();
   save(header, "header_bell");
   NotifDialog dlg(kHotel, bell->items(), screen.get());
@@ -113,7 +114,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
   HotelWorkOrdersScreen orders(kHotel, {});
   orders.resize(1000, 760);
   orders.show();
-  waitUntil([&] { return !orders.loading(); });
+  (void)QTest::qWaitFor([&] { return !orders.loading(); });
   settle();
   save(&orders, "work_orders");
 
@@ -131,7 +132,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
       kHotel, {{"r101", "غرفة 101"}, {"r102", "غرفة 102"}, {"r201", "غرفة 201"}}, {});
   closures.resize(1000, 860);
   closures.show();
-  waitUntil([&] { return !closures.loading(); });
+  (void)QTest::qWaitFor([&] { return !closures.loading(); });
   settle();
   save(&closures, "room_closures");
   closures.findChild<QPushButton *>("addButton")->click();
@@ -178,7 +179,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
     HotelActivityScreen log(kHotel, true);
     log.resize(1100, 900);
     log.show();
-    waitUntil([&] { return !log.loading(); });
+    (void)QTest::qWaitFor([&] { return !log.loading(); });
     settle();
     save(&log, "activity_log");
     for (QFrame *f : log.findChildren<QFrame *>("entry"))
@@ -198,7 +199,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
     HotelActivityScreen log(kHotel, true);
     log.resize(900, 400);
     log.show();
-    waitUntil([&] { return !log.loading(); });
+    (void)QTest::qWaitFor([&] { return !log.loading(); });
     settle();
     save(&log, "activity_log_refused");
   }

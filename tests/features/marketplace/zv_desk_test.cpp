@@ -4,6 +4,7 @@
 #include "platform/backend/backend_client.h"
 #include "support/builders.h"
 #include "support/fake_backend.h"
+#include "support/scripted_rpc.h"
 
 #include <gtest/gtest.h>
 
@@ -108,23 +109,24 @@ TEST_F(MarketTest, AcceptAsksTheBackendFirst) {
 TEST_F(MarketTest, RejectGoesThroughTheProcedureAndNeedsTheConnection) {
   booking("B1");
   init();
-  QList<QJsonObject> sent;
-  OfflineClient::setRemoteRpc([&](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-    if (name != "reject_booking_by_provider") throw BackendError("not here", "P0001");
-    sent << params;
-    co_return QJsonValue();
-  });
+  test::ScriptedRpc rpc;
+  rpc.reply("reject_booking_by_provider", QJsonValue());
+  // The desk's own reads are not here.
+  rpc.refuse("hotel_zv_window_get", "not here");
+  rpc.refuse("hotel_metrics_live", "not here");
+  OfflineClient::setOnline({}); // offline until the test connects
+  const auto sent = [&] { return rpc.callsOf("reject_booking_by_provider"); };
   EXPECT_FALSE(test::await(ZvDesk::reject(c, "b_B1", QString("  "))));
   EXPECT_EQ(toasts, QStringList{HsController::kFailMsg}); // offline
-  EXPECT_TRUE(sent.isEmpty());
+  EXPECT_TRUE(sent().isEmpty());
 
   OfflineClient::setOnline([] { return true; });
   EXPECT_TRUE(test::await(ZvDesk::reject(c, "b_B1", QString("  "))));
   EXPECT_TRUE(test::await(ZvDesk::reject(c, "b_B1", QString(" لا غرف "))));
-  ASSERT_EQ(sent.size(), 2);
-  EXPECT_EQ(sent[0].value("p_reason"), "اعتذار الفندق عن عدم توفر غرفة");
-  EXPECT_EQ(sent[1].value("p_reason"), "لا غرف");
-  EXPECT_EQ(sent[1].value("p_booking_id"), "B1");
+  ASSERT_EQ(sent().size(), 2);
+  EXPECT_EQ(sent()[0].value("p_reason"), "اعتذار الفندق عن عدم توفر غرفة");
+  EXPECT_EQ(sent()[1].value("p_reason"), "لا غرف");
+  EXPECT_EQ(sent()[1].value("p_booking_id"), "B1");
   EXPECT_EQ(doc("bookings", "B1").value("status"), "pending"); // the pull brings the change
 }
 
@@ -171,18 +173,34 @@ TEST_F(MarketTest, ProviderCancellationRefundsAndFreesAReservedRoom) {
   EXPECT_EQ(test::await(ZvDesk::cancel(c, "B3", "x")).error, offline.error);
 }
 
+// The cancellation refunds money straight on the backend: with the backend
+// session another user's it must not reach the backend at all.
+TEST_F(MarketTest, ProviderCancellationIsRefusedWhileTheSessionIsAnotherUsers) {
+  booking("B1", "confirmed");
+  Row reserved = doc("hotel_stays", stay("r101", day(1), day(3), "confirmed"));
+  reserved["booking_id"] = "B1";
+  put("hotel_stays", reserved);
+  init();
+  onCancel([](const QJsonObject &) { return QJsonObject{{"refunded", "125.5"}}; });
+  OfflineClient::setNeedsLink([] { return true; });
+
+  const HsZvCancelResult refused = test::await(ZvDesk::cancel(c, "B1", "x"));
+  EXPECT_EQ(refused.error, OfflineClient::kNeedsLinkMessage);
+  EXPECT_DOUBLE_EQ(refused.refunded, 0);
+  EXPECT_TRUE(cancelCalls().isEmpty());
+  EXPECT_EQ(doc("hotel_stays", reserved.value("id").toString()).value("status"), "confirmed");
+  OfflineClient::setNeedsLink({});
+}
+
 TEST_F(MarketTest, AnswerWindowIsReadOnceAndDefaultsTo180) {
-  int asked = 0;
-  OfflineClient::setOnline([] { return true; });
-  OfflineClient::setRemoteRpc([&](QString name, QJsonObject) -> QCoro::Task<QJsonValue> {
-    if (name == "hotel_zv_window_get") ++asked;
-    co_return QJsonValue(QString("240"));
-  });
+  test::ScriptedRpc rpc;
+  rpc.reply("hotel_zv_window_get", QString("240"));
+  rpc.reply("hotel_metrics_live", QString("240"));
   init();
   EXPECT_EQ(c.windowMinutes, 240);
   EXPECT_TRUE(c.windowLoaded);
   test::await(c.refresh());
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(rpc.count("hotel_zv_window_get"), 1);
 
   HsController offline;
   OfflineClient::setOnline([] { return false; });

@@ -2,10 +2,12 @@
 
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
+#include "offline/local_query.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 #include "test_support.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QUuid>
 
@@ -50,7 +52,16 @@ protected:
     room("r102", "102", "t-double", 1);
     room("r201", "201", "t-single", 2);
   }
-  void TearDown() override { OfflineClient::resetForTests(); }
+  void TearDown() override {
+    drainQueries();
+    OfflineClient::resetForTests();
+  }
+  // Lets the local reads a test left running end, so that no coroutine is
+  // left suspended when the test's process ends.
+  static void drainQueries() {
+    for (int turn = 0; turn < 500 && LocalQuery::inFlight() > 0; ++turn)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
 
   // Stores a document straight into the replica, as a pull would.
   static void put(const QString &table, const Row &row) {

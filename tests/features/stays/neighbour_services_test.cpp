@@ -7,22 +7,11 @@
 
 #include "desk_fixture.h"
 #include "support/json_text.h"
+#include "support/scripted_rpc.h"
 
 #include <QJsonArray>
 
 using namespace desk;
-
-namespace {
-
-// Makes the local client see the backend online and answer procedures with fn.
-void backend(std::function<QJsonValue(const QString &, const QJsonObject &)> fn) {
-  OfflineClient::setOnline([] { return true; });
-  OfflineClient::setRemoteRpc([fn](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-    co_return fn(name, params);
-  });
-}
-
-} // namespace
 
 class NeighbourServicesTest : public DeskTest {};
 
@@ -120,17 +109,14 @@ TEST_F(NeighbourServicesTest, AnswerWindow) {
       {14, 180},           {15, 15},   {"30", 30},   {30.9, 30},
       {QJsonValue(), 180}, {-20, 180}, {"abc", 180}, {QJsonObject{}, 180},
   };
+  test::ScriptedRpc rpc;
   for (const auto &[reply, minutes] : cases) {
     SCOPED_TRACE(test::jsonText(reply));
-    QJsonObject sent;
-    backend([&](const QString &name, const QJsonObject &params) {
-      EXPECT_EQ(name, "hotel_zv_window_get");
-      sent = params;
-      return reply;
-    });
+    rpc.calls.clear();
+    rpc.reply("hotel_zv_window_get", reply);
     EXPECT_EQ(test::await(HotelZvService::windowMinutes(kHotel)), minutes)
         << qPrintable(reply.toString());
-    EXPECT_EQ(sent.value("p_pid").toString(), kHotel);
+    EXPECT_EQ(rpc.last("hotel_zv_window_get").value("p_pid").toString(), kHotel);
   }
   OfflineClient::resetForTests();
   EXPECT_EQ(test::await(HotelZvService::windowMinutes(kHotel)), std::nullopt);
@@ -226,36 +212,28 @@ TEST_F(NeighbourServicesTest, OnlineFiguresAndOtherFailures) {
                            {"sold_room_nights", 4},
                            {"room_revenue", 400.5},
                            {"occupancy", 0.4}};
-  backend([&](const QString &name, const QJsonObject &params) -> QJsonValue {
-    EXPECT_EQ(name, "hotel_metrics_live");
-    return QJsonObject{{"business_date", "2024-05-10"},
-                       {"tonight", totals},
-                       {"month_to_date", totals},
-                       {"free_rooms", 6}};
-  });
+  test::ScriptedRpc rpc;
+  rpc.reply("hotel_metrics_live", QJsonObject{{"business_date", "2024-05-10"},
+                                              {"tonight", totals},
+                                              {"month_to_date", totals},
+                                              {"free_rooms", 6}});
   const MetricsLive live = test::await(HotelMetricsService::live(kHotel));
   EXPECT_EQ(live.tonight.roomRevenue, 400500);
   EXPECT_EQ(live.monthToDate.soldRoomNights, 4);
 
-  QJsonObject sent;
-  backend([&](const QString &, const QJsonObject &params) -> QJsonValue {
-    sent = params;
-    return QJsonObject{{"from", "2024-05-01"},
-                       {"to", "2024-05-31"},
-                       {"data_through", "2024-05-10"},
-                       {"current", totals}};
-  });
+  rpc.reply("hotel_metrics_range", QJsonObject{{"from", "2024-05-01"},
+                                               {"to", "2024-05-31"},
+                                               {"data_through", "2024-05-10"},
+                                               {"current", totals}});
   const MetricsRange r =
       test::await(HotelMetricsService::range(kHotel, QDate(2024, 5, 1), QDate(2024, 5, 31)));
   EXPECT_EQ(r.current.availableRoomNights, 10);
+  const QJsonObject sent = rpc.last("hotel_metrics_range");
   EXPECT_EQ(sent.value("p_from").toString(), "2024-05-01");
   EXPECT_EQ(sent.value("p_gross").toBool(true), false);
 
-  OfflineClient::setOnline([] { return true; });
-  OfflineClient::setRemoteRpc([](QString, QJsonObject) -> QCoro::Task<QJsonValue> {
-    throw BackendError("permission denied", "42501");
-    co_return QJsonValue();
-  });
+  rpc.refuse("hotel_metrics_live", "permission denied", "42501");
+  rpc.refuse("hotel_metrics_range", "permission denied", "42501");
   EXPECT_EQ(codeOf(HotelMetricsService::live(kHotel)), "42501");
   EXPECT_EQ(codeOf(HotelMetricsService::range(kHotel, QDate(2024, 5, 1), QDate(2024, 5, 2))),
             "42501");

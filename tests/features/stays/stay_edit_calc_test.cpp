@@ -204,7 +204,4 @@ TEST(StayEditCalc, ModesNightsAndAmounts) {
   platform.settle();
   EXPECT_FALSE(platform.modes.contains("cancel"));
   EXPECT_EQ(inputs(1, 0, 200).nights, 1);
-  EXPECT_EQ(stayAmountText(100), "100");
-  EXPECT_EQ(stayAmountText(100.5), "100.50");
-  EXPECT_EQ(stayAmountText(0), "0");
 }

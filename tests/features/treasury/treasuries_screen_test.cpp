@@ -1,11 +1,14 @@
+#include "features/hotel_common/money.h"
 #include "features/treasury/hotel_treasuries_screen.h"
 #include "features/treasury/treasury_dialogs.h"
 #include "features/treasury/treasury_fixture.h"
+#include "features/treasury/treasury_tab_boxes.h"
+#include "features/treasury/treasury_tab_pending.h"
 
 #include "core/ui/hs_snack_bar.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
-#include "platform/backend/backend_error.h"
+#include "support/gate.h"
 #include "support/qstring_print.h"
 
 #include <QLabel>
@@ -20,15 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Holds a reply until the test lets it go.
-class Gate : public QObject {
-  Q_OBJECT
-public:
-  void open() { emit opened(); }
-signals:
-  void opened();
-};
 
 QJsonArray twoTreasuries() {
   return {test::treasury(u"r"_s, u"reception"_s, 120.5),
@@ -63,7 +57,7 @@ protected:
     return bar ? bar->text() : QString();
   }
 
-  test::TreasuryBackend backend;
+  test::ScriptedRpc backend;
   std::unique_ptr<HotelTreasuriesScreen> screen;
 };
 
@@ -123,91 +117,92 @@ TEST_F(TreasuriesScreen, ActionsFollowTheRights) {
   EXPECT_TRUE(shows(u"مراجعة فقط — لا عمليات"_s));
   for (const char *name : {"transfer", "deposit", "withdraw", "create"})
     EXPECT_EQ(button(name), nullptr) << name;
-  screen->tapTreasury(u"a"_s);
+  screen->boxes()->tapTreasury(u"a"_s);
   QTest::qWait(10);
   for (const char *name : {"count", "handover", "edit"})
     EXPECT_EQ(button(name), nullptr) << name;
 
   backend.reply(u"hotel_treasury_summary"_s, test::summaryReply(twoTreasuries()));
   test::await(screen->load(true));
-  EXPECT_TRUE(screen->selectedId().isEmpty()); // "a" is gone: its card closed
-  screen->tapTreasury(u"r"_s);
+  EXPECT_TRUE(screen->boxes()->selectedId().isEmpty()); // "a" is gone: its card closed
+  screen->boxes()->tapTreasury(u"r"_s);
   QTest::qWait(10);
   for (const char *name : {"transfer", "deposit", "withdraw", "create", "count", "edit"})
     EXPECT_NE(button(name), nullptr) << name;
   EXPECT_EQ(button("handover"), nullptr); // the reception drawer is handed over by nobody
-  screen->tapTreasury(u"d"_s);
+  screen->boxes()->tapTreasury(u"d"_s);
   QTest::qWait(10);
   EXPECT_NE(button("handover"), nullptr);
 }
 
 TEST_F(TreasuriesScreen, ALateStatementOfAnotherTreasuryIsDropped) {
-  Gate slow;
-  OfflineClient::setRemoteRpc([&](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-    if (name == "hotel_treasury_summary"_L1) co_return test::summaryReply(twoTreasuries());
-    const QString tid = params.value("p_tid"_L1).toString();
-    if (tid == "r"_L1) co_await qCoro(&slow, &Gate::opened);
-    co_return QJsonObject{
-        {"closing", tid == "r"_L1 ? 1 : 2},
-        {"rows", QJsonArray{QJsonObject{{"desc", "قديم"}, {"credit", 1}},
-                            QJsonObject{{"desc", tid == "r"_L1 ? "من r" : "من d"}, {"debit", 3}}}}};
-  });
+  test::Gate slow;
+  bool lateSent = false;
+  backend.answerLater(
+      u"hotel_treasury_ledger"_s, [&](QJsonObject params) -> QCoro::Task<QJsonValue> {
+        const QString tid = params.value("p_tid"_L1).toString();
+        if (tid == "r"_L1) {
+          co_await qCoro(&slow, &test::Gate::opened);
+          lateSent = true;
+        }
+        co_return QJsonObject{
+            {"closing", tid == "r"_L1 ? 1 : 2},
+            {"rows",
+             QJsonArray{QJsonObject{{"desc", "قديم"}, {"credit", 1}},
+                        QJsonObject{{"desc", tid == "r"_L1 ? "من r" : "من d"}, {"debit", 3}}}}};
+      });
   open();
-  screen->tapTreasury(u"r"_s);
-  EXPECT_FALSE(screen->ledger().has_value());
-  screen->tapTreasury(u"d"_s);
+  screen->boxes()->tapTreasury(u"r"_s);
+  EXPECT_FALSE(screen->boxes()->ledger().has_value());
+  screen->boxes()->tapTreasury(u"d"_s);
   QTest::qWait(10);
   slow.open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lateSent; }, 2000));
   QTest::qWait(10);
-  ASSERT_TRUE(screen->ledger().has_value());
-  EXPECT_EQ(screen->ledger()->closing, 2000);
+  ASSERT_TRUE(screen->boxes()->ledger().has_value());
+  EXPECT_EQ(screen->boxes()->ledger()->closing, 2000);
   // Newest first: the last row of the reply leads.
   const QList<QLabel *> amounts = screen->findChildren<QLabel *>(u"rowAmount"_s);
   ASSERT_EQ(amounts.size(), 2);
-  EXPECT_EQ(amounts.at(0)->text(), u"+"_s + fmtMillis(3000));
-  EXPECT_EQ(amounts.at(1)->text(), u"−"_s + fmtMillis(1000));
+  EXPECT_EQ(amounts.at(0)->text(), u"+"_s + Money(3000).screen());
+  EXPECT_EQ(amounts.at(1)->text(), u"−"_s + Money(1000).screen());
   // Tapping the selected card closes it; tapping again waits for its statement.
-  screen->tapTreasury(u"d"_s);
-  EXPECT_TRUE(screen->selectedId().isEmpty());
+  screen->boxes()->tapTreasury(u"d"_s);
+  EXPECT_TRUE(screen->boxes()->selectedId().isEmpty());
   EXPECT_EQ(screen->findChild<QWidget *>(u"ledgerCard"_s), nullptr);
 }
 
 TEST_F(TreasuriesScreen, TheMinuteReloadWaitsForARunningAction) {
-  Gate hold;
-  int summaries = 0;
-  OfflineClient::setRemoteRpc([&](QString name, QJsonObject) -> QCoro::Task<QJsonValue> {
-    if (name == "hotel_treasury_summary"_L1) {
-      ++summaries;
-      co_return test::summaryReply(twoTreasuries());
-    }
-    co_await qCoro(&hold, &Gate::opened);
+  test::Gate hold;
+  backend.answerLater(u"hotel_treasury_respond"_s, [&](QJsonObject) -> QCoro::Task<QJsonValue> {
+    co_await qCoro(&hold, &test::Gate::opened);
     co_return QJsonObject{};
   });
+  const auto summaries = [this] { return backend.count(u"hotel_treasury_summary"_s); };
   open();
-  EXPECT_EQ(summaries, 1);
-  screen->respond(u"p1"_s, true);
+  EXPECT_EQ(summaries(), 1);
+  screen->pending()->respond(u"p1"_s, true);
   EXPECT_TRUE(screen->busy());
   EXPECT_NE(screen->findChild<QWidget *>(u"busySpinner"_s), nullptr);
   EXPECT_FALSE(button("transfer")->isEnabled());
   screen->tick();
   QTest::qWait(10);
-  EXPECT_EQ(summaries, 1);
+  EXPECT_EQ(summaries(), 1);
   hold.open();
-  QTest::qWait(10);
-  EXPECT_FALSE(screen->busy());
-  EXPECT_EQ(summaries, 2); // the reload after the action
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 2000));
+  EXPECT_EQ(summaries(), 2); // the reload after the action
   EXPECT_EQ(snack(), u"تم تأكيد الاستلام"_s);
   screen->tick();
   QTest::qWait(10);
-  EXPECT_EQ(summaries, 3);
+  EXPECT_EQ(summaries(), 3);
 }
 
 TEST_F(TreasuriesScreen, ACountTellsTheBackendsDifferenceThenReloads) {
   backend.reply(u"hotel_treasury_count"_s, QJsonObject{{"diff", "-2.5"}});
   open();
-  screen->tapTreasury(u"d"_s);
+  screen->boxes()->tapTreasury(u"d"_s);
   QTest::qWait(10);
-  screen->count(false);
+  screen->boxes()->count(false);
   auto *dlg = qobject_cast<CountDialog *>(screen->openDialog());
   ASSERT_NE(dlg, nullptr);
   EXPECT_FALSE(dlg->confirmButton()->isEnabled()); // nothing typed yet
@@ -217,17 +212,15 @@ TEST_F(TreasuriesScreen, ACountTellsTheBackendsDifferenceThenReloads) {
   QTest::qWait(10);
   EXPECT_EQ(backend.last(u"hotel_treasury_count"_s),
             (QJsonObject{{"p_tid", "d"}, {"p_counted", "0.000"}, {"p_note", QJsonValue::Null}}));
-  EXPECT_EQ(snack(), u"سُجّل عجز "_s + fmtMillis(2500) + u' ' + HotelProfile::currencySymbol());
+  EXPECT_EQ(snack(), u"سُجّل عجز "_s + Money(2500).screen() + u' ' + HotelProfile::currencySymbol());
   EXPECT_EQ(backend.count(u"hotel_treasury_summary"_s), before + 1);
 }
 
 TEST_F(TreasuriesScreen, AFailedActionTellsWhyAndKeepsTheData) {
-  backend.answers[u"hotel_treasury_respond"_s] = [](const QJsonObject &) -> QJsonValue {
-    throw BackendError(u"لا يمكن رفض هذا التحويل"_s, u"P0001"_s);
-  };
+  backend.refuse(u"hotel_treasury_respond"_s, u"لا يمكن رفض هذا التحويل"_s);
   open();
   const int before = backend.count(u"hotel_treasury_summary"_s);
-  test::await(screen->respond(u"p1"_s, false));
+  test::await(screen->pending()->respond(u"p1"_s, false));
   EXPECT_EQ(snack(), u"لا يمكن رفض هذا التحويل"_s);
   EXPECT_EQ(backend.count(u"hotel_treasury_summary"_s), before);
   EXPECT_FALSE(screen->busy());
@@ -262,6 +255,7 @@ TEST_F(TreasuriesScreen, PendingTransfersOfferWhatEachSideMayDo) {
       shown << b->text();
     EXPECT_EQ(shown, c.buttons);
   }
+  backend.reply(u"hotel_treasury_respond"_s, QJsonObject{});
   screen->findChild<QWidget *>(u"pending_both"_s)->findChild<QPushButton *>(u"accept"_s)->click();
   QTest::qWait(10);
   EXPECT_EQ(backend.last(u"hotel_treasury_respond"_s),
@@ -269,5 +263,3 @@ TEST_F(TreasuriesScreen, PendingTransfersOfferWhatEachSideMayDo) {
 }
 
 } // namespace
-
-#include "treasuries_screen_test.moc"

@@ -3,6 +3,8 @@
 #include "features/treasury/hotel_treasuries_screen.h"
 #include "features/treasury/treasury_dialogs.h"
 #include "features/treasury/treasury_fixture.h"
+#include "features/treasury/treasury_tab_banks.h"
+#include "features/treasury/treasury_tab_boxes.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -62,7 +64,7 @@ TEST(TreasuriesShots, ThePageAndItsDialogs) {
   const QString folder = qEnvironmentVariable("VEL_SHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
   QDir().mkpath(folder);
-  test::TreasuryBackend backend;
+  test::ScriptedRpc backend;
   backend.reply(u"hotel_treasury_summary"_s, demoSummary());
   backend.reply(u"hotel_treasury_ledger"_s,
                 QJsonObject{{"opening", 15000},
@@ -85,7 +87,7 @@ TEST(TreasuriesShots, ThePageAndItsDialogs) {
     QTest::qWait(20);
     EXPECT_TRUE(w->grab().save(folder + u"/treasury_"_s + name + u".png"_s));
   };
-  screen.tapTreasury(u"adm"_s);
+  screen.boxes()->tapTreasury(u"adm"_s);
   shoot(&screen, u"page"_s);
   screen.setTab(u"pen"_s);
   shoot(&screen, u"pending"_s);
@@ -108,12 +110,12 @@ TEST(TreasuriesShots, ThePageAndItsDialogs) {
   const auto type = [](QDialog *d, const char *field, const QString &text) {
     d->findChild<QLineEdit *>(QLatin1String(field))->setText(text);
   };
-  screen.editTreasury(true);
+  screen.boxes()->editTreasury(true);
   dialog(u"create"_s, [&](QDialog *d) {
     type(d, "name", u"خزينة المسبح"_s);
     type(d, "opening", u"500"_s);
   });
-  screen.editTreasury(false);
+  screen.boxes()->editTreasury(false);
   dialog(u"edit"_s, {});
   screen.transfer();
   dialog(u"transfer"_s, [&](QDialog *d) {
@@ -124,19 +126,19 @@ TEST(TreasuriesShots, ThePageAndItsDialogs) {
   });
   screen.transfer();
   dialog(u"transfer_warning"_s, [&](QDialog *d) { type(d, "amount", u"20000"_s); });
-  screen.move(true);
+  screen.depositOrWithdraw(true);
   dialog(u"deposit"_s, [&](QDialog *d) { type(d, "amount", u"1200"_s); });
-  screen.move(false);
+  screen.depositOrWithdraw(false);
   dialog(u"withdraw"_s, [&](QDialog *d) { type(d, "amount", u"25000"_s); });
-  screen.count(false);
+  screen.boxes()->count(false);
   dialog(u"count"_s, [&](QDialog *d) { type(d, "amount", u"18400"_s); });
-  screen.tapTreasury(u"cus"_s);
+  screen.boxes()->tapTreasury(u"cus"_s);
   QTest::qWait(10);
-  screen.count(true);
+  screen.boxes()->count(true);
   dialog(u"handover"_s, [&](QDialog *d) { type(d, "amount", u"0"_s); });
-  screen.editBank(std::nullopt);
+  screen.banks()->editBank(std::nullopt);
   dialog(u"bank_new"_s, {});
-  screen.editBank(*screen.summary()->find(u"bnk"_s));
+  screen.banks()->editBank(*screen.summary()->find(u"bnk"_s));
   dialog(u"bank_edit"_s, {});
 }
 

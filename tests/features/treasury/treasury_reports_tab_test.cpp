@@ -1,5 +1,8 @@
+#include "features/hotel_common/money.h"
 #include "features/treasury/hotel_treasuries_screen.h"
 #include "features/treasury/treasury_fixture.h"
+#include "features/treasury/treasury_tab_pending.h"
+#include "features/treasury/treasury_tab_reports.h"
 
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/kpi_tile.h"
@@ -73,13 +76,13 @@ protected:
     return bar ? bar->text() : QString();
   }
 
-  test::TreasuryBackend backend;
+  test::ScriptedRpc backend;
   std::unique_ptr<HotelTreasuriesScreen> screen;
 };
 
 TEST_F(TreasuryReportsTab, TheTabLoadsTheFirstTreasuryForThisMonth) {
   open();
-  EXPECT_EQ(screen->repTreasuryId(), u"r"_s);
+  EXPECT_EQ(screen->reports()->repTreasuryId(), u"r"_s);
   EXPECT_EQ(backend.count(u"hotel_treasury_report"_s), 0); // only the tab loads reports
   screen->setTab(u"rep"_s);
   QTest::qWait(10);
@@ -99,21 +102,21 @@ TEST_F(TreasuryReportsTab, TheTabLoadsTheFirstTreasuryForThisMonth) {
     SCOPED_TRACE(name);
     KpiTile *tile = find<KpiTile>(QLatin1String(name));
     ASSERT_NE(tile, nullptr);
-    EXPECT_EQ(tile->value(), tre::money(amount));
+    EXPECT_EQ(tile->value(), Money(amount).screenSymbol());
   }
   auto *table = find<QTableWidget>(u"repTable"_s);
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(table->rowCount(), 3);
   EXPECT_EQ(table->item(0, 1)->text(), u"رصيد أول الفترة"_s);
-  EXPECT_EQ(table->item(1, 4)->text(), fmtMillis(150000));
-  EXPECT_EQ(table->item(2, 4)->text(), fmtMillis(130000));
+  EXPECT_EQ(table->item(1, 4)->text(), Money(150000).screen());
+  EXPECT_EQ(table->item(2, 4)->text(), Money(130000).screen());
   EXPECT_EQ(table->item(1, 3)->text(), QString()); // no money out on that row
   EXPECT_TRUE(table->item(2, 4)->font().bold());
   for (const char *name : {"summaryPrint", "transfersXlsx", "countsPrint"})
     EXPECT_NE(find<QPushButton>(QLatin1String(name)), nullptr) << name;
 
   // Another period, then another treasury: each loads again with its own dates.
-  screen->setRepPeriod(u"prev"_s);
+  screen->reports()->setRepPeriod(u"prev"_s);
   QTest::qWait(10);
   const auto [from, to] = tre::range(u"prev"_s, today);
   EXPECT_EQ(backend.last(u"hotel_treasury_ledger"_s).value("p_to"_L1).toString(), day(to));
@@ -128,25 +131,26 @@ TEST_F(TreasuryReportsTab, TheTabLoadsTheFirstTreasuryForThisMonth) {
 
 TEST_F(TreasuryReportsTab, AnActionRefreshesTheOpenReports) {
   openReports();
+  backend.reply(u"hotel_treasury_respond"_s, QJsonObject{});
   const int before = backend.count(u"hotel_treasury_report"_s);
-  test::await(screen->respond(u"p1"_s, true));
+  test::await(screen->pending()->respond(u"p1"_s, true));
   EXPECT_EQ(backend.count(u"hotel_treasury_report"_s), before + 1);
   screen->setTab(u"tre"_s);
-  test::await(screen->respond(u"p1"_s, true));
+  test::await(screen->pending()->respond(u"p1"_s, true));
   EXPECT_EQ(backend.count(u"hotel_treasury_report"_s), before + 1);
 }
 
 TEST_F(TreasuryReportsTab, AFailedLoadKeepsWhatIsShown) {
   openReports();
-  ASSERT_TRUE(screen->repLedger().has_value());
+  ASSERT_TRUE(screen->reports()->repLedger().has_value());
   backend.reply(u"hotel_treasury_ledger"_s,
                 QJsonObject{{"opening", 1}, {"closing", 1}, {"rows", QJsonArray{}}});
   OfflineClient::setOnline([] { return false; });
-  screen->setRepPeriod(u"today"_s);
+  screen->reports()->setRepPeriod(u"today"_s);
   QTest::qWait(10);
   EXPECT_EQ(snack(), u"الخزائن تحتاج اتصالًا بالإنترنت لتبقى الأرصدة صحيحة بين الأجهزة."_s);
-  EXPECT_EQ(screen->repLedger()->closing, 130000);
-  EXPECT_TRUE(screen->report().has_value());
+  EXPECT_EQ(screen->reports()->repLedger()->closing, 130000);
+  EXPECT_TRUE(screen->reports()->report().has_value());
 }
 
 TEST_F(TreasuryReportsTab, WithoutTreasuriesNothingLoads) {
@@ -159,12 +163,12 @@ TEST_F(TreasuryReportsTab, WithoutTreasuriesNothingLoads) {
 
 TEST_F(TreasuryReportsTab, AnUnknownTreasuryIsNoChoice) {
   openReports();
-  screen->setRepTreasury(u"gone"_s);
+  screen->reports()->setRepTreasury(u"gone"_s);
   QTest::qWait(10);
   EXPECT_EQ(find<QComboBox>(u"repTreasury"_s)->currentIndex(), -1);
-  EXPECT_EQ(screen->statementDoc().title, u"كشف حساب خزينة"_s);
-  screen->setRepTreasury(u"d"_s);
-  EXPECT_EQ(screen->statementDoc().title, u"كشف حساب خزينة d"_s);
+  EXPECT_EQ(screen->reports()->statementDoc().title, u"كشف حساب خزينة"_s);
+  screen->reports()->setRepTreasury(u"d"_s);
+  EXPECT_EQ(screen->reports()->statementDoc().title, u"كشف حساب خزينة d"_s);
 }
 
 TEST_F(TreasuryReportsTab, OutputsSayHowTheyEnded) {
@@ -226,7 +230,7 @@ TEST(TreasuryReportsShots, TheTabAndItsDocuments) {
   if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
   QDir().mkpath(folder);
   test::machineFontsOnly();
-  test::TreasuryBackend backend;
+  test::ScriptedRpc backend;
   backend.reply(u"hotel_treasury_summary"_s,
                 test::summaryReply({test::treasury(u"r"_s, u"reception"_s, 2350.5),
                                     test::treasury(u"a"_s, u"admin"_s, 18420)}));
@@ -304,14 +308,17 @@ TEST(TreasuryReportsShots, TheTabAndItsDocuments) {
   }
   // The period documents through the same road as the statement.
   for (const auto &[doc, file] :
-       {std::pair{tre::summaryDoc(*screen.report(), screen.periodText(), u"فندق فيلمورا"_s),
+       {std::pair{tre::summaryDoc(*screen.reports()->report(), screen.reports()->periodText(),
+                                  u"فندق فيلمورا"_s),
                   "summary.pdf"},
-        std::pair{tre::transfersDoc(*screen.report(), screen.periodText(), u"فندق فيلمورا"_s),
+        std::pair{tre::transfersDoc(*screen.reports()->report(), screen.reports()->periodText(),
+                                    u"فندق فيلمورا"_s),
                   "transfers.pdf"},
-        std::pair{tre::countsDoc(*screen.report(), screen.periodText(), u"فندق فيلمورا"_s),
+        std::pair{tre::countsDoc(*screen.reports()->report(), screen.reports()->periodText(),
+                                 u"فندق فيلمورا"_s),
                   "counts.pdf"}}) {
     name = QLatin1String(file);
-    test::await(screen.output(doc, HotelOut::save));
+    test::await(screen.reports()->output(doc, HotelOut::save));
   }
   Service::setHooksForTests({});
 }

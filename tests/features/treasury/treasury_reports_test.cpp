@@ -1,6 +1,7 @@
 #include "features/documents/report/hotel_report_xlsx.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 #include "features/treasury/treasury_reports.h"
 #include "features/treasury/treasury_rules.h"
 #include "support/qstring_print.h"
@@ -26,7 +27,7 @@ const RKpis &figuresOf(const ReportDoc &doc) {
 }
 
 QString sym(qint64 millis) {
-  return fmtMillis(millis) + u' ' + HotelProfile::currencySymbol();
+  return Money(millis).screen() + u' ' + HotelProfile::currencySymbol();
 }
 
 TEST(TreasuryReports, PeriodLineOfEachChoice) {
@@ -79,13 +80,13 @@ TEST(TreasuryReports, StatementRunsFromTheOpening) {
   EXPECT_EQ(table.flex, (QList<int>{2, 7, 2, 2, 2}));
   EXPECT_EQ(table.right, (QList<bool>{false, false, true, true, true}));
   const QList<QStringList> rows = {
-      {QString(), u"رصيد أول الفترة"_s, QString(), QString(), fmtMillis(100000)},
-      {u"2026-03-02"_s, u"إيداع"_s, fmtMillis(50000), QString(), fmtMillis(150000)},
-      {u"2026-03-03"_s, u"مصروف"_s, QString(), fmtMillis(170000), fmtMillis(-20000)},
-      {u"2026-03-04"_s, u"تصحيح"_s, QString(), QString(), fmtMillis(-20000)}};
+      {QString(), u"رصيد أول الفترة"_s, QString(), QString(), Money(100000).screen()},
+      {u"2026-03-02"_s, u"إيداع"_s, Money(50000).screen(), QString(), Money(150000).screen()},
+      {u"2026-03-03"_s, u"مصروف"_s, QString(), Money(170000).screen(), Money(-20000).screen()},
+      {u"2026-03-04"_s, u"تصحيح"_s, QString(), QString(), Money(-20000).screen()}};
   EXPECT_EQ(table.rows, rows);
-  EXPECT_EQ(*table.total, (QStringList{QString(), u"الإجمالي"_s, fmtMillis(50000),
-                                       fmtMillis(170000), fmtMillis(999000)}));
+  EXPECT_EQ(*table.total, (QStringList{QString(), u"الإجمالي"_s, Money(50000).screen(),
+                                       Money(170000).screen(), Money(999000).screen()}));
   QStringList figures;
   for (const RKpi &k : figuresOf(doc).items)
     figures << k.label + u'=' + k.value;
@@ -102,9 +103,9 @@ TEST(TreasuryReports, SummarySumsEveryColumn) {
   EXPECT_EQ(doc.title, u"ملخص الخزائن"_s);
   const RTable &table = tableOf(doc);
   EXPECT_EQ(table.rows.size(), 2);
-  EXPECT_EQ(*table.total,
-            (QStringList{u"الإجمالي"_s, fmtMillis(11000), fmtMillis(2000), fmtMillis(3500),
-                         fmtMillis(4000), fmtMillis(9000), fmtMillis(4500)}));
+  EXPECT_EQ(*table.total, (QStringList{u"الإجمالي"_s, Money(11000).screen(), Money(2000).screen(),
+                                       Money(3500).screen(), Money(4000).screen(),
+                                       Money(9000).screen(), Money(4500).screen()}));
   const QList<RKpi> &k = figuresOf(doc).items;
   ASSERT_EQ(k.size(), 4);
   EXPECT_EQ(k[0].value, sym(4500));
@@ -154,11 +155,11 @@ TEST(TreasuryReports, TransfersCountRejectedButSumTheRest) {
     QString method, amount, fee, by, status;
   };
   const QList<Row> expected = {
-      {u"مصرفي (إيصال R-7)"_s, fmtMillis(100500), fmtMillis(2000), u"سالم"_s, u"مقبول"_s},
-      {u"مصرفي (بلا إيصال)"_s, fmtMillis(40000), QString(), QString(), u"مباشر"_s},
-      {u"نقدي"_s, fmtMillis(7000), fmtMillis(3000), QString(), u"معلّق"_s},
-      {u"مصرفي (بلا إيصال)"_s, fmtMillis(900000), fmtMillis(9000), QString(), u"مرفوض"_s},
-      {u"نقدي"_s, fmtMillis(1000), QString(), QString(), u"held"_s},
+      {u"مصرفي (إيصال R-7)"_s, Money(100500).screen(), Money(2000).screen(), u"سالم"_s, u"مقبول"_s},
+      {u"مصرفي (بلا إيصال)"_s, Money(40000).screen(), QString(), QString(), u"مباشر"_s},
+      {u"نقدي"_s, Money(7000).screen(), Money(3000).screen(), QString(), u"معلّق"_s},
+      {u"مصرفي (بلا إيصال)"_s, Money(900000).screen(), Money(9000).screen(), QString(), u"مرفوض"_s},
+      {u"نقدي"_s, Money(1000).screen(), QString(), QString(), u"held"_s},
   };
   ASSERT_EQ(table.rows.size(), expected.size());
   for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -180,7 +181,8 @@ TEST(TreasuryReports, TransfersCountRejectedButSumTheRest) {
   EXPECT_EQ(k[2].value, sym(8000));
   EXPECT_EQ(k[3].label, u"مصرفي (2)"_s);
   EXPECT_EQ(k[3].value, sym(140500));
-  EXPECT_EQ(k[3].sub, u"رسوم "_s + fmtMillis(2000)); // the cash fee and the rejected one left out
+  EXPECT_EQ(k[3].sub,
+            u"رسوم "_s + Money(2000).screen()); // the cash fee and the rejected one left out
 
   r.transfers.removeFirst();
   EXPECT_FALSE(figuresOf(tre::transfersDoc(r, {}, {})).items[3].sub.has_value());
@@ -201,9 +203,9 @@ TEST(TreasuryReports, CountsSplitShortageAndSurplus) {
   const RTable &table = tableOf(doc);
   ASSERT_EQ(table.rows.size(), 4);
   EXPECT_EQ(table.rows[0][4], u"مطابق"_s);
-  EXPECT_EQ(table.rows[1].mid(2), (QStringList{fmtMillis(50000), fmtMillis(47500), fmtMillis(-2500),
-                                               u"سالم"_s, u"ناقص"_s}));
-  EXPECT_EQ(table.rows[2][4], u"+"_s + fmtMillis(4000));
+  EXPECT_EQ(table.rows[1].mid(2), (QStringList{Money(50000).screen(), Money(47500).screen(),
+                                               Money(-2500).screen(), u"سالم"_s, u"ناقص"_s}));
+  EXPECT_EQ(table.rows[2][4], u"+"_s + Money(4000).screen());
   const QList<RKpi> &k = figuresOf(doc).items;
   ASSERT_EQ(k.size(), 3);
   EXPECT_EQ(k[0].value, u"4"_s);
@@ -237,7 +239,7 @@ TEST(TreasuryReports, NegativeAmountsStayNumbersInTheWorkbook) {
   const ReportDoc doc = tre::statementDoc(nullptr, l, {}, {});
   ASSERT_TRUE(tableOf(doc).rows[0][4].startsWith(QChar(0x200E))); // kept on paper
   const ReportDoc book = tre::forWorkbook(doc);
-  EXPECT_EQ(tableOf(book).rows[0][4], fmtMillis(-12500).remove(QChar(0x200E)));
+  EXPECT_EQ(tableOf(book).rows[0][4], Money(-12500).screen().remove(QChar(0x200E)));
   EXPECT_EQ(tableOf(book).rows[0][1], u"رصيد أول الفترة"_s);
   EXPECT_FALSE(figuresOf(book).items[0].value.contains(QChar(0x200E)));
   const std::optional<QByteArray> bytes = HotelReportXlsx::build(book);

@@ -1,3 +1,4 @@
+#include "features/hotel_common/money.h"
 #include "features/treasury/treasury_dialogs.h"
 #include "features/treasury/treasury_rules.h"
 
@@ -151,9 +152,9 @@ TEST(TreasuryDialogs, TransferSendsWhatItsMethodCarries) {
   EXPECT_EQ(dlg.preview(),
             u"القيد: مدين 10b خزينة b بمبلغ 12.500، ومدين 5095 رسوم بنكية 0.500 / "
             u"دائن 10a خزينة a بمبلغ 13.000. إجمالي السيولة ينقص بمقدار الرسوم فقط."_s
-                .replace(u"12.500"_s, fmtMillis(12500))
-                .replace(u"0.500"_s, fmtMillis(500))
-                .replace(u"13.000"_s, fmtMillis(13000)));
+                .replace(u"12.500"_s, Money(12500).screen())
+                .replace(u"0.500"_s, Money(500).screen())
+                .replace(u"13.000"_s, Money(13000).screen()));
   // Back to cash: no fee, bank or bank receipt goes out.
   dlg.setMethod(u"cash"_s);
   ask = dlg.request();
@@ -228,11 +229,11 @@ TEST(TreasuryDialogs, ACountNeedsATypedAmount) {
   const QList<Case> cases = {
       {5000, u""_s, false, u""_s},
       {5000, u"  "_s, false, u""_s},
-      {5000, u"0"_s, true, u"عجز "_s + fmtMillis(5000) + sym},
+      {5000, u"0"_s, true, u"عجز "_s + Money(5000).screen() + sym},
       {5000, u"5"_s, true, u"مطابق ✔"_s},
-      {5000, u"٥٫٥"_s, true, u"زيادة "_s + fmtMillis(500) + sym},
-      {5000, u"1,000"_s, true, u"زيادة "_s + fmtMillis(995000) + sym},
-      {-2000, u"0"_s, true, u"زيادة "_s + fmtMillis(2000) + sym},
+      {5000, u"٥٫٥"_s, true, u"زيادة "_s + Money(500).screen() + sym},
+      {5000, u"1,000"_s, true, u"زيادة "_s + Money(995000).screen() + sym},
+      {-2000, u"0"_s, true, u"زيادة "_s + Money(2000).screen() + sym},
       {5000, u"-1"_s, false, u""_s},
       {5000, u"1.0001"_s, false, u""_s},
   };
@@ -247,8 +248,8 @@ TEST(TreasuryDialogs, ACountNeedsATypedAmount) {
     }
   }
   EXPECT_EQ(tre::countResult(false, 0), u"الجرد مطابق"_s);
-  EXPECT_EQ(tre::countResult(true, -1500), u"تم التسليم — عجز "_s + fmtMillis(1500) + sym);
-  EXPECT_EQ(tre::countResult(false, 2000), u"سُجّلت زيادة "_s + fmtMillis(2000) + sym);
+  EXPECT_EQ(tre::countResult(true, -1500), u"تم التسليم — عجز "_s + Money(1500).screen() + sym);
+  EXPECT_EQ(tre::countResult(false, 2000), u"سُجّلت زيادة "_s + Money(2000).screen() + sym);
 }
 
 TEST(TreasuryDialogs, FailedChecksKeepTheDialogOpenWithWhatWasTyped) {

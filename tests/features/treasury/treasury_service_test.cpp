@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 HTreSummary readSummary(const QJsonValue &reply) {
-  test::TreasuryBackend backend;
+  test::ScriptedRpc backend;
   backend.reply(u"hotel_treasury_summary"_s, reply);
   return test::await(HotelTreasuryService::summary(u"h1"_s));
 }
@@ -118,7 +118,7 @@ TEST(TreasuryService, PendingTransfersAndDestinations) {
 }
 
 TEST(TreasuryService, LedgerAndReportReplies) {
-  test::TreasuryBackend backend;
+  test::ScriptedRpc backend;
   backend.reply(u"hotel_treasury_ledger"_s,
                 QJsonObject{{"opening", "1"},
                             {"closing", 3},
@@ -160,7 +160,7 @@ TEST(TreasuryService, LedgerAndReportReplies) {
 }
 
 TEST(TreasuryService, WritesSendTheirParametersExactly) {
-  test::TreasuryBackend backend;
+  test::ScriptedRpc backend;
   const QJsonValue null = QJsonValue::Null;
   struct Case {
     const char *name;
@@ -272,6 +272,7 @@ TEST(TreasuryService, WritesSendTheirParametersExactly) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     backend.calls.clear();
+    backend.reply(c.procedure, QJsonObject{});
     test::await(c.run());
     ASSERT_EQ(backend.calls.size(), 1);
     EXPECT_EQ(backend.calls.at(0).first, c.procedure);
@@ -280,7 +281,7 @@ TEST(TreasuryService, WritesSendTheirParametersExactly) {
 }
 
 TEST(TreasuryService, RepliesOfTransfersCountsAndStaff) {
-  test::TreasuryBackend backend;
+  test::ScriptedRpc backend;
   const HotelTreasuryService::TransferAsk ask{u"a"_s, u"b"_s, 1, {}, {}, 0, u"cash"_s, {}};
   backend.reply(u"hotel_treasury_transfer"_s, QJsonObject{{"status", "pending"}});
   EXPECT_EQ(test::await(HotelTreasuryService::transfer(ask)), u"pending"_s);
@@ -316,7 +317,7 @@ TEST(TreasuryService, ErrorSentences) {
 }
 
 TEST(TreasuryService, NothingIsSentWhileTheSessionIsAnotherUsers) {
-  test::TreasuryBackend backend;
+  test::ScriptedRpc backend;
   OfflineClient::setNeedsLink([] { return true; });
   try {
     test::await(HotelTreasuryService::deposit(u"t"_s, 1000, u"أخرى"_s, std::nullopt));

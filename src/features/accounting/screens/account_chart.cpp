@@ -10,6 +10,7 @@
 #include "core/ui/view_kit.h"
 #include "features/accounting/screens/hotel_accounting_screen.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -118,7 +119,7 @@ QWidget *accountRow(HotelAccountingScreen &screen, const HAccount &a, const Acco
       w);
   state->setObjectName(QStringLiteral("accState"));
   line->addWidget(state);
-  QLabel *money = cell(fmtMillis(balance), kBalanceW,
+  QLabel *money = cell(Money(balance).screen(), kBalanceW,
                        QStringLiteral("color:%1;font-weight:700;").arg(type.color.name()), w);
   money->setObjectName(QStringLiteral("accBalance"));
   money->setLayoutDirection(Qt::LeftToRight);
@@ -177,7 +178,7 @@ QWidget *typeCard(HotelAccountingScreen &screen, const AccountType &type,
   line->addWidget(count);
   line->addStretch(1);
   QLabel *total =
-      cell(fmtMillis(typeTotal(books, balances, type.key)), 0,
+      cell(Money(typeTotal(books, balances, type.key)).screen(), 0,
            QStringLiteral("color:%1;font-weight:800;font-size:15px;").arg(type.color.name()), head);
   total->setObjectName(QStringLiteral("typeTotal"));
   total->setLayoutDirection(Qt::LeftToRight);

@@ -7,6 +7,7 @@
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/books_sections.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -298,7 +299,7 @@ QWidget *BooksSettingsCard::yearSection() {
   for (const Row &y : years)
     items << bxText(QStringLiteral("✓ سنة ") + bx::text(y.value(QStringLiteral("year"))) +
                         QStringLiteral(" مقفلة — صافي النتيجة ") +
-                        bx::m(y.value(QStringLiteral("net"))),
+                        Money::fromReplyOrZero(y.value(QStringLiteral("net"))).screen(),
                     HsC::green);
   const QString verdict = yearCloseNote(isOwner_, years, lastYear, startYear);
   if (!verdict.isEmpty()) {
@@ -338,7 +339,7 @@ QCoro::Task<void> BooksSettingsCard::closeYear() {
     const Row reply = co_await BooksExtra::closeYear(pid, year);
     if (self)
       self->toast(QStringLiteral("أُقفلت سنة ") + y + QStringLiteral(" — صافي النتيجة ") +
-                  bx::m(reply.value(QStringLiteral("net_profit"))));
+                  Money::fromReplyOrZero(reply.value(QStringLiteral("net_profit"))).screen());
     if (changed) changed();
   };
   co_await run(action, QString());

@@ -9,6 +9,7 @@
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/books_sections.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -63,10 +64,6 @@ QWidget *labelled(const QString &label, QWidget *control) {
   return w;
 }
 
-QString amountText(const QJsonValue &v) {
-  return bx::m(v);
-}
-
 } // namespace
 
 std::optional<StatementGap> statementGap(const QString &typed, const QJsonValue &expected) {
@@ -75,7 +72,7 @@ std::optional<StatementGap> statementGap(const QString &typed, const QJsonValue 
   const std::optional<double> v = bx::decimal(t);
   if (!v) return std::nullopt;
   const double gap = *v - BooksExtra::n(expected);
-  return StatementGap{toMillis(gap), std::abs(gap) < 0.001};
+  return StatementGap{Money::fromUnits(gap).millis(), std::abs(gap) < 0.001};
 }
 
 BankReconPanel::BankReconPanel(QString pid, QWidget *parent)
@@ -225,10 +222,10 @@ QWidget *BankReconPanel::controlsCard() {
     QWidget *tiles = bxKpis({
         {QStringLiteral("kpiBooks"),
          QStringLiteral("رصيد الدفاتر"),
-         amountText(recon_->value(QStringLiteral("book_balance"))),
+         Money::fromReplyOrZero(recon_->value(QStringLiteral("book_balance"))).screen(),
          {}},
-        {QStringLiteral("kpiExpected"), QStringLiteral("رصيد الكشف المتوقع"), amountText(expected),
-         HsC::blue},
+        {QStringLiteral("kpiExpected"), QStringLiteral("رصيد الكشف المتوقع"),
+         Money::fromReplyOrZero(expected).screen(), HsC::blue},
         {QStringLiteral("kpiGap"), QStringLiteral("الفرق عن الكشف"), QStringLiteral("—"), {}},
     });
     gapTile_ = tiles->findChild<KpiTile *>(QStringLiteral("kpiGap"));
@@ -249,7 +246,7 @@ void BankReconPanel::showGap() {
     gapTile_->setColor(HsC::ink);
     return;
   }
-  gapTile_->setValue(fmtMillis(gap->millis));
+  gapTile_->setValue(Money(gap->millis).screen());
   gapTile_->setColor(gap->settled ? HsC::green : HsC::red);
 }
 
@@ -290,8 +287,8 @@ QWidget *BankReconPanel::statementCard() {
     auto *trail = new QWidget;
     auto *h = new QHBoxLayout(trail);
     h->setContentsMargins(0, 0, 0, 0);
-    QLabel *money =
-        bxText(amountText(line.value("amount")), amount >= 0 ? HsC::green : HsC::red, true);
+    QLabel *money = bxText(Money::fromReplyOrZero(line.value("amount")).screen(),
+                           amount >= 0 ? HsC::green : HsC::red, true);
     money->setWordWrap(false);
     money->setObjectName(QStringLiteral("amount"));
     auto *pair = vk::btn(
@@ -327,7 +324,7 @@ QWidget *BankReconPanel::booksCard() {
       vk::note(QStringLiteral("شيكات أو تحويلات لم يصرفها البنك بعد، أو قيود تحتاج مراجعة."))};
   for (qsizetype i = 0; i < std::min<qsizetype>(150, unmatchedBook_.size()); ++i) {
     const Row &line = unmatchedBook_[i];
-    QLabel *money = bxText(amountText(line.value("amount")), {}, true);
+    QLabel *money = bxText(Money::fromReplyOrZero(line.value("amount")).screen(), {}, true);
     money->setWordWrap(false);
     QWidget *row = vk::row(bxText(bookLine(line)), {}, money);
     row->setObjectName(QStringLiteral("bookLine"));
@@ -387,7 +384,7 @@ QCoro::Task<void> BankReconPanel::importStatement() {
   for (qsizetype i = 0; i < std::min<qsizetype>(25, parsed.rows.size()); ++i) {
     const Row &r = parsed.rows[i];
     shown << str(r, "date") + QStringLiteral(" · ") + orDash(r, "description") +
-                 QStringLiteral(" · ") + amountText(r.value("amount"));
+                 QStringLiteral(" · ") + Money::fromReplyOrZero(r.value("amount")).screen();
   }
   if (parsed.rows.size() > 25)
     shown << QStringLiteral("و") + QString::number(parsed.rows.size() - 25) +
@@ -445,8 +442,8 @@ QCoro::Task<void> BankReconPanel::book(Row line) {
                                QString(), counterAccounts()},
                               {QStringLiteral("note"), QStringLiteral("البيان"), false,
                                str(line, "description"), std::nullopt, true}};
-  const QString note =
-      bx::d(line.value("date")) + QStringLiteral(" · ") + amountText(line.value("amount"));
+  const QString note = bx::d(line.value("date")) + QStringLiteral(" · ") +
+                       Money::fromReplyOrZero(line.value("amount")).screen();
   const std::optional<BxForm> form =
       co_await bxForm(this, QStringLiteral("قيد لحركة البنك"), fields, note);
   if (!form || !self) co_return;

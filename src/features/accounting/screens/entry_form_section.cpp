@@ -7,6 +7,7 @@
 #include "core/ui/view_kit.h"
 #include "features/accounting/screens/hotel_accounting_screen.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -41,8 +42,8 @@ void showTotals(const Totals &t, const EntryForm &form) {
     d += l.debit;
     c += l.credit;
   }
-  t.debit->setText(fmtMillis(d));
-  t.credit->setText(fmtMillis(c));
+  t.debit->setText(Money(d).screen());
+  t.credit->setText(Money(c).screen());
   const auto [text, balanced] = balanceState(lines);
   t.state->setText(text);
   t.state->setStyleSheet(
@@ -149,8 +150,8 @@ QList<HLine> formLines(const EntryForm &form) {
     if (l.accountId.isEmpty()) continue;
     HLine line;
     line.accountId = l.accountId;
-    line.debit = parseMillis(l.debit).value_or(0);
-    line.credit = parseMillis(l.credit).value_or(0);
+    line.debit = Money::parse(l.debit).value_or(Money()).millis();
+    line.credit = Money::parse(l.credit).value_or(Money()).millis();
     lines << line;
   }
   return lines;
@@ -164,7 +165,7 @@ std::pair<QString, bool> balanceState(const QList<HLine> &lines) {
   }
   if (d == c && d > 0) return {QStringLiteral("متوازن ✓"), true};
   if (d != 0 || c != 0)
-    return {QStringLiteral("غير متوازن (الفرق ") + fmtMillis(std::llabs(d - c)) +
+    return {QStringLiteral("غير متوازن (الفرق ") + Money(std::llabs(d - c)).screen() +
                 QStringLiteral(")"),
             false};
   return {QStringLiteral("—"), false};

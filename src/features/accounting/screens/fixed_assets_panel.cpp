@@ -6,6 +6,7 @@
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/books_sections.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,20 +81,21 @@ QWidget *FixedAssetsPanel::build() {
   qint64 cost = 0, accumulated = 0, monthly = 0;
   for (const Row &a : assets_) {
     if (!isActive(a)) continue;
-    cost += toMillis(num(a, "cost"));
-    accumulated += toMillis(num(a, "accumulated"));
+    cost += Money::fromUnits(num(a, "cost")).millis();
+    accumulated += Money::fromUnits(num(a, "accumulated")).millis();
     // An asset written down to its salvage value depreciates no further.
-    if (num(a, "nbv") - num(a, "salvage") > 0) monthly += toMillis(num(a, "monthly"));
+    if (num(a, "nbv") - num(a, "salvage") > 0)
+      monthly += Money::fromUnits(num(a, "monthly")).millis();
   }
   QWidget *tiles = bxKpis({
-      {QStringLiteral("kpiCost"), QStringLiteral("تكلفة الأصول"), fmtMillis(cost), {}},
+      {QStringLiteral("kpiCost"), QStringLiteral("تكلفة الأصول"), Money(cost).screen(), {}},
       {QStringLiteral("kpiAccumulated"),
        QStringLiteral("مجمع الإهلاك"),
-       fmtMillis(accumulated),
+       Money(accumulated).screen(),
        {}},
-      {QStringLiteral("kpiBook"), QStringLiteral("القيمة الدفترية"), fmtMillis(cost - accumulated),
-       HsC::blue},
-      {QStringLiteral("kpiMonthly"), QStringLiteral("الإهلاك الشهري"), fmtMillis(monthly), {}},
+      {QStringLiteral("kpiBook"), QStringLiteral("القيمة الدفترية"),
+       Money(cost - accumulated).screen(), HsC::blue},
+      {QStringLiteral("kpiMonthly"), QStringLiteral("الإهلاك الشهري"), Money(monthly).screen(), {}},
   });
 
   const bool idle = !busy();
@@ -127,12 +129,13 @@ QWidget *FixedAssetsPanel::build() {
     QString title = str(asset, "name");
     if (disposed)
       title += QStringLiteral(" (مستبعد ") + bx::ltr(bx::d(asset.value("disposed_on"))) + u')';
-    QString sub = QStringLiteral("شراء ") + bx::ltr(bx::d(asset.value("acquired_on"))) +
-                  QStringLiteral(" · التكلفة ") + bx::m(asset.value("cost")) +
-                  QStringLiteral(" · العمر ") + str(asset, "life_months") +
-                  QStringLiteral(" شهرًا · شهريًا ") + bx::m(asset.value("monthly")) +
-                  QStringLiteral(" · المجمع ") + bx::m(asset.value("accumulated")) +
-                  QStringLiteral(" · الدفترية ") + bx::m(asset.value("nbv"));
+    QString sub =
+        QStringLiteral("شراء ") + bx::ltr(bx::d(asset.value("acquired_on"))) +
+        QStringLiteral(" · التكلفة ") + Money::fromReplyOrZero(asset.value("cost")).screen() +
+        QStringLiteral(" · العمر ") + str(asset, "life_months") + QStringLiteral(" شهرًا · شهريًا ") +
+        Money::fromReplyOrZero(asset.value("monthly")).screen() + QStringLiteral(" · المجمع ") +
+        Money::fromReplyOrZero(asset.value("accumulated")).screen() +
+        QStringLiteral(" · الدفترية ") + Money::fromReplyOrZero(asset.value("nbv")).screen();
     const QJsonValue last = asset.value(QStringLiteral("last_period"));
     if (!last.isNull() && !last.isUndefined()) {
       const QString d = bx::d(last);
@@ -227,7 +230,8 @@ QCoro::Task<void> FixedAssetsPanel::dispose(Row asset) {
       {QStringLiteral("tre"), QStringLiteral("الخزينة المستلمة"), false, QString(), receivers},
       {QStringLiteral("note"), QStringLiteral("السبب"), false, QString(), std::nullopt, true},
   };
-  const QString note = QStringLiteral("القيمة الدفترية الحالية ") + bx::m(asset.value("nbv")) +
+  const QString note = QStringLiteral("القيمة الدفترية الحالية ") +
+                       Money::fromReplyOrZero(asset.value("nbv")).screen() +
                        QStringLiteral(". الفرق بين مبلغ البيع والقيمة الدفترية يُسجَّل في «أرباح "
                                       "وخسائر استبعاد الأصول» 5075. احسب إهلاك الأشهر المنتهية "
                                       "أولًا.");
@@ -257,7 +261,7 @@ QCoro::Task<void> FixedAssetsPanel::catchUp() {
   const Action action = [self, pid]() -> QCoro::Task<void> {
     const double posted = co_await BooksExtra::depreciateCatchUp(pid);
     if (!self) co_return;
-    self->toast(posted > 0 ? QStringLiteral("رُحّل إهلاك بقيمة ") + fmtMillis(toMillis(posted))
+    self->toast(posted > 0 ? QStringLiteral("رُحّل إهلاك بقيمة ") + Money::fromUnits(posted).screen()
                            : QStringLiteral("لا يوجد إهلاك مستحق"));
   };
   co_await run(action, QString());

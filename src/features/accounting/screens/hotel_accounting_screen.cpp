@@ -4,16 +4,18 @@
 #include "core/ui/card.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
+#include "core/ui/state_pane.h"
 #include "core/ui/text.h"
 #include "core/ui/view_kit.h"
+#include "features/accounting/books_extra.h"
 #include "features/accounting/screens/account_chart.h"
 #include "features/accounting/screens/entry_form_section.h"
 #include "features/accounting/screens/journal_section.h"
+#include "offline/failure_text.h"
 #include "platform/backend/backend_error.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -58,9 +60,11 @@ HotelAccountingScreen::HotelAccountingScreen(QString pid, bool isOwner, bool emb
       section_(section) {
   setObjectName(QStringLiteral("booksScreen"));
   setLayoutDirection(Qt::RightToLeft);
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(0);
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  pane_ = new StatePane(this);
+  column->addWidget(pane_);
   // One sheet for the fields of every section and dialog, set once.
   HsStyle::sheet(this, HsStyle::withPalette(QStringLiteral(
                            "QLineEdit, QComboBox { border: 1px solid $line; border-radius: 8px; "
@@ -105,7 +109,7 @@ void HotelAccountingScreen::setOwner(bool owner) {
 }
 
 void HotelAccountingScreen::setSection(int section) {
-  if (section == section_ && body_) return;
+  if (section == section_) return;
   section_ = section;
   if (!loading_) rebuild();
 }
@@ -155,53 +159,46 @@ QCoro::Task<void> HotelAccountingScreen::run(std::function<QCoro::Task<void>()> 
 }
 
 QString HotelAccountingScreen::err(std::exception_ptr error) {
-  const QString fallback = QStringLiteral("تعذّر تنفيذ العملية");
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const BackendError &e) {
-    // An entry's own check speaks whole; the backend's message is shown up to
-    // its first comma or closing brace, as it reads in the error's text form.
-    if (e.code == QLatin1String("23514")) return e.message.isEmpty() ? fallback : e.message;
-    static const QRegularExpression upTo(QStringLiteral("^[^,}]+"));
-    const auto match = upTo.match(e.message);
-    return match.hasMatch() ? match.captured(0) : fallback;
-  } catch (const std::exception &e) {
-    static const QRegularExpression carried(QStringLiteral("message: ([^,}]+)"));
-    const auto match = carried.match(QString::fromUtf8(e.what()));
-    if (match.hasMatch()) return match.captured(1);
-  } catch (...) {
-  }
-  return fallback;
+  static const FailureText books = [] {
+    const QString fallback = QStringLiteral("تعذّر تنفيذ العملية");
+    FailureText f;
+    // An entry's own check speaks whole; other refusals up to their first clause.
+    f.codes = {{QStringLiteral("23514"), std::nullopt}};
+    f.cut = bx::firstClause;
+    // Another failure that carries a backend message in its text shows that message.
+    f.own = [](std::exception_ptr e) -> std::optional<QString> {
+      try {
+        std::rethrow_exception(e);
+      } catch (const BackendError &) {
+      } catch (const std::exception &x) {
+        static const QRegularExpression carried(QStringLiteral("message: ([^,}]+)"));
+        const auto match = carried.match(QString::fromUtf8(x.what()));
+        if (match.hasMatch()) return match.captured(1);
+      } catch (...) {
+      }
+      return std::nullopt;
+    };
+    f.blank = f.unknown = fallback;
+    f.network = f.other = fallback;
+    return f;
+  }();
+  return books(error);
 }
 
 void HotelAccountingScreen::rebuild() {
-  if (body_) {
-    body_->hide();
-    body_->deleteLater();
+  if (loading_) {
+    pane_->showLoading();
+  } else if (!bundle_) {
+    QPointer<HotelAccountingScreen> self = this;
+    pane_->showError(QStringLiteral("تعذّر تحميل بيانات المحاسبة"), [self] {
+      if (self) auto again = self->load();
+    });
+  } else {
+    pane_->showContent(build());
   }
-  body_ = build();
-  column_->addWidget(body_);
 }
 
 QWidget *HotelAccountingScreen::build() {
-  if (loading_) {
-    auto *w = new QWidget;
-    w->setObjectName(QStringLiteral("booksLoading"));
-    auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(0, 40, 0, 40);
-    auto *spin = new QProgressBar(w);
-    spin->setRange(0, 0);
-    spin->setTextVisible(false);
-    spin->setFixedSize(160, 6);
-    col->addWidget(spin, 0, Qt::AlignCenter);
-    return w;
-  }
-  if (!bundle_) {
-    QPointer<HotelAccountingScreen> self = this;
-    return vk::loadError(QStringLiteral("تعذّر تحميل بيانات المحاسبة"), [self] {
-      if (self) auto again = self->load();
-    });
-  }
   if (!bundle_->start) return enableView();
 
   auto *w = new QWidget;

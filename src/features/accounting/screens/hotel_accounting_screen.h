@@ -11,7 +11,7 @@
 #include <exception>
 
 class BusyRunner;
-class QVBoxLayout;
+class StatePane;
 
 // The journal's choices, kept while the screen lives (reloads included).
 struct JournalView {
@@ -90,8 +90,7 @@ private:
   JournalView journal_;
   EntryForm entryForm_;
   BusyRunner *runner_;
-  QVBoxLayout *column_;
-  QWidget *body_ = nullptr;
+  StatePane *pane_;
 };
 
 // The banner's lines for books the backend finds incomplete: unclosed days,

@@ -7,6 +7,7 @@
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/books_sections.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,14 +115,17 @@ QWidget *InventoryPanel::build() {
   qint64 stock = 0;
   int lowCount = 0;
   for (const Row &item : items_) {
-    stock += toMillis(num(item, "value"));
+    stock += Money::fromUnits(num(item, "value")).millis();
     if (low(item)) ++lowCount;
   }
   QWidget *tiles = bxKpis({
-      {QStringLiteral("kpiStock"), QStringLiteral("قيمة المخزون"), fmtMillis(stock), {}},
+      {QStringLiteral("kpiStock"), QStringLiteral("قيمة المخزون"), Money(stock).screen(), {}},
       {QStringLiteral("kpiLow"), QStringLiteral("أصناف عند حد الطلب أو أقل"),
        QString::number(lowCount), lowCount >= 1 ? HsC::red : QColor()},
-      {QStringLiteral("kpiPayable"), QStringLiteral("مستحق للموردين"), bx::m(payable_), {}},
+      {QStringLiteral("kpiPayable"),
+       QStringLiteral("مستحق للموردين"),
+       Money::fromReplyOrZero(payable_).screen(),
+       {}},
   });
 
   QPointer<InventoryPanel> self(this);
@@ -162,8 +166,10 @@ QWidget *InventoryPanel::itemsCard() {
     const Row item = items_[i];
     if (i > 0) rows << bxRule();
     QString sub = QStringLiteral("الرصيد ") + str(item, "qty") + u' ' + str(item, "unit") +
-                  QStringLiteral(" · التكلفة المتوسطة ") + bx::m(item.value("avg_cost")) +
-                  QStringLiteral(" · القيمة ") + bx::m(item.value("value"));
+                  QStringLiteral(" · التكلفة المتوسطة ") +
+                  Money::fromReplyOrZero(item.value("avg_cost")).screen() +
+                  QStringLiteral(" · القيمة ") +
+                  Money::fromReplyOrZero(item.value("value")).screen();
     if (low(item)) sub += QStringLiteral(" · ⚠ عند حد الطلب");
     auto *menuBtn = new QToolButton;
     menuBtn->setObjectName(QStringLiteral("itemMenu"));
@@ -278,8 +284,8 @@ QWidget *InventoryPanel::movesCard() {
       QString text = bx::d(mv.value("at")) + QStringLiteral(" · ") +
                      kindLabels().value(kind, kind) + QStringLiteral(" · ") + str(mv, "item") +
                      QStringLiteral(" · ") + str(mv, "qty") + QStringLiteral(" × ") +
-                     bx::m(mv.value("unit_cost")) + QStringLiteral(" = ") +
-                     bx::m(mv.value("value"));
+                     Money::fromReplyOrZero(mv.value("unit_cost")).screen() +
+                     QStringLiteral(" = ") + Money::fromReplyOrZero(mv.value("value")).screen();
       if (mv.contains(QStringLiteral("supplier")) && !mv.value("supplier").isNull())
         text += QStringLiteral(" · ") + str(mv, "supplier");
       if (mv.contains(QStringLiteral("note")) && !mv.value("note").isNull())
@@ -387,9 +393,9 @@ QCoro::Task<void> InventoryPanel::paySupplier() {
       {QStringLiteral("tre"), QStringLiteral("من خزينة"), false, QString(), treasuries()},
       {QStringLiteral("sup"), QStringLiteral("المورد"), false, QString(), std::nullopt, true},
   };
-  const std::optional<BxForm> form =
-      co_await bxForm(this, QStringLiteral("سداد مورد"), fields,
-                      QStringLiteral("رصيد ذمم الموردين الحالي: ") + bx::m(payable_));
+  const std::optional<BxForm> form = co_await bxForm(this, QStringLiteral("سداد مورد"), fields,
+                                                     QStringLiteral("رصيد ذمم الموردين الحالي: ") +
+                                                         Money::fromReplyOrZero(payable_).screen());
   if (!form || !self) co_return;
   const QString pid = pid_;
   const BxForm f = *form;

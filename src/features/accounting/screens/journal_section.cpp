@@ -6,6 +6,7 @@
 #include "core/ui/view_kit.h"
 #include "features/accounting/screens/hotel_accounting_screen.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -218,7 +219,7 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const {
       case Status:
         return statusLook(e.status).rowLabel;
       case Amount:
-        return fmtMillis(e.total());
+        return Money(e.total()).screen();
       case Mark:
         return expanded_.contains(e.id) ? QStringLiteral("▾") : QStringLiteral("◂");
       }
@@ -267,8 +268,9 @@ QVariant JournalModel::data(const QModelIndex &index, int role) const {
     }
     if (c == No) return r.kind == Kind::Total ? QStringLiteral("الإجمالي") : account;
     // A line shows only the side it is on; the total always shows both sums.
-    if (c == Source) return debit > 0 || r.kind == Kind::Total ? fmtMillis(debit) : QString();
-    if (c == Amount) return credit > 0 || r.kind == Kind::Total ? fmtMillis(credit) : QString();
+    if (c == Source) return debit > 0 || r.kind == Kind::Total ? Money(debit).screen() : QString();
+    if (c == Amount)
+      return credit > 0 || r.kind == Kind::Total ? Money(credit).screen() : QString();
     return {};
   case Qt::ForegroundRole:
     if (r.kind == Kind::LinesHead) return HsC::muted;
@@ -428,41 +430,12 @@ QWidget *journalSection(HotelAccountingScreen &screen) {
 
 // --- Reversal ---
 
-ReverseDialog::ReverseDialog(const HEntry &entry, QWidget *parent) : QDialog(parent) {
+ReverseDialog::ReverseDialog(const HEntry &entry, QWidget *parent)
+    : FormDialog(QStringLiteral("عكس القيد ") + entryNoText(entry), parent) {
   setObjectName(QStringLiteral("reverseDialog"));
-  setLayoutDirection(Qt::RightToLeft);
-  setWindowTitle(QStringLiteral("عكس القيد ") + entryNoText(entry));
-  setMinimumWidth(400);
-  auto *col = new QVBoxLayout(this);
-  col->setContentsMargins(22, 20, 22, 16);
-  col->setSpacing(12);
-  auto *title = new QLabel(windowTitle(), this);
-  title->setObjectName(QStringLiteral("dialogTitle"));
-  title->setStyleSheet(
-      QStringLiteral("font-size:17px;font-weight:800;color:%1;").arg(HsC::ink.name()));
-  col->addWidget(title);
-  auto *text = new QLabel(
-      QStringLiteral("سيُنشأ قيد عكسي مرحّل بنفس المبالغ معكوسة، ويُعلَّم القيد الأصلي «معكوس»."), this);
-  text->setWordWrap(true);
-  col->addWidget(text);
-  auto *label = new QLabel(QStringLiteral("سبب العكس"), this);
-  label->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(HsC::muted.name()));
-  col->addWidget(label);
-  reason_ = new QLineEdit(this);
-  reason_->setObjectName(QStringLiteral("reason"));
-  col->addWidget(reason_);
-  auto *row = new QHBoxLayout;
-  row->addStretch(1);
-  QPushButton *cancel = HsStyle::button(QStringLiteral("إلغاء"), HsStyle::Button::Text, this);
-  cancel->setObjectName(QStringLiteral("cancel"));
-  QPushButton *ok = HsStyle::button(QStringLiteral("عكس"), HsStyle::Button::Danger, this);
-  ok->setObjectName(QStringLiteral("confirm"));
-  row->addWidget(cancel);
-  row->addWidget(ok);
-  col->addLayout(row);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  setStyleSheet(QStringLiteral("ReverseDialog{background:white;}"));
+  addNote(QStringLiteral("سيُنشأ قيد عكسي مرحّل بنفس المبالغ معكوسة، ويُعلَّم القيد الأصلي «معكوس»."));
+  reason_ = addLine(QStringLiteral("reason"), QStringLiteral("سبب العكس"));
+  setButtons(QStringLiteral("إلغاء"), QStringLiteral("عكس"), true);
 }
 
 QString ReverseDialog::reason() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ui/form_dialog.h"
 #include "features/accounting/hotel_accounting_service.h"
 
 #include <QAbstractTableModel>
@@ -74,7 +75,7 @@ private:
 QWidget *journalSection(HotelAccountingScreen &screen);
 
 // Asks to reverse the entry, with an optional reason.
-class ReverseDialog : public QDialog {
+class ReverseDialog : public FormDialog {
   Q_OBJECT
 public:
   explicit ReverseDialog(const HEntry &entry, QWidget *parent = nullptr);

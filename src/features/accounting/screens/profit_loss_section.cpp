@@ -8,6 +8,7 @@
 #include "features/accounting/screens/statement_table.h"
 #include "features/accounting/screens/statement_view.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QLabel>
 #include <QTableView>
@@ -27,8 +28,8 @@ struct PlRowLook {
 };
 
 QString amount(qint64 millis, bool minus) {
-  return minus && millis != 0 ? QLatin1Char('(') + fmtMillis(millis) + QLatin1Char(')')
-                              : fmtMillis(millis);
+  return minus && millis != 0 ? QLatin1Char('(') + Money(millis).screen() + QLatin1Char(')')
+                              : Money(millis).screen();
 }
 
 StmtRow plRow(const QString &label, qint64 cur, qint64 prev, qint64 n, const PlRowLook &look = {}) {
@@ -56,7 +57,7 @@ StmtRow plSec(const QString &text, const QColor &color) {
 
 QWidget *kpi(const QString &label, qint64 cur, qint64 prev, bool dark = false) {
   const QColor value = dark ? QColor(Qt::white) : cur < 0 ? HsC::red : HsC::ink;
-  KpiTile *tile = vk::kpi(ltr(fmtMillis(cur)), label, value);
+  KpiTile *tile = vk::kpi(ltr(Money(cur).screen()), label, value);
   tile->setSub(trend(cur, prev));
   const QColor trendColor = cur < prev ? (dark ? kPink : HsC::red) : (dark ? kMint : HsC::green);
   if (auto *sub = tile->findChild<QLabel *>(QStringLiteral("kpiSub")))
@@ -99,8 +100,8 @@ QWidget *costBreakdown(const DetailedPl &pl) {
                      {percent(l->cur, total) + QLatin1Char('%'), HsC::muted, true}},
                     {},
                     false};
-  return vk::card({vk::heading(QStringLiteral("أين تذهب التكاليف؟  (الإجمالي ") + fmtMillis(total) +
-                               QLatin1Char(')')),
+  return vk::card({vk::heading(QStringLiteral("أين تذهب التكاليف؟  (الإجمالي ") +
+                               Money(total).screen() + QLatin1Char(')')),
                    stmtTable({{}, {220, 0, 80}}, rows)});
 }
 

@@ -1,6 +1,7 @@
 #include "features/accounting/screens/statement_figures.h"
 
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 namespace books {
 
@@ -41,7 +42,8 @@ QString percent(qint64 num, qint64 den) {
 QString chg(qint64 cur, qint64 prev) {
   if (cur == prev) return QStringLiteral("0");
   const qint64 d = cur - prev;
-  QString text = (d > 0 ? QStringLiteral("+") : QStringLiteral("-")) + fmtMillis(d < 0 ? -d : d);
+  QString text =
+      (d > 0 ? QStringLiteral("+") : QStringLiteral("-")) + Money(d < 0 ? -d : d).screen();
   if (prev != 0)
     text += QStringLiteral(" (") + (d > 0 ? QStringLiteral("+") : QString()) +
             percent(d, prev < 0 ? -prev : prev) + QStringLiteral("%)");

@@ -9,6 +9,7 @@
 #include "features/accounting/screens/statement_table.h"
 #include "features/accounting/screens/statement_view.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QAbstractItemView>
 #include <QFrame>
@@ -66,13 +67,9 @@ QFrame *divider() {
   return rule;
 }
 
-QString money(qint64 millis) {
-  return ltr(fmtMillis(millis));
-}
-
 // A figure cell, left empty when zero.
 StmtCell side(qint64 millis, const QColor &color) {
-  return {millis == 0 ? QString() : fmtMillis(millis), color, true};
+  return {millis == 0 ? QString() : Money(millis).screen(), color, true};
 }
 
 StmtRow totalRow(QList<StmtCell> cells) {
@@ -86,14 +83,14 @@ QWidget *amountLines(const QList<StatementRow> &rows) {
   QList<StmtRow> lines;
   lines.reserve(rows.size());
   for (const StatementRow &r : rows)
-    lines.append({{{r.code + QLatin1Char(' ') + r.name}, {fmtMillis(r.amount), {}, true}}});
+    lines.append({{{r.code + QLatin1Char(' ') + r.name}, {Money(r.amount).screen(), {}, true}}});
   QTableView *t = stmtTable({{}, {0, 170}}, lines);
   if (lines.isEmpty()) t->hide();
   return t;
 }
 
 QWidget *totalLine(const QString &label, qint64 amount, const QColor &color = {}) {
-  return vk::kv(label, money(amount), true, color);
+  return vk::kv(label, ltr(Money(amount).screen()), true, color);
 }
 
 } // namespace
@@ -160,9 +157,9 @@ QWidget *ledgerSection(BooksScreenHost &host) {
     if (i == rows.size())
       return totalRow({{QString()},
                        {QStringLiteral("الإجمالي")},
-                       {fmtMillis(debit), {}, true},
-                       {fmtMillis(credit), {}, true},
-                       {fmtMillis(balance), {}, true}});
+                       {Money(debit).screen(), {}, true},
+                       {Money(credit).screen(), {}, true},
+                       {Money(balance).screen(), {}, true}});
     const LedgerRow &r = rows[i];
     QString text = QStringLiteral("رصيد افتتاحي");
     if (r.entry)
@@ -173,7 +170,7 @@ QWidget *ledgerSection(BooksScreenHost &host) {
                  {text},
                  side(r.debit, HsC::blue),
                  side(r.credit, HsC::green),
-                 {fmtMillis(r.balance), {}, true, -1, true}},
+                 {Money(r.balance).screen(), {}, true, -1, true}},
                 i % 2 ? HsC::bg : QColor(),
                 false};
     return row;
@@ -184,9 +181,9 @@ QWidget *ledgerSection(BooksScreenHost &host) {
                  {110, 0, 130, 130, 140}},
                 int(rows.size()) + 1, rowAt, 14);
   table->setObjectName(QStringLiteral("ledgerTable"));
-  parts << tiles({vk::kpi(money(debit), QStringLiteral("إجمالي المدين"), HsC::blue),
-                  vk::kpi(money(credit), QStringLiteral("إجمالي الدائن"), HsC::green),
-                  vk::kpi(money(balance), QStringLiteral("الرصيد الحالي"), HsC::ink)})
+  parts << tiles({vk::kpi(ltr(Money(debit).screen()), QStringLiteral("إجمالي المدين"), HsC::blue),
+                  vk::kpi(ltr(Money(credit).screen()), QStringLiteral("إجمالي الدائن"), HsC::green),
+                  vk::kpi(ltr(Money(balance).screen()), QStringLiteral("الرصيد الحالي"), HsC::ink)})
         << table
         << vk::note(QStringLiteral("الرصيد يُحسب حسب طبيعة الحساب: المدين زيادة في الأصول "
                                    "والمصروفات، والدائن زيادة في الخصوم والإيرادات."));
@@ -205,8 +202,8 @@ QWidget *trialBalanceSection(BooksScreenHost &host) {
     if (i == rows.size())
       return totalRow({{QStringLiteral("الإجمالي")},
                        {QString()},
-                       {fmtMillis(debit), {}, true},
-                       {fmtMillis(credit), {}, true}});
+                       {Money(debit).screen(), {}, true},
+                       {Money(credit).screen(), {}, true}});
     const TbRow &r = rows[i];
     return {{{r.account.code, HsC::muted},
              {r.account.name},
@@ -226,9 +223,10 @@ QWidget *trialBalanceSection(BooksScreenHost &host) {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(10);
   col->addWidget(
-      tiles({vk::kpi(money(debit), QStringLiteral("إجمالي المدين"), HsC::blue),
-             vk::kpi(money(credit), QStringLiteral("إجمالي الدائن"), HsC::green),
-             vk::kpi(money(diff), QStringLiteral("الفرق"), balanced ? HsC::ink : HsC::red)}));
+      tiles({vk::kpi(ltr(Money(debit).screen()), QStringLiteral("إجمالي المدين"), HsC::blue),
+             vk::kpi(ltr(Money(credit).screen()), QStringLiteral("إجمالي الدائن"), HsC::green),
+             vk::kpi(ltr(Money(diff).screen()), QStringLiteral("الفرق"),
+                     balanced ? HsC::ink : HsC::red)}));
   col->addWidget(table);
   col->addWidget(vk::note(
       QStringLiteral("المسودات لا تدخل الأرصدة. يظهر الحساب في عمود المدين أو الدائن حسب رصيده.")));
@@ -273,6 +271,7 @@ QWidget *balanceSheetSection(BooksScreenHost &host) {
       {group(QStringLiteral("الأصول"), HsC::blue, s.assets, s.aTotal),
        group(QStringLiteral("الالتزامات"), HsC::amber, s.liab, s.lTotal),
        group(QStringLiteral("حقوق الملكية"), kPurple, s.equity, s.eTotal),
-       vk::card({vk::kv(QStringLiteral("الأصول"), money(s.aTotal)),
-                 vk::kv(QStringLiteral("الالتزامات + حقوق الملكية"), money(other)), verdict})});
+       vk::card({vk::kv(QStringLiteral("الأصول"), ltr(Money(s.aTotal).screen())),
+                 vk::kv(QStringLiteral("الالتزامات + حقوق الملكية"), ltr(Money(other).screen())),
+                 verdict})});
 }

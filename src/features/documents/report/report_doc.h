@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/hotel_common/money.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -31,8 +33,7 @@ inline QColor at(qsizetype position) {
 
 using ReportFmt = std::function<QString(double)>;
 
-// Two fixed decimals, no symbol: the sum formatter when a table gives none.
-QString reportPlainSum(double value);
+// Sums in currency units as Money::plain() unless a block gives its own formatter.
 
 struct RPoint {
   QString label;
@@ -48,14 +49,14 @@ struct RNote {
 struct RColumns {
   QString title;
   QList<RPoint> points;
-  ReportFmt fmt = reportPlainSum;
+  ReportFmt fmt = [](double units) { return Money::fromUnits(units).plain(); };
 };
 
 // Horizontal bars, one row per item.
 struct RBars {
   QString title;
   QList<RPoint> items;
-  ReportFmt fmt = reportPlainSum;
+  ReportFmt fmt = [](double units) { return Money::fromUnits(units).plain(); };
   bool showShare = false; // each value followed by its rounded share of the sum
 };
 
@@ -69,7 +70,7 @@ struct RTable {
   // The amount column whose running sum goes from page to page: set, carrying is on.
   std::optional<int> carryCol;
   std::optional<QList<double>> carry; // each body row's amount in that column
-  ReportFmt carryFmt = reportPlainSum;
+  ReportFmt carryFmt = [](double units) { return Money::fromUnits(units).plain(); };
 };
 
 struct RKpi {

@@ -6,6 +6,7 @@
 #include "core/ui/hs_style.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/stays/desk_access_service.h"
+#include "offline/failure_text.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 
@@ -19,27 +20,17 @@
 
 namespace {
 
-bool isConnectionFailure(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const BackendError &e) {
-    return e.code == OfflineClient::kOfflineCode;
-  } catch (const BackendNetworkError &) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 QString refusalText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const BackendError &e) {
-    const QString text = DeskAccessService::clean(e.message).trimmed();
-    return text.isEmpty() ? QStringLiteral("تعذّر تنفيذ العملية") : text;
-  } catch (...) {
-    return QStringLiteral("وصل من الخادم رد غير متوقع عن حالة مكتب الاستقبال.");
-  }
+  static const FailureText gate = [] {
+    const QString unexpected = QStringLiteral("وصل من الخادم رد غير متوقع عن حالة مكتب الاستقبال.");
+    FailureText f;
+    f.cut = [](const QString &message) { return DeskAccessService::clean(message).trimmed(); };
+    f.blank = QStringLiteral("تعذّر تنفيذ العملية");
+    f.network = f.other = unexpected;
+    f.unknown = unexpected;
+    return f;
+  }();
+  return gate(error);
 }
 
 QString nameText(const QJsonValue &v) {
@@ -99,7 +90,7 @@ QCoro::Task<void> DeskGate::load() {
     if (!self) co_return;
     const std::exception_ptr error = std::current_exception();
     // Offline the last status holds; a refusal or a wrong answer closes the view.
-    if (isConnectionFailure(error))
+    if (FailureText::isConnectionFailure(error))
       offlineFailed_ = true;
     else
       refusal_ = refusalText(error);

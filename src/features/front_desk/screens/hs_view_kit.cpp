@@ -31,19 +31,6 @@ QLabel *srcTag(bool platform, QWidget *parent) {
 
 } // namespace hsv
 
-QString hsMoney(double amount) {
-  const qint64 whole = std::llround(std::fabs(amount));
-  // An amount that rounds to nothing shows no sign.
-  const bool negative = amount < 0 && whole > 0;
-  const QString grouped = HotelProfile::groupDigits(QString::number(whole));
-  QString out;
-  // A leading minus, or groups split by blanks, stay beside the digits in a
-  // right-to-left line only after a left-to-right mark.
-  if (negative || grouped.contains(QLatin1Char(' '))) out += QChar(0x200E);
-  if (negative) out += QLatin1Char('-');
-  return out + grouped + QLatin1Char(' ') + HotelProfile::currencySymbol();
-}
-
 QString hsDayLong(int offset) {
   static const char16_t *const names[] = {u"الأحد",  u"الاثنين", u"الثلاثاء", u"الأربعاء",
                                           u"الخميس", u"الجمعة",  u"السبت"};

@@ -26,8 +26,5 @@ QLabel *srcTag(bool platform, QWidget *parent = nullptr);
 
 } // namespace hsv
 
-// An amount in currency units as the desk shows it: whole units, halves away
-// from zero, grouped by the hotel's setting, then the hotel's currency symbol.
-QString hsMoney(double amount);
 // The device's calendar date plus the offset: weekday, day/month ("الأحد 7/3").
 QString hsDayLong(int offset);

@@ -4,6 +4,7 @@
 
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
+#include "features/hotel_common/money.h"
 #include "features/hotel_common/service_values.h"
 #include "features/reports/hotel_reports_service.h"
 #include "features/stays/hs_controller.h"
@@ -161,7 +162,7 @@ void StayEditDialog::build() {
   col->addWidget(label(QStringLiteral("من ") + sv::d(in_.checkIn) + QStringLiteral(" إلى ") +
                            sv::d(in_.checkOut) + QStringLiteral(" (") +
                            QString::number(in_.nights) + QStringLiteral(" ليالٍ) · الإجمالي ") +
-                           stayAmountText(in_.total) + QLatin1Char(' ') + in_.currency,
+                           Money::fromUnits(in_.total).brief() + QLatin1Char(' ') + in_.currency,
                        13, HsC::muted));
 
   auto *chipsRow = new QHBoxLayout;
@@ -221,7 +222,7 @@ void StayEditDialog::build() {
   typeCombo_->setObjectName(QStringLiteral("type"));
   for (const Row &t : in_.roomTypes)
     typeCombo_->addItem(sv::text(t.value(QStringLiteral("name"))) + QStringLiteral(" — ") +
-                            stayAmountText(sv::n(t.value(QStringLiteral("price_per_night")))) +
+                            Money::fromUnits(sv::n(t.value(QStringLiteral("price_per_night")))).brief() +
                             QLatin1Char(' ') + in_.currency,
                         sv::text(t.value(QStringLiteral("id"))));
   typeCombo_->setCurrentIndex(typeCombo_->findData(state_.selectedType));

@@ -3,6 +3,8 @@
 #include "core/ui/hs_style.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
+#include "offline/reply.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -15,17 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace custody {
-
-qint64 millisOf(const QJsonValue &value) {
-  return toMillis(hs::n(value));
-}
-
-QString f(qint64 millis) {
-  const quint64 m = millis < 0 ? 0 - static_cast<quint64>(millis) : static_cast<quint64>(millis);
-  QString out = millis < 0 ? u"-"_s : QString();
-  out += QString::number(m / 1000) + u'.' + u"%1"_s.arg(m % 1000, 3, 10, QLatin1Char('0'));
-  return out;
-}
 
 QString cur() {
   return HotelProfile::currencySymbol();
@@ -54,7 +45,7 @@ QString text(const QJsonValue &value) {
 }
 
 bool present(const QJsonValue &value) {
-  return !value.isNull() && !value.isUndefined();
+  return !reply::absent(value);
 }
 
 QString day(const QJsonValue &value) {
@@ -73,15 +64,11 @@ QString day(const QJsonValue &value) {
 }
 
 QList<QJsonObject> list(const QJsonValue &value) {
-  QList<QJsonObject> out;
-  for (const QJsonValue &entry : value.toArray())
-    out.append(entry.toObject());
-  return out;
+  return reply::entries(value);
 }
 
-bool granted(const QJsonObject &reply, const QString &key) {
-  const QJsonValue v = reply.value(key);
-  return v.isBool() && v.toBool();
+bool granted(const QJsonObject &answer, const QString &key) {
+  return reply::isTrue(answer.value(key));
 }
 
 Choices employees(const QJsonObject &custodyReply) {
@@ -98,27 +85,24 @@ Choices employees(const QJsonObject &custodyReply) {
   return out;
 }
 
-std::optional<qint64> typedAmount(const QString &text) {
-  return parseMillis(text);
-}
-
 QString badAmountText() {
   return u"اكتب المبلغ أرقامًا موجبة بثلاث خانات عشرية على الأكثر"_s;
 }
 
 SettleCheck settleCheck(qint64 held, const QString &spentText, const QString &actualText) {
   SettleCheck c;
-  const std::optional<qint64> spent = typedAmount(spentText);
-  const std::optional<qint64> actual = typedAmount(actualText);
+  const std::optional<Money> spent = Money::parse(spentText);
+  const std::optional<Money> actual = Money::parse(actualText);
   if (!spent || !actual) {
     c.line = badAmountText();
     c.color = HsC::red;
     return c;
   }
   c.readable = true;
-  c.expected = held - *spent;
-  c.diff = *actual - c.expected;
-  c.line = u"المتوقع: "_s + f(c.expected) + u" — الفرق: "_s + f(c.diff) + u' ' + cur();
+  c.expected = held - spent->millis();
+  c.diff = actual->millis() - c.expected;
+  c.line = u"المتوقع: "_s + Money(c.expected).backend() + u" — الفرق: "_s +
+           Money(c.diff).backend() + u' ' + cur();
   if (c.diff < 0) c.line += u"  (عجز يُرحَّل إلى فروقات الصندوق)"_s;
   if (c.diff > 0) c.line += u"  (زيادة تُرحَّل إلى فروقات الصندوق)"_s;
   c.color = c.diff == 0 ? HsC::green : HsC::amber;

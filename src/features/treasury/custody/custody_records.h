@@ -17,10 +17,6 @@ namespace custody {
 // Choices of a drop-down in their order: key and label.
 using Choices = QList<std::pair<QString, QString>>;
 
-// A reply amount (number or numeric text; null and anything else read 0).
-qint64 millisOf(const QJsonValue &value);
-// Three decimals, "." and a leading "-", without digit grouping.
-QString f(qint64 millis);
 // The currency symbol shown after amounts.
 QString cur();
 // A value's text form; null or missing gives the empty text.
@@ -37,10 +33,6 @@ bool granted(const QJsonObject &reply, const QString &key);
 // The employees of the custody reply, id to name, in reply order (a repeated
 // id keeps its first place and takes the last name).
 Choices employees(const QJsonObject &custodyReply);
-
-// A typed amount: digits (Arabic-Indic too) with at most three decimals; no
-// sign. Nothing when the text is not such an amount.
-std::optional<qint64> typedAmount(const QString &text);
 
 // The check line of a settlement: what should be left and how far the counted
 // cash is from it.

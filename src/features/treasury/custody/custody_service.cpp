@@ -1,8 +1,10 @@
 #include "features/treasury/custody/custody_service.h"
 
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 #include "features/treasury/custody/custody_records.h"
 #include "offline/offline_client.h"
+#include "offline/reply.h"
 #include "platform/backend/backend_client.h"
 
 #include <QJsonArray>
@@ -12,38 +14,30 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QCoro::Task<QJsonValue> call(QString name, QJsonObject params) {
-  auto calling = OfflineClient::instance().rpc(name, params);
+  auto calling = OfflineClient::instance().call(name, params, RpcOptions::changes());
   const QJsonValue reply = co_await std::move(calling);
   co_return reply;
 }
 
-QCoro::Task<QJsonObject> mapOf(QString name, QString pid) {
+QCoro::Task<QJsonObject> loadMap(QString name, QString pid) {
   QJsonObject params;
   params.insert(u"p_pid"_s, pid);
-  auto calling = call(std::move(name), std::move(params));
-  const QJsonValue reply = co_await std::move(calling);
-  if (!reply.isObject()) throw FormatError(u"custody reply is not a map"_s);
-  co_return reply.toObject();
+  auto calling = call(name, std::move(params));
+  const QJsonValue answer = co_await std::move(calling);
+  co_return reply::map(answer, name);
 }
 
 // Amounts go out as JSON numbers in currency units.
-QJsonValue units(qint64 millis) {
-  return double(millis) / 1000.0;
-}
-
-QJsonValue orNull(const std::optional<QString> &text) {
-  return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
 
 } // namespace
 
 QCoro::Task<QJsonObject> CustodyService::advances(QString pid) {
-  auto loading = mapOf(u"hotel_custody_list"_s, std::move(pid));
+  auto loading = loadMap(u"hotel_custody_list"_s, std::move(pid));
   co_return co_await std::move(loading);
 }
 
 QCoro::Task<QJsonObject> CustodyService::assets(QString pid) {
-  auto loading = mapOf(u"hotel_asset_list"_s, std::move(pid));
+  auto loading = loadMap(u"hotel_asset_list"_s, std::move(pid));
   co_return co_await std::move(loading);
 }
 
@@ -61,7 +55,7 @@ QCoro::Task<void> CustodyService::issue(QString pid, QString employeeId, QString
   params.insert(u"p_pid"_s, pid);
   params.insert(u"p_emp"_s, employeeId);
   params.insert(u"p_tid"_s, treasuryId);
-  params.insert(u"p_amount"_s, units(amount));
+  params.insert(u"p_amount"_s, Money(amount).units());
   params.insert(u"p_purpose"_s, purpose.trimmed());
   auto calling = call(u"hotel_custody_issue"_s, std::move(params));
   co_await std::move(calling);
@@ -70,10 +64,10 @@ QCoro::Task<void> CustodyService::issue(QString pid, QString employeeId, QString
 QCoro::Task<void> CustodyService::settle(QJsonValue id, Settlement s) {
   QJsonObject params;
   params.insert(u"p_id"_s, id);
-  params.insert(u"p_spent"_s, units(s.spent));
-  params.insert(u"p_actual"_s, units(s.actual));
+  params.insert(u"p_spent"_s, Money(s.spent).units());
+  params.insert(u"p_actual"_s, Money(s.actual).units());
   params.insert(u"p_category"_s, s.category);
-  params.insert(u"p_return_tid"_s, orNull(s.carry ? std::nullopt : s.returnTreasury));
+  params.insert(u"p_return_tid"_s, reply::orNull(s.carry ? std::nullopt : s.returnTreasury));
   params.insert(u"p_carry"_s, s.carry);
   params.insert(u"p_note"_s, s.note.trimmed());
   auto calling = call(u"hotel_custody_settle"_s, std::move(params));
@@ -137,7 +131,7 @@ QCoro::Task<void> CustodyService::takeBack(QJsonValue assignId, QString cond, QS
   params.insert(u"p_assign"_s, assignId);
   params.insert(u"p_cond"_s, cond);
   params.insert(u"p_note"_s, note.trimmed());
-  params.insert(u"p_to_emp"_s, orNull(toEmployee));
+  params.insert(u"p_to_emp"_s, reply::orNull(toEmployee));
   auto calling = call(u"hotel_asset_return"_s, std::move(params));
   co_await std::move(calling);
 }

@@ -2,16 +2,13 @@
 #include "features/treasury/custody/custody_vouchers.h"
 
 #include "features/documents/report/hotel_report_pdf.h"
+#include "features/hotel_common/money.h"
 #include "features/treasury/custody/custody_records.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 using custody::text;
-
-QString money(const QJsonValue &value) {
-  return custody::f(custody::millisOf(value)) + u' ' + custody::cur();
-}
 
 QString orDash(const QJsonValue &value) {
   return custody::present(value) ? text(value) : u"-"_s;
@@ -40,14 +37,19 @@ CustodyVoucher advance(const QJsonObject &a, const QString &hotelName) {
             {u"الغرض"_s, text(a.value("purpose"_L1))},
             {u"الخزينة المصروفة منها"_s, text(a.value("treasury"_L1))},
             {u"تاريخ التسليم"_s, custody::day(a.value("issued_at"_L1))},
-            {u"المبلغ المسلَّم"_s, money(a.value("amount"_L1))}};
-  if (closed || custody::millisOf(a.value("spent"_L1)) > 0)
-    v.rows.append({u"المصروف الفعلي"_s, money(a.value("spent"_L1))});
-  if (custody::millisOf(a.value("shortage"_L1)) > 0)
-    v.rows.append({u"العجز"_s, money(a.value("shortage"_L1))});
-  if (custody::millisOf(a.value("surplus"_L1)) > 0)
-    v.rows.append({u"الزيادة"_s, money(a.value("surplus"_L1))});
-  v.rows.append({u"المتبقي مع الموظف"_s, money(a.value("held"_L1))});
+            {u"المبلغ المسلَّم"_s,
+             Money::fromReplyOrZero(a.value("amount"_L1)).backend() + u' ' + custody::cur()}};
+  if (closed || Money::fromReplyOrZero(a.value("spent"_L1)).millis() > 0)
+    v.rows.append({u"المصروف الفعلي"_s,
+                   Money::fromReplyOrZero(a.value("spent"_L1)).backend() + u' ' + custody::cur()});
+  if (Money::fromReplyOrZero(a.value("shortage"_L1)).millis() > 0)
+    v.rows.append({u"العجز"_s, Money::fromReplyOrZero(a.value("shortage"_L1)).backend() + u' ' +
+                                   custody::cur()});
+  if (Money::fromReplyOrZero(a.value("surplus"_L1)).millis() > 0)
+    v.rows.append({u"الزيادة"_s, Money::fromReplyOrZero(a.value("surplus"_L1)).backend() + u' ' +
+                                     custody::cur()});
+  v.rows.append({u"المتبقي مع الموظف"_s,
+                 Money::fromReplyOrZero(a.value("held"_L1)).backend() + u' ' + custody::cur()});
   v.rows.append({u"الحالة"_s, closed ? u"مقفلة"_s : u"مفتوحة"_s});
   v.note = closed ? u"أُقِرّ بأن العهدة سُوّيت وفق البيانات أعلاه، وأن أي عجز أو زيادة رُحِّل إلى "
                     u"حساب فروقات الصندوق."_s

@@ -1,5 +1,6 @@
 // The custody screen's dialogs: they collect what the server needs and hand
 // the change to the screen's runner once they have closed.
+#include "features/hotel_common/money.h"
 #include "features/treasury/custody/custody_form.h"
 #include "features/treasury/custody/custody_records.h"
 #include "features/treasury/custody/custody_service.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
-using custody::f;
 using custody::text;
 
 namespace {
@@ -25,7 +25,7 @@ namespace {
 std::function<QString()> amountsRead(QList<QLineEdit *> fields) {
   return [fields] {
     for (QLineEdit *field : fields)
-      if (!custody::typedAmount(field->text())) return custody::badAmountText();
+      if (!Money::parse(field->text())) return custody::badAmountText();
     return QString();
   };
 }
@@ -53,9 +53,10 @@ QCoro::Task<void> HotelCustodyScreen::issue() {
   if (!offered || !self) co_return;
   custody::Choices treasuries;
   for (const QJsonObject &t : *offered)
-    treasuries.append({text(t.value("id"_L1)), text(t.value("name"_L1)) + u"  ("_s +
-                                                   f(custody::millisOf(t.value("balance"_L1))) +
-                                                   u' ' + custody::cur() + u')'});
+    treasuries.append(
+        {text(t.value("id"_L1)), text(t.value("name"_L1)) + u"  ("_s +
+                                     Money::fromReplyOrZero(t.value("balance"_L1)).backend() +
+                                     u' ' + custody::cur() + u')'});
 
   QPointer<CustodyForm> form = new CustodyForm(u"تسليم عهدة مالية"_s, 420, this);
   DropBox *employee =
@@ -77,7 +78,7 @@ QCoro::Task<void> HotelCustodyScreen::issue() {
     co_return;
   }
   const QString pid = pid_;
-  const qint64 millis = custody::typedAmount(amount->text()).value_or(0);
+  const qint64 millis = Money::parse(amount->text()).value_or(Money()).millis();
   const QString why = purpose->text();
   const BusyRunner::Action action = [pid, employeeId, treasuryId, millis, why] {
     return CustodyService::issue(pid, employeeId, treasuryId, millis, why);
@@ -93,17 +94,17 @@ QCoro::Task<void> HotelCustodyScreen::settle(QJsonObject advance) {
   custody::Choices treasuries;
   for (const QJsonObject &t : *offered)
     treasuries.append({text(t.value("id"_L1)), text(t.value("name"_L1))});
-  const qint64 held = custody::millisOf(advance.value("held"_L1));
+  const qint64 held = Money::fromReplyOrZero(advance.value("held"_L1)).millis();
 
   QPointer<CustodyForm> form =
       new CustodyForm(u"تسوية عهدة "_s + text(advance.value("employee"_L1)), 440, this);
-  form->addNote(u"الغرض: "_s + text(advance.value("purpose"_L1)) + u" — رصيد العهدة "_s + f(held) +
-                u' ' + custody::cur());
+  form->addNote(u"الغرض: "_s + text(advance.value("purpose"_L1)) + u" — رصيد العهدة "_s +
+                Money(held).backend() + u' ' + custody::cur());
   QLineEdit *spent = form->addField(u"spent"_s, u"المصروف الفعلي من العهدة"_s, u"0"_s, false, true);
   DropBox *category =
       form->addDrop(u"category"_s, u"نوع المصروف"_s, custody::settleCategories(), u"purchase"_s);
-  QLineEdit *actual =
-      form->addField(u"actual"_s, u"النقد الفعلي المتبقي مع الموظف"_s, f(held), false, true);
+  QLineEdit *actual = form->addField(u"actual"_s, u"النقد الفعلي المتبقي مع الموظف"_s,
+                                     Money(held).backend(), false, true);
   auto *check = new QLabel;
   check->setObjectName(u"check"_s);
   check->setWordWrap(true);
@@ -131,8 +132,8 @@ QCoro::Task<void> HotelCustodyScreen::settle(QJsonObject advance) {
   if (!ok || !*ok || !self) co_return;
 
   CustodyService::Settlement s;
-  s.spent = custody::typedAmount(spent->text()).value_or(0);
-  s.actual = custody::typedAmount(actual->text()).value_or(0);
+  s.spent = Money::parse(spent->text()).value_or(Money()).millis();
+  s.actual = Money::parse(actual->text()).value_or(Money()).millis();
   s.category = CustodyForm::keyOf(category);
   if (s.category.isEmpty()) s.category = u"other"_s;
   s.carry = carry->isChecked();

@@ -7,6 +7,7 @@
 #include "core/ui/text.h"
 #include "core/ui/view_kit.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 #include "features/treasury/custody/custody_records.h"
 #include "features/treasury/custody/custody_service.h"
 
@@ -21,7 +22,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using custody::f;
 using custody::text;
 
 namespace {
@@ -243,7 +243,8 @@ QWidget *HotelCustodyScreen::finTab() {
   const QList<QJsonObject> advances = custody::list(custody_.value("custodies"_L1));
   qint64 open = 0;
   for (const QJsonObject &a : advances)
-    if (a.value("status"_L1).toString() == "open"_L1) open += custody::millisOf(a.value("held"_L1));
+    if (a.value("status"_L1).toString() == "open"_L1)
+      open += Money::fromReplyOrZero(a.value("held"_L1)).millis();
 
   auto *column = new QWidget;
   auto *col = new QVBoxLayout(column);
@@ -261,7 +262,7 @@ QWidget *HotelCustodyScreen::finTab() {
     b->setObjectName(u"grantors"_s);
     first << guarded(b);
   }
-  Chip *total = pill(u"عهد مفتوحة: "_s + f(open) + u' ' + custody::cur(), HsC::blue);
+  Chip *total = pill(u"عهد مفتوحة: "_s + Money(open).backend() + u' ' + custody::cur(), HsC::blue);
   total->setObjectName(u"openTotal"_s);
   first << total;
   col->addLayout(line(first));
@@ -292,14 +293,16 @@ QWidget *HotelCustodyScreen::advanceCard(const QJsonObject &a, bool canIssue) {
                    u"grey"_s);
 
   QList<QWidget *> figures{
-      coloured(u"المسلَّم: "_s + f(custody::millisOf(a.value("amount"_L1))) + u' ' + custody::cur(),
+      coloured(u"المسلَّم: "_s + Money::fromReplyOrZero(a.value("amount"_L1)).backend() + u' ' +
+                   custody::cur(),
                HsC::ink, true),
-      coloured(u"المتبقي مع الموظف: "_s + f(custody::millisOf(a.value("held"_L1))), HsC::ink),
-      coloured(u"المصروف: "_s + f(custody::millisOf(a.value("spent"_L1))), HsC::ink)};
-  if (const qint64 s = custody::millisOf(a.value("shortage"_L1)); s > 0)
-    figures << coloured(u"عجز: "_s + f(s), HsC::red, true);
-  if (const qint64 s = custody::millisOf(a.value("surplus"_L1)); s > 0)
-    figures << coloured(u"زيادة: "_s + f(s), HsC::green, true);
+      coloured(u"المتبقي مع الموظف: "_s + Money::fromReplyOrZero(a.value("held"_L1)).backend(),
+               HsC::ink),
+      coloured(u"المصروف: "_s + Money::fromReplyOrZero(a.value("spent"_L1)).backend(), HsC::ink)};
+  if (const qint64 s = Money::fromReplyOrZero(a.value("shortage"_L1)).millis(); s > 0)
+    figures << coloured(u"عجز: "_s + Money(s).backend(), HsC::red, true);
+  if (const qint64 s = Money::fromReplyOrZero(a.value("surplus"_L1)).millis(); s > 0)
+    figures << coloured(u"زيادة: "_s + Money(s).backend(), HsC::green, true);
   for (QWidget *fig : figures)
     static_cast<QLabel *>(fig)->setWordWrap(false);
   auto *numbers = new QWidget;

@@ -6,6 +6,7 @@
 #include "core/ui/drop_box.h"
 #include "features/accounting/screens/account_chart.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -63,7 +64,7 @@ TEST_F(AccountChartTest, TypeCardsAddTheirAccountsWithTheTypeSignAndRowsShowOwnB
     QWidget *card = find<QWidget>(QStringLiteral("type_") + c.type);
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(textOf(card, "typeCount"), c.count);
-    EXPECT_EQ(textOf(card, "typeTotal"), fmtMillis(c.total));
+    EXPECT_EQ(textOf(card, "typeTotal"), Money(c.total).screen());
   }
 
   struct Row {
@@ -85,7 +86,7 @@ TEST_F(AccountChartTest, TypeCardsAddTheirAccountsWithTheTypeSignAndRowsShowOwnB
     SCOPED_TRACE(r.code);
     QWidget *w = row(r.code);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(textOf(w, "accBalance"), fmtMillis(r.balance));
+    EXPECT_EQ(textOf(w, "accBalance"), Money(r.balance).screen());
     EXPECT_EQ(chipsOf(w), r.chips);
     EXPECT_EQ(textOf(w, "accState"), r.state);
     QWidget *action = w->findChild<QWidget *>("accAction");

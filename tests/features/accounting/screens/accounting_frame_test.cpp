@@ -5,6 +5,7 @@
 #include "core/page_registry.h"
 #include "features/accounting/accounting_pages.h"
 #include "platform/backend/backend_error.h"
+#include "support/gate.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,22 +18,13 @@ using namespace books;
 
 namespace {
 
-// Holds an action until the test opens it.
-class Gate : public QObject {
-  Q_OBJECT
-public:
-  void open() { emit opened(); }
-signals:
-  void opened();
-};
-
 TEST_F(BooksScreenTest, ASecondActionWhileOneRunsIsDroppedSilently) {
   open(0);
-  Gate gate;
+  test::Gate gate;
   QStringList ran;
   const std::function<QCoro::Task<void>()> first = [&]() -> QCoro::Task<void> {
     ran << "first";
-    co_await qCoro(&gate, &Gate::opened);
+    co_await qCoro(&gate, &test::Gate::opened);
   };
   const std::function<QCoro::Task<void>()> second = [&]() -> QCoro::Task<void> {
     ran << "second";
@@ -157,5 +149,3 @@ TEST_F(BooksScreenTest, ThePageIsTheBooksScreenTakingItsSectionBySlot) {
 }
 
 } // namespace
-
-#include "accounting_frame_test.moc"

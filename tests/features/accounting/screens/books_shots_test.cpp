@@ -3,6 +3,7 @@
 #include "books_screen_fixture.h"
 
 #include "features/accounting/screens/journal_section.h"
+#include "support/scripted_rpc.h"
 
 #include <QJsonArray>
 #include <QPushButton>
@@ -67,18 +68,15 @@ TEST_F(BooksScreenTest, Shots) {
     shoot(d, "books_account_dialog", 520);
 
   // The backend finds days unclosed and a guest past departure.
-  OfflineClient::setOnline([] { return true; });
-  OfflineClient::setRemoteRpc([](QString name, QJsonObject) -> QCoro::Task<QJsonValue> {
-    if (name != "hotel_books_health") co_return QJsonValue();
-    QJsonObject reply;
-    reply.insert("unclosed", QJsonArray{"2025-03-04", "2025-03-05"});
-    QJsonObject stay;
-    stay.insert("guest", "سالم الورفلي");
-    stay.insert("room", "204");
-    stay.insert("check_out", "2025-03-03");
-    reply.insert("overstays", QJsonArray{stay});
-    co_return reply;
-  });
+  test::ScriptedRpc rpc;
+  QJsonObject health;
+  health.insert("unclosed", QJsonArray{"2025-03-04", "2025-03-05"});
+  QJsonObject stay;
+  stay.insert("guest", "سالم الورفلي");
+  stay.insert("room", "204");
+  stay.insert("check_out", "2025-03-03");
+  health.insert("overstays", QJsonArray{stay});
+  rpc.reply("hotel_books_health", health);
   screen.reset();
   open(2);
   shoot(screen.get(), "books_health");

@@ -5,6 +5,7 @@
 #include "core/ui/drop_box.h"
 #include "features/accounting/screens/entry_form_section.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -42,22 +43,25 @@ TEST(EntryFormLines, BalanceStateFollowsTheReadableAmountsOfLinesWithAnAccount) 
   const Case cases[] = {
       {"empty form", {{}, {}}, "—", false},
       {"balanced", {{"a", "100", ""}, {"b", "", "100"}}, "متوازن ✓", true},
-      {"short by half", {{"a", "100", ""}, {"b", "", "99.5"}}, off + fmtMillis(500) + ")", false},
+      {"short by half",
+       {{"a", "100", ""}, {"b", "", "99.5"}},
+       off + Money(500).screen() + ")",
+       false},
       {"letters count as 0",
        {{"a", "abc", ""}, {"b", "", "50"}},
-       off + fmtMillis(50000) + ")",
+       off + Money(50000).screen() + ")",
        false},
       {"a sign counts as 0",
        {{"a", "-50", ""}, {"b", "", "50"}},
-       off + fmtMillis(50000) + ")",
+       off + Money(50000).screen() + ")",
        false},
       {"four decimals count as 0",
        {{"a", "1.2345", ""}, {"b", "", "1"}},
-       off + fmtMillis(1000) + ")",
+       off + Money(1000).screen() + ")",
        false},
       {"the Arabic thousands mark is not read",
        {{"a", "١٬٠٠٠٫٥", ""}, {"b", "", "1,000.5"}},
-       off + fmtMillis(1000500) + ")",
+       off + Money(1000500).screen() + ")",
        false},
       {"Arabic digits and decimal separator",
        {{"a", "١٠٠٫٥", ""}, {"b", "", "100.5"}},
@@ -96,13 +100,13 @@ TEST_F(EntryFormTest, TotalsFollowTypingAndLinesComeAndGo) {
   QLineEdit *credit = lineRows()[2]->findChild<QLineEdit *>("lineCredit");
   credit->selectAll();
   QTest::keyClicks(credit, "60");
-  EXPECT_EQ(state(), "غير متوازن (الفرق " + fmtMillis(8000) + ")");
+  EXPECT_EQ(state(), "غير متوازن (الفرق " + Money(8000).screen() + ")");
 
   lineRows()[2]->findChild<QPushButton *>("removeLine")->click();
   settle();
   EXPECT_EQ(lineRows().size(), 2);
   EXPECT_EQ(screen->findChild<QPushButton *>("removeLine"), nullptr);
-  EXPECT_EQ(state(), "غير متوازن (الفرق " + fmtMillis(68000) + ")");
+  EXPECT_EQ(state(), "غير متوازن (الفرق " + Money(68000).screen() + ")");
 }
 
 TEST_F(EntryFormTest, SavingChecksTheLinesThenTheDescriptionThenEmptiesTheForm) {

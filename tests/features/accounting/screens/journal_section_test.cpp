@@ -4,6 +4,7 @@
 
 #include "features/accounting/screens/journal_section.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -89,7 +90,7 @@ TEST_F(JournalTest, FilterCountsEveryStatusAndRowsRunNewestFirst) {
             (QStringList{"عكسي", "يدوي", "odd_type", "دفعة", "يدوي", "خدمة"}));
   EXPECT_EQ(column(JournalModel::Status),
             (QStringList{"مرحّل", "مسودة", "مرحّل", "مرحّل", "معكوس", "مرحّل"}));
-  EXPECT_EQ(column(JournalModel::Amount).first(), fmtMillis(500000));
+  EXPECT_EQ(column(JournalModel::Amount).first(), Money(500000).screen());
 }
 
 TEST_F(JournalTest, EachEntryOffersWhatItsStatusAllowsAndTheFilterSurvivesTheReload) {
@@ -122,7 +123,7 @@ TEST_F(JournalTest, EachEntryOffersWhatItsStatusAllowsAndTheFilterSurvivesTheRel
   const JournalModel *m = table()->journal();
   const int head = rowOf("p2") + 1;
   EXPECT_EQ(m->index(head + 1, JournalModel::No).data().toString(), "1010 الصندوق");
-  EXPECT_EQ(m->index(head + 1, JournalModel::Source).data().toString(), fmtMillis(200000));
+  EXPECT_EQ(m->index(head + 1, JournalModel::Source).data().toString(), Money(200000).screen());
   EXPECT_EQ(m->index(head + 1, JournalModel::Amount).data().toString(), "");
   EXPECT_EQ(m->index(head + 3, JournalModel::No).data().toString(), "الإجمالي");
 

@@ -1,5 +1,6 @@
 #include "features/accounting/screens/statement_figures.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <gtest/gtest.h>
 
@@ -74,14 +75,14 @@ TEST(StatementTexts, ChangeShareAndTrend) {
   };
   const Case cases[] = {
       {500, 500, "0", " ▲ 0.0%"},
-      {1250, 1000, "+" + fmtMillis(250) + " (+25.0%)", " ▲ 25.0%"},
-      {900, 1000, "-" + fmtMillis(100) + " (-10.0%)", " ▼ 10.0%"},
+      {1250, 1000, "+" + Money(250).screen() + " (+25.0%)", " ▲ 25.0%"},
+      {900, 1000, "-" + Money(100).screen() + " (-10.0%)", " ▼ 10.0%"},
       // Without a previous amount there is no percentage.
-      {1000, 0, "+" + fmtMillis(1000), "—"},
-      {-1000, 0, "-" + fmtMillis(1000), "—"},
+      {1000, 0, "+" + Money(1000).screen(), "—"},
+      {-1000, 0, "-" + Money(1000).screen(), "—"},
       // A smaller loss is a rise, measured against the size of the old one.
-      {-500, -1000, "+" + fmtMillis(500) + " (+50.0%)", " ▲ 50.0%"},
-      {-1500, -1000, "-" + fmtMillis(500) + " (-50.0%)", " ▼ 50.0%"},
+      {-500, -1000, "+" + Money(500).screen() + " (+50.0%)", " ▲ 50.0%"},
+      {-1500, -1000, "-" + Money(500).screen() + " (-50.0%)", " ▼ 50.0%"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.cur) + " vs " + std::to_string(c.prev));

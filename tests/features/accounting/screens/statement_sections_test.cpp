@@ -3,6 +3,7 @@
 #include "core/ui/kpi_tile.h"
 #include "features/accounting/screens/statement_figures.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -135,28 +136,31 @@ TEST_F(StatementSectionsTest, ProfitAndLossComparesTheMonthWithTheMonthBefore) {
   const qint64 netRev = 12'500;
   const Case cases[] = {
       {"4010  حساب 4010",
-       {fmtMillis(12'000), fmtMillis(10'000), "+" + fmtMillis(2'000) + " (+20.0%)", "96.0%"},
+       {Money(12'000).screen(), Money(10'000).screen(), "+" + Money(2'000).screen() + " (+20.0%)",
+        "96.0%"},
        green},
       {"4020  حساب 4020",
-       {fmtMillis(1'000), fmtMillis(2'000), "-" + fmtMillis(1'000) + " (-50.0%)", "8.0%"},
+       {Money(1'000).screen(), Money(2'000).screen(), "-" + Money(1'000).screen() + " (-50.0%)",
+        "8.0%"},
        red},
       // A deduction in parentheses; with nothing last month, no percentage.
       {"4090  ناقص: حساب 4090",
-       {"(" + fmtMillis(500) + ")", fmtMillis(0), "+" + fmtMillis(500), "4.0%"},
+       {"(" + Money(500).screen() + ")", Money(0).screen(), "+" + Money(500).screen(), "4.0%"},
        red},
       {"صافي الإيرادات",
-       {fmtMillis(netRev), fmtMillis(12'000), "+" + fmtMillis(500) + " (+4.2%)", "100.0%"},
+       {Money(netRev).screen(), Money(12'000).screen(), "+" + Money(500).screen() + " (+4.2%)",
+        "100.0%"},
        green},
       {"5061  حساب 5061",
-       {"(" + fmtMillis(1'000) + ")", "(" + fmtMillis(1'500) + ")",
-        "-" + fmtMillis(500) + " (-33.3%)", "8.0%"},
+       {"(" + Money(1'000).screen() + ")", "(" + Money(1'500).screen() + ")",
+        "-" + Money(500).screen() + " (-33.3%)", "8.0%"},
        green},
       {"5010  حساب 5010",
-       {"(" + fmtMillis(3'000) + ")", "(" + fmtMillis(2'000) + ")",
-        "+" + fmtMillis(1'000) + " (+50.0%)", "24.0%"},
+       {"(" + Money(3'000).screen() + ")", "(" + Money(2'000).screen() + ")",
+        "+" + Money(1'000).screen() + " (+50.0%)", "24.0%"},
        red},
       {"صافي الربح",
-       {fmtMillis(8'500), fmtMillis(8'500), "0", "68.0%"},
+       {Money(8'500).screen(), Money(8'500).screen(), "0", "68.0%"},
        QColor::fromRgba(0xFF9FE6BC)},
   };
   for (const Case &c : cases) {
@@ -175,7 +179,7 @@ TEST_F(StatementSectionsTest, ProfitAndLossComparesTheMonthWithTheMonthBefore) {
   const QStringList labels = labelTexts(w.get());
   EXPECT_TRUE(labels.contains("صافي الأرباح التفصيلي  " + books::day(thisMonth) + " ← " +
                               books::day(today)));
-  EXPECT_TRUE(labels.contains("أين تذهب التكاليف؟  (الإجمالي " + fmtMillis(4'000) + ")"));
+  EXPECT_TRUE(labels.contains("أين تذهب التكاليف؟  (الإجمالي " + Money(4'000).screen() + ")"));
 }
 
 TEST_F(StatementSectionsTest, ProfitAndLossWithoutRevenueShowsALossAndNoShares) {
@@ -222,7 +226,7 @@ TEST_F(StatementSectionsTest, TrialBalanceOffByOneMilliIsFlagged) {
   for (KpiTile *k : w->findChildren<KpiTile *>())
     if (k->label() == "الفرق") {
       diff = true;
-      EXPECT_EQ(plain(k->value()), fmtMillis(1));
+      EXPECT_EQ(plain(k->value()), Money(1).screen());
       EXPECT_EQ(k->color(), QColor::fromRgba(0xFFDC2626));
     }
   EXPECT_TRUE(diff);
@@ -248,7 +252,8 @@ TEST_F(StatementSectionsTest, LedgerOfTheMonthOpensWithTheCarriedBalance) {
   auto month = show(ledgerSection(host));
   auto *t = month->findChild<QTableView *>("ledgerTable");
   ASSERT_TRUE(t);
-  EXPECT_EQ(tableRow(t, "")->texts, (QStringList{"", "رصيد افتتاحي", "", "", fmtMillis(1'000)}));
+  EXPECT_EQ(tableRow(t, "")->texts,
+            (QStringList{"", "رصيد افتتاحي", "", "", Money(1'000).screen()}));
   EXPECT_EQ(t->model()->index(1, 1).data().toString(), "# قيد 2");
 
   host.choices.ledgerPeriod = "all";
@@ -257,7 +262,7 @@ TEST_F(StatementSectionsTest, LedgerOfTheMonthOpensWithTheCarriedBalance) {
   EXPECT_EQ(t->model()->index(0, 1).data().toString(), "#7 قيد 1");
   // The total line sums the rows and ends on the last balance.
   EXPECT_EQ(t->model()->rowCount(), 3);
-  EXPECT_EQ(plain(t->model()->index(2, 4).data().toString()), fmtMillis(1'300));
+  EXPECT_EQ(plain(t->model()->index(2, 4).data().toString()), Money(1'300).screen());
 }
 
 TEST_F(StatementSectionsTest, BalanceSheetCarriesThePeriodResultIntoEquity) {
@@ -270,7 +275,7 @@ TEST_F(StatementSectionsTest, BalanceSheetCarriesThePeriodResultIntoEquity) {
   for (QTableView *t : w->findChildren<QTableView *>())
     if (const auto row = tableRow(t, "3999 أرباح/خسائر الفترة الحالية")) {
       found = true;
-      EXPECT_EQ(row->texts[1], fmtMillis(600));
+      EXPECT_EQ(row->texts[1], Money(600).screen());
     }
   EXPECT_TRUE(found);
   auto *verdict = w->findChild<QLabel *>("verdict");

@@ -31,11 +31,11 @@ public:
   }
   void answer(QJsonValue status) {
     online = true;
-    replies["hotel_desk_status"] = [status](const QJsonObject &) { return status; };
+    rpc.answer("hotel_desk_status", [status](const QJsonObject &) { return status; });
   }
   void fail(bool offline) {
     online = !offline;
-    replies["hotel_desk_status"] = [](const QJsonObject &) -> QJsonValue { return refusal(); };
+    rpc.answer("hotel_desk_status", [](const QJsonObject &) -> QJsonValue { return refusal(); });
   }
   QStringList cardTexts() const { return g->card() ? texts(g->card()) : QStringList(); }
   bool viewTakesClicks() const {
@@ -83,8 +83,8 @@ TEST_F(DeskGateTest, TheFirstRuleThatHoldsDecides) {
     SCOPED_TRACE(k.name);
     answer(k.status);
     DeskGate &gt = gate();
-    EXPECT_EQ(calls.last(), "hotel_desk_status");
-    EXPECT_EQ(callParams.last().value("p_pid"), kHotel);
+    EXPECT_EQ(rpc.calls.last().first, "hotel_desk_status");
+    EXPECT_EQ(rpc.calls.last().second.value("p_pid"), kHotel);
     EXPECT_EQ(gt.shows(), k.shows);
     if (k.shows == Shows::View) {
       EXPECT_TRUE(viewTakesClicks());
@@ -167,12 +167,12 @@ TEST_F(DeskGateTest, OpeningTheShiftLetsTheReceptionistIn) {
   ASSERT_EQ(gt.shows(), Shows::OpenShift);
   // While the opening runs both buttons are disabled; a failure brings them back.
   bool sawDisabled = false;
-  replies["hotel_reception_shift_open"] = [&](const QJsonObject &) -> QJsonValue {
+  rpc.answer("hotel_reception_shift_open", [&](const QJsonObject &) -> QJsonValue {
     QPushButton *open = g->card()->findChild<QPushButton *>("openShift");
     QPushButton *refresh = g->card()->findChild<QPushButton *>("refresh");
     sawDisabled = open && refresh && !open->isEnabled() && !refresh->isEnabled();
     throw BackendError("SHIFT_OPEN: وردية أخرى مفتوحة", "P0001");
-  };
+  });
   QTest::mouseClick(g->card()->findChild<QPushButton *>("openShift"), Qt::LeftButton);
   settle();
   EXPECT_TRUE(sawDisabled);
@@ -188,10 +188,10 @@ TEST_F(DeskGateTest, OpeningTheShiftLetsTheReceptionistIn) {
   EXPECT_EQ(hs::currentSnackBar(&gt)->text(), DeskAccessService::kOfflineSentence);
 
   online = true;
-  replies["hotel_reception_shift_open"] = [&](const QJsonObject &) -> QJsonValue {
+  rpc.answer("hotel_reception_shift_open", [&](const QJsonObject &) -> QJsonValue {
     answer(QJsonObject{{"desk_ok", true}});
     return QJsonObject{{"id", "s1"}};
-  };
+  });
   test::await(gt.openShift());
   EXPECT_EQ(gt.shows(), Shows::View);
 }
@@ -205,7 +205,9 @@ TEST(DeskAccessService, CleanDropsALeadingCode) {
 // The owner works the board directly; everyone else through the gate.
 TEST_F(MainScreenTest, BoardIsGuardedForEveryoneButTheOwner) {
   provide({"board"});
-  replies["hotel_desk_status"] = [](const QJsonObject &) { return QJsonObject{{"desk_ok", true}}; };
+  rpc.answer("hotel_desk_status", [](const QJsonObject &) {
+    return QJsonObject{{"desk_ok", true}};
+  });
   signIn("", {}, true);
   open();
   screen->setSection("board");

@@ -4,6 +4,7 @@
 
 #include "features/front_desk/screens/bell/hotel_notifications.h"
 #include "offline/offline_client.h"
+#include "support/scripted_rpc.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,24 +27,22 @@ class NotifBellTest : public ::testing::Test {
 protected:
   void SetUp() override {
     OfflineClient::resetForTests();
-    OfflineClient::setOnline([] { return true; });
-    OfflineClient::setRemoteRpc(
-        [this](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-          if (name == "hotel_notif_mark") {
-            marks << params.value("p_keys").toArray().toVariantList();
-            co_return QJsonValue();
-          }
-          if (!online) throw std::runtime_error("offline");
-          const QJsonValue answer = reply; // a copy: the member must stay as it is
-          co_return answer;
-        });
+    rpc.install();
+    rpc.answer("hotel_notif_mark", [this](const QJsonObject &params) {
+      marks << params.value("p_keys").toArray().toVariantList();
+      return QJsonValue();
+    });
+    rpc.answer("hotel_notif_list", [this](const QJsonObject &) -> QJsonValue {
+      if (!online) throw std::runtime_error("offline");
+      return reply;
+    });
   }
-  void TearDown() override { OfflineClient::resetForTests(); }
   static void settle() {
     for (int i = 0; i < 10; ++i)
       QCoreApplication::processEvents();
   }
 
+  test::ScriptedRpc rpc;
   QJsonArray reply;
   bool online = true;
   QList<QVariantList> marks;

@@ -3,11 +3,12 @@
 #include "core/ui/hs_snack_bar.h"
 #include "features/front_desk/screens/change_pin_dialog.h"
 #include "features/front_desk/screens/desk_gate.h"
-#include "features/stays/desk_lock_hooks.h"
 #include "features/front_desk/screens/hs_sections.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
+#include "features/stays/desk_lock_hooks.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -144,10 +145,10 @@ TEST_F(MainScreenTest, RefusedSectionShowsTheRefusalCard) {
     PageRegistry::global().withdraw(id);
   provide({"home", "board", "out"});
   signIn("outlet", {});
-  replies["hotel_outlet_list"] = [](const QJsonObject &) {
+  rpc.answer("hotel_outlet_list", [](const QJsonObject &) {
     return QJsonObject{{"outlets", QJsonArray{QJsonObject{{"id", "o1"}, {"level", "sell"}}}},
                        {"can_manage_all", false}};
-  };
+  });
   open(800);
   EXPECT_EQ(screen->section(), "out");
   EXPECT_EQ(bottomIds(), QStringList({"home", "board", "more"}));
@@ -225,11 +226,11 @@ TEST_F(MainScreenTest, BusinessDateRolloverReloadsOnce) {
 
 TEST_F(MainScreenTest, OutletUserChecksOutOnLeaveButNotFromTheMorePage) {
   provide({"out"});
-  replies["hotel_outlet_list"] = [](const QJsonObject &) {
+  rpc.answer("hotel_outlet_list", [](const QJsonObject &) {
     return QJsonObject{{"outlets", QJsonArray{QJsonObject{{"level", "manage"}}}}};
-  };
-  replies["hotel_auto_attendance"] = [](const QJsonObject &) { return QJsonValue(true); };
-  replies["hotel_self_attendance"] = [](const QJsonObject &) { return QJsonValue(true); };
+  });
+  rpc.answer("hotel_auto_attendance", [](const QJsonObject &) { return QJsonValue(true); });
+  rpc.answer("hotel_self_attendance", [](const QJsonObject &) { return QJsonValue(true); });
   signIn("outlet", {});
   open();
   EXPECT_TRUE(screen->controller().outletAccess);
@@ -238,11 +239,11 @@ TEST_F(MainScreenTest, OutletUserChecksOutOnLeaveButNotFromTheMorePage) {
   QObject::connect(screen.get(), &HotelSystemScreen::closing, [&] { closed = true; });
   test::await(screen->leave());
   EXPECT_TRUE(closed);
-  EXPECT_EQ(calls.count("hotel_self_attendance"), 1);
-  EXPECT_EQ(callParams[calls.lastIndexOf("hotel_self_attendance")].value("p_type"), "out");
+  EXPECT_EQ(rpc.count("hotel_self_attendance"), 1);
+  EXPECT_EQ(rpc.last("hotel_self_attendance").value("p_type"), "out");
 
   screen.reset();
-  calls.clear();
+  rpc.calls.clear();
   open(800);
   screen->setSection("more");
   settle();
@@ -251,7 +252,7 @@ TEST_F(MainScreenTest, OutletUserChecksOutOnLeaveButNotFromTheMorePage) {
   QTest::mouseClick(screen->content()->findChild<QPushButton *>("moreLock"), Qt::LeftButton);
   settle();
   EXPECT_TRUE(closed);
-  EXPECT_EQ(calls.count("hotel_self_attendance"), 0);
+  EXPECT_EQ(rpc.count("hotel_self_attendance"), 0);
 }
 
 TEST_F(MainScreenTest, CheckOutCancellationMessages) {
@@ -321,7 +322,7 @@ TEST(HsViewKit, MoneyAndLongDay) {
     SCOPED_TRACE(k.shown.toStdString());
     HotelProfile::notifier().setValue(
         HotelProfileData::defaults().with({{"num_group", k.group}, {"currency", k.currency}}));
-    EXPECT_EQ(hsMoney(k.amount), k.shown);
+    EXPECT_EQ(Money::fromUnits(k.amount).desk(), k.shown);
   }
   HotelProfile::resetForTests();
   const QDate today = QDate::currentDate();

@@ -4,17 +4,18 @@
 
 #include "core/page_registry.h"
 #include "features/front_desk/front_desk_pages.h"
-#include "features/stays/hs_controller.h"
-#include "features/stays/hs_data.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/hotel_common/hotel_perms.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 #include "offline/desktop_auth.h"
 #include "offline/offline_sync.h"
+#include "support/scripted_rpc.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -44,15 +45,14 @@ public:
     HsController::refreshAccessHook = []() -> QCoro::Task<void> { co_return; };
     HsController::syncNowHook = []() -> QCoro::Task<void> { co_return; };
     OfflineClient::setCurrentUserId([] { return QStringLiteral("u1"); });
-    OfflineClient::setRemoteRpc(
-        [this](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-          calls << name;
-          callParams << params;
-          if (const auto it = replies.constFind(name); it != replies.cend())
-            co_return (*it)(params);
-          throw BackendError(QStringLiteral("not found"), QStringLiteral("PGRST202"));
-        });
+    rpc.install();
     OfflineClient::setOnline([this] { return online; });
+    // What the main screen and its pages ask of the backend on their own: not
+    // found, unless a test answers it.
+    for (const char *name : {"hotel_auto_attendance", "hotel_contract_get", "hotel_custody_list",
+                             "hotel_desk_status", "hotel_metrics_live", "hotel_notif_list",
+                             "hotel_outlet_list", "hotel_treasury_summary", "hotel_zv_window_get"})
+      rpc.refuse(QLatin1String(name), QStringLiteral("not found"), QStringLiteral("PGRST202"));
     for (const QString &id : kSectionIds + QStringList{"printer"})
       if (PageRegistry::global().isBuilt(id)) builtBefore_ << id;
     // The desk's own views are taken back, so that a test offers only the
@@ -110,18 +110,11 @@ public:
     screen = std::make_unique<HotelSystemScreen>(QStringLiteral("فندق الواحة"), kHotel);
     screen->resize(width, height);
     screen->show();
-    waitUntil([&] { return !screen->controller().loading; });
+    (void)QTest::qWaitFor([&] { return !screen->controller().loading; });
     settle();
     return *screen;
   }
 
-  template <typename F> static bool waitUntil(F done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
   static void settle() { settleEvents(); }
   static void settleEvents() {
     for (int i = 0; i < 5; ++i) {
@@ -160,9 +153,7 @@ public:
 
   std::unique_ptr<HotelSystemScreen> screen;
   bool online = true;
-  QHash<QString, std::function<QJsonValue(const QJsonObject &)>> replies;
-  QStringList calls;
-  QList<QJsonObject> callParams;
+  test::ScriptedRpc rpc;
 
 private:
   std::function<QCoro::Task<void>()> savedAccess_, savedSync_;

@@ -7,12 +7,14 @@
 #include "core/ui/kpi_tile.h"
 #include "features/account/account_pages.h"
 #include "features/front_desk/screens/hs_view_kit.h"
+#include "features/hotel_common/money.h"
 #include "features/hotel_common/service_values.h"
 
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QTest>
 
 using namespace desk;
 
@@ -34,7 +36,7 @@ QWidget *homeView(HsController &c) {
   QList<QWidget *> lines{hsv::heading("نزلاء اليوم", hsDayLong(0))};
   for (const HsReservation &r : c.reservations)
     lines << hsv::row(hsv::bold(r.guest), r.type + " · " + r.phone, hsv::srcTag(r.platform));
-  lines << hsv::kv("الإيراد المدفوع", hsMoney(c.revenuePaid()), true, HsC::green);
+  lines << hsv::kv("الإيراد المدفوع", Money::fromUnits(c.revenuePaid()).desk(), true, HsC::green);
   col->addWidget(hsv::card(lines));
   col->addStretch(1);
   return w;
@@ -64,17 +66,16 @@ TEST_F(MainScreenTest, Shots) {
   stay({}, day(0), day(3), "confirmed", 450);
   auto provideView = [this](const QString &id, std::function<QWidget *(HsController &)> make) {
     provide({id});
-    PageRegistry::global().provide(id, [make](const PageContext &ctx, QWidget *) {
-      return make(ctx.desk->controller());
-    });
+    PageRegistry::global().provide(
+        id, [make](const PageContext &ctx, QWidget *) { return make(ctx.desk->controller()); });
   };
   provideView("home", homeView);
   provideView("board", boardView);
-  replies["hotel_desk_status"] = [](const QJsonObject &) {
+  rpc.answer("hotel_desk_status", [](const QJsonObject &) {
     return QJsonObject{{"desk_ok", false},
                        {"role", "reception"},
                        {"active", QJsonArray{QJsonObject{{"name", "منى"}}}}};
-  };
+  });
   struct Shot {
     const char *name;
     const char *role;
@@ -97,7 +98,7 @@ TEST_F(MainScreenTest, Shots) {
     open(s.width, 900);
     if (!s.section.isEmpty()) screen->setSection(s.section);
     settle();
-    waitUntil([] { return false; }, 200);
+    QTest::qWait(200);
     screen->grab().save(folder + "/" + s.name + ".png");
     screen.reset();
   }
@@ -107,7 +108,7 @@ TEST_F(MainScreenTest, Shots) {
   for (const bool owner : {true, false}) {
     signIn(owner ? "" : "reception", {"res", "ci", "rooms"}, owner, "منى");
     open(1400, 900);
-    waitUntil([] { return false; }, 200);
+    QTest::qWait(200);
     screen->grab().save(folder + (owner ? "/owner_today.png" : "/reception_today.png"));
     screen.reset();
   }

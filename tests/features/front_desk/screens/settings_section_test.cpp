@@ -9,6 +9,7 @@
 #include "features/reports/hotel_metrics_service.h"
 
 #include <QComboBox>
+#include <QTest>
 
 using namespace desk;
 
@@ -54,7 +55,7 @@ protected:
   // the profile has loaded), so nothing is left waiting when the test ends.
   void quiet() {
     for (int round = 0; round < 3; ++round) {
-      waitUntil([&] {
+      (void)QTest::qWaitFor([&] {
         for (auto *f : screen->findChildren<HotelProfileSettings *>())
           if (!f->loaded()) return false;
         return true;

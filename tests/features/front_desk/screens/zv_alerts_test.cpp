@@ -2,11 +2,12 @@
 // the reminder's urgency, driven by a fake clock, a fake sound and pop-up.
 #include "test_support.h"
 
-#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/alerts/zv_alerts.h"
+#include "features/stays/hs_controller.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QWidget>
 
 #include <qcoro/qcorotimer.h>
@@ -55,14 +56,6 @@ protected:
   void TearDown() override { HsZvAlerts::resetForTests(); }
 
   void answerWith(std::optional<QString> a) { answer = a; }
-  template <typename F> static bool waitUntil(F done, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-  }
-
   QWidget screen;
   HsController c;
   QElapsedTimer clock;
@@ -81,7 +74,7 @@ TEST_F(ZvAlertsTest, KeysTellARequestFromThePaidBooking) {
 TEST_F(ZvAlertsTest, RequestsAlertAtOnceWhileBookingsPaidBeforeDoNot) {
   c.reservations = {request("a"), paidBooking("p")};
   alerts.scan();
-  ASSERT_TRUE(waitUntil([&] { return popups.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
   EXPECT_EQ(popups[0], QStringList{"b_a"});
   EXPECT_EQ(beepsAt.size(), 1);
   EXPECT_TRUE(alerts.seen().contains("b_p|p"));
@@ -92,29 +85,29 @@ TEST_F(ZvAlertsTest, RequestsAlertAtOnceWhileBookingsPaidBeforeDoNot) {
   alerts.scan();
   EXPECT_EQ(popups.size(), 1);
   answerWith(std::nullopt);
-  ASSERT_TRUE(waitUntil([&] { return popups.size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 2; }));
   EXPECT_EQ(popups[1], QStringList{"b_b"});
   c.reservations[0] = paidBooking("a");
   answerWith(std::nullopt);
-  ASSERT_TRUE(waitUntil([&] { return popups.size() == 3; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 3; }));
   EXPECT_EQ(popups[2], QStringList{"b_a"});
   answerWith(std::nullopt);
-  ASSERT_TRUE(waitUntil([&] { return !alerts.popupOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
 }
 
 TEST_F(ZvAlertsTest, LaterSilencesTheBatchForItsTimeAndOpenGoesToReservations) {
   alerts.laterMs = 80;
   c.reservations = {request("a")};
   alerts.scan();
-  ASSERT_TRUE(waitUntil([&] { return popups.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
   answerWith(QStringLiteral("later"));
-  ASSERT_TRUE(waitUntil([&] { return !alerts.popupOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
   alerts.scan();
   EXPECT_EQ(popups.size(), 1);
-  ASSERT_TRUE(waitUntil([&] { return popups.size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 2; }));
   EXPECT_GE(clock.elapsed(), 80);
   answerWith(QStringLiteral("open"));
-  ASSERT_TRUE(waitUntil([&] { return !alerts.popupOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
   EXPECT_EQ(opened, 1);
   alerts.scan(); // "open" starts no scan and leaves the keys seen
   EXPECT_EQ(popups.size(), 2);
@@ -135,20 +128,20 @@ TEST_F(ZvAlertsTest, TheReminderSoundsTwiceWhenARequestHasLessThanHalfAnHour) {
     HsZvAlerts fresh(&screen, c, "h1", {}, {});
     c.reservations = {request("a", cs.minutesAgo)};
     fresh.scan();
-    ASSERT_TRUE(waitUntil([&] { return fresh.popupOpen() && !popups.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.popupOpen() && !popups.isEmpty(); }));
     answerWith(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !fresh.popupOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.popupOpen(); }));
     beepsAt.clear();
     popups.clear();
     fresh.remind();
-    ASSERT_TRUE(waitUntil([&] { return popups.size() == 1; }));
-    waitUntil([&] { return beepsAt.size() == 2; }, 1200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+    (void)QTest::qWaitFor([&] { return beepsAt.size() == 2; }, 1200);
     ASSERT_EQ(beepsAt.size(), cs.beeps);
     if (cs.beeps == 2) {
       EXPECT_GE(beepsAt[1] - beepsAt[0], HsZvAlerts::kSecondBeepMs - 20);
     }
     answerWith(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return !fresh.popupOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.popupOpen(); }));
     popups.clear();
   }
 }

@@ -7,6 +7,7 @@
 #include "features/treasury/custody/hotel_custody_screen.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
+#include "support/scripted_rpc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,23 +22,10 @@
 #include <functional>
 #include <memory>
 
-// The custody screen over scripted procedures: replies by name, every call
-// logged, and a hook that may refuse a call.
+// The custody screen over scripted procedures.
 class CustodyScreenTest : public testing::Test {
 protected:
-  void SetUp() override {
-    OfflineClient::setOnline([] { return true; });
-    OfflineClient::setRemoteRpc(
-        [this](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-          calls.append({name, params});
-          if (refuse) refuse(name, params);
-          co_return replies.value(name);
-        });
-  }
-  void TearDown() override {
-    screen.reset();
-    OfflineClient::resetForTests();
-  }
+  void TearDown() override { screen.reset(); }
 
   HotelCustodyScreen &open() {
     screen =
@@ -57,12 +45,7 @@ protected:
   }
 
   // The calls of one procedure, in order.
-  QList<QJsonObject> callsOf(const QString &name) const {
-    QList<QJsonObject> out;
-    for (const auto &[n, params] : calls)
-      if (n == name) out.append(params);
-    return out;
-  }
+  QList<QJsonObject> callsOf(const QString &name) const { return rpc.callsOf(name); }
 
   // The visible button of that object name on the screen (the first one).
   QAbstractButton *button(const QString &name, QWidget *in = nullptr) const {
@@ -92,8 +75,6 @@ protected:
     return out;
   }
 
-  QList<std::pair<QString, QJsonObject>> calls;
-  QHash<QString, QJsonValue> replies;
-  std::function<void(const QString &, const QJsonObject &)> refuse;
+  test::ScriptedRpc rpc;
   std::unique_ptr<HotelCustodyScreen> screen;
 };

@@ -71,10 +71,11 @@ TEST(CustodySettleCheck, ComparesInThousandths) {
 TEST_F(CustodyScreenTest, IssueRefusesAnAmountItCannotReadAndKeepsTheDialog) {
   QJsonObject custody = employees();
   custody["can_issue"] = true;
-  replies["hotel_custody_list"] = custody;
-  replies["hotel_asset_list"] = QJsonObject{};
-  replies["hotel_custody_treasuries"] =
-      QJsonArray{QJsonObject{{"id", 4}, {"name", "الإدارة"}, {"balance", "1500.5"}}};
+  rpc.reply("hotel_custody_list", custody);
+  rpc.reply("hotel_asset_list", QJsonObject{});
+  rpc.reply("hotel_custody_issue", QJsonValue());
+  rpc.reply("hotel_custody_treasuries",
+            QJsonArray{QJsonObject{{"id", 4}, {"name", "الإدارة"}, {"balance", "1500.5"}}});
   struct Case {
     const char *name;
     QString typed;
@@ -92,7 +93,7 @@ TEST_F(CustodyScreenTest, IssueRefusesAnAmountItCannotReadAndKeepsTheDialog) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    calls.clear();
+    rpc.calls.clear();
     open();
     button(u"issue"_s)->click();
     CustodyForm *f = form();
@@ -122,10 +123,11 @@ TEST_F(CustodyScreenTest, IssueRefusesAnAmountItCannotReadAndKeepsTheDialog) {
 
 TEST_F(CustodyScreenTest, SettlingSendsThousandthsAndTheChosenReturn) {
   QJsonObject custody{{"can_issue", true}, {"custodies", QJsonArray{advance("open", "0.3")}}};
-  replies["hotel_custody_list"] = custody;
-  replies["hotel_asset_list"] = QJsonObject{};
-  replies["hotel_custody_treasuries"] = QJsonArray{QJsonObject{{"id", "t1"}, {"name", "الإدارة"}},
-                                                   QJsonObject{{"id", "t2"}, {"name", "البنك"}}};
+  rpc.reply("hotel_custody_list", custody);
+  rpc.reply("hotel_asset_list", QJsonObject{});
+  rpc.reply("hotel_custody_settle", QJsonValue());
+  rpc.reply("hotel_custody_treasuries", QJsonArray{QJsonObject{{"id", "t1"}, {"name", "الإدارة"}},
+                                                   QJsonObject{{"id", "t2"}, {"name", "البنك"}}});
   struct Case {
     const char *name;
     bool carry;
@@ -137,7 +139,7 @@ TEST_F(CustodyScreenTest, SettlingSendsThousandthsAndTheChosenReturn) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    calls.clear();
+    rpc.calls.clear();
     open();
     button(u"settle"_s)->click();
     CustodyForm *f = form();
@@ -168,16 +170,16 @@ TEST_F(CustodyScreenTest, GrantorsStoppedPartWayAreReloadedFromTheServer) {
   QJsonObject custody = employees();
   custody["can_designate"] = true;
   custody["grantors"] = QJsonArray{"e1"};
-  replies["hotel_custody_list"] = custody;
-  replies["hotel_asset_list"] = QJsonObject{};
-  refuse = [this](const QString &name, const QJsonObject &params) {
-    if (name != "hotel_custody_grantor_set") return;
+  rpc.reply("hotel_custody_list", custody);
+  rpc.reply("hotel_asset_list", QJsonObject{});
+  rpc.answer(u"hotel_custody_grantor_set"_s, [this, custody](const QJsonObject &params) {
     if (params["p_emp"] == "e3") throw BackendError(u"لا تملك هذه الصلاحية"_s, u"42501"_s);
     // What the server holds once e2 is granted.
-    QJsonObject now = replies["hotel_custody_list"].toObject();
+    QJsonObject now = custody;
     now["grantors"] = QJsonArray{"e1", "e2"};
-    replies["hotel_custody_list"] = now;
-  };
+    rpc.reply(u"hotel_custody_list"_s, now);
+    return QJsonValue();
+  });
   open();
   button(u"grantors"_s)->click();
   CustodyForm *f = form();
@@ -210,8 +212,8 @@ TEST_F(CustodyScreenTest, AdvancesTabShowsRightsTotalsAndStatus) {
   // Rights count only as the boolean true; held amounts add in thousandths.
   QJsonObject custody{{"can_issue", "true"}, {"can_designate", 1}};
   custody["custodies"] = QJsonArray{advance("open", 0.1), advance("open", "0.2"), advance("x", 5)};
-  replies["hotel_custody_list"] = custody;
-  replies["hotel_asset_list"] = QJsonObject{};
+  rpc.reply("hotel_custody_list", custody);
+  rpc.reply("hotel_asset_list", QJsonObject{});
   open();
   EXPECT_EQ(button(u"issue"_s), nullptr);
   EXPECT_EQ(button(u"grantors"_s), nullptr);
@@ -225,7 +227,7 @@ TEST_F(CustodyScreenTest, AdvancesTabShowsRightsTotalsAndStatus) {
   EXPECT_EQ(prints,
             (QStringList{u"طباعة سند التسليم"_s, u"طباعة سند التسليم"_s, u"طباعة سند التسوية"_s}));
 
-  replies["hotel_custody_list"] = QJsonObject{};
+  rpc.reply("hotel_custody_list", QJsonObject{});
   button(u"refresh"_s)->click();
   settle();
   EXPECT_TRUE(texts().contains(u"عهد مفتوحة: 0.000 "_s + custody::cur()));
@@ -233,14 +235,13 @@ TEST_F(CustodyScreenTest, AdvancesTabShowsRightsTotalsAndStatus) {
 }
 
 TEST_F(CustodyScreenTest, AFailedLoadShowsTheSentenceInPlaceOfTheTab) {
-  refuse = [](const QString &, const QJsonObject &) {
-    throw BackendError(u"x"_s, OfflineClient::kOfflineCode);
-  };
+  rpc.refuse(u"hotel_custody_list"_s, u"x"_s, OfflineClient::kOfflineCode);
+  rpc.refuse(u"hotel_asset_list"_s, u"x"_s, OfflineClient::kOfflineCode);
   open();
   EXPECT_EQ(screen->errorText(), u"هذه الشاشة تحتاج اتصالًا بالإنترنت."_s);
   EXPECT_TRUE(texts().contains(u"هذه الشاشة تحتاج اتصالًا بالإنترنت."_s));
-  refuse = {};
-  replies["hotel_custody_list"] = QJsonArray{}; // not a map
+  rpc.reply(u"hotel_asset_list"_s, QJsonValue());
+  rpc.reply("hotel_custody_list", QJsonArray{}); // not a map
   button(u"refresh"_s)->click();
   settle();
   EXPECT_EQ(screen->errorText(), u"تعذّر تنفيذ العملية، تحقق من الاتصال بالإنترنت"_s);
@@ -308,9 +309,9 @@ TEST_F(CustodyAssetsTest, ButtonsFollowStatusConditionAndRight) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    replies["hotel_custody_list"] = QJsonObject{};
-    replies["hotel_asset_list"] =
-        QJsonObject{{"can_manage", c.manages}, {"assets", QJsonArray{c.item}}};
+    rpc.reply("hotel_custody_list", QJsonObject{});
+    rpc.reply("hotel_asset_list",
+              QJsonObject{{"can_manage", c.manages}, {"assets", QJsonArray{c.item}}});
     open();
     screen->setTab(u"ast"_s);
     settle();
@@ -326,9 +327,10 @@ TEST_F(CustodyAssetsTest, ButtonsFollowStatusConditionAndRight) {
 }
 
 TEST_F(CustodyAssetsTest, AcknowledgingIsRefusedWhileTheSessionIsAnotherUsers) {
-  replies["hotel_custody_list"] = QJsonObject{};
-  replies["hotel_asset_list"] =
-      QJsonObject{{"assets", QJsonArray{item("assigned", "new", "u-me")}}};
+  rpc.reply("hotel_custody_list", QJsonObject{});
+  rpc.reply("hotel_asset_ack", QJsonValue());
+  rpc.reply("hotel_asset_list",
+            QJsonObject{{"assets", QJsonArray{item("assigned", "new", "u-me")}}});
   open();
   screen->setTab(u"ast"_s);
   settle();

@@ -23,7 +23,7 @@ TEST_F(CustodyScreenTest, Shots) {
 
   const QJsonArray staff{QJsonObject{{"id", "e1"}, {"name", "سالم الورفلي"}},
                          QJsonObject{{"id", "e2"}, {"name", "منى بن علي"}}};
-  replies["hotel_custody_list"] =
+  const QJsonObject shownList =
       QJsonObject{{"can_issue", true},
                   {"can_designate", true},
                   {"employees", staff},
@@ -58,6 +58,7 @@ TEST_F(CustodyScreenTest, Shots) {
                                                        {"held", 0},
                                                        {"spent", 280},
                                                        {"shortage", 20}}}}};
+  rpc.reply("hotel_custody_list", shownList);
   const QJsonObject phone{{"id", "a1"},
                           {"name", "جوال الاستقبال"},
                           {"category", "جوال"},
@@ -70,38 +71,38 @@ TEST_F(CustodyScreenTest, Shots) {
                           {"assigned_at", "2026-12-03T08:00:00Z"},
                           {"purpose", "مكالمات الحجوزات"},
                           {"assign_id", 9}};
-  replies["hotel_asset_list"] =
-      QJsonObject{{"can_manage", true},
-                  {"assets", QJsonArray{phone,
-                                        QJsonObject{{"id", "a2"},
-                                                    {"name", "مفتاح المخزن الرئيسي"},
-                                                    {"category", "مفتاح"},
-                                                    {"cond", "new"},
-                                                    {"status", "assigned"},
-                                                    {"employee", "سالم الورفلي"},
-                                                    {"employee_id", "u-me"},
-                                                    {"assigned_at", "2026-11-28T08:00:00Z"},
-                                                    {"ack_at", "2026-11-28T09:10:00Z"},
-                                                    {"ack_kind", "self"},
-                                                    {"assign_id", 8}},
-                                        QJsonObject{{"id", "a3"},
-                                                    {"name", "مثقاب كهربائي"},
-                                                    {"category", "معدات صيانة"},
-                                                    {"serial", "BSH-7781"},
-                                                    {"cond", "new"},
-                                                    {"status", "store"}},
-                                        QJsonObject{{"id", "a4"},
-                                                    {"name", "جهاز لاسلكي"},
-                                                    {"cond", "damaged"},
-                                                    {"status", "retired"}}}},
-                  {"history", QJsonArray{QJsonObject{{"asset", "حاسوب محمول"},
-                                                     {"serial", "HP-22"},
-                                                     {"employee", "سالم الورفلي"},
-                                                     {"assigned_at", "2026-10-01T08:00:00Z"},
-                                                     {"returned_at", "2026-12-05T12:00:00Z"},
-                                                     {"cond_out", "new"},
-                                                     {"cond_in", "used"},
-                                                     {"note", "خدوش خفيفة"}}}}};
+  rpc.reply("hotel_asset_list",
+            QJsonObject{{"can_manage", true},
+                        {"assets", QJsonArray{phone,
+                                              QJsonObject{{"id", "a2"},
+                                                          {"name", "مفتاح المخزن الرئيسي"},
+                                                          {"category", "مفتاح"},
+                                                          {"cond", "new"},
+                                                          {"status", "assigned"},
+                                                          {"employee", "سالم الورفلي"},
+                                                          {"employee_id", "u-me"},
+                                                          {"assigned_at", "2026-11-28T08:00:00Z"},
+                                                          {"ack_at", "2026-11-28T09:10:00Z"},
+                                                          {"ack_kind", "self"},
+                                                          {"assign_id", 8}},
+                                              QJsonObject{{"id", "a3"},
+                                                          {"name", "مثقاب كهربائي"},
+                                                          {"category", "معدات صيانة"},
+                                                          {"serial", "BSH-7781"},
+                                                          {"cond", "new"},
+                                                          {"status", "store"}},
+                                              QJsonObject{{"id", "a4"},
+                                                          {"name", "جهاز لاسلكي"},
+                                                          {"cond", "damaged"},
+                                                          {"status", "retired"}}}},
+                        {"history", QJsonArray{QJsonObject{{"asset", "حاسوب محمول"},
+                                                           {"serial", "HP-22"},
+                                                           {"employee", "سالم الورفلي"},
+                                                           {"assigned_at", "2026-10-01T08:00:00Z"},
+                                                           {"returned_at", "2026-12-05T12:00:00Z"},
+                                                           {"cond_out", "new"},
+                                                           {"cond_in", "used"},
+                                                           {"note", "خدوش خفيفة"}}}}});
 
   open();
   screen->resize(1100, 760);
@@ -113,8 +114,8 @@ TEST_F(CustodyScreenTest, Shots) {
 
   screen->setTab(u"fin"_s);
   settle();
-  replies["hotel_custody_treasuries"] =
-      QJsonArray{QJsonObject{{"id", "t1"}, {"name", "خزينة الإدارة"}}};
+  rpc.reply("hotel_custody_treasuries",
+            QJsonArray{QJsonObject{{"id", "t1"}, {"name", "خزينة الإدارة"}}});
   button(u"settle"_s)->click();
   if (CustodyForm *f = form()) {
     f->findChild<QLineEdit *>(u"spent"_s)->setText(u"1000"_s);
@@ -138,8 +139,7 @@ TEST_F(CustodyScreenTest, Shots) {
     image.save(folder + file);
   };
   draw(CustodyVouchers::acknowledgement(phone, u"فندق النخيل"_s), u"/voucher_ack.png"_s);
-  draw(CustodyVouchers::advance(replies["hotel_custody_list"]["custodies"][2].toObject(),
-                                u"فندق النخيل"_s),
+  draw(CustodyVouchers::advance(shownList["custodies"][2].toObject(), u"فندق النخيل"_s),
        u"/voucher_settle.png"_s);
   BackendClient::setInstance(nullptr);
 }

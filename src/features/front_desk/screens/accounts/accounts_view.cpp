@@ -6,12 +6,13 @@
 #include "core/ui/chip.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
-#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/accounts/expense_register.h"
 #include "features/front_desk/screens/accounts/new_expense_dialog.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
+#include "features/stays/hs_controller.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -241,23 +242,24 @@ QWidget *AccountsView::summary() {
   col->setSpacing(12);
   auto *tiles = new QHBoxLayout;
   tiles->setSpacing(10);
+  tiles->addWidget(hsv::kpi(Money::fromUnits(c.revenuePaid()).desk(),
+                            QStringLiteral("الإيرادات المقبوضة"), HsC::green));
   tiles->addWidget(
-      hsv::kpi(hsMoney(c.revenuePaid()), QStringLiteral("الإيرادات المقبوضة"), HsC::green));
-  tiles->addWidget(hsv::kpi(hsMoney(c.expensesTotal()), QStringLiteral("المصاريف"), HsC::red));
-  tiles->addWidget(hsv::kpi(hsMoney(c.net()), QStringLiteral("الصافي"), HsC::blue));
+      hsv::kpi(Money::fromUnits(c.expensesTotal()).desk(), QStringLiteral("المصاريف"), HsC::red));
+  tiles->addWidget(hsv::kpi(Money::fromUnits(c.net()).desk(), QStringLiteral("الصافي"), HsC::blue));
   col->addLayout(tiles);
 
   const QString rate = rateText(c.commissionRate.value_or(0));
   col->addWidget(hsv::card({
       hsv::heading(QStringLiteral("تفصيل الإيرادات")),
-      hsv::kv(QStringLiteral("حجوزات زنتافو"), hsMoney(c.revenueZv())),
+      hsv::kv(QStringLiteral("حجوزات زنتافو"), Money::fromUnits(c.revenueZv()).desk()),
       hsv::kv(QStringLiteral("   ↳ عمولة المنصة (") + rate + QStringLiteral("%)"),
-              QStringLiteral("- ") + hsMoney(c.commissionZv()), false, HsC::red),
+              QStringLiteral("- ") + Money::fromUnits(c.commissionZv()).desk(), false, HsC::red),
       hsv::kv(QStringLiteral("حجوزات الاستقبال الداخلية"),
-              hsMoney(c.revenuePaid() - c.revenueZv())),
+              Money::fromUnits(c.revenuePaid() - c.revenueZv()).desk()),
       hsv::kv(QStringLiteral("   ↳ رسم المنظومة (") + QString::number(c.internalCount()) +
-                  QStringLiteral(" × ") + hsMoney(1) + QLatin1Char(')'),
-              QStringLiteral("- ") + hsMoney(c.systemFee()), false, HsC::red),
+                  QStringLiteral(" × ") + Money::fromUnits(1).desk() + QLatin1Char(')'),
+              QStringLiteral("- ") + Money::fromUnits(c.systemFee()).desk(), false, HsC::red),
   }));
 
   QList<QWidget *> bars{hsv::heading(QStringLiteral("المصاريف حسب البند"))};
@@ -268,7 +270,7 @@ QWidget *AccountsView::summary() {
     auto *barCol = new QVBoxLayout(bar);
     barCol->setContentsMargins(0, 4, 0, 4);
     barCol->setSpacing(4);
-    barCol->addWidget(hsv::kv(category, hsMoney(total)));
+    barCol->addWidget(hsv::kv(category, Money::fromUnits(total).desk()));
     auto *fill = new QProgressBar;
     fill->setObjectName(QStringLiteral("expenseFill"));
     fill->setRange(0, 1000);
@@ -305,8 +307,8 @@ QWidget *AccountsView::expensesTab() {
   const auto totals = expenseTotals(c.expenses);
   auto *tiles = new QHBoxLayout;
   tiles->setSpacing(10);
-  tiles->addWidget(
-      new KpiTile(QStringLiteral("إجمالي المصاريف"), hsMoney(c.expensesTotal()), HsC::red));
+  tiles->addWidget(new KpiTile(QStringLiteral("إجمالي المصاريف"),
+                               Money::fromUnits(c.expensesTotal()).desk(), HsC::red));
   tiles->addWidget(
       new KpiTile(QStringLiteral("عدد الحركات"), QString::number(c.expenses.size()), HsC::ink));
   tiles->addWidget(new KpiTile(QStringLiteral("أكبر بند"), largestCategory(totals), HsC::ink));
@@ -324,7 +326,7 @@ QWidget *AccountsView::expensesTab() {
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(12, 8, 12, 8);
     row->addWidget(hsv::bold(category), 1);
-    auto *amount = new QLabel(hsMoney(total));
+    auto *amount = new QLabel(Money::fromUnits(total).desk());
     amount->setStyleSheet(QStringLiteral("color:%1;font-weight:800;").arg(HsC::red.name()));
     row->addWidget(amount);
     chips->addWidget(chip, i / 3, i % 3);
@@ -333,7 +335,8 @@ QWidget *AccountsView::expensesTab() {
   byCategory->column()->addLayout(chips);
   col->addWidget(byCategory);
 
-  Card *book = section(QStringLiteral("سجل المصاريف"), HsC::blue, hsMoney(c.expensesTotal()));
+  Card *book = section(QStringLiteral("سجل المصاريف"), HsC::blue,
+                       Money::fromUnits(c.expensesTotal()).desk());
   if (c.expenses.isEmpty()) {
     auto *empty = hsv::note(QStringLiteral("لا توجد مصاريف مسجّلة."));
     empty->setObjectName(QStringLiteral("noExpenses"));
@@ -341,7 +344,8 @@ QWidget *AccountsView::expensesTab() {
   } else {
     book->column()->addWidget(new ExpenseRegister(c.expenses));
   }
-  QWidget *total = hsv::kv(QStringLiteral("الإجمالي"), hsMoney(c.expensesTotal()), true, HsC::red);
+  QWidget *total = hsv::kv(QStringLiteral("الإجمالي"), Money::fromUnits(c.expensesTotal()).desk(),
+                           true, HsC::red);
   total->setObjectName(QStringLiteral("registerTotal"));
   book->column()->addWidget(total);
   col->addWidget(book);

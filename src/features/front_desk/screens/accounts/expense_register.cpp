@@ -3,6 +3,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/view_kit.h"
 #include "features/front_desk/screens/hs_view_kit.h"
+#include "features/hotel_common/money.h"
 
 #include <QHeaderView>
 
@@ -46,7 +47,7 @@ QVariant ExpenseRegisterModel::data(const QModelIndex &index, int role) const {
     case Note:
       return e.note;
     case Amount:
-      return hsMoney(e.amount);
+      return Money::fromUnits(e.amount).desk();
     }
     break;
   case kTagColorRole:

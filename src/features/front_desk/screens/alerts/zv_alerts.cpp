@@ -2,8 +2,9 @@
 
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
-#include "features/stays/hs_controller.h"
 #include "features/stays/hotel_system_service.h"
+#include "features/stays/hs_controller.h"
+#include "offline/offline_client.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -74,7 +75,8 @@ QCoro::Task<bool> askContract(QString pid) {
   try {
     QJsonObject params;
     params.insert(QStringLiteral("p_pid"), pid);
-    const QJsonValue reply = co_await hsRpc(QStringLiteral("hotel_contract_get"), params);
+    const QJsonValue reply = co_await OfflineClient::instance().call(
+        QStringLiteral("hotel_contract_get"), params, RpcOptions::reads());
     co_return reply.toObject().value(QLatin1String("needs_action")) == QJsonValue(true);
   } catch (...) {
     co_return false;

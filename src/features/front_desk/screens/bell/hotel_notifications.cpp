@@ -4,6 +4,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
 #include "features/stays/hs_controller.h"
+#include "offline/offline_client.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -49,7 +50,8 @@ QCoro::Task<std::optional<HotelNotifList>> list(QString pid) {
   QJsonValue reply;
   bool ok = true;
   try {
-    reply = co_await hsRpc(QStringLiteral("hotel_notif_list"), params);
+    reply = co_await OfflineClient::instance().call(QStringLiteral("hotel_notif_list"), params,
+                                                    RpcOptions::reads());
   } catch (...) {
     ok = false;
   }
@@ -67,7 +69,8 @@ QCoro::Task<void> mark(QString pid, QStringList keys) {
     QJsonObject params;
     params.insert(QStringLiteral("p_pid"), pid);
     params.insert(QStringLiteral("p_keys"), QJsonArray::fromStringList(keys));
-    co_await hsRpc(QStringLiteral("hotel_notif_mark"), params);
+    co_await OfflineClient::instance().call(QStringLiteral("hotel_notif_mark"), params,
+                                            RpcOptions::changes());
   } catch (...) {
     // The next load shows what the backend holds.
   }

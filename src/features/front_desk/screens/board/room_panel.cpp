@@ -2,15 +2,16 @@
 
 #include "core/ui/chip.h"
 #include "core/ui/hs_style.h"
-#include "features/stays/hs_controller.h"
-#include "features/stays/hs_data.h"
-#include "features/stays/desk_lock_hooks.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/front_desk/screens/reservations/new_reservation_dialog.h"
 #include "features/front_desk/screens/reservations/reservations_view.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
+#include "features/hotel_common/money.h"
+#include "features/stays/desk_lock_hooks.h"
 #include "features/stays/hotel_system_service.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -164,8 +165,9 @@ void RoomPanel::buildRoom(const HsRoom &room) {
   col->addLayout(head);
 
   const double price = HsData::prices.value(room.type, 0);
-  auto *detail = small(room.type + QStringLiteral(" · الطابق ") + QString::number(room.floor) +
-                       QStringLiteral(" · ") + hsMoney(price) + QStringLiteral("/ليلة"));
+  auto *detail =
+      small(room.type + QStringLiteral(" · الطابق ") + QString::number(room.floor) +
+            QStringLiteral(" · ") + Money::fromUnits(price).desk() + QStringLiteral("/ليلة"));
   detail->setObjectName(QStringLiteral("panelDetail"));
   col->addWidget(detail);
 
@@ -186,12 +188,12 @@ void RoomPanel::buildRoom(const HsRoom &room) {
                        QStringLiteral(")") + QLatin1Char('\n') + QStringLiteral("المصدر: ") +
                        (guest->platform ? QStringLiteral("زنتافو") : QStringLiteral("داخلي"))));
     auto *money = new QHBoxLayout;
-    auto *paid = new QLabel(QStringLiteral("المدفوع ") + hsMoney(guest->paid));
+    auto *paid = new QLabel(QStringLiteral("المدفوع ") + Money::fromUnits(guest->paid).desk());
     paid->setStyleSheet(QStringLiteral("color:%1;").arg(HsC::ink.name()));
     money->addWidget(paid, 1);
     const double left = balanceOf(*guest);
-    auto *state =
-        new QLabel(left > 0 ? QStringLiteral("متبقٍ ") + hsMoney(left) : QStringLiteral("مسدّد"));
+    auto *state = new QLabel(left > 0 ? QStringLiteral("متبقٍ ") + Money::fromUnits(left).desk()
+                                      : QStringLiteral("مسدّد"));
     state->setObjectName(QStringLiteral("guestBalance"));
     state->setStyleSheet(
         QStringLiteral("color:%1;font-weight:800;").arg((left > 0 ? kRed : kGreen).name()));

@@ -2,10 +2,11 @@
 
 #include "core/ui/card.h"
 #include "core/ui/hs_style.h"
-#include "features/stays/hs_controller.h"
-#include "features/stays/hs_data.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -102,7 +103,7 @@ QWidget *roomsPricesCard(const BoardEnv &env, bool *open) {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(2);
   for (auto it = HsData::prices.cbegin(); it != HsData::prices.cend(); ++it) {
-    auto *price = hsv::bold(hsMoney(it.value()));
+    auto *price = hsv::bold(Money::fromUnits(it.value()).desk());
     col->addWidget(hsv::row(hsv::bold(it.key()),
                             QString::number(perType.value(it.key())) + QLatin1Char(' ') +
                                 t(QStringLiteral("غرفة"), QStringLiteral("rooms")),

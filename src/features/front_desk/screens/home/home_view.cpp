@@ -5,13 +5,14 @@
 #include "core/ui/chip.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
-#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/accounts/new_expense_dialog.h"
 #include "features/front_desk/screens/home/home_parts.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
+#include "features/hotel_common/money.h"
+#include "features/stays/hs_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +33,7 @@ double departureBalance(const HsReservation &r) {
 }
 
 bool departureDue(double balance) {
-  return toMillis(balance) > 4;
+  return Money::fromUnits(balance).millis() > 4;
 }
 
 namespace {
@@ -47,10 +48,6 @@ QHBoxLayout *tileRow(const QList<KpiTile *> &tiles) {
 
 QString percent(double fraction) {
   return QString::number(qint64(std::llround(fraction * 100))) + QLatin1Char('%');
-}
-
-QString units(qint64 millis) {
-  return QString::number(double(millis) / 1000.0, 'f', 2);
 }
 
 } // namespace
@@ -105,9 +102,10 @@ void HomeView::rebuild() {
       hsv::kpi(QString::number(s.departures), QStringLiteral("مغادرة اليوم"), HsC::red),
   }));
   column_->addLayout(tileRow({
-      hsv::kpi(m ? units(m->tonight.adr) : none, QStringLiteral("ADR الليلة ") + symbol, HsC::blue),
-      hsv::kpi(m ? units(m->tonight.revpar) : none, QStringLiteral("RevPAR الليلة ") + symbol,
+      hsv::kpi(m ? Money(m->tonight.adr).plain() : none, QStringLiteral("ADR الليلة ") + symbol,
                HsC::blue),
+      hsv::kpi(m ? Money(m->tonight.revpar).plain() : none,
+               QStringLiteral("RevPAR الليلة ") + symbol, HsC::blue),
       hsv::kpi(m ? percent(m->monthToDate.occupancy) : none, QStringLiteral("إشغال الشهر"),
                HsC::blue),
   }));
@@ -182,7 +180,8 @@ QWidget *HomeView::departuresList() {
   col->addLayout(tileRow({
       hsv::kpi(QString::number(leaving.size()), QStringLiteral("مغادرون"), HsC::blue),
       hsv::kpi(QString::number(settled), QStringLiteral("مسدَّد"), HsC::green),
-      hsv::kpi(hsMoney(due), QStringLiteral("متبقٍّ للتحصيل"), owing ? HsC::red : HsC::green),
+      hsv::kpi(Money::fromUnits(due).desk(), QStringLiteral("متبقٍّ للتحصيل"),
+               owing ? HsC::red : HsC::green),
   }));
   col->addSpacing(6);
 
@@ -206,7 +205,7 @@ QWidget *HomeView::departuresList() {
     endRow->setSpacing(8);
     const double b = departureBalance(r);
     if (departureDue(b)) {
-      auto *amount = new QLabel(hsMoney(b));
+      auto *amount = new QLabel(Money::fromUnits(b).desk());
       amount->setObjectName(QStringLiteral("departureDue"));
       amount->setStyleSheet(QStringLiteral("color:%1;font-weight:800;").arg(HsC::red.name()));
       endRow->addWidget(amount);

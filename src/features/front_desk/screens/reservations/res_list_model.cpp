@@ -3,6 +3,7 @@
 #include "core/ui/hs_style.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/front_desk/screens/reservations/res_logic.h"
+#include "features/hotel_common/money.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -72,7 +73,7 @@ void ResRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
 
   // Right to left: the title's start is the right edge, the trailing column the left.
   const int pad = 4;
-  const QString amount = hsMoney(r.baseTotal() + r.extras);
+  const QString amount = Money::fromUnits(r.baseTotal() + r.extras).desk();
   const QString status = resv::statusLabel(r.status);
   const int trailW =
       std::max(textWidth(p, amount, 14, true), textWidth(p, status, 12, false)) + 2 * pad;

@@ -4,8 +4,6 @@
 #include "core/page_registry.h"
 #include "core/ui/card.h"
 #include "core/ui/hs_style.h"
-#include "features/marketplace/zv_desk.h"
-#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/front_desk/screens/reservations/group_booking_dialog.h"
@@ -13,6 +11,9 @@
 #include "features/front_desk/screens/reservations/res_list_model.h"
 #include "features/front_desk/screens/reservations/res_logic.h"
 #include "features/front_desk/screens/reservations/res_tape_model.h"
+#include "features/hotel_common/money.h"
+#include "features/marketplace/zv_desk.h"
+#include "features/stays/hs_controller.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -434,7 +435,7 @@ QWidget *pendingList(HotelSystemScreen *host, QWidget *parent) {
     const QString sub = r.type + QStringLiteral(" · ") + hsDayLong(r.inDay) +
                         QStringLiteral(" ← ") + hsDayLong(r.outDay) + QStringLiteral(" · ") +
                         QString::number(r.outDay - r.inDay) + QStringLiteral(" ليلة · ") +
-                        hsMoney(r.baseTotal() + r.extras);
+                        Money::fromUnits(r.baseTotal() + r.extras).desk();
     auto *actions = new QWidget(w);
     auto *h = new QHBoxLayout(actions);
     h->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "features/front_desk/screens/home/home_view.h"
 
 #include <QDir>
+#include <QTest>
 
 using namespace desk;
 
@@ -75,7 +76,7 @@ TEST_F(MainScreenTest, AccountsAndHomeShots) {
     screen->setSection(s.section);
     fill(screen->controller());
     settle();
-    waitUntil([] { return false; }, 200);
+    QTest::qWait(200);
     screen->grab().save(folder + "/" + s.name + ".png");
     screen.reset();
   }

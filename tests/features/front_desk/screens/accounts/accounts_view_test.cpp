@@ -9,6 +9,7 @@
 #include "features/front_desk/screens/accounts/new_expense_dialog.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -197,14 +198,15 @@ TEST_F(AccountsViewTest, SummaryShowsTheNetAtTheHotelsCommissionRate) {
         resv(false, HsResStatus::cancelled, 90)};
     c.expenses = {HsExpense{"وقود", 100, "—", 0}, HsExpense{"كهرباء", 300, "—", -1}};
   });
-  EXPECT_EQ(kpi("الإيرادات المقبوضة"), hsMoney(1600));
-  EXPECT_EQ(kpi("المصاريف"), hsMoney(400));
+  EXPECT_EQ(kpi("الإيرادات المقبوضة"), Money::fromUnits(1600).desk());
+  EXPECT_EQ(kpi("المصاريف"), Money::fromUnits(400).desk());
   // 1600 - 400 - 125 - 2
-  EXPECT_EQ(kpi("الصافي"), hsMoney(1073));
-  EXPECT_EQ(kvValue("حجوزات زنتافو"), hsMoney(1000));
-  EXPECT_EQ(kvValue("   ↳ عمولة المنصة (12.5%)"), "- " + hsMoney(125));
-  EXPECT_EQ(kvValue("حجوزات الاستقبال الداخلية"), hsMoney(600));
-  EXPECT_EQ(kvValue("   ↳ رسم المنظومة (2 × " + hsMoney(1) + ")"), "- " + hsMoney(2));
+  EXPECT_EQ(kpi("الصافي"), Money::fromUnits(1073).desk());
+  EXPECT_EQ(kvValue("حجوزات زنتافو"), Money::fromUnits(1000).desk());
+  EXPECT_EQ(kvValue("   ↳ عمولة المنصة (12.5%)"), "- " + Money::fromUnits(125).desk());
+  EXPECT_EQ(kvValue("حجوزات الاستقبال الداخلية"), Money::fromUnits(600).desk());
+  EXPECT_EQ(kvValue("   ↳ رسم المنظومة (2 × " + Money::fromUnits(1).desk() + ")"),
+            "- " + Money::fromUnits(2).desk());
   // Bars: defaults first, then "وقود"; the fill is the share of all expenses.
   QStringList bars;
   QList<int> fills;
@@ -225,13 +227,13 @@ TEST_F(AccountsViewTest, ExpensesTabWithoutAndWithExpenses) {
   EXPECT_EQ(kpi("أكبر بند"), "—");
   EXPECT_TRUE(view()->findChild<QLabel *>("noExpenses"));
   EXPECT_EQ(view()->findChildren<QFrame *>("categoryChip").size(), 4);
-  EXPECT_EQ(kvValue("الإجمالي"), hsMoney(0));
+  EXPECT_EQ(kvValue("الإجمالي"), Money::fromUnits(0).desk());
 
   change([](HsController &c) {
     c.expenses = {HsExpense{"وقود", 60, "ديزل", 0}, HsExpense{"رواتب", 900, "—", -3},
                   HsExpense{"وقود", 40, "—", -4}};
   });
-  EXPECT_EQ(kpi("إجمالي المصاريف"), hsMoney(1000));
+  EXPECT_EQ(kpi("إجمالي المصاريف"), Money::fromUnits(1000).desk());
   EXPECT_EQ(kpi("عدد الحركات"), "3");
   EXPECT_EQ(kpi("أكبر بند"), "رواتب");
   auto *table = view()->findChild<ExpenseRegister *>("expenseRegister");
@@ -240,9 +242,9 @@ TEST_F(AccountsViewTest, ExpensesTabWithoutAndWithExpenses) {
   ASSERT_EQ(m->rowCount(), 3);
   EXPECT_EQ(m->index(0, 1).data().toString(), "وقود");
   EXPECT_EQ(m->index(0, 2).data().toString(), "ديزل");
-  EXPECT_EQ(m->index(1, 3).data().toString(), hsMoney(900));
+  EXPECT_EQ(m->index(1, 3).data().toString(), Money::fromUnits(900).desk());
   EXPECT_EQ(m->index(2, 0).data().toString(), hsDayLong(-4));
-  EXPECT_EQ(kvValue("الإجمالي"), hsMoney(1000));
+  EXPECT_EQ(kvValue("الإجمالي"), Money::fromUnits(1000).desk());
   EXPECT_EQ(view()->findChildren<QFrame *>("categoryChip").size(), 5);
 
   // Losing "close" falls back to the summary on the next build.
@@ -283,7 +285,7 @@ TEST_F(AccountsViewTest, NewExpenseChecksItsInputThenSavesAndShowsTheRegister) {
   EXPECT_EQ(screen->section(), "acc");
   EXPECT_EQ(screen->viewState().accView, "exp");
   EXPECT_EQ(hs::currentSnackBar(screen.get())->text(), NewExpenseDialog::kSaved);
-  ASSERT_TRUE(waitUntil([&] { return screen->controller().expenses.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().expenses.size() == 1; }));
   const Rows rows = LocalDb::all("hotel_expenses");
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].value("category").toString(), "وقود");
@@ -321,7 +323,7 @@ TEST_F(AccountsViewTest, BooksStayOneScreenAcrossTheirTabsAndAddAccountAsksIt) {
   // The books go with the last books tab; the summary takes their place.
   QTest::mouseClick(tab("sum"), Qt::LeftButton);
   settle();
-  EXPECT_TRUE(waitUntil([&] { return !made[0]; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !made[0]; }));
   screen->viewState().accView = "a5";
   change([](HsController &c) { c.access.perms.remove("acct"); });
   EXPECT_EQ(screen->viewState().accView, "sum");

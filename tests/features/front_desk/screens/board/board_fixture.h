@@ -86,7 +86,7 @@ public:
   // Waits for the controller's write and reload.
   void writesDone() {
     settle();
-    waitUntil([] { return false; }, 150);
+    QTest::qWait(150);
     settle();
   }
 };

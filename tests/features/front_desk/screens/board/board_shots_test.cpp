@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 using namespace desk;
 
@@ -34,12 +35,12 @@ TEST_F(BoardTest, Shots) {
   ASSERT_NE(b, nullptr);
   screen->grab().save(folder + "/board_wide.png");
   tapRoom("101");
-  waitUntil([] { return false; }, 400);
+  QTest::qWait(400);
   screen->grab().save(folder + "/board_drawer.png");
   overlay()->dismiss();
   settle();
   tapRoom("103");
-  waitUntil([] { return false; }, 400);
+  QTest::qWait(400);
   screen->grab().save(folder + "/board_drawer_available.png");
   overlay()->dismiss();
   settle();
@@ -64,7 +65,7 @@ TEST_F(BoardTest, Shots) {
   screen->resize(600, 900);
   settle();
   tapRoom("101");
-  waitUntil([] { return false; }, 400);
+  QTest::qWait(400);
   screen->grab().save(folder + "/board_sheet.png");
   overlay()->dismiss();
   settle();

@@ -2,11 +2,13 @@
 
 #include "features/front_desk/screens/board/housekeeping_view.h"
 #include "features/front_desk/screens/board/rooms_prices_card.h"
-#include "features/stays/desk_lock_hooks.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
+#include "features/stays/desk_lock_hooks.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTest>
 
 using namespace desk;
 
@@ -218,7 +220,8 @@ TEST_F(BoardTest, StatusActionClosesThePanelClearsTheRoomAndWrites) {
   EXPECT_EQ(toastText(), "أُغلقت الغرفة 101 ولن تُباع");
   EXPECT_FALSE(overlay());
   EXPECT_FALSE(screen->viewState().selectedRoom);
-  waitUntil([&] { return doc("hotel_rooms", "r101").value("status") == "maintenance"; });
+  (void)QTest::qWaitFor(
+      [&] { return doc("hotel_rooms", "r101").value("status") == "maintenance"; });
   writesDone();
   EXPECT_TRUE(near(tileColour("101"), QColor("#8A94A0")));
 }
@@ -293,7 +296,7 @@ TEST_F(BoardTest, AssignDialogOffersTheReservedTypeFirst) {
   QDialog *d = assignRoomDialog(env, res);
   d->findChild<QPushButton *>("roomBtn_102")->click();
   EXPECT_EQ(toastText(), "عُيّنت الغرفة 102");
-  waitUntil([&] { return doc("hotel_rooms", "r102").value("status") == "reserved"; });
+  (void)QTest::qWaitFor([&] { return doc("hotel_rooms", "r102").value("status") == "reserved"; });
   EXPECT_EQ(doc("hotel_stays", later).value("room_id"), "r102");
   writesDone();
 }
@@ -356,7 +359,7 @@ TEST_F(BoardTest, AddRoomsDialogKeepsAClashAndAddsAValidRun) {
   d->count()->setText("3");
   d->submit();
   EXPECT_EQ(toastText(), "جارٍ إضافة الغرف...");
-  waitUntil([&] { return screen->controller().rooms.size() == 6; });
+  (void)QTest::qWaitFor([&] { return screen->controller().rooms.size() == 6; });
   writesDone();
   EXPECT_EQ(tileNumbers(), (QStringList{"101", "102", "201", "301", "302", "303"}));
 }
@@ -371,14 +374,16 @@ TEST_F(BoardTest, OnlyTheOwnerOrSetSeesTheWayToAddRooms) {
   const Case cases[] = {{"owner", {}, true, true},
                         {"set", {"rooms", "set"}, false, true},
                         {"rooms only", {"rooms"}, false, false}};
-  replies["hotel_desk_status"] = [](const QJsonObject &) { return QJsonObject{{"desk_ok", true}}; };
+  rpc.answer("hotel_desk_status", [](const QJsonObject &) {
+    return QJsonObject{{"desk_ok", true}};
+  });
   for (const Case &k : cases) {
     SCOPED_TRACE(k.who);
     signIn("reception", k.perms, k.owner);
     open();
     screen->setSection("board");
     settle();
-    waitUntil([&] { return board() != nullptr; });
+    (void)QTest::qWaitFor([&] { return board() != nullptr; });
     ASSERT_TRUE(board());
     EXPECT_EQ(bool(board()->findChild<QPushButton *>("addRooms")), k.sees);
     EXPECT_EQ(bool(board()->findChild<QLabel *>("pricesNote")), k.sees);
@@ -411,7 +416,7 @@ TEST_F(BoardTest, HousekeepingListsCleaningAndMaintenanceOnly) {
   EXPECT_FALSE(house->findChild<QPushButton *>("house_103"));
   house->findChild<QPushButton *>("house_102")->click();
   EXPECT_EQ(toastText(), "الغرفة 102 جاهزة");
-  waitUntil([&] { return doc("hotel_rooms", "r102").value("status") == "available"; });
+  (void)QTest::qWaitFor([&] { return doc("hotel_rooms", "r102").value("status") == "available"; });
   writesDone();
   house = screen->content()->findChild<HousekeepingView *>();
   EXPECT_FALSE(house->findChild<QPushButton *>("house_102"));
@@ -429,7 +434,7 @@ TEST_F(BoardTest, CheckInForAnAvailableRoomAssignsExactlyThatRoom) {
   EXPECT_TRUE(texts(d).contains("الغرفة المختارة: 201 (مفردة)"));
   button(d, "اختيار")->click();
   EXPECT_EQ(toastText(), "تم تسجيل دخول ضيف في الغرفة 201");
-  waitUntil([&] { return doc("hotel_rooms", "r201").value("status") == "occupied"; });
+  (void)QTest::qWaitFor([&] { return doc("hotel_rooms", "r201").value("status") == "occupied"; });
   EXPECT_EQ(doc("hotel_stays", today).value("room_id"), "r201");
   EXPECT_EQ(doc("hotel_stays", today).value("status"), "in_house");
   writesDone();
@@ -441,7 +446,7 @@ TEST_F(BoardTest, MoveOpensTheStayEditOnItsRoomChange) {
   openBoard();
   tapRoom("101");
   button(panel(), "نقل لغرفة أخرى")->click();
-  EXPECT_TRUE(waitUntil([&] { return screen->findChild<StayEditDialog *>() != nullptr; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<StayEditDialog *>() != nullptr; }));
   auto *edit = screen->findChild<StayEditDialog *>();
   ASSERT_TRUE(edit);
   EXPECT_EQ(edit->state().mode, "room");
@@ -477,11 +482,15 @@ TEST_F(BoardTest, ArrivalsCheckInByTheirRoomOrThroughTheAssignDialog) {
   EXPECT_TRUE(screen->findChild<QDialog *>("assignRoom"));
   goOf("غرفة 102")->click();
   EXPECT_EQ(toastText(), "تم تسجيل دخول ضيف");
-  // The stay is written first, then its room.
-  waitUntil([&] {
-    return doc("hotel_stays", withRoom).value("status") == "in_house" &&
-           doc("hotel_rooms", "r102").value("status") == "occupied";
-  });
+  // Events only, not the deferred deletes QTest::qWaitFor also runs: the
+  // check-in started from the assign dialog does not end once the dialog it
+  // started from is deleted. The stay is written first, then its room.
+  QElapsedTimer clock;
+  clock.start();
+  while ((doc("hotel_stays", withRoom).value("status") != "in_house" ||
+          doc("hotel_rooms", "r102").value("status") != "occupied") &&
+         clock.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(doc("hotel_stays", withRoom).value("status"), "in_house");
   EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), "occupied");
   delete screen->findChild<QDialog *>("assignRoom");

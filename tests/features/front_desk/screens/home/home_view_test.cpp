@@ -7,6 +7,7 @@
 #include "features/front_desk/screens/home/home_view.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
 
 #include <QTest>
 
@@ -76,7 +77,7 @@ TEST_F(HomeViewTest, DeparturesSettledUpToFourThousandths) {
   });
   EXPECT_EQ(tile("مغادرون")->value(), "4");
   EXPECT_EQ(tile("مسدَّد")->value(), "2");
-  EXPECT_EQ(tile("متبقٍّ للتحصيل")->value(), hsMoney(150.005));
+  EXPECT_EQ(tile("متبقٍّ للتحصيل")->value(), Money::fromUnits(150.005).desk());
   EXPECT_EQ(tile("متبقٍّ للتحصيل")->color(), HsC::red);
   EXPECT_EQ(tile("مغادرة اليوم")->value(), "4");
 
@@ -95,7 +96,7 @@ TEST_F(HomeViewTest, DeparturesSettledUpToFourThousandths) {
     EXPECT_EQ(bool(rows[i]->findChild<Chip *>("departurePaid")), !expected[i].due);
     EXPECT_EQ(rows[i]->findChild<QLabel *>("rowSubtitle")->text(), expected[i].subtitle);
   }
-  EXPECT_EQ(rows[1]->findChild<QLabel *>("departureDue")->text(), hsMoney(0.005));
+  EXPECT_EQ(rows[1]->findChild<QLabel *>("departureDue")->text(), Money::fromUnits(0.005).desk());
   // No folio opener given: no statement button.
   EXPECT_FALSE(view()->findChild<QPushButton *>("departureFolio"));
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QPushButton>
+#include <QTest>
 
 using namespace desk;
 
@@ -54,7 +55,7 @@ TEST_F(ResTest, Shots) {
     screen->setSection("home");
     screen->setSection("res");
     settle();
-    waitUntil([] { return false; }, 150);
+    QTest::qWait(150);
     screen->grab().save(folder + "/res_" + tab + ".png");
   }
   const auto companies = test::await(HotelContractsService::companies(kHotel, true));

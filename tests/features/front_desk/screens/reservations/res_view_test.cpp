@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 using namespace desk;
 
@@ -99,7 +100,7 @@ TEST_F(ResViewTest, TapeAndRequestTabs) {
   online = false; // the reject procedure fails offline; the toast is shown at once
   view()->findChild<QPushButton *>("reject_b_b1")->click();
   EXPECT_TRUE(toasts().contains("تم رفض الطلب وإبلاغ الزبون"));
-  waitUntil([] { return false; }, 300); // the refused procedure's reload ends
+  QTest::qWait(300); // the refused procedure's reload ends
 }
 
 TEST_F(ResViewTest, NarrowLayoutStacksTheSearchUnderTheTabs) {
@@ -122,7 +123,9 @@ TEST_F(ResViewTest, RowsOpenTheFolioWithTheStayAndTheRights) {
   const QString inHouse = stay("r101", day(-1), day(2), "in_house", 300);
   const QString noRoom = stay({}, day(0), day(0), "confirmed", 0);
   signIn("reception", {"res", "ci", "pay"}, false);
-  replies["hotel_desk_status"] = [](const QJsonObject &) { return QJsonObject{{"desk_ok", true}}; };
+  rpc.answer("hotel_desk_status", [](const QJsonObject &) {
+    return QJsonObject{{"desk_ok", true}};
+  });
   Navigator nav;
   QList<QVariantMap> opened;
   PageRegistry::global().provide("folio", [&opened](const PageContext &ctx, QWidget *) {

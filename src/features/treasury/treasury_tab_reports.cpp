@@ -1,5 +1,5 @@
-// The treasuries page's reports tab: one treasury's statement and the period
-// documents of all treasuries, printed, saved or exported.
+#include "features/treasury/treasury_tab_reports.h"
+
 #include "core/ui/busy_runner.h"
 #include "core/ui/card.h"
 #include "core/ui/drop_box.h"
@@ -7,6 +7,7 @@
 #include "core/ui/view_kit.h"
 #include "features/documents/report/hotel_report_pdf.h"
 #include "features/documents/report/hotel_report_xlsx.h"
+#include "features/hotel_common/money.h"
 #include "features/treasury/hotel_treasuries_screen.h"
 #include "features/treasury/treasury_reports.h"
 #include "features/treasury/treasury_rules.h"
@@ -78,26 +79,32 @@ QTableWidget *statementTable(const RTable &t) {
 
 } // namespace
 
-void HotelTreasuriesScreen::setRepTreasury(const QString &id) {
+TreasuryTabReports::TreasuryTabReports(HotelTreasuriesScreen &screen) : TreasuryTab(screen) {}
+
+void TreasuryTabReports::keepIn(const HTreSummary &s) {
+  if (!s.treasuries.isEmpty() && repTreasuryId_.isEmpty()) repTreasuryId_ = s.treasuries.first().id;
+}
+
+void TreasuryTabReports::setRepTreasury(const QString &id) {
   repTreasuryId_ = id;
   redraw();
   loadReport();
 }
 
-void HotelTreasuriesScreen::setRepPeriod(const QString &period) {
+void TreasuryTabReports::setRepPeriod(const QString &period) {
   repPeriod_ = period;
   redraw();
   loadReport();
 }
 
-QString HotelTreasuriesScreen::periodText() const {
+QString TreasuryTabReports::periodText() const {
   const auto [from, to] = tre::range(repPeriod_, QDate::currentDate());
   return tre::periodText(from, to);
 }
 
-QCoro::Task<void> HotelTreasuriesScreen::loadReport() {
+QCoro::Task<void> TreasuryTabReports::loadReport() {
   if (repTreasuryId_.isEmpty()) co_return;
-  QPointer<HotelTreasuriesScreen> self = this;
+  QPointer<TreasuryTabReports> self = this;
   const auto [from, to] = tre::range(repPeriod_, QDate::currentDate());
   const QString id = repTreasuryId_;
   const QString pid = pid_;
@@ -114,13 +121,13 @@ QCoro::Task<void> HotelTreasuriesScreen::loadReport() {
   }
 }
 
-ReportDoc HotelTreasuriesScreen::statementDoc() const {
+ReportDoc TreasuryTabReports::statementDoc() const {
   const HTre *treasury = summary_ ? summary_->find(repTreasuryId_) : nullptr;
   return tre::statementDoc(treasury, repLedger_.value_or(HTreLedger{}), periodText(), hotelName_);
 }
 
-QCoro::Task<void> HotelTreasuriesScreen::output(ReportDoc doc, HotelOut mode) {
-  QPointer<HotelTreasuriesScreen> self = this;
+QCoro::Task<void> TreasuryTabReports::output(ReportDoc doc, HotelOut mode) {
+  QPointer<TreasuryTabReports> self = this;
   auto code = std::make_shared<QString>();
   const BusyRunner::Action action = [doc, mode, code]() -> QCoro::Task<void> {
     ReportDoc printed = doc;
@@ -136,8 +143,8 @@ QCoro::Task<void> HotelTreasuriesScreen::output(ReportDoc doc, HotelOut mode) {
   }
 }
 
-QCoro::Task<void> HotelTreasuriesScreen::exportXlsx(ReportDoc doc, QString prefix) {
-  QPointer<HotelTreasuriesScreen> self = this;
+QCoro::Task<void> TreasuryTabReports::exportXlsx(ReportDoc doc, QString prefix) {
+  QPointer<TreasuryTabReports> self = this;
   auto path = std::make_shared<std::optional<QString>>();
   const QString name = tre::workbookName(prefix, QDate::currentDate());
   const BusyRunner::Action action = [doc, name, path]() -> QCoro::Task<void> {
@@ -154,7 +161,7 @@ QCoro::Task<void> HotelTreasuriesScreen::exportXlsx(ReportDoc doc, QString prefi
   }
 }
 
-QWidget *HotelTreasuriesScreen::reportsTab() {
+QWidget *TreasuryTabReports::build() {
   auto *tab = new QWidget;
   tab->setObjectName(u"reportsTab"_s);
   auto *col = new QVBoxLayout(tab);
@@ -165,7 +172,7 @@ QWidget *HotelTreasuriesScreen::reportsTab() {
   return tab;
 }
 
-QWidget *HotelTreasuriesScreen::statementCard() {
+QWidget *TreasuryTabReports::statementCard() {
   Card *card = vk::card({vk::heading(u"كشف حساب خزينة"_s)});
   auto *choices = new QHBoxLayout;
   choices->setSpacing(10);
@@ -193,7 +200,7 @@ QWidget *HotelTreasuriesScreen::statementCard() {
   auto *tiles = new QHBoxLayout;
   tiles->setSpacing(10);
   const auto tile = [&](const char *name, qint64 amount, const QString &label, QRgb colour) {
-    KpiTile *k = vk::kpi(tre::money(amount), label, QColor::fromRgb(colour));
+    KpiTile *k = vk::kpi(Money(amount).screenSymbol(), label, QColor::fromRgb(colour));
     k->setObjectName(QLatin1String(name));
     tiles->addWidget(k);
   };
@@ -219,7 +226,7 @@ QWidget *HotelTreasuriesScreen::statementCard() {
   return card;
 }
 
-QWidget *HotelTreasuriesScreen::periodCard() {
+QWidget *TreasuryTabReports::periodCard() {
   Card *card = vk::card({vk::heading(u"تقارير الفترة لكل الخزائن (A4)"_s),
                          vk::note(u"الفترة نفسها المختارة أعلاه."_s)});
   if (!report_) return card;

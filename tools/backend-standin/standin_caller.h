@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace standin {
+
+class Store;
+
+// Refusals in the service's words. The message is what the program shows.
+[[noreturn]] void deny(const QString &message);        // 42501: not this caller's right
+[[noreturn]] void refuseRule(const QString &message);  // P0001: a rule of the hotel says no
+[[noreturn]] void refuseInput(const QString &message); // 22023: a parameter that cannot be
+[[noreturn]] void notFound(const QString &message);    // P0002
+
+// Who calls a hotel procedure, in which hotel.
+struct HotelMember {
+  QString uid;
+  QString pid;
+  bool owner = false;
+  QString role; // "owner" for the owner
+  QString name;
+
+  bool hasRole(const char *r) const { return role == QLatin1String(r); }
+};
+
+// The owner of hotel pid, or one of its active staff; nullopt for anyone else.
+std::optional<HotelMember> hotelMember(const Store &store, const QString &uid, const QString &pid);
+// The caller in the hotel named by p_pid, or (without it) in their own hotel;
+// refused when not signed in (PGRST301) or not of that hotel (42501).
+HotelMember hotelCaller(const Store &store, const QJsonObject &params, const QString &uid);
+// The caller in the hotel that owns a row (a treasury, an advance...).
+HotelMember hotelCallerFor(const Store &store, const QJsonObject &row, const QString &uid);
+// What hotel_can answers: the owner always; staff by the hotel's override for
+// their role, else by the role's preset.
+bool memberMay(const Store &store, const HotelMember &m, const QString &perm);
+
+// The hotel's rows of a table.
+QList<QJsonObject> hotelRows(const Store &store, const QString &table, const QString &pid);
+// The row with that id in a table, of any hotel.
+std::optional<QJsonObject> rowById(const Store &store, const QString &table, const QString &id);
+// The name shown for a person of the hotel (the owner: the hotel's owner profile).
+QString personName(const Store &store, const QString &pid, const QString &uid);
+// The hotel's active staff, id and name, in the order they were added.
+QList<std::pair<QString, QString>> hotelStaff(const Store &store, const QString &pid);
+
+// The hotel's business date at `now` (its clock, its day-start hour).
+QDate hotelBusinessDate(const Store &store, const QString &pid, const QDateTime &now);
+
+// Money: a parameter given as a number or as decimal text, in thousandths;
+// refused with 22023 when it is neither. Absent or null reads 0.
+qint64 millisParam(const QJsonObject &params, const char *key);
+double units(qint64 millis);
+qint64 millisOf(const QJsonValue &v);
+
+QString textParam(const QJsonObject &params, const char *key);
+QString isoTime(const QDateTime &t);
+
+} // namespace standin
