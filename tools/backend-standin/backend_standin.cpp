@@ -4,6 +4,7 @@
 #include "hotel_procedures.h"
 #include "http_server.h"
 #include "rest_engine.h"
+#include "standin_books.h"
 #include "standin_store.h"
 #include "standin_tokens.h"
 
@@ -366,6 +367,7 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
             QStringLiteral("permission denied for table %1").arg(table),
             {},
             {}}.response());
+      booksBeforeRest(store_, table, req, who.uid, QDateTime::currentDateTimeUtc());
       const QJsonObject relations =
           QJsonDocument::fromJson(store_.meta(QStringLiteral("relations")).toUtf8()).object();
       respond(restTable(store_, table, req, relations));
@@ -1088,6 +1090,8 @@ QStringList BackendStandIn::seed(const QJsonObject &seed) {
                         QString::fromUtf8(compact(seed.value(QLatin1String(key)))));
     store_->setMeta(QStringLiteral("seeded"), QStringLiteral("1"));
   });
+  // A hotel seeded with its books on has its money posted now, not at the first read.
+  postDueEntries(*store_, QDateTime::currentDateTimeUtc());
   for (const QJsonValue &r : seed.value(QLatin1String("replies")).toArray()) {
     const QJsonObject o = r.toObject();
     setReply(o.value(QLatin1String("kind")).toString(), o.value(QLatin1String("name")).toString(),

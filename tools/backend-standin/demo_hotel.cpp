@@ -213,6 +213,7 @@ void Generator::hotel() {
                        {"num_group", "comma"},
                        {"logo_b64", demoLogoPngBase64()},
                        {"day_start_hour", s_.dayStartHour},
+                       {"accounting_start", day(today_.addDays(-365))},
                        {"enabled", true},
                        {"accept_platform_requests", true}};
   QJsonArray ladder;
@@ -1000,6 +1001,8 @@ void Generator::treasuries() {
     const QDate day = today_.addDays(d);
     const double cash = rng_.between(4, 18) * 50;
     move("rec", day, 600, u"مقبوضات نقدية من النزلاء"_s, cash, 0, false);
+    // The guests' cash: the books have it from their payments already.
+    out_.tables[u"hotel_treasury_moves"_s].last().insert("ref_type", "payment");
     const double sales = rng_.between(3, 12) * 25;
     move("cus", day, 780, u"مبيعات المطعم نقدًا"_s, sales, 0, false);
     drawer += sales;

@@ -2,6 +2,7 @@
 
 #include "demo_hotel.h"
 #include "rest_engine.h"
+#include "standin_books.h"
 #include "standin_caller.h"
 #include "standin_custody.h"
 #include "standin_store.h"
@@ -58,7 +59,6 @@ private:
   void save(const QString &table, const QJsonObject &row) {
     store_.updateRow(table, rowId(row), row);
   }
-  std::optional<Member> memberOf(const QString &pid) const;
   // The caller in the hotel named by p_pid, or (without p_pid) in their own hotel.
   Member member() const;
   int dayStartHour(const QString &pid) const;
@@ -89,25 +89,9 @@ private:
   QDateTime now_;
 };
 
-std::optional<Member> Procedures::memberOf(const QString &pid) const {
-  const auto m = hotelMember(store_, uid_, pid);
-  if (!m) return std::nullopt;
-  return Member{m->pid, m->owner, m->role, m->name};
-}
-
 Member Procedures::member() const {
-  if (uid_.isEmpty()) refuse(QStringLiteral("يلزم تسجيل الدخول."), QStringLiteral("PGRST301"), 401);
-  QString pid = p_.value(QLatin1String("p_pid")).toString();
-  if (pid.isEmpty()) {
-    for (const QJsonObject &r : store_.rows(QStringLiteral("providers")))
-      if (str(r, "account_id") == uid_) pid = str(r, "id");
-    if (pid.isEmpty())
-      for (const QJsonObject &r : store_.rows(QStringLiteral("provider_employees")))
-        if (str(r, "id") == uid_) pid = str(r, "provider_id");
-  }
-  const auto m = memberOf(pid);
-  if (!m) refuse(QStringLiteral("غير مسموح: هذا الحساب ليس من فريق هذا الفندق."));
-  return *m;
+  const HotelMember m = hotelCaller(store_, p_, uid_);
+  return Member{m.pid, m.owner, m.role, m.name};
 }
 
 int Procedures::dayStartHour(const QString &pid) const {
@@ -228,7 +212,7 @@ QJsonValue Procedures::outletList() {
   }
   return QJsonObject{{"outlets", outlets},
                      {"can_manage_all", all},
-                     {"accounting", false},
+                     {"accounting", booksEnabled(store_, m.pid)},
                      {"svc_off", QJsonArray{"gpay", "onepay"}}};
 }
 
@@ -664,6 +648,7 @@ std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
                                          const QDateTime &now) {
   if (auto answer = treasuryProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = custodyProcedure(store, name, params, uid, now)) return answer;
+  if (auto answer = booksProcedure(store, name, params, uid, now)) return answer;
   return Procedures(store, params, uid, now).call(name);
 }
 

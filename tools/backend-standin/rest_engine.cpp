@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 namespace standin {
 namespace {
@@ -26,9 +27,13 @@ QByteArray jsonText(const QJsonValue &v) {
 
 // ---------------------------------------------------------------- values
 
+// Four ASCII digits, "-", two, "-", two at the start, told without a regular
+// expression: every filter and sort asks.
 bool looksLikeDate(const QString &s) {
-  static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
-  return re.match(s).hasMatch();
+  if (s.size() < 10 || s[4] != u'-' || s[7] != u'-') return false;
+  for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (s[i] < u'0' || s[i] > u'9') return false;
+  return true;
 }
 
 std::optional<QDateTime> instant(const QString &s) {
@@ -317,19 +322,41 @@ void sortRows(QList<QJsonObject> &rows, const QString &orderText) {
     if (bits.contains(QStringLiteral("nullslast"))) k.nullsFirst = false;
     keys << k;
   }
-  std::stable_sort(rows.begin(), rows.end(), [&](const QJsonObject &a, const QJsonObject &b) {
+  // Each row's keys are read once: reading a value out of a row costs more
+  // than comparing it, and a sort compares each row many times.
+  const qsizetype width = keys.size();
+  QList<QJsonValue> values;
+  QStringList texts; // the text of a text value, read once too
+  values.reserve(rows.size() * width);
+  texts.reserve(rows.size() * width);
+  for (const QJsonObject &r : rows)
     for (const Key &k : keys) {
-      const QJsonValue x = a.value(k.column), y = b.value(k.column);
+      values << r.value(k.column);
+      texts << (values.last().isString() ? values.last().toString() : QString());
+    }
+  std::vector<qsizetype> order(rows.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    for (qsizetype i = 0; i < width; ++i) {
+      const Key &k = keys[i];
+      const QJsonValue &x = values[a * width + i], &y = values[b * width + i];
       const bool xn = x.isNull() || x.isUndefined(), yn = y.isNull() || y.isUndefined();
       if (xn || yn) {
         if (xn && yn) continue;
         return xn ? k.nullsFirst : !k.nullsFirst;
       }
-      const int c = compareValues(x, y).value_or(0);
+      const int c = x.isString() && y.isString()
+                        ? compareStrings(texts[a * width + i], texts[b * width + i]).value_or(0)
+                        : compareValues(x, y).value_or(0);
       if (c != 0) return k.asc ? c < 0 : c > 0;
     }
     return false;
   });
+  QList<QJsonObject> sorted;
+  sorted.reserve(rows.size());
+  for (const qsizetype at : order)
+    sorted << rows[at];
+  rows = sorted;
 }
 
 // ---------------------------------------------------------------- writes

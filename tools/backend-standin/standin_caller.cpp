@@ -96,9 +96,7 @@ QList<QJsonObject> hotelRows(const Store &store, const QString &table, const QSt
 
 std::optional<QJsonObject> rowById(const Store &store, const QString &table, const QString &id) {
   if (id.isEmpty()) return std::nullopt;
-  for (const QJsonObject &r : store.rows(table))
-    if (rowId(r) == id) return r;
-  return std::nullopt;
+  return store.row(table, id);
 }
 
 QString personName(const Store &store, const QString &pid, const QString &uid) {
@@ -131,14 +129,18 @@ QDate hotelBusinessDate(const Store &store, const QString &pid, const QDateTime 
 }
 
 qint64 millisParam(const QJsonObject &params, const char *key) {
-  const QJsonValue v = params.value(QLatin1String(key));
+  const auto m = readMillis(params.value(QLatin1String(key)));
+  if (!m) refuseInput(QStringLiteral("المبلغ غير صالح: ") + QLatin1String(key));
+  return *m;
+}
+
+std::optional<qint64> readMillis(const QJsonValue &v) {
   if (v.isNull() || v.isUndefined()) return 0;
   bool ok = v.isDouble();
   double x = v.toDouble();
   if (v.isString()) x = v.toString().trimmed().toDouble(&ok);
   // Beyond a thousand billion the figure is a typing slip, not money.
-  if (!ok || !std::isfinite(x) || std::abs(x) > 1e12)
-    refuseInput(QStringLiteral("المبلغ غير صالح: ") + QLatin1String(key));
+  if (!ok || !std::isfinite(x) || std::abs(x) > 1e12) return std::nullopt;
   return std::llround(x * 1000.0);
 }
 

@@ -55,6 +55,9 @@ QDate hotelBusinessDate(const Store &store, const QString &pid, const QDateTime 
 // Money: a parameter given as a number or as decimal text, in thousandths;
 // refused with 22023 when it is neither. Absent or null reads 0.
 qint64 millisParam(const QJsonObject &params, const char *key);
+// The same for a value of a row or a list: nullopt when it is neither a
+// number nor decimal text, or beyond a thousand billion; null and absent read 0.
+std::optional<qint64> readMillis(const QJsonValue &v);
 double units(qint64 millis);
 qint64 millisOf(const QJsonValue &v);
 

@@ -59,21 +59,32 @@ void Store::setMeta(const QString &key, const QString &value) {
 }
 
 QList<QJsonObject> Store::rows(const QString &table) const {
+  if (const auto it = parsed_.constFind(table); it != parsed_.constEnd()) return *it;
   auto st = db_.prepare(QStringLiteral("SELECT json FROM rows WHERE tbl=? ORDER BY rowid"));
   st.bind(1, table);
   QList<QJsonObject> out;
   while (st.step())
     out << QJsonDocument::fromJson(st.bytes(0)).object();
+  parsed_.insert(table, out);
   return out;
 }
 
+std::optional<QJsonObject> Store::row(const QString &table, const QString &id) const {
+  auto st = db_.prepare(QStringLiteral("SELECT json FROM rows WHERE tbl=? AND id=?"));
+  st.bind(1, table).bind(2, id);
+  if (!st.step()) return std::nullopt;
+  return QJsonDocument::fromJson(st.bytes(0)).object();
+}
+
 void Store::insertRow(const QString &table, const QJsonObject &row) {
+  parsed_.remove(table);
   auto st = db_.prepare(QStringLiteral("INSERT INTO rows(tbl, id, json) VALUES(?, ?, ?)"));
   st.bind(1, table).bind(2, rowId(row)).bind(3, QJsonDocument(row).toJson(QJsonDocument::Compact));
   st.run();
 }
 
 void Store::updateRow(const QString &table, const QString &oldId, const QJsonObject &row) {
+  parsed_.remove(table);
   auto st = db_.prepare(QStringLiteral("UPDATE rows SET id=?, json=? WHERE tbl=? AND id=?"));
   st.bind(1, rowId(row))
       .bind(2, QJsonDocument(row).toJson(QJsonDocument::Compact))
@@ -83,12 +94,14 @@ void Store::updateRow(const QString &table, const QString &oldId, const QJsonObj
 }
 
 void Store::deleteRow(const QString &table, const QString &id) {
+  parsed_.remove(table);
   auto st = db_.prepare(QStringLiteral("DELETE FROM rows WHERE tbl=? AND id=?"));
   st.bind(1, table).bind(2, id);
   st.run();
 }
 
 void Store::replaceTable(const QString &table, const QList<QJsonObject> &rows) {
+  parsed_.remove(table);
   tx([&] {
     auto del = db_.prepare(QStringLiteral("DELETE FROM rows WHERE tbl=?"));
     del.bind(1, table);
@@ -104,6 +117,7 @@ void Store::tx(const std::function<void()> &fn) {
     fn();
   } catch (...) {
     db_.exec(QStringLiteral("ROLLBACK"));
+    parsed_.clear(); // what was read inside may be gone
     throw;
   }
   db_.exec(QStringLiteral("COMMIT"));

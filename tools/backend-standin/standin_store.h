@@ -2,11 +2,13 @@
 
 #include "platform/sqlite/sqlite_db.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace standin {
 
@@ -22,6 +24,8 @@ public:
   void setMeta(const QString &key, const QString &value);
 
   QList<QJsonObject> rows(const QString &table) const;
+  // The row stored under that id, read alone.
+  std::optional<QJsonObject> row(const QString &table, const QString &id) const;
   void insertRow(const QString &table, const QJsonObject &row);
   // Rewrites the row stored under oldId (its place in the order stays).
   void updateRow(const QString &table, const QString &oldId, const QJsonObject &row);
@@ -32,6 +36,9 @@ public:
 
 private:
   mutable SqliteDb db_;
+  // The rows of each table read since it was last written, as parsed: a
+  // reader paging through a large table parses it once, not once a page.
+  mutable QHash<QString, QList<QJsonObject>> parsed_;
 };
 
 QString rowId(const QJsonObject &row);
