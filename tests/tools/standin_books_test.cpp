@@ -5,7 +5,9 @@
 #include "demo_hotel.h"
 #include "features/accounting/books_extra.h"
 #include "features/accounting/hotel_accounting_service.h"
+#include "features/accounting/screens/hotel_accounting_screen.h"
 #include "features/stays/hotel_system_service.h"
+#include "features/treasury/hotel_treasury_service.h"
 #include "features/reports/hotel_reports_service.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
@@ -15,6 +17,7 @@
 #include "support/builders.h"
 
 #include <QJsonArray>
+#include <QTest>
 
 namespace {
 
@@ -277,6 +280,10 @@ TEST_F(BooksStandInTest, TheDesksMoneyIsPostedAsItIsPushedAndShowsInTheTrialBala
        "adjustment", "4090", "1040", 20000},
       {"electricity", [] { return HotelSystemService::addExpense(kHotel, "كهرباء", {}, 400); },
        "expense", "5020", "1010", 400000},
+      // Money taken out of a treasury is posted by its words.
+      {"generator repair",
+       [] { return HotelTreasuryService::withdraw(kCashBox, 60000, "صيانة المولد", {}); },
+       "treasury", "5030", "1010", 60000},
   };
   for (const Case &c : cases)
     test::await(c.write());
@@ -603,6 +610,15 @@ TEST_F(BooksStandInTest, TheDemoHotelKeepsAYearOfBooksFromItsOwnMoney) {
   const auto health = test::await(HotelAccountingService::health(pid));
   ASSERT_TRUE(health.has_value());
   EXPECT_TRUE(health->ok());
+
+  // The accounting section opens on the books, not on the view that switches them on.
+  HotelAccountingScreen screen(pid, true, false, 0);
+  screen.show();
+  for (int i = 0; i < 2000 && (screen.loading() || !screen.findChild<QWidget *>("booksBody")); ++i)
+    QTest::qWait(5);
+  EXPECT_NE(screen.findChild<QWidget *>("booksBody"), nullptr);
+  EXPECT_EQ(screen.findChild<QWidget *>("enableView"), nullptr);
+  EXPECT_EQ(screen.findChild<QWidget *>("healthBanner"), nullptr);
 }
 
 } // namespace
