@@ -5,6 +5,7 @@
 #include "rest_engine.h"
 #include "standin_caller.h"
 #include "standin_store.h"
+#include "standin_treasury.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -334,14 +335,7 @@ public:
       refuseRule(QStringLiteral("الخزينة غير موجودة أو موقوفة."));
     return t;
   }
-  Millis treasuryBalance(const QString &id) const {
-    Millis sum = 0;
-    for (const QJsonObject &t : hotelRows(store_, kTreasuries, pid_))
-      if (rowId(t) == id) sum += amountOf(t, "opening");
-    for (const QJsonObject &m : hotelRows(store_, kMoves, pid_))
-      if (str(m, "treasury_id") == id) sum += amountOf(m, "debit") - amountOf(m, "credit");
-    return sum;
-  }
+  Millis treasuryBalance(const QString &id) const { return standin::treasuryBalance(store_, id); }
   QJsonArray treasuryChoices() const {
     QList<QJsonObject> list = hotelRows(store_, kTreasuries, pid_);
     std::sort(list.begin(), list.end(), [](const QJsonObject &a, const QJsonObject &b) {
@@ -424,17 +418,8 @@ public:
         if (const auto a = accountById(l.accountId)) code = str(*a, "code");
       const QString tid = byCode.value(code);
       if (tid.isEmpty() || (l.debit == 0 && l.credit == 0)) continue;
-      store_.insertRow(kMoves, QJsonObject{{"id", newUuid()},
-                                           {"provider_id", pid_},
-                                           {"treasury_id", tid},
-                                           {"date", dayText(date)},
-                                           {"at", isoTime(now_)},
-                                           {"desc", description},
-                                           {"debit", units(l.debit)},
-                                           {"credit", units(l.credit)},
-                                           {"is_transfer", false},
-                                           {"entry_id", entryId},
-                                           {"created_at", isoTime(now_)}});
+      addTreasuryMove(store_, pid_, tid, date, now_, description, l.debit, l.credit, false,
+                      entryId);
     }
   }
 

@@ -95,25 +95,38 @@ QJsonObject TreasuryDesk::treasuryAt(const QString &id, int atLeast) const {
 }
 
 qint64 TreasuryDesk::balance(const QString &tid, const QString &before) const {
+  return treasuryBalance(store_, tid, before);
+}
+
+void TreasuryDesk::move(const QString &tid, const QString &desc, qint64 in, qint64 out,
+                        bool transfer) {
+  addTreasuryMove(store_, m_.pid, tid, hotelBusinessDate(store_, m_.pid, now_), now_, desc, in,
+                  out, transfer);
+}
+
+qint64 treasuryBalance(const Store &store, const QString &tid, const QString &before) {
   qint64 sum = 0;
-  if (const auto t = rowById(store_, kTreasuries, tid)) sum += millisOf(t->value("opening"_L1));
-  for (const QJsonObject &mv : store_.rows(kMoves))
+  if (const auto t = rowById(store, kTreasuries, tid)) sum += millisOf(t->value("opening"_L1));
+  for (const QJsonObject &mv : store.rows(kMoves))
     if (str(mv, "treasury_id") == tid && (before.isEmpty() || str(mv, "date") < before))
       sum += millisOf(mv.value("debit"_L1)) - millisOf(mv.value("credit"_L1));
   return sum;
 }
 
-void TreasuryDesk::move(const QString &tid, const QString &desc, qint64 in, qint64 out,
-                        bool transfer) {
-  store_.insertRow(kMoves, QJsonObject{{"id", newUuid()},
-                                       {"provider_id", m_.pid},
-                                       {"treasury_id", tid},
-                                       {"date", today()},
-                                       {"at", now()},
-                                       {"desc", desc},
-                                       {"debit", units(in)},
-                                       {"credit", units(out)},
-                                       {"is_transfer", transfer}});
+void addTreasuryMove(Store &store, const QString &pid, const QString &tid, const QDate &date,
+                     const QDateTime &at, const QString &desc, qint64 in, qint64 out,
+                     bool transfer, const QString &entryId) {
+  QJsonObject row{{"id", newUuid()},
+                  {"provider_id", pid},
+                  {"treasury_id", tid},
+                  {"date", date.toString(Qt::ISODate)},
+                  {"at", isoTime(at)},
+                  {"desc", desc},
+                  {"debit", units(in)},
+                  {"credit", units(out)},
+                  {"is_transfer", transfer}};
+  if (!entryId.isEmpty()) row.insert("entry_id", entryId);
+  store.insertRow(kMoves, row);
 }
 
 QString TreasuryDesk::today() const {

@@ -2,6 +2,7 @@
 
 #include "standin_caller.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -42,6 +43,15 @@ private:
   HotelMember m_;
   QDateTime now_;
 };
+
+// A treasury's opening plus its movements dated before `before` (all of them
+// when it is empty).
+qint64 treasuryBalance(const Store &store, const QString &tid, const QString &before = {});
+// One movement of a treasury of hotel pid, on the business day `date`; a
+// movement the books made names their entry. Call inside the write's transaction.
+void addTreasuryMove(Store &store, const QString &pid, const QString &tid, const QDate &date,
+                     const QDateTime &at, const QString &desc, qint64 in, qint64 out,
+                     bool transfer, const QString &entryId = {});
 
 // The treasury procedures (hotel_treasury_*, hotel_drawer_handover); nullopt
 // for a name they do not cover. Refusals are thrown as PgError.
