@@ -11,6 +11,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/http_backend_client.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -155,6 +156,10 @@ OfflineSync::OfflineSync() {
 
 void OfflineSync::resetForTests() {
   OfflineSync &s = instance();
+  // An install report is not awaited by the cycle that sent it; it ends
+  // within its own time limit, before its client is taken away.
+  for (int turn = 0; turn < 2000 && s.installReports_ > 0; ++turn)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   s.stop();
   s.online_ = s.syncing_ = s.needsLink_ = s.foreignPending_ = false;
   s.pending_ = s.conflicts_ = 0;
@@ -332,6 +337,7 @@ void OfflineSync::reportInstall() {
 }
 
 QCoro::Task<void> OfflineSync::sendInstallReport(QString hotelId) {
+  ++installReports_;
   try {
     BackendClient *c = client();
     if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
@@ -344,6 +350,7 @@ QCoro::Task<void> OfflineSync::sendInstallReport(QString hotelId) {
   } catch (...) {
     installAt_.reset(); // the next cycle tries again
   }
+  --installReports_;
 }
 
 // ---------------------------------------------------------------- push

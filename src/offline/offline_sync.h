@@ -130,6 +130,7 @@ private:
   std::optional<QDateTime> lastPullAt_;
   std::optional<QDateTime> lastFullPullAt_;
   std::optional<QDateTime> installAt_;
+  int installReports_ = 0; // in flight
   bool quickBusy_ = false;
   QString watchedSig_;
   QTimer cycleTimer_;

@@ -7,6 +7,8 @@
 #include "features/accounting/hotel_accounting_service.h"
 #include "features/accounting/screens/hotel_accounting_screen.h"
 #include "features/stays/hotel_system_service.h"
+#include "features/treasury/custody/hotel_custody_screen.h"
+#include "features/treasury/hotel_treasuries_screen.h"
 #include "features/treasury/hotel_treasury_service.h"
 #include "features/reports/hotel_reports_service.h"
 #include "offline/desktop_auth.h"
@@ -16,6 +18,7 @@
 #include "platform/backend/backend_error.h"
 #include "support/builders.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QTest>
 
@@ -619,6 +622,35 @@ TEST_F(BooksStandInTest, TheDemoHotelKeepsAYearOfBooksFromItsOwnMoney) {
   EXPECT_NE(screen.findChild<QWidget *>("booksBody"), nullptr);
   EXPECT_EQ(screen.findChild<QWidget *>("enableView"), nullptr);
   EXPECT_EQ(screen.findChild<QWidget *>("healthBanner"), nullptr);
+}
+
+// The demo hotel's money sections as the owner opens them, drawn into the
+// folder VEL_SHOTS names.
+TEST_F(BooksStandInTest, DemoShots) {
+  const QString folder = qEnvironmentVariable("VEL_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
+  QDir().mkpath(folder);
+  const QString pid = QStringLiteral("72ad09ef-f41b-4f34-ae6c-a14d22d140cf");
+  ASSERT_TRUE(standIn
+                  ->seed({{"demo_hotel",
+                           QJsonObject{{"seed", 11}, {"provider_id", pid}, {"owner_id", ownerId}}}})
+                  .isEmpty());
+  connectOwner(pid);
+  const auto shoot = [&](QWidget &w, const QString &name) {
+    w.setLayoutDirection(Qt::RightToLeft);
+    w.resize(1366, 800);
+    w.show();
+    QTest::qWait(6000); // the sections read from the stand-in
+    EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/demo_") + name + QStringLiteral(".png")));
+  };
+  HotelAccountingScreen books(pid, true, false, 0);
+  shoot(books, QStringLiteral("books"));
+  books.setSection(3);
+  shoot(books, QStringLiteral("books_3"));
+  HotelTreasuriesScreen treasuries(pid, QStringLiteral("فندق فيلمورا التجريبي"), true);
+  shoot(treasuries, QStringLiteral("treasuries"));
+  HotelCustodyScreen custody(pid, QStringLiteral("فندق فيلمورا التجريبي"));
+  shoot(custody, QStringLiteral("custody"));
 }
 
 } // namespace
