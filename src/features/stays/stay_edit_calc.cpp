@@ -44,6 +44,11 @@ void StayEditInputs::settle() {
   if (!platform && !inHouse) modes << QStringLiteral("cancel");
 }
 
+int StayEditInputs::longestShortening() const {
+  const QDate earliestEnd = (inHouse ? today : checkIn).addDays(1);
+  return int(std::clamp<qint64>(earliestEnd.daysTo(checkOut), 0, nights));
+}
+
 StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state) {
   StayEditPreview p;
   const QString cur = QLatin1Char(' ') + in.currency;
@@ -71,8 +76,7 @@ StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state) 
                 sv::d(p.newCheckOut);
   } else if (state.mode == QLatin1String("shorten")) {
     const int n = state.shortenCount;
-    const QDate earliestEnd = (in.inHouse ? in.today : in.checkIn).addDays(1);
-    const qint64 longest = earliestEnd.daysTo(in.checkOut);
+    const int longest = in.longestShortening();
     p.newCheckOut = in.checkOut.addDays(-n);
     p.fee = in.inHouse ? in.earlyNights * in.rate : 0;
     p.newTotal = in.total - n * in.rate + p.fee;

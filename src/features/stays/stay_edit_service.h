@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -106,6 +107,11 @@ struct StayEditInputs {
 
   // Fills the values fixed from the stay and the loaded ones.
   void settle();
+  // The most nights a shortening may take off: the stay keeps at least one
+  // night, and an in-house stay every night up to tonight. 0 when none can go.
+  int longestShortening() const;
+  // Where the shorten count stops: the longest shortening, and never below 1.
+  int shortenLimit() const { return std::max(1, longestShortening()); }
 };
 
 // The edit's choices.

@@ -322,8 +322,11 @@ void StayEditDialog::setMode(const QString &mode) {
 }
 
 void StayEditDialog::step(int delta) {
-  int &count = state_.mode == QLatin1String("shorten") ? state_.shortenCount : state_.extendCount;
+  const bool shorten = state_.mode == QLatin1String("shorten");
+  int &count = shorten ? state_.shortenCount : state_.extendCount;
   count = std::max(1, count + delta);
+  // A stay keeps at least one night: the shortening stops at what it can lose.
+  if (shorten) count = std::min(count, in_.shortenLimit());
   refresh();
 }
 
@@ -348,7 +351,8 @@ void StayEditDialog::refresh() {
                                                          : QStringLiteral("ليالٍ محذوفة"));
     countValue_->setText(QString::number(count));
     minus_->setEnabled(count > 1 && !busy_);
-    plus_->setEnabled(!busy_);
+    const bool more = mode == QLatin1String("extend") || count < in_.shortenLimit();
+    plus_->setEnabled(more && !busy_);
   }
 
   roomBox_->setVisible(mode == QLatin1String("room"));

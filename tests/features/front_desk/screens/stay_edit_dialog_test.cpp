@@ -300,3 +300,34 @@ TEST_F(StayEditDialogTest, ShowReturnsWhetherAnEditWasStored) {
   delete owner;
   EXPECT_FALSE(test::await(std::move(gone)));
 }
+
+// The shorten stepper stops where the stay keeps one night (an in-house stay:
+// every night up to tonight too); the preview never goes past the stay.
+TEST_F(StayEditDialogTest, ShortenStopsAtTheStaysOwnNights) {
+  struct Case {
+    const char *what;
+    int in, out;
+    const char *status;
+    int limit;
+    QString nights;
+    bool storable;
+  };
+  const Case cases[] = {{"nine nights ahead", 1, 10, "confirmed", 8, "9 ← 1", true},
+                        {"in house, three nights left", -1, 3, "in_house", 2, "4 ← 2", true},
+                        {"one night: nothing can go", 1, 2, "confirmed", 1, "", false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    const QString id = stay("r101", day(k.in), day(k.out), k.status, 900);
+    StayEditDialog d(load(id));
+    d.show();
+    QTest::mouseClick(find<QPushButton>(&d, "chip_shorten"), Qt::LeftButton);
+    QPushButton *plus = find<QPushButton>(&d, "plus");
+    for (int i = 0; i < 12; ++i)
+      QTest::mouseClick(plus, Qt::LeftButton);
+    EXPECT_EQ(find<QLabel>(&d, "count")->text(), QString::number(k.limit));
+    EXPECT_FALSE(plus->isEnabled());
+    if (!k.nights.isEmpty()) EXPECT_TRUE(previewTexts(&d).contains(k.nights));
+    EXPECT_EQ(find<QPushButton>(&d, "confirm")->isEnabled(), k.storable);
+    LocalDb::remove("hotel_stays", id);
+  }
+}
