@@ -62,6 +62,18 @@ GuestFolioParams paramsOf(const PageContext &ctx) {
   return p;
 }
 
+// The room's confirmed and in-house stays, by their dates.
+QList<ClosureStay> staysOf(const HsController &desk, const HsRoom &room) {
+  QList<ClosureStay> out;
+  for (const HsReservation &r : desk.reservations) {
+    if (r.room != room.number) continue;
+    const bool inHouse = r.status == HsResStatus::inHouse;
+    if (!inHouse && r.status != HsResStatus::confirmed) continue;
+    out.append({r.guest, HsController::dateOf(r.inDay), HsController::dateOf(r.outDay), inHouse});
+  }
+  return out;
+}
+
 } // namespace
 
 void registerFolioPages() {
@@ -71,13 +83,14 @@ void registerFolioPages() {
   r.provide(QStringLiteral("wo"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
     return new HotelWorkOrdersScreen(ctx.providerId, changedThrough(controllerOf(ctx)), parent);
   });
-  // Closures: the rooms of the desk; a change reloads tonight's figures.
+  // Closures: the rooms of the desk with their stays; a change reloads tonight's figures.
   r.provide(QStringLiteral("closures"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
     QPointer<HsController> desk = controllerOf(ctx);
     QList<ClosureRoom> rooms;
     if (desk)
       for (const HsRoom &room : desk->rooms)
-        if (!room.id.isEmpty()) rooms.append({room.id, QStringLiteral("غرفة ") + room.number});
+        if (!room.id.isEmpty())
+          rooms.append({room.id, QStringLiteral("غرفة ") + room.number, staysOf(*desk, room)});
     return new HotelRoomClosuresScreen(
         ctx.providerId, rooms,
         [desk] {

@@ -52,7 +52,41 @@ std::optional<Span> span(const QDate &day, bool openEnded, const QString &nights
   return Span{day, day.addDays(nights - 1)};
 }
 
+QList<ClosureStay> staysMet(const QList<ClosureStay> &stays, const Span &s) {
+  QList<ClosureStay> out;
+  for (const ClosureStay &stay : stays) {
+    // Nights [checkIn, checkOut) against the closure's [first, last].
+    const bool meets = stay.checkOut > s.first && (!s.last || stay.checkIn <= *s.last);
+    if (stay.inHouse || meets) out.append(stay);
+  }
+  return out;
+}
+
 } // namespace RoomClosures
+
+namespace {
+
+const QString kFailed = QStringLiteral("تعذّر تنفيذ العملية، حاول مرة أخرى");
+const QString kNoNights = QStringLiteral("أدخل عدد الليالي");
+
+// "سالم (14/12 ← 17/12)".
+QString stayLine(const ClosureStay &s) {
+  const QString format = QStringLiteral("d/M");
+  return s.guest + QStringLiteral(" (") + s.checkIn.toString(format) + QStringLiteral(" ← ") +
+         s.checkOut.toString(format) + QLatin1Char(')');
+}
+
+// What the confirmation says of the stays a closure meets, one a line.
+QString metText(const QList<ClosureStay> &met) {
+  QStringList lines{QStringLiteral("هذه الغرفة ليست خالية في فترة الإغلاق:")};
+  for (const ClosureStay &s : met)
+    lines << (s.inHouse ? QStringLiteral("• نزيل مقيم: ") : QStringLiteral("• حجز: ")) +
+                 stayLine(s);
+  lines << QString() << QStringLiteral("الإغلاق لا يلغي هذه الإقامات ولا ينقلها.");
+  return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 HotelRoomClosuresScreen::HotelRoomClosuresScreen(QString pid, QList<ClosureRoom> rooms,
                                                  std::function<void()> onChanged, QWidget *parent)
@@ -120,48 +154,62 @@ QCoro::Task<void> HotelRoomClosuresScreen::load() {
   redraw();
 }
 
-QCoro::Task<void> HotelRoomClosuresScreen::run(std::function<QCoro::Task<void>()> action,
-                                               QString message) {
-  if (busy_) co_return;
+QCoro::Task<std::optional<QString>>
+HotelRoomClosuresScreen::run(std::function<QCoro::Task<void>()> action, QString message) {
+  if (busy_) {
+    const std::optional<QString> wait = QStringLiteral("انتظر حتى تنتهي العملية الجارية");
+    co_return wait;
+  }
   QPointer<HotelRoomClosuresScreen> self = this;
   busy_ = true;
   redraw();
+  std::optional<QString> failure;
   try {
     co_await action();
-    if (self) co_await load();
+  } catch (...) {
+    failure = kFailed;
+  }
+  if (!self) co_return failure;
+  if (!failure) {
+    co_await load();
     if (self && onChanged_) onChanged_();
     if (self) toast(message);
-  } catch (...) {
-    if (self) toast(QStringLiteral("تعذّر تنفيذ العملية، حاول مرة أخرى"));
   }
-  if (!self) co_return;
+  if (!self) co_return failure;
   busy_ = false;
   redraw();
+  co_return failure;
 }
 
-QCoro::Task<void> HotelRoomClosuresScreen::addClosure(QString roomId, QString kind, bool openEnded,
-                                                      QString nights, QString reason) {
-  if (roomId.isEmpty()) co_return;
+QCoro::Task<std::optional<QString>>
+HotelRoomClosuresScreen::addClosure(QString roomId, QString kind, bool openEnded, QString nights,
+                                    QString reason) {
+  std::optional<QString> refused;
   const auto s = RoomClosures::span(businessDate_, openEnded, nights);
-  if (!s) {
-    toast(QStringLiteral("أدخل عدد الليالي"));
-    co_return;
-  }
+  if (roomId.isEmpty())
+    refused = QStringLiteral("اختر الغرفة");
+  else if (!s)
+    refused = kNoNights;
+  if (refused) co_return refused;
   const QString pid = pid_;
   const QDate first = s->first;
   const std::optional<QDate> last = s->last;
   std::function<QCoro::Task<void>()> action = [pid, roomId, kind, reason, first, last] {
     return HotelMetricsService::addClosure(pid, roomId, kind, reason, first, last);
   };
-  co_await run(action, QStringLiteral("أُغلقت الغرفة"));
+  const QString done = QStringLiteral("أُغلقت الغرفة");
+  co_return co_await run(action, done);
 }
 
 QCoro::Task<void> HotelRoomClosuresScreen::reopen(QJsonObject closure) {
+  QPointer<HotelRoomClosuresScreen> self = this;
   const QDate day = businessDate_;
   std::function<QCoro::Task<void>()> action = [closure, day] {
     return HotelMetricsService::reopen(closure, day);
   };
-  co_await run(action, QStringLiteral("أُعيدت الغرفة للخدمة"));
+  const QString done = QStringLiteral("أُعيدت الغرفة للخدمة");
+  const std::optional<QString> failure = co_await run(action, done);
+  if (self && failure) toast(*failure);
 }
 
 QCoro::Task<void> HotelRoomClosuresScreen::askReopen(QJsonObject closure) {
@@ -220,25 +268,81 @@ QCoro::Task<void> HotelRoomClosuresScreen::addDialog() {
   connect(open, &QCheckBox::toggled, dlg,
           [form, nights](bool on) { form->setRowVisible(nights, !on); });
   col->addLayout(form);
+  // Why the last try stored nothing; the dialog keeps what was typed.
+  auto *problem = new Text(QString(), dlg);
+  problem->setObjectName(QStringLiteral("problem"));
+  problem->setWordWrap(true);
+  HsStyle::sheet(problem, QStringLiteral("color:%1;font-weight:700;").arg(HsC::red.name()));
+  problem->hide();
+  col->addWidget(problem);
   auto *buttons = new QDialogButtonBox(dlg);
   auto *cancel = buttons->addButton(QStringLiteral("إلغاء"), QDialogButtonBox::RejectRole);
   auto *ok = buttons->addButton(QStringLiteral("إغلاق الغرفة"), QDialogButtonBox::AcceptRole);
   HsStyle::style(ok, HsStyle::Button::Primary);
   HsStyle::style(cancel, HsStyle::Button::Ghost);
-  connect(buttons, &QDialogButtonBox::accepted, dlg, &QDialog::accept);
+  ok->setObjectName(QStringLiteral("closeRoom"));
+  // The dialog closes only once the closure is stored.
+  QPointer<QDialog> dialog = dlg;
+  connect(ok, &QPushButton::clicked, dlg, [this, dialog] { submitAdd(dialog); });
   connect(buttons, &QDialogButtonBox::rejected, dlg, &QDialog::reject);
   col->addWidget(buttons);
-  const int answer = co_await Dialogs::await(dlg);
-  if (!self) co_return;
-  const QString roomId = room->currentData().toString();
-  const QString kindKey = kind->currentData().toString();
-  const bool openEnded = open->isChecked();
-  const QString nightsText = nights->text();
-  const QString reasonText = reason->text();
-  dlg->deleteLater();
-  if (answer != QDialog::Accepted || roomId.isEmpty()) co_return;
-  co_await addClosure(roomId, kindKey, openEnded, nightsText, reasonText);
+  co_await Dialogs::await(dlg);
+  if (self && dialog) dialog->deleteLater();
 }
+
+QCoro::Task<void> HotelRoomClosuresScreen::submitAdd(QPointer<QDialog> dialog) {
+  QPointer<HotelRoomClosuresScreen> self = this;
+  if (!dialog || dialog->property("sending").toBool()) co_return;
+  auto *room = dialog->findChild<QComboBox *>(QStringLiteral("roomChoice"));
+  auto *problem = dialog->findChild<QLabel *>(QStringLiteral("problem"));
+  const QString roomId = room->currentData().toString();
+  const QString kind =
+      dialog->findChild<QComboBox *>(QStringLiteral("kindChoice"))->currentData().toString();
+  const bool openEnded = dialog->findChild<QCheckBox *>(QStringLiteral("openEnded"))->isChecked();
+  const QString nights = dialog->findChild<QLineEdit *>(QStringLiteral("nightsField"))->text();
+  const QString reason = dialog->findChild<QLineEdit *>(QStringLiteral("reasonField"))->text();
+  const auto say = [problem](const QString &why) {
+    problem->setText(why);
+    problem->setVisible(!why.isEmpty());
+  };
+  say(QString());
+  const auto s = RoomClosures::span(businessDate_, openEnded, nights);
+  if (!s) {
+    say(kNoNights);
+    co_return;
+  }
+  dialog->setProperty("sending", true);
+  // A guest in house or a stay inside the closure is named before anything is written.
+  QList<ClosureStay> stays;
+  QString label;
+  for (const ClosureRoom &r : rooms_)
+    if (r.id == roomId) {
+      stays = r.stays;
+      label = r.label;
+    }
+  const QList<ClosureStay> met = RoomClosures::staysMet(stays, *s);
+  if (!met.isEmpty()) {
+    const QString title = QStringLiteral("إغلاق ") + label + QStringLiteral("؟");
+    const QString text = metText(met);
+    const QString ok = QStringLiteral("إغلاق رغم ذلك");
+    const QString back = QStringLiteral("رجوع");
+    const bool yes = co_await Dialogs::confirm(dialog, title, text, ok, true, back);
+    if (!self || !dialog) co_return;
+    if (!yes) {
+      dialog->setProperty("sending", false);
+      co_return;
+    }
+  }
+  const std::optional<QString> failure = co_await addClosure(roomId, kind, openEnded, nights, reason);
+  if (!self || !dialog) co_return;
+  dialog->setProperty("sending", false);
+  if (failure) {
+    say(*failure);
+    co_return;
+  }
+  dialog->accept();
+}
+
 
 QWidget *HotelRoomClosuresScreen::closureCard(const QJsonObject &c) {
   auto *card = new Card;

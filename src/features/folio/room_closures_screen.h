@@ -12,10 +12,19 @@
 #include <functional>
 #include <optional>
 
-// A room that may be closed: its id and the label shown for it.
+// A confirmed or in-house stay of a room, named before the room is closed.
+struct ClosureStay {
+  QString guest;
+  QDate checkIn;
+  QDate checkOut;
+  bool inHouse = false;
+};
+
+// A room that may be closed: its id, the label shown for it and its stays.
 struct ClosureRoom {
   QString id;
   QString label;
+  QList<ClosureStay> stays;
 };
 
 namespace RoomClosures {
@@ -28,8 +37,12 @@ struct Span {
   std::optional<QDate> last;
 };
 std::optional<Span> span(const QDate &businessDate, bool openEnded, const QString &nights);
+// The stays a closure would meet: a guest in house, and every stay with a
+// night inside the closure's nights.
+QList<ClosureStay> staysMet(const QList<ClosureStay> &stays, const Span &span);
 } // namespace RoomClosures
 
+class QDialog;
 class QVBoxLayout;
 
 // Rooms out of service for a span of nights or until further notice. The
@@ -41,9 +54,10 @@ public:
                           QWidget *parent = nullptr);
 
   QCoro::Task<void> load();
-  // The add dialog's answer applied: writes when the input holds.
-  QCoro::Task<void> addClosure(QString roomId, QString kind, bool openEnded, QString nights,
-                               QString reason);
+  // The add dialog's answer applied: writes when the input holds. Why
+  // nothing was stored; none once it was.
+  QCoro::Task<std::optional<QString>> addClosure(QString roomId, QString kind, bool openEnded,
+                                                 QString nights, QString reason);
   QCoro::Task<void> reopen(QJsonObject closure);
 
   bool loading() const { return loading_; }
@@ -52,8 +66,13 @@ public:
   QDate businessDate() const { return businessDate_; }
 
 private:
-  QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, QString message);
+  // Runs the action, then reloads and tells; why it failed, none when it ran.
+  QCoro::Task<std::optional<QString>> run(std::function<QCoro::Task<void>()> action,
+                                          QString message);
   QCoro::Task<void> addDialog();
+  // The add dialog's confirming button: it closes once the closure is stored,
+  // and otherwise stays with what was typed and why.
+  QCoro::Task<void> submitAdd(QPointer<QDialog> dialog);
   QCoro::Task<void> askReopen(QJsonObject closure);
   QString labelOf(const QString &roomId) const;
   QWidget *closureCard(const QJsonObject &c);

@@ -7,8 +7,14 @@
 #include "features/hotel_common/business_clock.h"
 #include "features/reports/hotel_metrics_service.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using namespace desk;
 
@@ -69,6 +75,30 @@ TEST(RoomClosureRules, NightsGiveTheLastNight) {
   }
 }
 
+TEST(RoomClosureRules, AClosureMeetsTheGuestInHouseAndTheStaysOfItsNights) {
+  struct Case {
+    const char *name;
+    ClosureStay stay;
+    std::optional<QDate> last; // none: open-ended
+    bool met;
+  };
+  const Case cases[] = {
+      {"in house, leaving today", {"سالم", kDay.addDays(-2), kDay, true}, kDay, true},
+      {"arrives on the last night", {"هدى", kDay.addDays(2), kDay.addDays(4), false},
+       kDay.addDays(2), true},
+      {"arrives after the last night", {"هدى", kDay.addDays(3), kDay.addDays(4), false},
+       kDay.addDays(2), false},
+      {"left this morning", {"منى", kDay.addDays(-3), kDay, false}, kDay.addDays(2), false},
+      {"far ahead of an open-ended closure", {"نور", kDay.addDays(90), kDay.addDays(92), false},
+       std::nullopt, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QList<ClosureStay> met = RoomClosures::staysMet({c.stay}, {kDay, c.last});
+    EXPECT_EQ(met.size(), c.met ? 1 : 0);
+  }
+}
+
 class RoomClosuresTest : public DeskTest {
 protected:
   void TearDown() override {
@@ -76,6 +106,19 @@ protected:
     DeskTest::TearDown();
   }
   static QList<Row> stored() { return LocalDb::all("hotel_room_closures"); }
+  // The visible confirmation over the screen, when there is one.
+  static QDialog *confirmation() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<QDialog *>(w);
+          d && d->isVisible() && d->findChild<QLabel *>("dialogText"))
+        return d;
+    return nullptr;
+  }
+  static QPushButton *buttonOf(QWidget *w, const QString &text) {
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+      if (b->text() == text) return b;
+    return nullptr;
+  }
 };
 
 TEST_F(RoomClosuresTest, AddStoresDatesAndABlankReasonAsNull) {
@@ -147,6 +190,79 @@ TEST_F(RoomClosuresTest, TheScreenOffersReopenOnlyForCurrentClosures) {
       test::await(screen.reopen(c));
   EXPECT_EQ(stored().size(), 2);
   EXPECT_EQ(changed, 2);
+}
+
+// Room 101 has a guest in house. A wrong count of nights, a failed write and
+// a declined confirmation each keep the dialog open with what was typed; the
+// confirmation names the guest.
+TEST_F(RoomClosuresTest, TheAddDialogStaysWithWhatWasTypedUntilTheClosureIsStored) {
+  BusinessClock::setNowForTests([] { return QDateTime(kDay, QTime(10, 0), Qt::UTC); });
+  const ClosureStay guest{"سالم", kDay.addDays(-1), kDay.addDays(2), true};
+  HotelRoomClosuresScreen screen(kHotel, {{"r101", "غرفة 101", {guest}}, {"r102", "غرفة 102", {}}},
+                                 [] {});
+  screen.resize(900, 700);
+  screen.show();
+  while (screen.loading())
+    QCoreApplication::processEvents();
+  screen.findChild<QPushButton *>("addButton")->click();
+  QDialog *d = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (d = screen.findChild<QDialog *>("closureDialog")); }));
+  auto *nights = d->findChild<QLineEdit *>("nightsField");
+  auto *problem = d->findChild<QLabel *>("problem");
+  QPushButton *closeRoom = buttonOf(d, "إغلاق الغرفة");
+  ASSERT_TRUE(problem && closeRoom);
+  d->findChild<QLineEdit *>("reasonField")->setText("تسرب مياه");
+  const auto press = [&] { closeRoom->click(); };
+  const auto kept = [&] {
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->findChild<QLineEdit *>("reasonField")->text(), "تسرب مياه");
+    EXPECT_TRUE(stored().isEmpty());
+  };
+
+  nights->setText("0");
+  press();
+  EXPECT_EQ(problem->text(), "أدخل عدد الليالي");
+  EXPECT_TRUE(problem->isVisible());
+  kept();
+
+  // Room 102 is free; its write fails.
+  d->findChild<QComboBox *>("roomChoice")->setCurrentIndex(1);
+  nights->setText("2");
+  const int queued = LocalDb::outboxCount();
+  LocalDb::db().exec("CREATE TEMP TRIGGER refuse_closures BEFORE INSERT ON docs "
+                     "WHEN NEW.tbl = 'hotel_room_closures' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                     "END");
+  press();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy() && problem->isVisible(); }));
+  LocalDb::db().exec("DROP TRIGGER refuse_closures");
+  EXPECT_EQ(problem->text(), "تعذّر تنفيذ العملية، حاول مرة أخرى");
+  EXPECT_EQ(nights->text(), "2");
+  EXPECT_EQ(LocalDb::outboxCount(), queued);
+  kept();
+
+  // Room 101: the guest in house is named first; going back writes nothing.
+  d->findChild<QComboBox *>("roomChoice")->setCurrentIndex(0);
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    press();
+    QDialog *ask = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = confirmation()); }));
+    const QString text = ask->findChild<QLabel *>("dialogText")->text();
+    EXPECT_TRUE(text.contains("نزيل مقيم: سالم (" + kDay.addDays(-1).toString("d/M") + " ← " +
+                              kDay.addDays(2).toString("d/M") + ")"))
+        << text.toStdString();
+    if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty() && !yes)
+      ask->grab().save(folder + "/closure_confirm.png");
+    buttonOf(ask, yes ? "إغلاق رغم ذلك" : "رجوع")->click();
+    if (!yes) {
+      QTest::qWait(50);
+      kept();
+    }
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.findChild<QDialog *>("closureDialog"); }));
+  EXPECT_EQ(stored()[0].value("room_id"), "r101");
+  EXPECT_EQ(stored()[0].value("reason"), "تسرب مياه");
 }
 
 } // namespace
