@@ -6,6 +6,7 @@
 #include "core/ui/kpi_tile.h"
 #include "core/ui/text.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/stays/hs_controller.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ QLabel *srcTag(bool platform, QWidget *parent) {
 QString hsDayLong(int offset) {
   static const char16_t *const names[] = {u"الأحد",  u"الاثنين", u"الثلاثاء", u"الأربعاء",
                                           u"الخميس", u"الجمعة",  u"السبت"};
-  const QDate day = QDate::currentDate().addDays(offset);
+  const QDate day = HsController::dateOf(offset);
   // dayOfWeek: Monday 1 .. Sunday 7.
   const QString name = QString::fromUtf16(names[day.dayOfWeek() % 7]);
   return QStringLiteral("%1 %2/%3").arg(name).arg(day.day()).arg(day.month());

@@ -26,5 +26,6 @@ QLabel *srcTag(bool platform, QWidget *parent = nullptr);
 
 } // namespace hsv
 
-// The device's calendar date plus the offset: weekday, day/month ("الأحد 7/3").
+// The business date plus the offset, the desk's day offsets counting from it:
+// weekday, day/month ("الأحد 7/3").
 QString hsDayLong(int offset);

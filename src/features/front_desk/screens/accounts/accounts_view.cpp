@@ -353,8 +353,7 @@ QWidget *AccountsView::expensesTab() {
 }
 
 QWidget *AccountsView::dayCloseEntry() {
-  // The day the close would take: the business date, named as the desk names days.
-  const int offset = int(QDate::currentDate().daysTo(HsController::today()));
+  // The day the close would take is the business date, named as the desk names days.
   QPointer<AccountsView> self = this;
   auto *open = hsv::btn(QStringLiteral("فتح إغلاق اليومية"),
                         [self] {
@@ -372,7 +371,7 @@ QWidget *AccountsView::dayCloseEntry() {
                         {.full = true});
   open->setObjectName(QStringLiteral("openDayClose"));
   auto *card = hsv::card(
-      {hsv::heading(QStringLiteral("إغلاق اليومية — ") + hsDayLong(offset)),
+      {hsv::heading(QStringLiteral("إغلاق اليومية — ") + hsDayLong(0)),
        hsv::note(QStringLiteral("طابق المقبوضات المسجّلة اليوم مع الفعلي في الصندوق لكل وسيلة "
                                 "دفع، ثم أغلق اليومية.")),
        open});

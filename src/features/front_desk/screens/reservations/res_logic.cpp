@@ -73,7 +73,7 @@ QString statusLabel(HsResStatus status) {
 }
 
 QString dayText(int offset) {
-  const QDate d = QDate::currentDate().addDays(offset);
+  const QDate d = HsController::dateOf(offset);
   return QStringLiteral("%1/%2").arg(d.day()).arg(d.month());
 }
 
@@ -179,7 +179,8 @@ StayPrice priceNow(const HsController &c, const QString &type, int arrival, int 
                    const std::optional<GuestCategory> &category,
                    const std::optional<HotelCompany> &company) {
   const double list = c.listTotal(type, arrival, nights);
-  const QDateTime date = QDateTime::currentDateTime().addDays(arrival);
+  // The first night's own date: offsets count from the business date.
+  const QDateTime date(HsController::dateOf(arrival), QTime(12, 0));
   return HotelContractsService::price(category, company, date, nights, type, list);
 }
 

@@ -38,7 +38,7 @@ QList<int> listed(const QList<HsReservation> &all, const QString &filter, const 
 QList<int> counts(const QList<HsReservation> &all);
 
 QString statusLabel(HsResStatus status);
-// "d/m" of the device's date plus the offset.
+// "d/m" of the business date plus the offset.
 QString dayText(int offset);
 // "<type> · <room part> · <in d/m> ← <out d/m>".
 QString subtitle(const HsReservation &r);
