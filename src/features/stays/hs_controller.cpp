@@ -288,6 +288,16 @@ std::optional<HsReservation> HsController::guestOfRoom(const QString &number) co
   return std::nullopt;
 }
 
+std::optional<HsReservation> HsController::clashOn(const QString &roomNumber,
+                                                   const HsReservation &r) const {
+  for (const HsReservation &other : reservations) {
+    if (other.id == r.id || other.room != roomNumber) continue;
+    if (other.status != HsResStatus::confirmed && other.status != HsResStatus::inHouse) continue;
+    if (other.inDay < r.outDay && r.inDay < other.outDay) return other;
+  }
+  return std::nullopt;
+}
+
 void HsController::setOutletManager(bool value) {
   if (outletManager == value) return;
   outletManager = value;

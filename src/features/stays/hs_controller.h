@@ -134,6 +134,10 @@ public:
   const HsRoom &roomByNumber(const QString &number) const;
   const HsReservation &resById(const QString &id) const;
   std::optional<HsReservation> guestOfRoom(const QString &number) const;
+  // The first confirmed or in-house stay on that room, other than the
+  // reservation itself, that holds one of its nights; none when the room is
+  // free for the whole stay.
+  std::optional<HsReservation> clashOn(const QString &roomNumber, const HsReservation &r) const;
   void setOutletManager(bool value);
   void setOutletAccess();
 

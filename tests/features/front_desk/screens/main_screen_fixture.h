@@ -6,10 +6,12 @@
 #include "features/front_desk/front_desk_pages.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/hotel_common/hotel_perms.h"
+#include "features/hotel_common/hotel_tables.h"
 #include "features/stays/hs_controller.h"
 #include "features/stays/hs_data.h"
 #include "offline/desktop_auth.h"
 #include "offline/offline_sync.h"
+#include "offline/table_catalogue.h"
 #include "support/scripted_rpc.h"
 
 #include <QCoreApplication>
@@ -64,6 +66,7 @@ public:
   }
   void TearDown() override {
     screen.reset();
+    registerHotelTables(); // puts back any table rule a test changed
     for (const QString &id : provided_)
       if (!builtBefore_.contains(id)) PageRegistry::global().withdraw(id);
     registerFrontDeskViews();
@@ -91,6 +94,16 @@ public:
     u.isOwner = owner;
     u.role = role;
     DesktopAuth::setCurrentUser(u);
+  }
+
+  // Every write of the table fails after the rows before it were written.
+  static void failWrites(const QString &table, int after = 0) {
+    TableEntry e = *TableCatalogue::find(table);
+    auto seen = std::make_shared<int>(0);
+    e.afterWrite.append([seen, after](const std::optional<Row> &, const Row &) {
+      if ((*seen)++ >= after) throw std::runtime_error("disk full");
+    });
+    TableCatalogue::add(e);
   }
 
   // A plain view for each section id, so the frame offers it.

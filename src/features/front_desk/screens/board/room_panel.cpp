@@ -5,6 +5,7 @@
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/front_desk/screens/reservations/new_reservation_dialog.h"
+#include "features/front_desk/screens/reservations/res_logic.h"
 #include "features/front_desk/screens/reservations/reservations_view.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 #include "features/hotel_common/money.h"
@@ -95,13 +96,31 @@ QPushButton *textButton(const QString &label, QDialog *d) {
   return b;
 }
 
+// The stay that holds the room on some of the reservation's nights, as the
+// check-in dialogs name it.
+QString clashText(const HsReservation &other) {
+  return QStringLiteral("محجوزة لـ ") + other.guest + QStringLiteral(" · ") +
+         resv::dayText(other.inDay) + QStringLiteral(" ← ") + resv::dayText(other.outDay);
+}
+
+// Shows the message once the write is stored. A refused or failed write has
+// shown its reason through the controller, and nothing more is said.
+QCoro::Task<void> sayWhenStored(QPointer<QWidget> screen, QCoro::Task<bool> write,
+                                QString message) {
+  const bool stored = co_await std::move(write);
+  if (stored && screen) BoardEnv::toastOn(screen, message);
+}
+
 } // namespace
 
-AssignChoices assignChoices(const QList<HsRoom> &rooms, const QString &type) {
+AssignChoices assignChoices(const HsController &c, const HsReservation &res) {
   AssignChoices out;
-  for (const HsRoom &r : rooms) {
+  for (const HsRoom &r : c.rooms) {
     if (r.status != HsRoomStatus::available) continue;
-    (r.type == type ? out.sameType : out.others).append(r);
+    if (const std::optional<HsReservation> clash = c.clashOn(r.number, res))
+      out.taken.append({r, *clash});
+    else
+      (r.type == res.type ? out.sameType : out.others).append(r);
   }
   return out;
 }
@@ -220,7 +239,7 @@ void RoomPanel::buildRoom(const HsRoom &room) {
   const auto keyCards = [this, number, guest] {
     const auto hook = deskLockHooks().afterCheckIn;
     KeyCardIssue issue{env_.ctx.providerId, number, guest->guest, QDateTime::currentDateTime(),
-                       QDate::currentDate().addDays(guest->outDay)};
+                       HsController::dateOf(guest->outDay)};
     QWidget *screen = env_.screen;
     close_(false);
     if (hook) hook(screen, issue);
@@ -230,8 +249,7 @@ void RoomPanel::buildRoom(const HsRoom &room) {
     add(
         QStringLiteral("إعادة فتح الغرفة"),
         [this, ctl, number] {
-          ctl->unblock(number);
-          done(QStringLiteral("أُعيد فتح الغرفة ") + number);
+          done(ctl->unblock(number), QStringLiteral("أُعيد فتح الغرفة ") + number);
         },
         HsC::blue, false);
     break;
@@ -239,8 +257,8 @@ void RoomPanel::buildRoom(const HsRoom &room) {
     add(
         QStringLiteral("✔ تم التنظيف"),
         [this, ctl, number] {
-          ctl->markCleaned(number);
-          done(QStringLiteral("الغرفة ") + number + QStringLiteral(" جاهزة وظهرت كمتاحة"));
+          done(ctl->markCleaned(number),
+               QStringLiteral("الغرفة ") + number + QStringLiteral(" جاهزة وظهرت كمتاحة"));
         },
         HsC::blue, false);
     break;
@@ -248,8 +266,7 @@ void RoomPanel::buildRoom(const HsRoom &room) {
     add(
         QStringLiteral("تسجيل دخول النزيل"),
         [this, ctl, number] {
-          ctl->checkInReserved(number);
-          done(QStringLiteral("تم تسجيل دخول النزيل"));
+          done(ctl->checkInReserved(number), QStringLiteral("تم تسجيل دخول النزيل"));
         },
         kGreen, false);
     break;
@@ -259,8 +276,7 @@ void RoomPanel::buildRoom(const HsRoom &room) {
       add(
           QStringLiteral("تسجيل مغادرة"),
           [this, ctl, number] {
-            ctl->checkOut(number);
-            done(QStringLiteral("تمت المغادرة — الغرفة بانتظار التنظيف"));
+            done(ctl->checkOut(number), QStringLiteral("تمت المغادرة — الغرفة بانتظار التنظيف"));
           },
           kGreen, false);
       if (keys) add(QStringLiteral("🔑 كروت الدخول"), keyCards, HsC::blue, true);
@@ -301,18 +317,18 @@ void RoomPanel::buildRoom(const HsRoom &room) {
     add(
         QStringLiteral("إغلاق للصيانة"),
         [this, ctl, number] {
-          ctl->block(number);
-          done(QStringLiteral("أُغلقت الغرفة ") + number + QStringLiteral(" ولن تُباع"));
+          done(ctl->block(number),
+               QStringLiteral("أُغلقت الغرفة ") + number + QStringLiteral(" ولن تُباع"));
         },
         kGrey, true);
     break;
   }
 }
 
-void RoomPanel::done(const QString &message) {
-  const BoardEnv env = env_;
+void RoomPanel::done(QCoro::Task<bool> write, const QString &message) {
+  const QPointer<QWidget> screen = env_.screen;
   close_(true);
-  env.toast(message);
+  sayWhenStored(screen, std::move(write), message);
 }
 
 void RoomPanel::openFolio(const HsReservation &guest, const QString &room, const QString &form) {
@@ -402,8 +418,8 @@ void startCheckIn(const BoardEnv &env, const HsReservation &r) {
     assignRoomDialog(env, r)->open();
     return;
   }
-  env.c->checkInReserved(*r.room);
-  env.toast(QStringLiteral("تم تسجيل دخول ") + r.guest);
+  const QString message = QStringLiteral("تم تسجيل دخول ") + r.guest;
+  sayWhenStored(env.screen, env.c->checkInReserved(*r.room), message);
 }
 
 QDialog *pickReservationForCheckIn(const BoardEnv &env, const std::optional<QString> &room) {
@@ -431,22 +447,31 @@ QDialog *pickReservationForCheckIn(const BoardEnv &env, const std::optional<QStr
   for (const HsReservation &r : ready) {
     QString sub = r.type + QStringLiteral(" · ") + nightsOf(r);
     if (r.room) sub += QStringLiteral(" · غرفة ") + *r.room;
+    // For a room: whether it is free for every night of this stay, else who holds it.
+    std::optional<HsReservation> clash;
+    if (room) clash = env.c->clashOn(*room, r);
     hsv::BtnLook look;
     look.small = true;
+    QPointer<QWidget> screen = env.screen;
     auto *pick = hsv::btn(
         QStringLiteral("اختيار"),
-        [env, r, room, d] {
+        [env, r, room, d, screen] {
           d->accept();
           if (!room) {
             startCheckIn(env, r);
             return;
           }
-          env.c->assignRoom(r.id, *room);
-          env.toast(QStringLiteral("تم تسجيل دخول ") + r.guest + QStringLiteral(" في الغرفة ") +
-                    *room);
+          const QString message =
+              QStringLiteral("تم تسجيل دخول ") + r.guest + QStringLiteral(" في الغرفة ") + *room;
+          sayWhenStored(screen, env.c->assignRoom(r.id, *room), message);
         },
         look);
+    pick->setObjectName(QStringLiteral("pick_") + r.id);
+    pick->setEnabled(!clash);
     col->addWidget(hsv::row(hsv::bold(r.guest), sub, pick));
+    if (room)
+      col->addWidget(clash ? small(QStringLiteral("✕ الغرفة ") + clashText(*clash), kRed)
+                           : small(QStringLiteral("✓ الغرفة خالية طوال الإقامة"), kGreen));
   }
   col->addStretch(1);
   return d;
@@ -461,7 +486,7 @@ QDialog *assignRoomDialog(const BoardEnv &env, const HsReservation &r) {
   col->addWidget(small(QStringLiteral("النوع المحجوز: ") + r.type +
                            QStringLiteral(". اختر الغرفة المتاحة والنظيفة:"),
                        HsC::ink));
-  const AssignChoices choices = assignChoices(env.c->rooms, r.type);
+  const AssignChoices choices = assignChoices(*env.c, r);
   QList<HsRoom> shown = choices.sameType;
   QColor color = kGreen;
   if (shown.isEmpty()) {
@@ -478,10 +503,14 @@ QDialog *assignRoomDialog(const BoardEnv &env, const HsReservation &r) {
     shown = choices.others;
     color = kSlate;
   }
+  if (!shown.isEmpty())
+    col->addWidget(small(QStringLiteral("خالية طوال الإقامة (") + nightsOf(r) +
+                         QStringLiteral("):")));
   auto *grid = new QGridLayout;
   grid->setSpacing(8);
   const int perRow = 4;
   int i = 0;
+  QPointer<QWidget> screen = env.screen;
   for (const HsRoom &room : shown) {
     auto *b = new QPushButton;
     b->setObjectName(QStringLiteral("roomBtn_") + room.number);
@@ -502,19 +531,28 @@ QDialog *assignRoomDialog(const BoardEnv &env, const HsReservation &r) {
       l->setAttribute(Qt::WA_TransparentForMouseEvents);
       inner->addWidget(l);
     }
-    QObject::connect(b, &QPushButton::clicked, d, [env, r, number = room.number, d] {
+    QObject::connect(b, &QPushButton::clicked, d, [env, r, number = room.number, d, screen] {
       d->accept();
-      env.c->assignRoom(r.id, number);
-      if (r.inDay > 0)
-        env.toast(QStringLiteral("عُيّنت الغرفة ") + number);
-      else
-        env.toast(QStringLiteral("تم تسجيل دخول ") + r.guest + QStringLiteral(" في الغرفة ") +
-                  number);
+      const QString message = r.inDay > 0 ? QStringLiteral("عُيّنت الغرفة ") + number
+                                          : QStringLiteral("تم تسجيل دخول ") + r.guest +
+                                                QStringLiteral(" في الغرفة ") + number;
+      sayWhenStored(screen, env.c->assignRoom(r.id, number), message);
     });
     grid->addWidget(b, i / perRow, i % perRow);
     ++i;
   }
   col->addLayout(grid);
+  // The rooms free today that another stay holds on some of these nights.
+  if (!choices.taken.isEmpty()) {
+    col->addWidget(small(QStringLiteral("متاحة اليوم لكنها محجوزة خلال الإقامة:")));
+    for (const auto &[room, clash] : choices.taken) {
+      auto *l = small(QStringLiteral("غرفة ") + room.number + QStringLiteral(" — ") +
+                          clashText(clash),
+                      kRed);
+      l->setObjectName(QStringLiteral("takenRoom_") + room.number);
+      col->addWidget(l);
+    }
+  }
   col->addStretch(1);
   return d;
 }

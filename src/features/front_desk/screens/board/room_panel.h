@@ -10,6 +10,9 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+
+#include <qcoro/qcorotask.h>
 
 // The panel of the picked room in the board's drawer or sheet: status, guest
 // and balance, and the actions that fit the status. It is made again on every
@@ -26,7 +29,8 @@ public:
 private:
   void build();
   void buildRoom(const HsRoom &room);
-  void done(const QString &message);
+  // Closes the drawer or sheet; the message follows once the write is stored.
+  void done(QCoro::Task<bool> write, const QString &message);
   void openFolio(const HsReservation &guest, const QString &room, const QString &form = {});
   void moveStay(const QString &stayId, const QString &room);
 
@@ -35,17 +39,20 @@ private:
   QList<QWidget *> actions_;
 };
 
-// The same-type free rooms of a reservation, else the other free rooms, in
-// the controller's order.
+// The available rooms for a reservation, in the controller's order: those
+// free for every night of its stay, of its type and of the others, and those
+// another stay holds on some of its nights, with that stay.
 struct AssignChoices {
   QList<HsRoom> sameType;
   QList<HsRoom> others;
+  QList<std::pair<HsRoom, HsReservation>> taken;
 };
-AssignChoices assignChoices(const QList<HsRoom> &rooms, const QString &type);
+AssignChoices assignChoices(const HsController &c, const HsReservation &res);
 
 // Today's arrivals with their check-in buttons.
 QWidget *arrivalsList(const BoardEnv &env);
 // Checks in an arrival: through the assign dialog when it has no room yet.
+// Every check-in below says it is done once its write is stored.
 void startCheckIn(const BoardEnv &env, const HsReservation &r);
 // The dialog that picks a reservation to check in, for a room or for none.
 QDialog *pickReservationForCheckIn(const BoardEnv &env, const std::optional<QString> &room);

@@ -9,9 +9,9 @@
 #include "features/front_desk/screens/board/room_tiles.h"
 #include "features/hotel_common/service_values.h"
 
-#include <QTest>
-
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 
 namespace desk {
 
@@ -82,6 +82,16 @@ public:
   QString toastText() const {
     HsSnackBar *bar = hs::currentSnackBar(screen.get());
     return bar ? bar->text() : QString();
+  }
+  // Waits until the screen's message reads `text`: a desk action says it is
+  // done once its write is stored. Events only: no deferred delete runs, so
+  // a check-in started from a dialog ends even while the dialog is closing.
+  bool toastBecomes(const QString &text) {
+    QElapsedTimer clock;
+    clock.start();
+    while (toastText() != text && clock.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return toastText() == text;
   }
   // Waits for the controller's write and reload.
   void writesDone() {

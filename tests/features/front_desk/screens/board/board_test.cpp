@@ -2,7 +2,11 @@
 
 #include "features/front_desk/screens/board/housekeeping_view.h"
 #include "features/front_desk/screens/board/rooms_prices_card.h"
+#include "features/front_desk/screens/hs_view_kit.h"
+#include "features/front_desk/screens/reservations/res_logic.h"
+#include "features/front_desk/screens/reservations/res_tape_model.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/stays/desk_lock_hooks.h"
 
 #include <QDialog>
@@ -217,11 +221,10 @@ TEST_F(BoardTest, StatusActionClosesThePanelClearsTheRoomAndWrites) {
   openBoard();
   tapRoom("101");
   button(panel(), "إغلاق للصيانة")->click();
-  EXPECT_EQ(toastText(), "أُغلقت الغرفة 101 ولن تُباع");
   EXPECT_FALSE(overlay());
   EXPECT_FALSE(screen->viewState().selectedRoom);
-  (void)QTest::qWaitFor(
-      [&] { return doc("hotel_rooms", "r101").value("status") == "maintenance"; });
+  EXPECT_TRUE(toastBecomes("أُغلقت الغرفة 101 ولن تُباع"));
+  EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "maintenance");
   writesDone();
   EXPECT_TRUE(near(tileColour("101"), QColor("#8A94A0")));
 }
@@ -295,8 +298,8 @@ TEST_F(BoardTest, AssignDialogOffersTheReservedTypeFirst) {
   test::await(screen->controller().refresh());
   QDialog *d = assignRoomDialog(env, res);
   d->findChild<QPushButton *>("roomBtn_102")->click();
-  EXPECT_EQ(toastText(), "عُيّنت الغرفة 102");
-  (void)QTest::qWaitFor([&] { return doc("hotel_rooms", "r102").value("status") == "reserved"; });
+  EXPECT_TRUE(toastBecomes("عُيّنت الغرفة 102"));
+  EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), "reserved");
   EXPECT_EQ(doc("hotel_stays", later).value("room_id"), "r102");
   writesDone();
 }
@@ -433,8 +436,8 @@ TEST_F(BoardTest, CheckInForAnAvailableRoomAssignsExactlyThatRoom) {
   ASSERT_TRUE(d);
   EXPECT_TRUE(texts(d).contains("الغرفة المختارة: 201 (مفردة)"));
   button(d, "اختيار")->click();
-  EXPECT_EQ(toastText(), "تم تسجيل دخول ضيف في الغرفة 201");
-  (void)QTest::qWaitFor([&] { return doc("hotel_rooms", "r201").value("status") == "occupied"; });
+  EXPECT_TRUE(toastBecomes("تم تسجيل دخول ضيف في الغرفة 201"));
+  EXPECT_EQ(doc("hotel_rooms", "r201").value("status"), "occupied");
   EXPECT_EQ(doc("hotel_stays", today).value("room_id"), "r201");
   EXPECT_EQ(doc("hotel_stays", today).value("status"), "in_house");
   writesDone();
@@ -481,17 +484,128 @@ TEST_F(BoardTest, ArrivalsCheckInByTheirRoomOrThroughTheAssignDialog) {
   settle();
   EXPECT_TRUE(screen->findChild<QDialog *>("assignRoom"));
   goOf("غرفة 102")->click();
-  EXPECT_EQ(toastText(), "تم تسجيل دخول ضيف");
-  // Events only, not the deferred deletes QTest::qWaitFor also runs: the
-  // check-in started from the assign dialog does not end once the dialog it
-  // started from is deleted. The stay is written first, then its room.
-  QElapsedTimer clock;
-  clock.start();
-  while ((doc("hotel_stays", withRoom).value("status") != "in_house" ||
-          doc("hotel_rooms", "r102").value("status") != "occupied") &&
-         clock.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Said once the stay, then its room, are written.
+  EXPECT_TRUE(toastBecomes("تم تسجيل دخول ضيف"));
   EXPECT_EQ(doc("hotel_stays", withRoom).value("status"), "in_house");
   EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), "occupied");
   delete screen->findChild<QDialog *>("assignRoom");
+}
+
+// The room is free when the pick dialog opens; then a stay arrives (a pull)
+// that holds one of the nights, or the write itself fails. Nothing is stored
+// or queued, the reason is shown, and no success follows it.
+TEST_F(BoardTest, CheckInThatIsNotStoredSaysWhyAndNothingElse) {
+  struct Case {
+    const char *what;
+    std::function<void()> spoil;
+    QString reason;
+  };
+  const Case cases[] = {
+      {"another stay holds a night", [] { stay("r101", day(1), day(2)); },
+       HsController::kOverlapMsg},
+      {"the write fails", [] { failWrites("hotel_rooms"); }, HsController::kFailMsg},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    const QString arriving = stay("", day(0), day(3));
+    openBoard();
+    tapRoom("101");
+    button(panel(), "تسجيل دخول نزيل لهذه الغرفة")->click();
+    settle();
+    auto *d = screen->findChild<QDialog *>("pickReservation");
+    ASSERT_TRUE(d);
+    k.spoil();
+    const int queued = LocalDb::outboxCount();
+    button(d, "اختيار")->click();
+    EXPECT_TRUE(toastBecomes(k.reason)) << toastText().toStdString();
+    writesDone();
+    EXPECT_EQ(toastText(), k.reason);
+    EXPECT_EQ(doc("hotel_stays", arriving).value("status"), "confirmed");
+    EXPECT_TRUE(doc("hotel_stays", arriving).value("room_id").isNull());
+    EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "available");
+    EXPECT_EQ(LocalDb::outboxCount(), queued);
+    screen.reset();
+    registerHotelTables();
+    for (const Row &r : LocalDb::all("hotel_stays"))
+      LocalDb::remove("hotel_stays", r.value("id").toString());
+  }
+}
+
+// A reservation of three nights from today; room 101 is held by Salem from
+// the day after tomorrow.
+TEST_F(BoardTest, CheckInDialogsSayWhichRoomsAreFreeForTheWholeStay) {
+  const QString arriving = stay("", day(0), day(3));
+  Row held = doc("hotel_stays", stay("r101", day(2), day(4)));
+  held.insert("guest_name", "سالم");
+  put("hotel_stays", held);
+  openBoard();
+  const QString heldBy = "محجوزة لـ سالم · " + resv::dayText(2) + " ← " + resv::dayText(4);
+  const auto lines = [&](QWidget *w) { return texts(w).join('\n').split('\n'); };
+
+  struct Case {
+    const char *room;
+    QString says;
+    bool offered;
+  };
+  const Case cases[] = {{"101", "✕ الغرفة " + heldBy, false},
+                        {"102", "✓ الغرفة خالية طوال الإقامة", true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.room);
+    tapRoom(k.room);
+    button(panel(), "تسجيل دخول نزيل لهذه الغرفة")->click();
+    settle();
+    auto *d = screen->findChild<QDialog *>("pickReservation");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(lines(d).contains(k.says)) << lines(d).join(" | ").toStdString();
+    EXPECT_EQ(d->findChild<QPushButton *>("pick_" + arriving)->isEnabled(), k.offered);
+    if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty())
+      d->grab().save(folder + "/pick_" + k.room + ".png");
+    delete d;
+  }
+
+  // The assign dialog offers the free room and names the stay holding the other.
+  const BoardEnv env = BoardEnv::of([&] {
+    PageContext ctx;
+    ctx.desk = screen.get();
+    return ctx;
+  }());
+  std::unique_ptr<QDialog> d(assignRoomDialog(env, screen->controller().resById(arriving)));
+  EXPECT_TRUE(d->findChild<QPushButton *>("roomBtn_102"));
+  EXPECT_FALSE(d->findChild<QPushButton *>("roomBtn_101"));
+  auto *taken = d->findChild<QLabel *>("takenRoom_101");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->text(), "غرفة 101 — " + heldBy);
+  if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty())
+    d->grab().save(folder + "/assign_taken.png");
+}
+
+// At 02:00 on the hotel's clock, before its 06:00 day start, the business
+// date is still yesterday: a stored date shows as that date everywhere.
+TEST_F(BoardTest, BeforeTheDayStartsStoredDatesShowAsTheyAre) {
+  struct ClockGuard {
+    ~ClockGuard() { BusinessClock::setNowForTests(nullptr); }
+  } guard;
+  const QDate calendar = QDate::currentDate();
+  BusinessClock::setNowForTests([calendar] { return QDateTime(calendar, QTime(0, 0), Qt::UTC); });
+  const QDate stored = calendar.addDays(-1);
+  room("r101", "101", "t-double", 1, "occupied");
+  stay("r101", sv::d(stored), sv::d(stored.addDays(3)), "in_house");
+  openBoard();
+  ASSERT_EQ(HsController::today(), stored);
+
+  static const QStringList names = {"الأحد",  "الاثنين", "الثلاثاء", "الأربعاء",
+                                    "الخميس", "الجمعة",  "السبت"};
+  const auto longDay = [](const QDate &d) {
+    return names[d.dayOfWeek() % 7] + QString(" %1/%2").arg(d.day()).arg(d.month());
+  };
+  const auto shortDay = [](const QDate &d) { return QString("%1/%2").arg(d.day()).arg(d.month()); };
+  tapRoom("101");
+  const QString panelDates = longDay(stored) + " ← " + longDay(stored.addDays(3)) + " (3 ليلة)";
+  EXPECT_TRUE(texts(panel()).join('\n').contains(panelDates)) << texts(panel()).join('|').toStdString();
+  // The reservations list, the tape's today column and the requests use the same days.
+  const HsReservation &r = screen->controller().reservations.first();
+  EXPECT_TRUE(resv::subtitle(r).endsWith(shortDay(stored) + " ← " + shortDay(stored.addDays(3))));
+  ResTapeModel tape;
+  EXPECT_EQ(tape.index(0, 1 - resv::kTapeFirst).data().toString(), shortDay(stored));
+  EXPECT_EQ(hsDayLong(r.outDay), longDay(stored.addDays(3)));
 }

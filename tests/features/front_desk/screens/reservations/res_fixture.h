@@ -6,9 +6,7 @@
 #include "features/front_desk/screens/reservations/group_booking_dialog.h"
 #include "features/front_desk/screens/reservations/new_reservation_dialog.h"
 #include "features/front_desk/screens/reservations/reservations_view.h"
-#include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/service_values.h"
-#include "offline/table_catalogue.h"
 
 #include <QLineEdit>
 
@@ -23,11 +21,6 @@ public:
     registerFrontDeskViews();
     signIn("", {}, true);
   }
-  void TearDown() override {
-    registerHotelTables(); // puts back any table rule a test changed
-    MainScreenTest::TearDown();
-  }
-
   static QString day(int offset) { return sv::d(HsController::dateOf(offset)); }
 
   // The texts of the floating messages shown on the screen.
@@ -46,16 +39,6 @@ public:
   static QString shownText(QWidget *in, const QString &name) {
     auto *l = in->findChild<QLabel *>(name);
     return l && l->isVisibleTo(in) ? l->text() : QString();
-  }
-
-  // Every write of the table fails after the rows before it were written.
-  static void failWrites(const QString &table, int after = 0) {
-    TableEntry e = *TableCatalogue::find(table);
-    auto seen = std::make_shared<int>(0);
-    e.afterWrite.append([seen, after](const std::optional<Row> &, const Row &) {
-      if ((*seen)++ >= after) throw std::runtime_error("disk full");
-    });
-    TableCatalogue::add(e);
   }
 
   static int count(const QString &table) { return int(LocalDb::all(table).size()); }
