@@ -239,6 +239,8 @@ TEST_F(RoomClosuresTest, TheAddDialogStaysWithWhatWasTypedUntilTheClosureIsStore
   EXPECT_EQ(nights->text(), "2");
   EXPECT_EQ(LocalDb::outboxCount(), queued);
   kept();
+  if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty())
+    d->grab().save(folder + "/closure_failed.png");
 
   // Room 101: the guest in house is named first; going back writes nothing.
   d->findChild<QComboBox *>("roomChoice")->setCurrentIndex(0);
