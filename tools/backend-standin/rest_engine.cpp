@@ -581,9 +581,9 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               current[existing] = merged;
               result << merged;
             } else {
-              const QJsonObject row = newRow(g);
+              QJsonObject row = newRow(g);
               checkUnique(table, row, current, QString());
-              store.insertRow(table, row);
+              row = store.insertRow(table, row);
               current.append(row);
               result << row;
             }

@@ -76,11 +76,38 @@ std::optional<QJsonObject> Store::row(const QString &table, const QString &id) c
   return QJsonDocument::fromJson(st.bytes(0)).object();
 }
 
-void Store::insertRow(const QString &table, const QJsonObject &row) {
+// A stay's number as the backend keeps it: a whole number above zero, else none.
+static qint64 stayNumber(const QJsonValue &v) {
+  if (v.isDouble()) return v.toDouble() > 0 ? qint64(v.toDouble()) : 0;
+  bool ok = false;
+  const qint64 n = v.isString() ? v.toString().trimmed().toLongLong(&ok) : 0;
+  return ok && n > 0 ? n : 0;
+}
+
+// The backend numbers every stay of a hotel as it is stored, one after the
+// other from 1 (its contract and invoice number); a number given with the row
+// stands and the next ones follow it.
+QJsonObject Store::numbered(const QString &table, QJsonObject row) {
+  if (table != QLatin1String("hotel_stays")) return row;
+  const QString key =
+      QStringLiteral("stay_no:") + row.value(QLatin1String("provider_id")).toString();
+  const qint64 last = meta(key).toLongLong();
+  qint64 no = stayNumber(row.value(QLatin1String("contract_no")));
+  if (no == 0) {
+    no = last + 1;
+    row.insert(QStringLiteral("contract_no"), no);
+  }
+  if (no > last) setMeta(key, QString::number(no));
+  return row;
+}
+
+QJsonObject Store::insertRow(const QString &table, const QJsonObject &given) {
+  const QJsonObject row = numbered(table, given);
   parsed_.remove(table);
   auto st = db_.prepare(QStringLiteral("INSERT INTO rows(tbl, id, json) VALUES(?, ?, ?)"));
   st.bind(1, table).bind(2, rowId(row)).bind(3, QJsonDocument(row).toJson(QJsonDocument::Compact));
   st.run();
+  return row;
 }
 
 void Store::updateRow(const QString &table, const QString &oldId, const QJsonObject &row) {

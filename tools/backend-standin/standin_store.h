@@ -26,7 +26,9 @@ public:
   QList<QJsonObject> rows(const QString &table) const;
   // The row stored under that id, read alone.
   std::optional<QJsonObject> row(const QString &table, const QString &id) const;
-  void insertRow(const QString &table, const QJsonObject &row);
+  // Stores a new row and gives it as stored: a stay gets its hotel's next
+  // number (`contract_no`).
+  QJsonObject insertRow(const QString &table, const QJsonObject &row);
   // Rewrites the row stored under oldId (its place in the order stays).
   void updateRow(const QString &table, const QString &oldId, const QJsonObject &row);
   void deleteRow(const QString &table, const QString &id);
@@ -35,6 +37,8 @@ public:
   void tx(const std::function<void()> &fn);
 
 private:
+  QJsonObject numbered(const QString &table, QJsonObject row);
+
   mutable SqliteDb db_;
   // The rows of each table read since it was last written, as parsed: a
   // reader paging through a large table parses it once, not once a page.
