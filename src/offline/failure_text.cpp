@@ -13,6 +13,7 @@ QString refusalText(const FailureText &f, const BackendError &e) {
       if (sentence) return *sentence;
       return e.message.isEmpty() ? f.blank : e.message;
     }
+  if (e.code == FailureText::kUnknownProcedure) return f.unavailable;
   if (!f.marks.isEmpty()) {
     const QString all = e.message + QLatin1Char(' ') + e.code + QLatin1Char(' ') + e.details;
     for (const auto &[mark, sentence] : f.marks)

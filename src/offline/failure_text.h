@@ -15,10 +15,12 @@
 //
 // Order: the area's own failure types; then for a refusal of the backend (or
 // of the device standing in for it): offline, re-link (always its own
-// sentence, which tells how to get out of it), the area's codes, its marks,
-// then the refusal's words (`cut`) or the fixed `refusal`; for an unreachable
-// backend: `timedOut`, `network`; any other exception: `other`; anything else
-// and no failure at all: `unknown`.
+// sentence, which tells how to get out of it), the area's codes, a procedure
+// the backend does not have (`unavailable`: its words name the database's
+// function and never reach the screen), the area's marks, then the refusal's
+// words (`cut`) or the fixed `refusal`; for an unreachable backend:
+// `timedOut`, `network`; any other exception: `other`; anything else and no
+// failure at all: `unknown`.
 struct FailureText {
   // A refusal the device gave while the synchroniser sees no connection.
   std::optional<QString> offline;
@@ -28,6 +30,9 @@ struct FailureText {
   std::optional<QString> network;
   // Every refusal that no code or mark names; unset: its words through `cut`.
   std::optional<QString> refusal;
+  // The backend does not have the procedure called (not deployed yet, or an
+  // older backend): the area's own "not available" sentence.
+  QString unavailable = kUnavailable;
   // When the refusal's words come out empty.
   QString blank;
   // A std::exception of another kind; unset: its what().
@@ -51,6 +56,12 @@ struct FailureText {
   // refusal's words, else "تعذّر تنفيذ العملية"; anything else asks to check
   // the connection.
   static FailureText common(QString offlineSentence);
+
+  // The backend's code for a procedure it does not have; the local client
+  // gives it to every procedure answered "not found" (see OfflineClient::call).
+  static inline const QString kUnknownProcedure = QStringLiteral("PGRST202");
+  static inline const QString kUnavailable =
+      QStringLiteral("هذه الخدمة غير متاحة على الخادم حاليًا.");
 
   // The device refused the call as offline.
   static bool isOffline(std::exception_ptr error);

@@ -1,5 +1,6 @@
 #include "offline/offline_client.h"
 
+#include "offline/failure_text.h"
 #include "offline/local_db.h"
 #include "offline/outbox.h"
 #include "offline/value_rules.h"
@@ -157,9 +158,16 @@ QCoro::Task<QJsonValue> OfflineClient::call(QString name, QJsonObject params,
     if (local) return queued(g_remoteRpc, name, params);
     return direct(name, params, options.limit);
   }();
-  if (options.limit.count() <= 0) co_return co_await std::move(sent);
-  QCoro::Task<QJsonValue> raced = withinLimit(std::move(sent), options.limit);
-  co_return co_await std::move(raced);
+  try {
+    if (options.limit.count() <= 0) co_return co_await std::move(sent);
+    QCoro::Task<QJsonValue> raced = withinLimit(std::move(sent), options.limit);
+    co_return co_await std::move(raced);
+  } catch (const BackendError &e) {
+    // A procedure path the backend answers "not found" is a procedure it does
+    // not have, however the answer is worded: one code for it everywhere.
+    if (e.httpStatus != 404 || e.code == FailureText::kUnknownProcedure) throw;
+    throw BackendError(e.message, FailureText::kUnknownProcedure, e.details, e.hint, e.httpStatus);
+  }
 }
 
 QCoro::Task<QString> OfflineBucket::uploadBinary(const QString &path,

@@ -93,7 +93,8 @@ public:
   // "NEEDS_LINK" on either road while the backend session is another user's.
   // Past the limit it fails with BackendNetworkError (timedOut) so that a hung
   // request cannot hold a screen busy; a late answer is dropped. The backend's
-  // answer or error reaches the caller unchanged.
+  // answer or error reaches the caller unchanged, except that a procedure it
+  // answers "not found" (HTTP 404) always carries the code "PGRST202".
   QCoro::Task<QJsonValue> call(QString name, QJsonObject params, RpcOptions options) const;
 
   OfflineStorage storage() const { return {}; }

@@ -222,6 +222,7 @@ QString HotelOwnerProfileService::failureText(std::exception_ptr error, const QS
     }
     return std::nullopt;
   };
+  f.unavailable = QStringLiteral("إعدادات الحساب غير متاحة على الخادم حاليًا.");
   f.network = f.other = fallback;
   f.blank = f.unknown = fallback;
   return f(error);

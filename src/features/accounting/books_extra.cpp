@@ -386,6 +386,7 @@ QString err(std::exception_ptr error) {
   static const FailureText books = [] {
     FailureText f;
     f.cut = firstClause;
+    f.unavailable = kUnavailable;
     f.blank = f.unknown = kErrFallback;
     f.network = f.other = kErrFallback;
     return f;

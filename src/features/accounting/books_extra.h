@@ -117,4 +117,6 @@ QString firstClause(const QString &message);
 // The sentence shown for a failed books call.
 QString err(std::exception_ptr error);
 inline const QString kErrFallback = QStringLiteral("تعذّر تنفيذ العملية (تحتاج اتصالًا بالإنترنت)");
+// A procedure of the books that the backend does not have.
+inline const QString kUnavailable = QStringLiteral("المحاسبة غير متاحة على الخادم حاليًا.");
 } // namespace bx

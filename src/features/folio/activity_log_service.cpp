@@ -56,6 +56,7 @@ QString errorText(std::exception_ptr error) {
     const QString needsNet = QStringLiteral("تعذّر تحميل السجل: يلزم اتصال بالإنترنت.");
     FailureText f;
     f.codes = {{QStringLiteral("42501"), QStringLiteral("ليست لديك صلاحية سجل النشاط.")}};
+    f.unavailable = QStringLiteral("سجل النشاط غير متاح على الخادم حاليًا.");
     f.offline = f.refusal = f.network = f.other = needsNet;
     f.unknown = needsNet;
     return f;

@@ -22,7 +22,11 @@ std::optional<double> numberOf(const QJsonValue &value) {
 } // namespace
 
 QString directErr(std::exception_ptr error) {
-  static const FailureText direct = FailureText::common(u"هذه الشاشة تحتاج اتصالًا بالإنترنت."_s);
+  static const FailureText direct = [] {
+    FailureText f = FailureText::common(u"هذه الشاشة تحتاج اتصالًا بالإنترنت."_s);
+    f.unavailable = u"هذه الشاشة غير متاحة على الخادم حاليًا."_s;
+    return f;
+  }();
   return direct(error);
 }
 

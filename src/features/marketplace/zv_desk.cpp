@@ -109,12 +109,12 @@ QCoro::Task<bool> reject(HsController &desk, QString reservationId, std::optiona
   co_return co_await desk.exec(action);
 }
 
-// The backend's refusal as it words it; anything else is a connection failure.
-static QString cancelFailure(std::exception_ptr error) {
+QString cancelFailure(std::exception_ptr error) {
   static const FailureText cancelling = [] {
     const QString noLine =
         QString("تعذّر الاتصال بالخادم. إلغاء الحجز واسترجاع المبلغ يحتاجان إنترنت.");
     FailureText f;
+    f.unavailable = QString("إلغاء الحجز غير متاح على الخادم حاليًا.");
     f.network = f.other = noLine;
     f.unknown = noLine;
     return f;

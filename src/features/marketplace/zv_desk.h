@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 struct HsZvCancelResult {
@@ -24,6 +25,9 @@ QCoro::Task<bool> reject(HsController &desk, QString reservationId,
 // The hotel's own cancellation of a marketplace booking, with the refund the
 // backend made; the stay is cancelled and its reserved room freed.
 QCoro::Task<HsZvCancelResult> cancel(HsController &desk, QString bookingId, QString reason);
+// The sentence a failed cancellation shows: the backend's refusal in its own
+// words; anything else is a connection failure.
+QString cancelFailure(std::exception_ptr error);
 
 // Why a request whose status on the backend is `status` can no longer be
 // accepted; absent while it still can.

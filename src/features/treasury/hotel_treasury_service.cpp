@@ -298,7 +298,11 @@ QCoro::Task<void> HotelTreasuryService::staffSet(QString pid, QString employeeId
 }
 
 QString HotelTreasuryService::err(std::exception_ptr error) {
-  static const FailureText treasury =
-      FailureText::common(u"الخزائن تحتاج اتصالًا بالإنترنت لتبقى الأرصدة صحيحة بين الأجهزة."_s);
+  static const FailureText treasury = [] {
+    FailureText f =
+        FailureText::common(u"الخزائن تحتاج اتصالًا بالإنترنت لتبقى الأرصدة صحيحة بين الأجهزة."_s);
+    f.unavailable = u"الخزائن غير متاحة على الخادم حاليًا."_s;
+    return f;
+  }();
   return treasury(error);
 }

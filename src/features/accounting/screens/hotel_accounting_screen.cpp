@@ -178,6 +178,7 @@ QString HotelAccountingScreen::err(std::exception_ptr error) {
       }
       return std::nullopt;
     };
+    f.unavailable = bx::kUnavailable;
     f.blank = f.unknown = fallback;
     f.network = f.other = fallback;
     return f;

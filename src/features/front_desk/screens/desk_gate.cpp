@@ -20,19 +20,6 @@
 
 namespace {
 
-QString refusalText(std::exception_ptr error) {
-  static const FailureText gate = [] {
-    const QString unexpected = QStringLiteral("وصل من الخادم رد غير متوقع عن حالة مكتب الاستقبال.");
-    FailureText f;
-    f.cut = [](const QString &message) { return DeskAccessService::clean(message).trimmed(); };
-    f.blank = QStringLiteral("تعذّر تنفيذ العملية");
-    f.network = f.other = unexpected;
-    f.unknown = unexpected;
-    return f;
-  }();
-  return gate(error);
-}
-
 QString nameText(const QJsonValue &v) {
   if (v.isString()) return v.toString();
   if (v.isDouble()) return QString::number(v.toDouble());
@@ -41,6 +28,20 @@ QString nameText(const QJsonValue &v) {
 }
 
 } // namespace
+
+QString DeskGate::refusalText(std::exception_ptr error) {
+  static const FailureText gate = [] {
+    const QString unexpected = QStringLiteral("وصل من الخادم رد غير متوقع عن حالة مكتب الاستقبال.");
+    FailureText f;
+    f.cut = [](const QString &message) { return DeskAccessService::clean(message).trimmed(); };
+    f.blank = QStringLiteral("تعذّر تنفيذ العملية");
+    f.unavailable = QStringLiteral("حالة مكتب الاستقبال غير متاحة على الخادم حاليًا.");
+    f.network = f.other = unexpected;
+    f.unknown = unexpected;
+    return f;
+  }();
+  return gate(error);
+}
 
 const QString DeskGate::kReadOnlyBanner =
     QStringLiteral("👁 وضع المشاهدة — لا يمكن للمدير إنشاء "

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 class QLabel;
@@ -44,6 +45,8 @@ public:
 
   // The banner above a read-only view.
   static const QString kReadOnlyBanner;
+  // Why the view is closed when the desk status was refused.
+  static QString refusalText(std::exception_ptr error);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
