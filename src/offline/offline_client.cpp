@@ -1,5 +1,6 @@
 #include "offline/offline_client.h"
 
+#include "offline/doc_key.h"
 #include "offline/failure_text.h"
 #include "offline/local_db.h"
 #include "offline/outbox.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -168,6 +170,16 @@ QCoro::Task<QJsonValue> OfflineClient::call(QString name, QJsonObject params,
     if (e.httpStatus != 404 || e.code == FailureText::kUnknownProcedure) throw;
     throw BackendError(e.message, FailureText::kUnknownProcedure, e.details, e.hint, e.httpStatus);
   }
+}
+
+void OfflineClient::mirrorBackend(const QString &table, const QString &id, const Row &values) {
+  LocalDb::tx([&] {
+    for (Row doc : LocalDb::allWhere(table, QStringLiteral("id"), QJsonArray{id})) {
+      for (auto it = values.begin(); it != values.end(); ++it)
+        doc.insert(it.key(), it.value());
+      LocalDb::put(table, keyOf(table, doc), doc);
+    }
+  });
 }
 
 QCoro::Task<QString> OfflineBucket::uploadBinary(const QString &path,

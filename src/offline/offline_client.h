@@ -99,6 +99,12 @@ public:
 
   OfflineStorage storage() const { return {}; }
 
+  // What a procedure has just changed on the backend, kept in the replica at
+  // once as the next pull would bring it: the values merged into the table's
+  // document with that id, with no outbox entry (the backend holds them
+  // already). Nothing when the replica has no such document.
+  static void mirrorBackend(const QString &table, const QString &id, const Row &values);
+
   // --- Seams ---
   using OnlineFn = std::function<bool()>;
   using LocalWriteFn = std::function<void()>;

@@ -41,6 +41,12 @@ QCoro::Task<void> ProviderBookingService::rejectBooking(QString bookingId, QStri
   const QJsonObject params = bookingParams(bookingId, reason);
   co_await OfflineClient::instance().call(QStringLiteral("reject_booking_by_provider"), params,
                                           RpcOptions::changes());
+  // The backend holds the rejection now: the replica says so at once instead
+  // of offering the request until the next pull.
+  Row rejected;
+  rejected.insert(QStringLiteral("status"), QStringLiteral("rejected"));
+  rejected.insert(QStringLiteral("rejection_reason"), reason);
+  OfflineClient::mirrorBackend(QStringLiteral("bookings"), bookingId, rejected);
 }
 
 QCoro::Task<std::optional<QString>> ProviderBookingService::backendStatus(QString bookingId) {

@@ -14,7 +14,8 @@ public:
 
   // Marks the local booking "confirmed"; the synchroniser carries it on.
   static QCoro::Task<void> acceptBooking(QString bookingId);
-  // Remote procedure through the local client: needs the connection ("OFFLINE").
+  // Remote procedure through the local client: needs the connection
+  // ("OFFLINE"). Once the backend has rejected it, the local booking says so.
   static QCoro::Task<void> rejectBooking(QString bookingId, QString reason);
 
   // The booking's status on the backend itself, asked directly (5 s at most);

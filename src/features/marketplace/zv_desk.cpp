@@ -101,6 +101,11 @@ QCoro::Task<bool> reject(HsController &desk, QString reservationId, std::optiona
     co_return false;
   }
   if (!bookingId) co_return false;
+  // The request leaves the lists and the alerts at once; when the rejection
+  // fails, the reload after it brings the request back and the reason shows.
+  desk.reservations.removeIf(
+      [&reservationId](const HsReservation &r) { return r.id == reservationId; });
+  emit desk.changed();
   const QString sent = rejectReason(reason);
   const QString id = *bookingId;
   const std::function<QCoro::Task<void>()> action = [id, sent] {

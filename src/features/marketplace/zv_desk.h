@@ -20,6 +20,8 @@ namespace ZvDesk {
 
 // Absent when accepted (or without a booking), else why it cannot be.
 QCoro::Task<std::optional<QString>> accept(HsController &desk, QString reservationId);
+// The request leaves the desk's lists at once; true once the backend
+// rejected it, else it is listed again and the reason shown.
 QCoro::Task<bool> reject(HsController &desk, QString reservationId,
                          std::optional<QString> reason = std::nullopt);
 // The hotel's own cancellation of a marketplace booking, with the refund the

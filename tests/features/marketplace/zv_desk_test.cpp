@@ -4,9 +4,14 @@
 #include "platform/backend/backend_client.h"
 #include "support/builders.h"
 #include "support/fake_backend.h"
+#include "support/gate.h"
 #include "support/scripted_rpc.h"
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+
+#include <algorithm>
 
 using namespace desk;
 
@@ -108,6 +113,7 @@ TEST_F(MarketTest, AcceptAsksTheBackendFirst) {
 
 TEST_F(MarketTest, RejectGoesThroughTheProcedureAndNeedsTheConnection) {
   booking("B1");
+  booking("B2");
   init();
   test::ScriptedRpc rpc;
   rpc.reply("reject_booking_by_provider", QJsonValue());
@@ -122,12 +128,67 @@ TEST_F(MarketTest, RejectGoesThroughTheProcedureAndNeedsTheConnection) {
 
   OfflineClient::setOnline([] { return true; });
   EXPECT_TRUE(test::await(ZvDesk::reject(c, "b_B1", QString("  "))));
-  EXPECT_TRUE(test::await(ZvDesk::reject(c, "b_B1", QString(" لا غرف "))));
+  EXPECT_TRUE(test::await(ZvDesk::reject(c, "b_B2", QString(" لا غرف "))));
   ASSERT_EQ(sent().size(), 2);
   EXPECT_EQ(sent()[0].value("p_reason"), "اعتذار الفندق عن عدم توفر غرفة");
   EXPECT_EQ(sent()[1].value("p_reason"), "لا غرف");
-  EXPECT_EQ(sent()[1].value("p_booking_id"), "B1");
-  EXPECT_EQ(doc("bookings", "B1").value("status"), "pending"); // the pull brings the change
+  EXPECT_EQ(sent()[1].value("p_booking_id"), "B2");
+  // A request already rejected is no longer there to reject.
+  EXPECT_FALSE(test::await(ZvDesk::reject(c, "b_B1")));
+  EXPECT_EQ(sent().size(), 2);
+}
+
+// A rejected request leaves the lists, and so the alerts, as the rejection
+// starts; the replica keeps the backend's answer without queueing anything.
+// A rejection that fails brings the request back with the reason.
+TEST_F(MarketTest, ARejectedRequestLeavesTheListsAtOnceAndComesBackWhenItFails) {
+  booking("B1");
+  booking("B2");
+  init();
+  test::ScriptedRpc rpc;
+  rpc.refuse("hotel_zv_window_get", "not here");
+  rpc.refuse("hotel_metrics_live", "not here");
+  test::Gate backendAnswers;
+  bool refuse = false;
+  rpc.answerLater("reject_booking_by_provider", [&](QJsonObject) -> QCoro::Task<QJsonValue> {
+    co_await qCoro(&backendAnswers, &test::Gate::opened);
+    if (refuse) throw BackendError("انتهت مهلة الرد على هذا الطلب", "P0001");
+    co_return QJsonValue();
+  });
+  const int queued = LocalDb::outboxCount();
+  const auto listed = [&](const QString &id) {
+    return std::any_of(c.reservations.cbegin(), c.reservations.cend(),
+                       [&](const HsReservation &r) { return r.id == "b_" + id; });
+  };
+  int changes = 0;
+  QObject::connect(&c, &HsController::changed, [&] { ++changes; });
+
+  struct Case {
+    const char *name;
+    const char *id;
+    bool fails;
+  };
+  for (const Case k : {Case{"rejected", "B1", false}, Case{"refused", "B2", true}}) {
+    SCOPED_TRACE(k.name);
+    refuse = k.fails;
+    toasts.clear();
+    const int pendingBefore = c.zvPendingCount();
+    const int changesBefore = changes;
+    auto rejecting = ZvDesk::reject(c, QString("b_") + k.id);
+    EXPECT_FALSE(listed(k.id));
+    EXPECT_EQ(c.zvPendingCount(), pendingBefore - 1);
+    EXPECT_GT(changes, changesBefore);
+    backendAnswers.open();
+    EXPECT_EQ(test::await(std::move(rejecting)), !k.fails);
+    EXPECT_EQ(listed(k.id), k.fails);
+    EXPECT_EQ(doc("bookings", k.id).value("status"), k.fails ? "pending" : "rejected");
+    EXPECT_EQ(toasts, k.fails ? QStringList{HsController::kFailMsg} : QStringList{});
+    EXPECT_EQ(LocalDb::outboxCount(), queued);
+  }
+  // What the next load reads agrees.
+  test::await(c.refresh());
+  EXPECT_FALSE(listed("B1"));
+  EXPECT_TRUE(listed("B2"));
 }
 
 TEST_F(MarketTest, ProviderCancellationRefundsAndFreesAReservedRoom) {
