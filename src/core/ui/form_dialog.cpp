@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -90,8 +91,46 @@ void FormDialog::setButtons(const QString &cancel, const QString &confirm, bool 
 
 void FormDialog::confirm() {
   const QString message = check_ ? check_() : QString();
-  if (message.isEmpty()) return accept();
+  if (message.isEmpty()) return proceed();
   refuse(message);
+}
+
+void FormDialog::setSubmit(Submit submit, Explain explain) {
+  submit_ = std::move(submit);
+  explain_ = std::move(explain);
+}
+
+void FormDialog::proceed() {
+  if (!submit_) return accept();
+  if (!submitting_) submit();
+}
+
+QCoro::Task<void> FormDialog::submit() {
+  QPointer<FormDialog> self = this;
+  submitting_ = true;
+  problem_->hide();
+  if (confirm_) confirm_->setEnabled(false);
+  // Held here: the action's own state lives as long as it runs.
+  const Submit action = submit_;
+  std::exception_ptr failed;
+  try {
+    co_await action();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  if (!self) co_return;
+  submitting_ = false;
+  if (confirm_) confirm_->setEnabled(true);
+  if (failed) {
+    refuse(explain_ ? explain_(failed) : QString());
+    co_return;
+  }
+  accept();
+}
+
+void FormDialog::reject() {
+  // Not while the action runs: its end decides.
+  if (!submitting_) QDialog::reject();
 }
 
 void FormDialog::refuse(const QString &message) {

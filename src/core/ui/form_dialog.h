@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -16,8 +17,10 @@ class QVBoxLayout;
 
 // A form in a dialog: the title, a scrolling column of labelled fields, a
 // line for the message of a failed check, and the buttons at the end. A
-// failed check keeps the dialog open with what was typed. Nothing is sent
-// from here: its owner reads the fields once it was confirmed.
+// failed check keeps the dialog open with what was typed. Its owner reads the
+// fields once it was confirmed, or gives it the action the form is for: then
+// the dialog runs it when confirmed and closes only when it succeeded; a
+// failure keeps it open with what was typed and the reason.
 class FormDialog : public QDialog {
   Q_OBJECT
 public:
@@ -31,6 +34,14 @@ public:
   // Asked when the confirming button is pressed: a sentence keeps the dialog
   // open and shows it; the empty text lets it close.
   void setCheck(std::function<QString()> check) { check_ = std::move(check); }
+  // What the confirmed form does, run while the dialog stays open (the
+  // confirming button disabled meanwhile), and the sentence for its failure.
+  using Submit = std::function<QCoro::Task<void>()>;
+  using Explain = std::function<QString(std::exception_ptr)>;
+  void setSubmit(Submit submit, Explain explain);
+  bool submitting() const { return submitting_; }
+  // Closes as declined, except while the action runs.
+  void reject() override;
   // Shows the message and keeps the dialog open.
   void refuse(const QString &message);
   // The message of the last failed check, or empty.
@@ -52,8 +63,11 @@ public:
   QLabel *addNote(const QString &text);
 
 protected:
-  // Runs when the confirming button is pressed: the check, then accept or refuse.
+  // Runs when the confirming button is pressed: the check, then proceed or refuse.
   virtual void confirm();
+  // The form passed its checks: runs the action when there is one, else closes
+  // the dialog as confirmed.
+  void proceed();
   void showEvent(QShowEvent *event) override;
 
 private:
@@ -62,5 +76,10 @@ private:
   QScrollArea *scroll_;
   QLabel *problem_;
   QPushButton *confirm_ = nullptr;
+  QCoro::Task<void> submit();
+
   std::function<QString()> check_;
+  Submit submit_;
+  Explain explain_;
+  bool submitting_ = false;
 };

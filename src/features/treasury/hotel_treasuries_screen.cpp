@@ -139,13 +139,21 @@ QCoro::Task<void> HotelTreasuriesScreen::run(Action action, QString ok) {
   co_await run(std::move(action), message);
 }
 
-QCoro::Task<bool> HotelTreasuriesScreen::ask(QDialog *dialog) {
+QCoro::Task<void> HotelTreasuriesScreen::submit(FormDialog *dialog, Action action,
+                                                Message message) {
+  QPointer<HotelTreasuriesScreen> self = this;
   dialog_ = dialog;
-  QPointer<QDialog> alive = dialog;
-  const int result = co_await Dialogs::await(dialog);
-  // Deleted once the caller has read what it asked for.
-  if (alive) alive->deleteLater();
-  co_return result == QDialog::Accepted;
+  dialog->setSubmit(std::move(action), HotelTreasuryService::err);
+  auto asking = dialog->ask();
+  const std::optional<bool> done = co_await std::move(asking);
+  if (!self || !done || !*done) co_return;
+  const Action nothing = []() -> QCoro::Task<void> { co_return; };
+  co_await run(nothing, std::move(message));
+}
+
+QCoro::Task<void> HotelTreasuriesScreen::submit(FormDialog *dialog, Action action, QString ok) {
+  const Message message = [ok] { return std::optional<QString>(ok); };
+  co_await submit(dialog, std::move(action), message);
 }
 
 QCoro::Task<void> HotelTreasuriesScreen::enable() {
@@ -156,43 +164,38 @@ QCoro::Task<void> HotelTreasuriesScreen::enable() {
 
 QCoro::Task<void> HotelTreasuriesScreen::transfer() {
   if (!summary_) co_return;
-  QPointer<HotelTreasuriesScreen> self = this;
   if (tre::sources(*summary_).isEmpty()) {
     toast(u"لا تملك صلاحية التحويل من أي خزينة"_s);
     co_return;
   }
   auto *dlg = new TransferDialog(*summary_, boxes_->selectedId(), this);
-  const bool confirmed = co_await ask(dlg);
-  if (!self || !confirmed) co_return;
-  const HotelTreasuryService::TransferAsk request = dlg->request();
-  if (request.to.isEmpty()) co_return;
   auto status = std::make_shared<QString>();
-  const Action action = [request, status]() -> QCoro::Task<void> {
+  const Action action = [dlg, status]() -> QCoro::Task<void> {
+    const HotelTreasuryService::TransferAsk request = dlg->request();
+    if (request.to.isEmpty()) co_return;
     *status = co_await HotelTreasuryService::transfer(request);
   };
   const Message message = [status] {
+    if (status->isEmpty()) return std::optional<QString>();
     return std::optional<QString>(*status == "pending"_L1 ? u"أُرسل التحويل بانتظار قبول المستلم"_s
                                                           : u"تم التحويل"_s);
   };
-  co_await run(action, message);
+  co_await submit(dlg, action, message);
 }
 
 QCoro::Task<void> HotelTreasuriesScreen::depositOrWithdraw(bool deposit) {
   if (!summary_) co_return;
-  QPointer<HotelTreasuriesScreen> self = this;
   if (tre::movable(*summary_).isEmpty()) {
     toast(u"لا تملك صلاحية على أي خزينة"_s);
     co_return;
   }
   auto *dlg = new MoveDialog(*summary_, deposit, boxes_->selectedId(), this);
-  const bool confirmed = co_await ask(dlg);
-  if (!self || !confirmed) co_return;
-  const MoveDialog::Result r = dlg->request();
-  const Action action = [deposit, r]() {
+  const Action action = [dlg, deposit]() {
+    const MoveDialog::Result r = dlg->request();
     return deposit ? HotelTreasuryService::deposit(r.tid, r.amount, r.reason, r.note)
                    : HotelTreasuryService::withdraw(r.tid, r.amount, r.reason, r.note);
   };
-  co_await run(action, u"تم الحفظ"_s);
+  co_await submit(dlg, action, u"تم الحفظ"_s);
 }
 
 // --- Drawing ---

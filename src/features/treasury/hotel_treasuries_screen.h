@@ -11,6 +11,7 @@
 #include <optional>
 
 class BusyRunner;
+class FormDialog;
 class QDialog;
 class QPushButton;
 class QScrollArea;
@@ -74,8 +75,12 @@ public:
   // reload; a failure shows the service's sentence.
   QCoro::Task<void> run(Action action, Message message);
   QCoro::Task<void> run(Action action, QString ok);
-  // Opens the dialog and waits for its end; true when confirmed.
-  QCoro::Task<bool> ask(QDialog *dialog);
+  // Opens the dialog; once confirmed it runs the action with the dialog still
+  // open: a failure keeps it open with what was typed and the service's
+  // sentence; success closes it, then the page reloads and shows the message.
+  // Done when the dialog has closed and all that followed.
+  QCoro::Task<void> submit(FormDialog *dialog, Action action, Message message);
+  QCoro::Task<void> submit(FormDialog *dialog, Action action, QString ok);
   void toast(const QString &text);
   // A small button in one of the page's looks ("primary", "ok", "danger",
   // "plain"), disabled while an action runs.

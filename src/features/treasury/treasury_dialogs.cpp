@@ -156,7 +156,7 @@ void TreasuryEditDialog::confirm() {
   r.receptionOk =
       assignable_ ? assignable_->isChecked() : (treasury_ ? treasury_->receptionOk : false);
   result_ = r;
-  accept();
+  proceed();
 }
 
 // --- Transfers ---
@@ -500,5 +500,5 @@ void BankDialog::confirm() {
     r.active = active_ ? active_->isChecked() : account_->active;
   }
   result_ = r;
-  accept();
+  proceed();
 }

@@ -22,14 +22,12 @@ using tre::named;
 TreasuryTabBanks::TreasuryTabBanks(HotelTreasuriesScreen &screen) : TreasuryTab(screen) {}
 
 QCoro::Task<void> TreasuryTabBanks::editBank(std::optional<HTre> account) {
-  QPointer<TreasuryTabBanks> self = this;
   auto *dlg = new BankDialog(account, &screen_);
-  const bool confirmed = co_await screen_.ask(dlg);
-  if (!self || !confirmed) co_return;
-  const HotelTreasuryService::BankEdit edit = dlg->request();
   const QString pid = pid_;
-  const Action action = [pid, edit]() { return HotelTreasuryService::bankSave(pid, edit); };
-  co_await screen_.run(action, u"تم الحفظ"_s);
+  const Action action = [pid, dlg]() {
+    return HotelTreasuryService::bankSave(pid, dlg->request());
+  };
+  co_await screen_.submit(dlg, action, u"تم الحفظ"_s);
 }
 
 QWidget *TreasuryTabBanks::build() {

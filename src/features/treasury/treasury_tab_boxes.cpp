@@ -115,49 +115,44 @@ void TreasuryTabBoxes::setPeriod(const QString &period) {
 
 QCoro::Task<void> TreasuryTabBoxes::editTreasury(bool create) {
   if (!summary_) co_return;
-  QPointer<TreasuryTabBoxes> self = this;
   const HTre *current = create ? nullptr : selected();
   if (!create && !current) co_return;
   std::optional<HTre> treasury;
   if (current) treasury = *current;
   auto *dlg = new TreasuryEditDialog(treasury, &screen_);
-  const bool confirmed = co_await screen_.ask(dlg);
-  if (!self || !confirmed) co_return;
-  const TreasuryEditDialog::Result r = dlg->request();
   const QString pid = pid_;
   if (!treasury) {
-    const Action action = [pid, r]() {
+    const Action action = [pid, dlg]() {
+      const TreasuryEditDialog::Result r = dlg->request();
       return HotelTreasuryService::create(pid, r.color, r.name, r.opening, r.owner, r.receptionOk);
     };
-    co_await screen_.run(action, u"تم إنشاء الخزينة"_s);
+    co_await screen_.submit(dlg, action, u"تم إنشاء الخزينة"_s);
     co_return;
   }
   const QString id = treasury->id;
-  const Action action = [id, r]() {
+  const Action action = [id, dlg]() {
+    const TreasuryEditDialog::Result r = dlg->request();
     return HotelTreasuryService::update(id, r.active, r.color, r.name, r.owner, r.receptionOk);
   };
-  co_await screen_.run(action, u"تم الحفظ"_s);
+  co_await screen_.submit(dlg, action, u"تم الحفظ"_s);
 }
 
 QCoro::Task<void> TreasuryTabBoxes::count(bool handover) {
   const HTre *t = selected();
   if (!t) co_return;
-  QPointer<TreasuryTabBoxes> self = this;
   const HTre treasury = *t;
   auto *dlg = new CountDialog(treasury, handover, &screen_);
-  const bool confirmed = co_await screen_.ask(dlg);
-  if (!self || !confirmed) co_return;
-  const CountDialog::Result r = dlg->request();
   auto diff = std::make_shared<qint64>(0);
   const QString id = treasury.id;
-  const Action action = [handover, id, r, diff]() -> QCoro::Task<void> {
+  const Action action = [handover, id, dlg, diff]() -> QCoro::Task<void> {
+    const CountDialog::Result r = dlg->request();
     *diff = handover ? co_await HotelTreasuryService::handover(id, r.counted, r.note)
                      : co_await HotelTreasuryService::count(id, r.counted, r.note);
   };
   const Message message = [handover, diff] {
     return std::optional<QString>(tre::countResult(handover, *diff));
   };
-  co_await screen_.run(action, message);
+  co_await screen_.submit(dlg, action, message);
 }
 
 QWidget *TreasuryTabBoxes::build() {

@@ -263,3 +263,65 @@ TEST_F(TreasuriesScreen, PendingTransfersOfferWhatEachSideMayDo) {
 }
 
 } // namespace
+
+// A dialog whose action the backend refuses stays open with what was typed
+// and the reason beside it; once the action goes through it closes and the
+// page reloads.
+TEST_F(TreasuriesScreen, ADialogStaysOpenWithWhatWasTypedWhenItsActionFails) {
+  struct Case {
+    const char *name;
+    std::function<void()> openIt;
+    QString procedure;
+    QList<std::pair<QString, QString>> typed; // field, text
+    QString done;
+  };
+  const QList<Case> cases = {
+      {"deposit",
+       [this] { screen->depositOrWithdraw(true); },
+       u"hotel_treasury_deposit"_s,
+       {{u"amount"_s, u"25"_s}, {u"note"_s, u"إيداع الصباح"_s}},
+       u"تم الحفظ"_s},
+      {"count",
+       [this] {
+         screen->boxes()->tapTreasury(u"d"_s);
+         screen->boxes()->count(false);
+       },
+       u"hotel_treasury_count"_s,
+       {{u"amount"_s, u"30"_s}},
+       QString()},
+      {"new treasury",
+       [this] { screen->boxes()->editTreasury(true); },
+       u"hotel_treasury_create"_s,
+       {{u"name"_s, u"خزينة المطعم"_s}, {u"opening"_s, u"10"_s}},
+       u"تم إنشاء الخزينة"_s},
+  };
+  open();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.refuse(c.procedure, u"الرصيد لا يسمح بهذه العملية"_s);
+    c.openIt();
+    QPointer<FormDialog> dlg = qobject_cast<FormDialog *>(screen->openDialog());
+    ASSERT_NE(dlg, nullptr);
+    for (const auto &[field, text] : c.typed)
+      dlg->findChild<QLineEdit *>(field)->setText(text);
+    const int reloads = backend.count(u"hotel_treasury_summary"_s);
+    dlg->confirmButton()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return backend.count(c.procedure) == 1 && !dlg->submitting(); }));
+    QTest::qWait(10);
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    EXPECT_EQ(dlg->problem(), u"الرصيد لا يسمح بهذه العملية"_s);
+    for (const auto &[field, text] : c.typed)
+      EXPECT_EQ(dlg->findChild<QLineEdit *>(field)->text(), text);
+    EXPECT_TRUE(dlg->confirmButton()->isEnabled());
+    EXPECT_EQ(backend.count(u"hotel_treasury_summary"_s), reloads);
+
+    backend.reply(c.procedure, QJsonObject{{"diff", 0}});
+    dlg->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+    EXPECT_EQ(backend.count(u"hotel_treasury_summary"_s), reloads + 1);
+    if (!c.done.isEmpty()) EXPECT_EQ(snack(), c.done);
+    backend.unscript(c.procedure);
+  }
+}
