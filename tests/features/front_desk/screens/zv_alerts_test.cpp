@@ -5,8 +5,12 @@
 #include "features/front_desk/screens/alerts/zv_alerts.h"
 #include "features/stays/hs_controller.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -111,6 +115,81 @@ TEST_F(ZvAlertsTest, LaterSilencesTheBatchForItsTimeAndOpenGoesToReservations) {
   EXPECT_EQ(opened, 1);
   alerts.scan(); // "open" starts no scan and leaves the keys seen
   EXPECT_EQ(popups.size(), 2);
+}
+
+// "Later" gives a request one reminder cycle: the periodic reminder leaves it
+// alone while its own timer runs, and a second "later" starts no second timer.
+TEST_F(ZvAlertsTest, EachLaterKeepsOneReminderCyclePerRequest) {
+  alerts.laterMs = 150;
+  c.reservations = {request("a")};
+  alerts.scan();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    answerWith(QStringLiteral("later"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+    alerts.remind(); // the five-minute reminder comes in between
+    QTest::qWait(40);
+    EXPECT_EQ(popups.size(), round);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == round + 1; }));
+  }
+  answerWith(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+}
+
+// A pop-up never opens over a dialog the user fills in: it waits until that
+// closes, while the request is already in the lists; a request answered
+// meanwhile is not asked again.
+TEST_F(ZvAlertsTest, ThePopupWaitsForAnOpenDialogToClose) {
+  struct Case {
+    const char *name;
+    bool modal;
+  };
+  for (const Case k : {Case{"a form beside the desk", false}, Case{"a modal form", true}}) {
+    SCOPED_TRACE(k.name);
+    HsZvAlerts fresh(&screen, c, "h1", {}, {});
+    popups.clear();
+    auto *form = new QDialog(&screen);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    auto *field = new QLineEdit(form);
+    if (k.modal)
+      form->open();
+    else
+      form->show();
+    c.reservations = {request("a"), request("b")};
+    fresh.scan();
+    QTest::qWait(HsZvAlerts::kDialogWaitMs * 2);
+    EXPECT_TRUE(popups.isEmpty());
+    EXPECT_TRUE(fresh.popupWaiting());
+    EXPECT_FALSE(beepsAt.isEmpty()); // the desk still hears of it
+    QTest::keyClicks(field, "12");
+    EXPECT_EQ(field->text(), "12");
+    c.reservations.removeFirst(); // answered from the lists meanwhile
+    form->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+    EXPECT_EQ(popups[0], QStringList{"b_b"});
+    answerWith(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.popupOpen(); }));
+    beepsAt.clear();
+  }
+}
+
+// The pop-up, when it opens, is the active window and has the keyboard.
+TEST_F(ZvAlertsTest, ThePopupTakesTheFocusWhenItOpens) {
+  HsZvAlerts::resetForTests();
+  auto *other = new QLineEdit(&screen);
+  other->setFocus();
+  c.reservations = {request("a")};
+  auto showing = HsZvAlerts::popup(&screen, c, {"b_a"});
+  QDialog *popup = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    popup = screen.findChild<QDialog *>("zvPopup");
+    return popup && popup->isVisible();
+  }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == popup; }));
+  EXPECT_EQ(QApplication::focusWidget(), popup->findChild<QPushButton *>("openButton"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(test::await(std::move(showing)), QStringLiteral("open"));
 }
 
 TEST_F(ZvAlertsTest, TheReminderSoundsTwiceWhenARequestHasLessThanHalfAnHour) {

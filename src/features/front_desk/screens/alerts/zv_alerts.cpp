@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include <qcoro/qcorotimer.h>
@@ -58,6 +59,13 @@ QCoro::Task<std::optional<QString>> plainPopup(QWidget *screen, HsController &c,
   row->addWidget(later);
   row->addWidget(open);
   col->addLayout(row);
+  // Enter opens the reservations; the keyboard is the pop-up's once it shows.
+  open->setDefault(true);
+  QTimer::singleShot(0, dlg, [dlg, open] {
+    dlg->raise();
+    dlg->activateWindow();
+    open->setFocus(Qt::PopupFocusReason);
+  });
   auto answer = std::make_shared<std::optional<QString>>();
   QObject::connect(later, &QPushButton::clicked, dlg, [dlg, answer] {
     *answer = QStringLiteral("later");
@@ -185,15 +193,38 @@ void HsZvAlerts::scan() {
   showPopup(ids, keys);
 }
 
+bool HsZvAlerts::dialogOpen() {
+  if (QApplication::activeModalWidget()) return true;
+  const QWidgetList tops = QApplication::topLevelWidgets();
+  return std::any_of(tops.cbegin(), tops.cend(), [](const QWidget *w) {
+    return w->isVisible() && qobject_cast<const QDialog *>(w);
+  });
+}
+
 QCoro::Task<void> HsZvAlerts::showPopup(QStringList ids, QStringList keys) {
   QPointer<HsZvAlerts> self = this;
-  // After the frame now being drawn.
+  // After the frame now being drawn, and never over a dialog being filled in.
   co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+  while (self && shown() && dialogOpen()) {
+    waiting_ = true;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(kDialogWaitMs));
+  }
   if (!self) co_return;
+  waiting_ = false;
   if (!shown()) {
     popupOpen_ = false;
     co_return;
   }
+  // What was answered meanwhile (accepted, rejected, gone) is not asked again.
+  QStringList still;
+  for (const HsReservation &r : requests() + paidBookings())
+    if (ids.contains(r.id)) still << r.id;
+  if (still.isEmpty()) {
+    popupOpen_ = false;
+    scan();
+    co_return;
+  }
+  ids = still;
   std::optional<QString> answer;
   try {
     const Popup show = popup;
@@ -204,12 +235,7 @@ QCoro::Task<void> HsZvAlerts::showPopup(QStringList ids, QStringList keys) {
   if (!self) co_return;
   popupOpen_ = false;
   if (answer == QLatin1String("later")) {
-    // The timer outlives nothing it touches: it edits the set, then scans.
-    QTimer::singleShot(laterMs, this, [this, keys] {
-      for (const QString &k : keys)
-        seen_.remove(k);
-      scan();
-    });
+    snooze(keys);
   } else if (answer == QLatin1String("open")) {
     if (openRes_) openRes_();
   } else {
@@ -217,12 +243,31 @@ QCoro::Task<void> HsZvAlerts::showPopup(QStringList ids, QStringList keys) {
   }
 }
 
+void HsZvAlerts::snooze(const QStringList &keys) {
+  for (const QString &k : keys) {
+    QTimer *&timer = later_[k];
+    if (!timer) {
+      timer = new QTimer(this);
+      timer->setSingleShot(true);
+      // The timer belongs to this object: it edits the set, then scans.
+      connect(timer, &QTimer::timeout, this, [this, k] {
+        if (QTimer *t = later_.take(k)) t->deleteLater();
+        seen_.remove(k);
+        scan();
+      });
+    }
+    timer->start(laterMs);
+  }
+}
+
 void HsZvAlerts::remind() {
   if (!shown() || popupOpen_) return;
   const QList<HsReservation> reqs = requests();
   if (reqs.isEmpty()) return;
+  // A request put off with "later" waits for its own timer.
   for (auto it = seen_.begin(); it != seen_.end();)
-    it = it->endsWith(QLatin1String("|n")) ? seen_.erase(it) : std::next(it);
+    it = it->endsWith(QLatin1String("|n")) && !later_.contains(*it) ? seen_.erase(it)
+                                                                    : std::next(it);
   const QDateTime at = now();
   for (const HsReservation &r : reqs) {
     const auto left = r.zvLeft(c_.windowMinutes, at);
@@ -233,7 +278,8 @@ void HsZvAlerts::remind() {
 }
 
 QCoro::Task<void> HsZvAlerts::poll() {
-  if (!shown() || popupOpen_) co_return;
+  // A pop-up that waits for a dialog lets the lists follow meanwhile.
+  if (!shown() || (popupOpen_ && !waiting_)) co_return;
   QPointer<HsZvAlerts> self = this;
   try {
     const QString pid = pid_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -21,7 +22,11 @@ struct HsReservation;
 // a sound and the request pop-up for each new one, a reminder every five
 // minutes while requests wait, a refresh when the marketplace bookings in
 // the replica move, and whether the commission contract waits for the hotel.
-// Lives with the main screen and stops with it.
+// Each request has one reminder cycle: "later" silences it until its own
+// timer ends, and the periodic reminder leaves it alone meanwhile. The pop-up
+// never opens over a dialog the user works in: it waits until that closes
+// (the lists, the bell and the badge show the request at once), then takes
+// the focus. Lives with the main screen and stops with it.
 class HsZvAlerts : public QObject {
   Q_OBJECT
 public:
@@ -31,6 +36,8 @@ public:
   static constexpr int kContractFirstMs = 4000;
   static constexpr int kContractMs = 90000;
   static constexpr int kSecondBeepMs = 700;
+  // How often a pop-up that waits for a dialog looks again.
+  static constexpr int kDialogWaitMs = 300;
 
   // What the pop-up answers: "later", "open", or none when its queue is done.
   using Popup = std::function<QCoro::Task<std::optional<QString>>(QWidget *screen, HsController &,
@@ -66,6 +73,11 @@ public:
   const QSet<QString> &seen() const { return seen_; }
   bool primed() const { return primed_; }
   bool popupOpen() const { return popupOpen_; }
+  // The pop-up is due but waits for a dialog of the application to close.
+  bool popupWaiting() const { return waiting_; }
+  // Whether a dialog is open that the pop-up must not cover: a modal widget,
+  // or any visible dialog of the application.
+  static bool dialogOpen();
   bool urgent() const { return urgent_; }
 
   // Later-timers use this length (tests shorten it).
@@ -74,6 +86,9 @@ public:
 private:
   bool shown() const;
   QCoro::Task<void> showPopup(QStringList ids, QStringList keys);
+  // "Later" for these keys: each is silenced until its own timer ends (a
+  // second "later" starts that timer again, it adds none).
+  void snooze(const QStringList &keys);
 
   QPointer<QWidget> screen_;
   HsController &c_;
@@ -85,6 +100,9 @@ private:
   bool popupOpen_ = false;
   bool urgent_ = false;
   bool stopped_ = false;
+  bool waiting_ = false;
+  // The keys silenced by "later", each with its one timer.
+  QHash<QString, QTimer *> later_;
   QTimer *pollTimer_;
   QTimer *remindTimer_;
   QTimer *contractTimer_;
