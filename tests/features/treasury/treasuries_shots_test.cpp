@@ -130,6 +130,14 @@ TEST(TreasuriesShots, ThePageAndItsDialogs) {
   dialog(u"deposit"_s, [&](QDialog *d) { type(d, "amount", u"1200"_s); });
   screen.depositOrWithdraw(false);
   dialog(u"withdraw"_s, [&](QDialog *d) { type(d, "amount", u"25000"_s); });
+  backend.refuse(u"hotel_treasury_withdraw"_s, u"الخزينة مقفلة للجرد، حاول بعد قليل"_s);
+  screen.depositOrWithdraw(false);
+  dialog(u"withdraw_refused"_s, [&](QDialog *d) {
+    type(d, "amount", u"300"_s);
+    type(d, "note", u"صيانة المكيف"_s);
+    static_cast<FormDialog *>(d)->confirmButton()->click();
+    QTest::qWaitFor([&] { return !static_cast<FormDialog *>(d)->problem().isEmpty(); });
+  });
   screen.boxes()->count(false);
   dialog(u"count"_s, [&](QDialog *d) { type(d, "amount", u"18400"_s); });
   screen.boxes()->tapTreasury(u"cus"_s);
