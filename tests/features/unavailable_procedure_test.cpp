@@ -64,7 +64,7 @@ TEST(UnavailableProcedureTest, EveryAreaSaysItsServiceIsNotAvailable) {
     QString expected;
   } areas[] = {
       {"hotel_common: direct screens", directErr, "هذه الشاشة غير متاحة على الخادم حاليًا."},
-      {"stays: desk operations", deskOperation, general},
+      {"stays: desk operations", deskOperation, HsController::kDeskUnavailable},
       {"stays: outlets", DeskAccessService::outletErr, general},
       {"treasury", HotelTreasuryService::err, "الخزائن غير متاحة على الخادم حاليًا."},
       {"accounting: panels", bx::err, bx::kUnavailable},

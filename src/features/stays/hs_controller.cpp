@@ -405,6 +405,7 @@ QString HsController::errorText(std::exception_ptr error) {
     FailureText f;
     f.own = opSentence;
     f.unknown = QString("خطأ غير معروف");
+    f.unavailable = kDeskUnavailable;
     return f;
   }();
   return words(error);
@@ -418,6 +419,7 @@ QString HsController::messageFor(std::exception_ptr error) const {
                {QStringLiteral("23P01"), kOverlapMsg}};
     f.refusal = f.network = f.other = kFailMsg;
     f.unknown = kFailMsg;
+    f.unavailable = kDeskUnavailable;
     return f;
   }();
   return ops(error);

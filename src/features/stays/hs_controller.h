@@ -190,6 +190,8 @@ public:
       QStringLiteral("هذه الغرفة محجوزة لنزيل آخر في هذه الفترة، اختر غرفة أخرى.");
   static inline const QString kFailMsg =
       QStringLiteral("تعذّر تنفيذ العملية، تحقق من الاتصال وحاول مرة أخرى.");
+  static inline const QString kDeskUnavailable =
+      QStringLiteral("عمليات مكتب الاستقبال غير متاحة على الخادم حاليًا.");
   static inline const QString kLoadFailPrefix = QStringLiteral("تعذّر تحميل بعض بيانات الفندق: ");
 
   // --- For the areas that run their own operations on the desk ---
