@@ -74,11 +74,11 @@ void removeDbFiles(const QString &path) {
     QFile::remove(path + QLatin1String(suffix));
 }
 
-// Moves a database file with its companions; companions that do not exist are skipped.
+// Moves a database file with its companions; files that do not exist (a
+// replica deleted from the folder) are skipped.
 bool moveDbFiles(const QString &from, const QString &to) {
   removeDbFiles(to);
-  if (!QFile::rename(from, to)) return false;
-  for (const char *suffix : {"-wal", "-shm"}) {
+  for (const char *suffix : {"", "-wal", "-shm"}) {
     const QString f = from + QLatin1String(suffix);
     if (QFile::exists(f) && !QFile::rename(f, to + QLatin1String(suffix))) return false;
   }

@@ -564,13 +564,16 @@ LocalDbError damaged() {
   return LocalDbError(LocalDb::damagedMessage(), true);
 }
 
-// SQLite takes an empty file for a new database. An empty replica in a data
-// folder that already sealed documents or kept backups lost its content.
-bool emptiedAfterUse() {
+// SQLite takes an empty or missing file for a new database. An empty or
+// missing replica in a data folder that already sealed documents or kept
+// backups lost its content (and its outbox): it is not a first run.
+bool lostAfterUse() {
   const QFileInfo file(g_dbPath);
-  if (!file.exists() || file.size() > 0) return false;
-  // Pages still in the write-ahead log are not lost.
-  if (QFileInfo(g_dbPath + QStringLiteral("-wal")).size() > 0) return false;
+  if (file.exists()) {
+    if (file.size() > 0) return false;
+    // Pages still in the write-ahead log of an empty file are not lost.
+    if (QFileInfo(g_dbPath + QStringLiteral("-wal")).size() > 0) return false;
+  }
   if (QFileInfo::exists(SecureStore::pepperFile())) return true;
   const QDir backups(QDir(g_dir).filePath(QStringLiteral("backups")));
   return !backups.entryList({QStringLiteral("*.db")}, QDir::Files | QDir::Hidden).isEmpty();
@@ -643,7 +646,7 @@ void checkLayouts() {
 }
 
 void open() {
-  if (emptiedAfterUse()) throw damaged();
+  if (lostAfterUse()) throw damaged();
   SqliteDb db;
   try {
     db = SqliteDb::open(g_dbPath);

@@ -56,7 +56,7 @@ public:
 
   // Prepares the data folder inside the per-user application-support folder
   // and opens the database. Throws LocalDbError; isDamaged() when the file is
-  // damaged (a quick check of every page), or empty although this data folder
+  // damaged (a quick check of every page), or empty or missing although this data folder
   // was used before (its pepper or a backup exists).
   static QCoro::Task<void> init();
   // The same, on an explicit data folder (tests and tools).

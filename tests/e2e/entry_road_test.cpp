@@ -14,9 +14,9 @@
 #include "core/screens/sync_link.h"
 #include "core/vel_app.h"
 #include "core/vel_update.h"
-#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/stays/hs_controller.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
 #include "offline/offline_sync.h"
@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +182,7 @@ struct StartCase {
   const char *name;
   std::function<void(const QString &folder)> make;
   bool damaged;
+  bool fileLeft = true; // a damaged file that is there to be set aside
 };
 void PrintTo(const StartCase &c, std::ostream *os) {
   *os << c.name;
@@ -233,7 +235,7 @@ TEST_P(EntryStart, DamagedReplicaShowsTheDamagedStateAndRestoresTheNewestBackup)
   ASSERT_NE(VelApp::instance(), nullptr);
   EXPECT_NE(qobject_cast<LoginScreen *>(VelApp::instance()->navigator()->top()), nullptr);
   EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 300);
-  EXPECT_TRUE(QFileInfo::exists(data() + "/vel.db.damaged")) << "kept for recovery";
+  EXPECT_EQ(QFileInfo::exists(data() + "/vel.db.damaged"), c.fileLeft) << "kept for recovery";
   EXPECT_EQ(shown, 1);
 }
 
@@ -274,7 +276,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 test::usedReplica(folder, true);
                                 test::emptyFile(folder + "/vel.db");
                               },
-                              true}),
+                              true},
+                    // The pepper and the backups show earlier use: the queued
+                    // writes were in the deleted file, this is no first run.
+                    StartCase{"FileDeletedAfterPriorUse",
+                              [](const QString &folder) {
+                                test::usedReplica(folder, true);
+                                ASSERT_TRUE(QFile::remove(folder + "/vel.db"));
+                              },
+                              true, false}),
     [](const testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
 
 } // namespace
