@@ -11,6 +11,7 @@
 #include "platform/system/worker_thread.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -152,6 +154,33 @@ QRecursiveMutex g_apartLock;
 QSet<QString> g_apartTables;     // written apart, their decoded documents not yet dropped
 bool g_apartHistory = false;     // the history must start again
 std::atomic<quint64> g_opens{0}; // store openings, to notice a reopen during a write apart
+
+// A writer apart commits in slices this long, so that a write of the store's
+// own connection (a save from the window) never waits longer than about one.
+constexpr qint64 kSliceMs = 25;
+// How long a write of the store's own connection waits for the write lock.
+constexpr qint64 kBusyMs = 10000;
+// When the store's own connection last waited for the write lock (ms on a
+// steady clock), or 0: a writer apart lets such a write pass between slices.
+std::atomic<qint64> g_storeWaitedAt{0};
+
+qint64 steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The store's connection waits for the write lock in steps of a millisecond
+// (SQLite's own waits grow to 100 ms), saying that it waits.
+int onStoreBusy(void *, int count) {
+  static qint64 since = 0;
+  const qint64 now = steadyMs();
+  if (count == 0) since = now;
+  if (now - since >= kBusyMs) return 0;
+  g_storeWaitedAt = now;
+  sqlite3_sleep(1);
+  return 1;
+}
 
 // ---- Decoded documents ----
 // Reading a document means opening (sealed tables) and parsing it, so the
@@ -667,8 +696,6 @@ void open() {
   try {
     db.exec(QStringLiteral("PRAGMA journal_mode=WAL;"));
     db.exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
-    // A write apart may hold the file's write lock for a moment (a pull).
-    db.exec(QStringLiteral("PRAGMA busy_timeout=10000;"));
     // Reads map the file instead of copying it page by page through system
     // calls: a year's documents read in half the time.
     db.exec(QStringLiteral("PRAGMA mmap_size=%1;").arg(kMapBytes));
@@ -692,6 +719,8 @@ void open() {
   g_damaged = false;
   dropCache();
   SqliteDb::setCorruptionHandler(onCorruption);
+  // A write apart may hold the file's write lock for a moment (a slice of a pull).
+  sqlite3_busy_handler(g_db.handle(), onStoreBusy, nullptr);
   sqlite3_update_hook(g_db.handle(), onRowChange, nullptr);
   sqlite3_rollback_hook(g_db.handle(), onRollback, nullptr);
   g_foreignRows.clear();
@@ -1167,27 +1196,91 @@ public:
   int outboxCountOwn(const QString &userId) override { return LocalDb::outboxCountOwn(userId); }
 };
 
-// A second connection's transaction, on another thread.
+// A second connection's writes, on another thread, in slices of about
+// kSliceMs, each its own transaction. Between two slices a write of the
+// store's own connection that waits goes first; the next slice begins by
+// asking goOn whether to go on (when it says no, the writes stop there).
 class ApartWriter : public LocalDb::Writer {
 public:
-  explicit ApartWriter(SqliteDb &db) : db_(db) {}
+  struct Stopped {};
+
+  ApartWriter(SqliteDb &db, quint64 opens, const std::function<bool(LocalDb::Writer &)> &goOn)
+      : db_(db), opens_(opens), goOn_(goOn) {
+    begin();
+  }
   void put(const QString &table, const QString &key, const Row &row) override {
+    turn();
     storeDoc(db_, table, key, JsonText::encode(row), row);
     tables_.insert(table);
   }
+  // The documents are written over the old ones, then the ones the table no
+  // longer has are removed: between slices a reader sees every document whole,
+  // in its old or its new version, and none missing.
   void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) override {
-    storeTable(db_, table, docs);
     tables_.insert(table);
+    QSet<QString> keep;
+    keep.reserve(docs.size());
+    for (const auto &[key, row] : docs) {
+      turn();
+      storeDoc(db_, table, key, JsonText::encode(row), row);
+      keep.insert(key);
+    }
+    turn();
+    QStringList gone;
+    {
+      auto st = db_.prepare(QStringLiteral("SELECT k FROM docs WHERE tbl = ?"));
+      st.bind(1, table);
+      while (st.step())
+        if (const QString k = st.text(0); !keep.contains(k)) gone << k;
+    }
+    for (const QString &k : std::as_const(gone)) {
+      turn();
+      auto del = db_.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ? AND k = ?"));
+      del.bind(1, table).bind(2, k).run();
+    }
   }
   bool setMeta(const QString &key, const std::optional<QString> &value) override {
+    turn();
     return storeMeta(db_, key, value);
   }
   int outboxCountOwn(const QString &userId) override { return Outbox::countOwn(db_, userId); }
-  const QSet<QString> &tables() const { return tables_; }
+
+  // Commits the slice written last.
+  void commit() {
+    const QMutexLocker lock(&g_apartLock);
+    // The store was opened again meanwhile (a backup restored): this file is
+    // no longer the replica.
+    if (g_opens != opens_)
+      throw SqliteError(SQLITE_ABORT, QStringLiteral("local database reopened"));
+    db_.exec(QStringLiteral("COMMIT"));
+    // The next read of the store drops what it decoded of these tables before.
+    g_apartTables.unite(tables_);
+    g_apartHistory = true;
+  }
 
 private:
+  // Holds off the store's own writes from the start of a slice: what goOn
+  // and the writes read (the outbox) stays as they saw it until its commit.
+  void begin() {
+    db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    slice_.start();
+  }
+  void turn() {
+    if (slice_.elapsed() < kSliceMs) return;
+    commit();
+    // A write of the store that waits for the lock takes it before the next
+    // slice: it stops waiting once it has it.
+    while (steadyMs() - g_storeWaitedAt < 20)
+      QThread::msleep(1);
+    begin();
+    if (goOn_ && !goOn_(*this)) throw Stopped{};
+  }
+
   SqliteDb &db_;
+  quint64 opens_;
+  const std::function<bool(LocalDb::Writer &)> &goOn_;
   QSet<QString> tables_;
+  QElapsedTimer slice_;
 };
 } // namespace
 
@@ -1196,31 +1289,29 @@ LocalDb::Writer &LocalDb::here() {
   return writer;
 }
 
-QCoro::Task<void> LocalDb::writeApart(std::function<void(Writer &)> fn) {
+QCoro::Task<bool> LocalDb::writeApart(std::function<void(Writer &)> fn,
+                                      std::function<bool(Writer &)> goOn) {
   requireDocs();
   const QString path = g_dbPath;
   const quint64 opens = g_opens;
-  const std::function<void()> write = [&fn, path, opens] {
+  bool whole = true;
+  const std::function<void()> write = [&fn, &goOn, &whole, path, opens] {
     SqliteDb db;
     try {
       db = SqliteDb::open(path);
-      db.exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
+      db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyMs));
       db.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes));
       // Large writes re-read and re-write the same pages: a larger page cache.
       db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
-      // Holds off the store's own writes from the start: what fn reads (the
-      // outbox) stays as it saw it until the commit.
-      db.exec(QStringLiteral("BEGIN IMMEDIATE"));
-      ApartWriter writer(db);
-      fn(writer);
-      const QMutexLocker lock(&g_apartLock);
-      // The store was opened again meanwhile (a backup restored): this file is
-      // no longer the replica.
-      if (g_opens != opens)
-        throw SqliteError(SQLITE_ABORT, QStringLiteral("local database reopened"));
-      db.exec(QStringLiteral("COMMIT"));
-      g_apartTables.unite(writer.tables());
-      g_apartHistory = true;
+      ApartWriter writer(db, opens, goOn);
+      try {
+        fn(writer);
+      } catch (const ApartWriter::Stopped &) {
+        whole = false;
+        db.exec(QStringLiteral("ROLLBACK")); // the slice had only begun
+        return;
+      }
+      writer.commit();
     } catch (...) {
       try {
         if (db.isOpen()) db.exec(QStringLiteral("ROLLBACK"));
@@ -1230,6 +1321,7 @@ QCoro::Task<void> LocalDb::writeApart(std::function<void(Writer &)> fn) {
     }
   };
   co_await onWorkerThread(write);
+  co_return whole;
 }
 
 QString LocalDb::filePath(const QString &bucket, const QString &objectPath) {

@@ -112,14 +112,18 @@ public:
   };
   // The store itself, for use inside tx().
   static Writer &here();
-  // Runs fn on another thread inside one transaction of a second connection
-  // to the file, which waits for the store's own writes to end and holds off
-  // new ones until it commits (a write of this thread meanwhile waits for it);
-  // from then on the documents of the tables it wrote are read afresh. For
-  // writes that would hold the window for long (a whole pull). fn's error rolls
-  // everything back and comes out of the task; so does a reopen of the store
-  // meanwhile.
-  static QCoro::Task<void> writeApart(std::function<void(Writer &)> fn);
+  // Runs fn on another thread through a second connection to the file, for
+  // writes that would hold the window for long (a whole pull). The writes
+  // are committed in short slices, each its own transaction, and a write of
+  // this thread that waits for the file passes between two of them; a replaced
+  // table keeps every document whole and none missing meanwhile. From each
+  // commit on the documents of the tables written are read afresh. Every
+  // slice after the first begins by asking goOn (when given) whether to go
+  // on: when it says no, the writes end there and the task gives false.
+  // fn's error rolls back the slice it met and comes out of the task; so does
+  // a reopen of the store meanwhile.
+  static QCoro::Task<bool> writeApart(std::function<void(Writer &)> fn,
+                                      std::function<bool(Writer &)> goOn = {});
 
   // --- History of document writes (this process only) ---
   struct DocChange {

@@ -647,16 +647,21 @@ QCoro::Task<bool> OfflineSync::pull() {
     }
 
     // Never overwrite the signed-in user's writes that still wait to be sent:
-    // checked inside the transaction that writes the pull.
+    // checked inside the transaction that writes the pull, or each slice of it.
     const QDateTime t = now();
     const QString writer = ownWriter();
     bool ownWaiting = false;
-    const std::function<void(LocalDb::Writer &)> write = [&](LocalDb::Writer &into) {
+    const std::function<bool(LocalDb::Writer &)> noneOwnWaiting = [&](LocalDb::Writer &into) {
       ownWaiting = into.outboxCountOwn(writer) > 0;
-      if (!ownWaiting) TablePull::apply(result, t, into);
+      return !ownWaiting;
     };
+    const std::function<void(LocalDb::Writer &)> write = [&](LocalDb::Writer &into) {
+      if (noneOwnWaiting(into)) TablePull::apply(result, t, into);
+    };
+    // Written apart, the pull is written in slices: a save of the window
+    // passes between two, and the pull stops there, its own writes first.
     if (TablePull::rowCount(result) >= TablePull::kRowsWrittenApart)
-      co_await LocalDb::writeApart(write);
+      co_await LocalDb::writeApart(write, noneOwnWaiting);
     else
       LocalDb::tx([&] { write(LocalDb::here()); });
     if (ownWaiting) co_return false;
