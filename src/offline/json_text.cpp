@@ -153,7 +153,11 @@ private:
     const auto r = std::from_chars(token.data(), token.data() + token.size(), d);
     if (r.ec != std::errc() || r.ptr != token.data() + token.size() || !std::isfinite(d))
       return false;
-    v = QVariant(d);
+    // Qt keeps a whole double within a 64-bit integer's range as that integer.
+    if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+      v = QVariant(qint64(d));
+    else
+      v = QVariant(d);
     return true;
   }
   bool value(QVariant &v) {

@@ -1,5 +1,6 @@
 #include "offline/row.h"
 
+#include <QCborValue>
 #include <QJsonArray>
 
 #include <cmath>
@@ -36,6 +37,10 @@ QVariant ColumnTable::cell(const QJsonValue &value) {
   case QJsonValue::Bool:
     return value.toBool();
   case QJsonValue::Double: {
+    // An integer as Qt keeps it, exactly: through a double it would lose
+    // digits beyond 2^53.
+    if (const QCborValue kept = QCborValue::fromJsonValue(value); kept.isInteger())
+      return QVariant(kept.toInteger());
     // Whole numbers as integers, as the text reader keeps them.
     const double d = value.toDouble();
     if (std::trunc(d) == d && std::fabs(d) < 9007199254740992.0) return QVariant(qint64(d));

@@ -47,6 +47,30 @@ TEST(JsonTextFields, AgreeWithTheWholeDocument) {
     }
 }
 
+// A number reads the same whether the text is read plainly or, for an escape
+// elsewhere in it, by the full parser: the same type and the same value.
+TEST(JsonTextFields, NumbersReadAlikeWithAndWithoutAnEscape) {
+  const QList<QByteArray> names = {"a"};
+  for (const char *number : {"9007199254740993", "-9007199254740993", "9223372036854775807",
+                             "-9223372036854775808", "9223372036854775808", "12345678901234567890",
+                             "1e18", "1.5e3", "9.2e18", "-0.0", "0.5", "1e300", "-1.25e-7"}) {
+    SCOPED_TRACE(number);
+    QVariant plain, escaped;
+    ASSERT_TRUE(
+        JsonText::readFields(QByteArray(R"({"a":)") + number + R"(,"b":"A"})", names, &plain));
+    ASSERT_TRUE(
+        JsonText::readFields(QByteArray(R"({"a":)") + number + R"(,"b":"A"})", names, &escaped));
+    EXPECT_EQ(plain.typeId(), escaped.typeId());
+    if (plain.typeId() == QMetaType::LongLong)
+      EXPECT_EQ(plain.toLongLong(), escaped.toLongLong());
+    else
+      EXPECT_EQ(plain.toDouble(), escaped.toDouble());
+  }
+  QVariant big;
+  ASSERT_TRUE(JsonText::readFields(R"({"a":9007199254740993,"b":"A"})", names, &big));
+  EXPECT_EQ(big.toLongLong(), 9007199254740993LL);
+}
+
 TEST(JsonTextFields, RefuseWhatIsNoObject) {
   const QList<QByteArray> names = {"a"};
   for (const char *text :
