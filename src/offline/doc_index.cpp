@@ -2,10 +2,13 @@
 
 #include "offline/value_rules.h"
 
+#include <QCborValue>
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace DocIndex {
@@ -29,16 +32,64 @@ QByteArray instantBytes(const ValueRules::Instant &i) {
   return out;
 }
 
-// Other text forms of numbers equal to this one (5 and 5.0 are equal numbers).
+constexpr double kTwo63 = 9223372036854775808.0;
+
+// A double that is no integer of Qt's equals every integer that rounds to it:
+// beyond 2^53 those are many. Their range, when there is more than one.
+std::optional<std::pair<qint64, qint64>> integersRoundingTo(const QJsonValue &v) {
+  if (!v.isDouble() || QCborValue::fromJsonValue(v).isInteger()) return std::nullopt;
+  const double d = v.toDouble();
+  if (!std::isfinite(d) || std::trunc(d) != d || std::abs(d) < 9007199254740992.0 ||
+      std::abs(d) > kTwo63)
+    return std::nullopt;
+  // Halfway to each neighbour, ends included (ties may round either way).
+  using Wide = __int128;
+  const Wide at = Wide(d);
+  const Wide below = Wide(std::nextafter(d, -HUGE_VAL));
+  const Wide above = Wide(std::nextafter(d, HUGE_VAL));
+  const Wide lo = at - (at - below) / 2;
+  const Wide hi = at + (above - at) / 2;
+  const Wide least = std::numeric_limits<qint64>::min(), most = std::numeric_limits<qint64>::max();
+  if (hi < least || lo > most) return std::nullopt;
+  return std::pair{qint64(std::max(lo, least)), qint64(std::min(hi, most))};
+}
+
+// Other text forms of numbers equal to this one (5 and 5.0 are equal numbers);
+// the integers a large double equals come apart (integersRoundingTo).
 QStringList numberTexts(const QJsonValue &v) {
   QStringList out{ValueRules::textForm(v)};
   const double d = v.toDouble();
   out << ValueRules::textForm(QJsonValue(d));
-  if (d == double(qint64(d)) && std::abs(d) < 9.2e18)
+  if (std::trunc(d) == d && d >= -kTwo63 && d < kTwo63)
     out << ValueRules::textForm(QJsonValue(qint64(d)));
   out.removeDuplicates();
   return out;
 }
+
+// The texts of the integers lo..hi, as intervals of texts: one per count of
+// digits, in which texts order as their numbers do (with a sign, reversed).
+Span integerTexts(qint64 lo, qint64 hi) {
+  Span out;
+  const auto add = [&out](const QString &a, const QString &b) {
+    out << Interval{End{Cell::text(a), true}, End{Cell::text(b), true}};
+  };
+  // A range never holds more than a few thousand numbers: walked one by one.
+  for (qint64 from = lo;;) {
+    const qsizetype width = QString::number(from).size();
+    qint64 to = from;
+    while (to < hi && QString::number(to + 1).size() == width)
+      ++to;
+    const QString first = QString::number(from), last = QString::number(to);
+    from < 0 ? add(last, first) : add(first, last);
+    if (to == hi) break;
+    from = to + 1;
+  }
+  return out;
+}
+
+// How far a date-time kept without its zone may lie from the instant a read
+// gives it under the zone in force: more than any zone's offset.
+constexpr qint64 kZoneMarginSecs = 24 * 3600;
 
 // UTF-8 bytes order texts as QString does (by UTF-16 code units) as long as
 // one side holds no unit from the surrogates up.
@@ -117,10 +168,37 @@ std::strong_ordering operator<=>(const Cell &a, const Cell &b) {
   return a.bytes.size() <=> b.bytes.size();
 }
 
+Cell Cell::text(const QString &t) {
+  const bool lone = [&t] {
+    for (qsizetype i = 0; i < t.size(); ++i) {
+      if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate())
+        ++i;
+      else if (t[i].isSurrogate())
+        return true;
+    }
+    return false;
+  }();
+  if (!lone) return {Kind::Text, t.toUtf8()};
+  QByteArray out;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    const bool pair = t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate();
+    if (pair || !t[i].isSurrogate()) {
+      out += QStringView(t).sliced(i, pair ? 2 : 1).toUtf8();
+      if (pair) ++i;
+      continue;
+    }
+    const char16_t u = t[i].unicode();
+    out += char(0xE0 | (u >> 12));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  }
+  return {Kind::Text, out};
+}
+
 Cell cellOf(const QJsonValue &v) {
   if (isNullish(v)) return {};
   if (v.isString()) {
-    if (const auto instant = ValueRules::SortKey::of(v).instant)
+    if (const auto instant = ValueRules::zoneFreeInstant(v.toString()))
       return {Cell::Kind::Instant, instantBytes(*instant)};
     return Cell::text(v.toString());
   }
@@ -134,6 +212,7 @@ Span equalTo(const QJsonArray &values) {
     if (v.isDouble())
       for (const QString &t : numberTexts(v))
         out << point(Cell::text(t));
+    if (const auto range = integersRoundingTo(v)) out << integerTexts(range->first, range->second);
   }
   return normalized(out);
 }
@@ -150,8 +229,10 @@ std::optional<Span> passing(BackendFilter::Op op, const QJsonValue &value) {
   // Instants compare as instants with an instant bound, and by their own
   // texts (not kept) with any other text: then every instant may pass.
   Interval instants{End{kFirstInstant, true}, std::nullopt};
-  if (const auto bound = ValueRules::SortKey::of(value).instant) {
-    const End e{{Cell::Kind::Instant, instantBytes(*bound)}, included};
+  if (auto bound = ValueRules::SortKey::of(value).instant) {
+    // A date-time kept without its zone lies within a day of its instant.
+    bound->secs += above ? -kZoneMarginSecs : kZoneMarginSecs;
+    const End e{{Cell::Kind::Instant, instantBytes(*bound)}, true};
     (above ? instants.lo : instants.hi) = e;
   }
   Span out;
@@ -176,7 +257,7 @@ Span intersect(const Span &a, const Span &b) {
 std::optional<QList<QByteArray>> keyTexts(const QJsonArray &values) {
   QList<QByteArray> out;
   for (const QJsonValue &v : values) {
-    if (isNullish(v)) return std::nullopt;
+    if (isNullish(v) || integersRoundingTo(v)) return std::nullopt;
     const QStringList texts = v.isDouble() ? numberTexts(v) : QStringList{ValueRules::textForm(v)};
     for (const QString &t : texts)
       out << t.toUtf8();

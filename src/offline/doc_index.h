@@ -21,13 +21,16 @@ namespace DocIndex {
 // value's text form, or, for a text that reads as a date-time, its instant as
 // twelve bytes that sort in time order. SQLite keeps them as NULL, TEXT and
 // BLOB, which it orders the same way: null, then texts (by their UTF-8 bytes),
-// then instants.
+// then instants. A date-time without a zone is kept as if it were UTC, the same
+// under every time zone; a range read widens its bounds by a day to meet it.
 struct Cell {
   enum class Kind { Null, Text, Instant };
   Kind kind = Kind::Null;
   QByteArray bytes;
 
-  static Cell text(const QString &t) { return {Kind::Text, t.toUtf8()}; }
+  // UTF-8, with a lone surrogate written as its own three bytes (as a pair's
+  // halves never are): the bytes order texts as their code points do.
+  static Cell text(const QString &t);
   friend std::strong_ordering operator<=>(const Cell &a, const Cell &b);
   friend bool operator==(const Cell &a, const Cell &b) = default;
 };

@@ -64,12 +64,15 @@ int slotOf(const TableEntry *e, const QString &column) {
   return -1;
 }
 
-// The names of a table's indexed columns as kept in meta ("ix:<table>").
+// The names of a table's indexed columns as kept in meta ("ix:<table>"), with
+// the version of the way their values are kept (DocIndex::cellOf): a change of
+// either fills them again at the next start.
 QString layoutOf(const TableEntry &e) {
   QStringList names;
   for (const IndexedColumn &c : e.indexed)
     names << c.name;
-  return names.join(QLatin1Char(','));
+  if (names.isEmpty()) return {};
+  return names.join(QLatin1Char(',')) + QStringLiteral(";2");
 }
 
 void bindCell(SqliteStatement &st, int index, const DocIndex::Cell &c) {

@@ -81,7 +81,7 @@ qint64 daysFromCivil(qint64 y, qint64 m, qint64 d) {
 // The instant of an ISO-8601 date-time
 // (yyyy-MM-dd[T ]HH[:mm[:ss[.ffffff]]][Z|±HH[:mm]]); a text without a zone is
 // local time.
-std::optional<Instant> parseInstant(const QString &s) {
+std::optional<Instant> parseInstant(const QString &s, bool zoneLessAsUtc = false) {
   qsizetype i = 0;
   int sign = 1;
   if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) {
@@ -164,7 +164,7 @@ std::optional<Instant> parseInstant(const QString &s) {
   qint64 secs = days * 86400 + hour * 3600 + minute * 60 + second;
   if (hasZone) {
     secs -= offsetMinutes * 60;
-  } else {
+  } else if (!zoneLessAsUtc) {
     // Local wall time: let Qt find the offset in force then.
     const QDateTime utc = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
     const QDateTime local(utc.date(), utc.time(), Qt::LocalTime);
@@ -238,5 +238,10 @@ int compare(const SortKey &a, const SortKey &b) {
 
 int compare(const QJsonValue &a, const QJsonValue &b) {
   return compare(SortKey::of(a), SortKey::of(b));
+}
+
+std::optional<Instant> zoneFreeInstant(const QString &text) {
+  if (!looksLikeInstant(text)) return std::nullopt;
+  return parseInstant(text, true);
 }
 } // namespace ValueRules

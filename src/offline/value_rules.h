@@ -36,4 +36,9 @@ struct SortKey {
   static SortKey of(const QJsonValue &v);
 };
 int compare(const SortKey &a, const SortKey &b);
+
+// The instant of a date-time text as it reads under every time zone: a text
+// without a zone is read as if it were UTC, so it lies within a day of the
+// instant SortKey gives it under any zone. None for a text that is no date-time.
+std::optional<Instant> zoneFreeInstant(const QString &text);
 } // namespace ValueRules

@@ -14,6 +14,8 @@
 
 #include <stdexcept>
 
+#include <time.h>
+
 namespace {
 
 using K = IndexedColumn::Kind;
@@ -24,35 +26,46 @@ const QStringList kColumns = {"a", "b", "c", "id"};
 // Values that meet every comparison rule: texts on both sides of the
 // surrogates, date-times in several zones (two of them one instant), dates,
 // numbers and their texts, flags, lists, maps.
-const QJsonValue kValues[] = {"",
-                              "a",
-                              "b",
-                              "ب",
-                              QString::fromUtf8("😀"),
-                              QString(QChar(0xE000)),
-                              "2026-03-01",
-                              "2026-03-02",
-                              "2026-03-01T10:00:00Z",
-                              "2026-03-01T12:00:00+02:00",
-                              "2026-03-01T09:59:59.5-00:30",
-                              "2026-03-01T10:00:00",
-                              "2026-03-01T10:00:00.000001Z",
-                              "+012026-01-01T00:00:00Z",
-                              "2026-13-45T99:00:00Z",
-                              "5",
-                              "5.5",
-                              "true",
-                              "null",
-                              5,
-                              5.5,
-                              0,
-                              -1,
-                              1e21,
-                              true,
-                              false,
-                              QJsonValue(),
-                              QJsonArray{1},
-                              QJsonObject{{"x", 1}}};
+const QJsonValue kValues[] = {
+    "", "a", "b", "ب", QString::fromUtf8("😀"), QString(QChar(0xE000)), "2026-03-01", "2026-03-02",
+    "2026-03-01T10:00:00Z", "2026-03-01T12:00:00+02:00", "2026-03-01T09:59:59.5-00:30",
+    "2026-03-01T10:00:00", "2026-03-01T10:00:00.000001Z", "+012026-01-01T00:00:00Z",
+    "2026-13-45T99:00:00Z", "5", "5.5", "true", "null", 5, 5.5, 0, -1, 1e21, true, false,
+    QJsonValue(), QJsonArray{1}, QJsonObject{{"x", 1}},
+    // A lone surrogate among texts of plain letters.
+    "A", QString(QChar(0xD800)), QString(QChar(0xDFFF)) + "a",
+    // Numbers past 2^53, where a double equals many
+    // integers, and beyond the 64-bit integers.
+    9.223372036854775808e18, QJsonValue(qint64(9223372036854775807LL)),
+    QJsonValue(qint64(9223372036854775296LL)), QJsonValue(qint64(9223372036854775295LL)), 9.2e18,
+    QJsonValue(qint64(9200000000000000001LL)), -9.223372036854775808e18,
+    QJsonValue(qint64(-9223372036854775807LL)), 1e300, -1e300,
+    // Date-times without a zone, around the ones above.
+    "2026-03-01T04:00:00", "2026-03-01T19:30:00", "2026-02-28T23:00:00"};
+
+// Sets the process's time zone for as long as it lives.
+class TimeZone {
+public:
+  explicit TimeZone(const char *zone)
+      : before_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
+    set(zone);
+  }
+  ~TimeZone() {
+    if (had_)
+      qputenv("TZ", before_);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+  static void set(const char *zone) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+
+private:
+  QByteArray before_;
+  bool had_;
+};
 
 class IndexedRead : public ::testing::Test {
 protected:
@@ -144,6 +157,8 @@ protected:
 // The indexed path reads only the documents its columns say may pass; it must
 // give exactly what checking every document gives.
 TEST_F(IndexedRead, RandomFiltersGiveWhatCheckingEveryDocumentGives) {
+  // The documents are written nine hours east of UTC...
+  const TimeZone zone("XST-9");
   LocalDb::tx([&] {
     for (int i = 0; i < 80; ++i)
       putBoth(randomDoc(i));
@@ -171,6 +186,11 @@ TEST_F(IndexedRead, RandomFiltersGiveWhatCheckingEveryDocumentGives) {
     for (int q = 0; q < 40; ++q)
       ASSERT_NO_FATAL_FAILURE(compareOnce(1000 * round + q));
   }
+
+  // ...and read again seven hours west of it.
+  TimeZone::set("YST7");
+  for (int round = 0; round < 300; ++round)
+    ASSERT_NO_FATAL_FAILURE(compareOnce(100000 + round));
 }
 
 // Documents written around the store, and documents stored before their
