@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -18,32 +19,20 @@ QString isoDate(const QDate &date) {
   return date.toString(Qt::ISODate);
 }
 
-// Sign, digits with an optional point, an optional exponent.
-const QRegularExpression &numberPattern() {
-  static const QRegularExpression re(
-      QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?$"));
-  return re;
-}
-
-std::optional<double> finiteNumber(const QString &text) {
-  if (!numberPattern().match(text).hasMatch()) return std::nullopt;
-  bool ok = false;
-  const double v = text.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-// Fields split at tabs, semicolons and commas outside double quotes; each
-// trimmed, then stripped of its quotes.
+// Fields split at tabs and semicolons, or, in a line without either, at
+// commas outside double quotes; each trimmed, then stripped of its quotes. A
+// grouped amount ("1,500.50") inside a line of tabs or semicolons stays one field.
 QStringList splitFields(const QString &line) {
   QList<int> quotesAfter(line.size() + 1, 0);
   for (qsizetype i = line.size() - 1; i >= 0; --i)
     quotesAfter[i] = quotesAfter[i + 1] + (line[i] == u'"' ? 1 : 0);
+  const bool commas = !line.contains(u'\t') && !line.contains(u';');
   QStringList fields;
   QString cur;
   for (qsizetype i = 0; i < line.size(); ++i) {
     const QChar c = line[i];
-    const bool split = c == u'\t' || c == u';' || (c == u',' && quotesAfter[i + 1] % 2 == 0);
+    const bool split =
+        c == u'\t' || c == u';' || (commas && c == u',' && quotesAfter[i + 1] % 2 == 0);
     if (split) {
       fields << cur;
       cur.clear();
@@ -55,6 +44,68 @@ QStringList splitFields(const QString &line) {
   for (QString &f : fields)
     f = f.trimmed().remove(u'"');
   return fields;
+}
+
+// An amount of a statement line: an optional sign, then digits with the point
+// or the comma as the decimal mark and the other one grouping thousands. A
+// lone separator before three digits ("1,500", "1.500") reads two ways and is
+// refused as ambiguous; so is any text the rule does not read.
+struct ReadAmount {
+  std::optional<double> value;
+  bool ambiguous = false;
+};
+// Arabic digits and separators to ASCII, without spaces.
+QString latin(QString text) {
+  text.replace(QChar(0x066B), u'.');
+  text.remove(QChar(0x066C));
+  text.remove(u' ');
+  text.remove(QChar(0x00A0));
+  for (QChar &c : text)
+    if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669) c = QChar(u'0' + (c.unicode() - 0x0660));
+  return text;
+}
+
+ReadAmount readAmount(const QString &written) {
+  const QString text = latin(written);
+  static const QRegularExpression plain(QStringLiteral("^[+-]?[0-9]+(?:[eE][+-]?[0-9]+)?$"));
+  static const QRegularExpression shape(QStringLiteral("^([+-]?)([0-9]+(?:[.,][0-9]+)*)$"));
+  const auto number = [](const QString &t) -> ReadAmount {
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return {};
+    return {v};
+  };
+  if (plain.match(text).hasMatch()) return number(text);
+  const auto m = shape.match(text);
+  if (!m.hasMatch()) return {};
+  const QString sign = m.captured(1);
+  const QString body = m.captured(2);
+  const auto grouped = [](const QString &whole, QChar mark) {
+    const QStringList groups = whole.split(mark);
+    if (groups.size() < 2 || groups[0].size() > 3 || groups[0].startsWith(u'0')) return false;
+    return std::all_of(groups.begin() + 1, groups.end(),
+                       [](const QString &g) { return g.size() == 3; });
+  };
+  const qsizetype points = body.count(u'.');
+  const qsizetype commas = body.count(u',');
+  if (points > 0 && commas > 0) {
+    // The mark written last is the decimal one, once; the other groups.
+    const QChar decimal = body.lastIndexOf(u'.') > body.lastIndexOf(u',') ? u'.' : u',';
+    const QChar group = decimal == u'.' ? u',' : u'.';
+    if (body.count(decimal) != 1) return {};
+    const qsizetype at = body.indexOf(decimal);
+    const QString whole = body.left(at);
+    if (!grouped(whole, group)) return {};
+    return number(sign + QString(whole).remove(group) + u'.' + body.mid(at + 1));
+  }
+  const QChar mark = points > 0 ? u'.' : u',';
+  if (points + commas > 1) {
+    if (!grouped(body, mark)) return {};
+    return number(sign + QString(body).remove(mark));
+  }
+  const qsizetype at = body.indexOf(mark);
+  if (body.size() - at - 1 == 3 && grouped(body, mark)) return {std::nullopt, true};
+  return number(sign + body.left(at) + u'.' + body.mid(at + 1));
 }
 
 QString trimLine(const QString &line) {
@@ -262,11 +313,7 @@ QCoro::Task<void> BooksExtra::postLine(QString line, QString counterCode, QStrin
 }
 
 QString BooksExtra::digits(QString text) {
-  text.replace(QChar(0x066B), u'.');
-  text.remove(QChar(0x066C));
-  text.remove(u' ');
-  for (QChar &c : text)
-    if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669) c = QChar(u'0' + (c.unicode() - 0x0660));
+  text = latin(text);
   if (text.contains(u'.') && text.contains(u',')) text.remove(u',');
   return text;
 }
@@ -296,10 +343,13 @@ std::optional<QDate> BooksExtra::parseDate(const QString &text) {
 }
 
 BooksExtra::Parsed BooksExtra::parseStatement(const QString &text) {
-  static const QRegularExpression threeDigits(QStringLiteral("^[0-9]{3}$"));
+  // What an unquoted comma split off a comma-separated amount: "1,500" gives 1
+  // and "500", "1,500.50" gives 1 and "500.50".
+  static const QRegularExpression groupLeft(QStringLiteral("^[0-9]{3}(?:[.,][0-9]*)?$"));
   Parsed out;
-  for (const QString &raw : text.split(u'\n')) {
-    const QString line = trimLine(raw);
+  const QStringList lines = text.split(u'\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString line = trimLine(lines[i]);
     if (line.isEmpty()) continue;
     const QStringList f = splitFields(line);
     if (f.size() < 3) {
@@ -307,16 +357,21 @@ BooksExtra::Parsed BooksExtra::parseStatement(const QString &text) {
       continue;
     }
     const std::optional<QDate> date = parseDate(f[0]);
-    const std::optional<double> amount = finiteNumber(digits(f[2]));
-    // "1,500" split by an unquoted comma: whether it meant 1 or 1500 cannot be told.
-    const bool ambiguous = f.size() >= 4 && threeDigits.match(digits(f[3])).hasMatch();
-    if (!date || !amount || *amount == 0 || ambiguous) {
+    const ReadAmount amount = readAmount(f[2]);
+    const bool splitOff = f.size() >= 4 && !line.contains(u'\t') && !line.contains(u';') &&
+                          groupLeft.match(digits(f[3])).hasMatch();
+    if (date && (amount.ambiguous || (amount.value && splitOff))) {
+      ++out.rejected;
+      out.ambiguousLines << int(i + 1);
+      continue;
+    }
+    if (!date || !amount.value || *amount.value == 0) {
       ++out.rejected;
       continue;
     }
     Row row{{QStringLiteral("date"), isoDate(*date)},
             {QStringLiteral("description"), f[1]},
-            {QStringLiteral("amount"), *amount}};
+            {QStringLiteral("amount"), *amount.value}};
     if (f.size() >= 4) row.insert(QStringLiteral("ref"), f[3]);
     out.rows << row;
   }

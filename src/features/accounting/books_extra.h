@@ -72,8 +72,15 @@ public:
   struct Parsed {
     QList<Row> rows; // date, description, amount and, with a fourth field, ref
     int rejected = 0;
+    // The numbers (from 1, in the pasted text) of the rejected lines whose
+    // amount reads more than one way.
+    QList<int> ambiguousLines;
   };
-  // Lines pasted from a spreadsheet or CSV: date, description, amount, ref.
+  // Lines pasted from a spreadsheet or CSV: date, description, amount, ref,
+  // separated by tabs or semicolons, or else by commas outside double quotes.
+  // The amount's decimal mark is the point or the comma, the other groups
+  // thousands; an amount that reads more than one way ("1,500", "1.500", or
+  // split at an unquoted comma) is rejected.
   static Parsed parseStatement(const QString &text);
   // Arabic separators and digits to ASCII; a comma is dropped only beside a point.
   static QString digits(QString text);

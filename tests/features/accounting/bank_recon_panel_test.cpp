@@ -9,6 +9,7 @@
 #include "features/hotel_common/money.h"
 #include "support/qstring_print.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
@@ -60,6 +61,27 @@ TEST(BankStatement, ParsesPastedLines) {
       {"day 0", u"00/10/2026, x, 5"_s, {}},
       {"two-digit year", u"05/10/26, x, 5"_s, {}},
       {"dots", u"05.10.2026, x, 5"_s, {}},
+      // Inside a line of tabs or semicolons a grouped amount is one field; the
+      // mark written last is the decimal one.
+      {"tab, grouped with point", u"2024-01-05\tRent\t1,500.50"_s, u"2024-01-05"_s, 1500.5,
+       u"Rent"_s},
+      {"semicolon, grouped with comma", u"2024-01-05;Rent;1.500,00"_s, u"2024-01-05"_s, 1500,
+       u"Rent"_s},
+      {"semicolon, groups only", u"2024-01-05;x;-1.500.000"_s, u"2024-01-05"_s, -1500000, u"x"_s},
+      {"tab, groups only with commas", u"2024-01-05\tx\t2,000,000\tR"_s, u"2024-01-05"_s, 2000000,
+       u"x"_s, u"R"_s},
+      {"semicolon, decimal comma", u"2024-01-05;x;12,5"_s, u"2024-01-05"_s, 12.5, u"x"_s},
+      {"tab, point before three digits after a zero", u"2024-01-05\tx\t0.125"_s, u"2024-01-05"_s,
+       0.125, u"x"_s},
+      {"tab, four digits before the point", u"2024-01-05\tx\t1500.125"_s, u"2024-01-05"_s, 1500.125,
+       u"x"_s},
+      {"tab, comma inside the description", u"2024-01-05\tRent, office\t-20"_s, u"2024-01-05"_s,
+       -20, u"Rent, office"_s},
+      {"tab, bare comma before three digits", u"2024-01-05\tRent\t1,500"_s, {}},
+      {"semicolon, bare point before three digits", u"2024-01-05;Rent;1.500"_s, {}},
+      {"groups of two", u"2024-01-05;x;1,50,000"_s, {}},
+      {"two decimal marks", u"2024-01-05;x;1.500,00.5"_s, {}},
+      {"comma line, unquoted grouped amount", u"2024-01-05, Rent, 1,500.50"_s, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +108,13 @@ TEST(BankStatement, ParsesPastedLines) {
       u"\uFEFFالتاريخ;البيان;المبلغ\r\n\r\n   \n2026-10-05;a;1\r\n2026-10-06;b;0\n"_s);
   EXPECT_EQ(mixed.rows.size(), 1);
   EXPECT_EQ(mixed.rejected, 2);
+
+  // The lines whose amount reads two ways are named by their number in the paste.
+  const BooksExtra::Parsed named = BooksExtra::parseStatement(
+      u"2024-01-05\tRent\t1,500\n\n2024-01-06\tx\t5\nheader\n2024-01-07, y, 1,250"_s);
+  EXPECT_EQ(named.rows.size(), 1);
+  EXPECT_EQ(named.rejected, 3);
+  EXPECT_EQ(named.ambiguousLines, (QList<int>{1, 5}));
 }
 
 TEST(BankStatement, GapToTheTypedBalance) {
@@ -214,7 +243,8 @@ TEST_F(Recon, ImportShowsTheRowsFirstAndReportsTheCounts) {
   paste->setPlainText(u"2026-10-05, a, 10\nرأس\n2026-10-06, b, -2.5\n2026-10-07, c, 1,500"_s);
   auto flow = panel->importStatement();
   QDialog *ask = nullptr;
-  ASSERT_TRUE(test::settle([&] { return (ask = test::openDialog(QString())) != nullptr; }));
+  ASSERT_TRUE(
+      test::settle([&] { return (ask = test::openDialog(u"importConfirm"_s)) != nullptr; }));
   EXPECT_TRUE(
       ask->findChild<QLabel *>("dialogText")->text().startsWith(u"سيُستورد 2 سطرًا، ورُفض 2"_s));
   for (QPushButton *b : ask->findChildren<QPushButton *>())
@@ -233,6 +263,36 @@ TEST_F(Recon, ImportShowsTheRowsFirstAndReportsTheCounts) {
   EXPECT_EQ(test::snack(panel), u"لم يُقرأ أي سطر. الصيغة: التاريخ، البيان، المبلغ (سالب للسحب)"_s);
   EXPECT_TRUE(rpc.calls.isEmpty());
   EXPECT_EQ(paste->toPlainText(), u"header only"_s);
+}
+
+// The confirmation lists every line to be imported, in a list that scrolls,
+// and names the lines whose amount reads two ways.
+TEST_F(Recon, ImportConfirmationListsEveryLine) {
+  rpc.reply("hotel_bank_accounts", accounts());
+  rpc.reply("hotel_bank_recon", reconReply(0));
+  open();
+  ASSERT_TRUE(test::settle([&] { return panel->findChild<KpiTile *>("kpiBooks"); }));
+  QStringList lines{u"2024-01-05\tRent\t1,500"_s};
+  for (int i = 1; i <= 40; ++i)
+    lines << u"2024-01-05\tline %1\t1,%1.50"_s.arg(100 + i);
+  panel->findChild<QPlainTextEdit *>("statementPaste")->setPlainText(lines.join(u'\n'));
+  auto flow = panel->importStatement();
+  QDialog *ask = nullptr;
+  ASSERT_TRUE(
+      test::settle([&] { return (ask = test::openDialog(u"importConfirm"_s)) != nullptr; }));
+  const QString text = ask->findChild<QLabel *>("dialogText")->text();
+  EXPECT_TRUE(text.startsWith(u"سيُستورد 40 سطرًا، ورُفض 1"_s)) << text.toStdString();
+  EXPECT_TRUE(text.contains(u"المبلغ يُقرأ بأكثر من وجه في السطر 1:"_s)) << text.toStdString();
+  const auto *list = ask->findChild<QAbstractItemView *>("importLines");
+  ASSERT_NE(list, nullptr);
+  const QAbstractItemModel *model = list->model();
+  ASSERT_EQ(model->rowCount(), 40);
+  EXPECT_EQ(model->index(39, 0).data().toString(),
+            u"2024-01-05 · line 140 · "_s + Money::fromReplyOrZero(1140.5).screen());
+  for (QPushButton *b : ask->findChildren<QPushButton *>())
+    if (b->text() == u"إلغاء"_s) b->click();
+  test::await(std::move(flow));
+  EXPECT_TRUE(rpc.callsOf("hotel_bank_import").isEmpty());
 }
 
 TEST_F(Recon, NoBankAccount) {

@@ -16,15 +16,30 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+// "إلغاء" and the confirming button at the foot of a dialog of this panel.
+void addButtons(QDialog *dlg, QVBoxLayout *col, const QString &okText) {
+  auto *row = new QHBoxLayout;
+  row->addStretch(1);
+  auto *cancel = HsStyle::button(QStringLiteral("إلغاء"), HsStyle::Button::Text, dlg);
+  auto *ok = HsStyle::button(okText, HsStyle::Button::Primary, dlg);
+  row->addWidget(cancel);
+  row->addWidget(ok);
+  col->addLayout(row);
+  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+  QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
+}
 
 QString str(const Row &row, const char *key) {
   return bx::text(row.value(QLatin1String(key)));
@@ -344,15 +359,7 @@ QCoro::Task<void> BankReconPanel::pickDate() {
   calendar->setDateRange(QDate(2020, 1, 1), QDate::currentDate());
   calendar->setSelectedDate(asOf_);
   col->addWidget(calendar);
-  auto *row = new QHBoxLayout;
-  row->addStretch(1);
-  auto *cancel = HsStyle::button(QStringLiteral("إلغاء"), HsStyle::Button::Text, dlg);
-  auto *ok = HsStyle::button(QStringLiteral("اختيار"), HsStyle::Button::Primary, dlg);
-  row->addWidget(cancel);
-  row->addWidget(ok);
-  col->addLayout(row);
-  QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
-  QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::accept);
+  addButtons(dlg, col, QStringLiteral("اختيار"));
   QObject::connect(calendar, &QCalendarWidget::activated, dlg, &QDialog::accept);
   const int code = co_await Dialogs::await(dlg);
   const QDate picked = calendar->selectedDate();
@@ -372,32 +379,73 @@ QCoro::Task<void> BankReconPanel::autoMatch() {
   co_await run(action, QString());
 }
 
+namespace {
+// Where an amount read more than one way, by line number.
+QString ambiguousNote(const BooksExtra::Parsed &parsed) {
+  if (parsed.ambiguousLines.isEmpty()) return {};
+  QStringList numbers;
+  for (const int n : parsed.ambiguousLines)
+    numbers << QString::number(n);
+  return QStringLiteral(". المبلغ يُقرأ بأكثر من وجه في السطر ") +
+         numbers.join(QStringLiteral("، ")) +
+         QStringLiteral(": اكتبه بفاصل الآلاف والفاصلة العشرية معًا (1,500.00) أو بلا فاصل آلاف");
+}
+} // namespace
+
+// The confirmation of an import: the counts, then every line to be imported
+// in a list that scrolls.
+QCoro::Task<bool> BankReconPanel::confirmImport(QString text, QStringList lines) {
+  auto *dlg = new QDialog(this);
+  dlg->setObjectName(QStringLiteral("importConfirm"));
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->setWindowTitle(QStringLiteral("استيراد كشف الحساب"));
+  dlg->setLayoutDirection(Qt::RightToLeft);
+  HsStyle::sheet(dlg, QStringLiteral("QDialog{background:white;}"));
+  auto *col = new QVBoxLayout(dlg);
+  col->setContentsMargins(22, 20, 22, 16);
+  col->setSpacing(12);
+  auto *head = new QLabel(dlg->windowTitle(), dlg);
+  HsStyle::sheet(head,
+                 QStringLiteral("font-size:15pt;font-weight:700;color:%1;").arg(HsC::ink.name()));
+  auto *body = new QLabel(text, dlg);
+  body->setObjectName(QStringLiteral("dialogText"));
+  body->setWordWrap(true);
+  body->setMinimumWidth(460);
+  auto *list = new QListView(dlg);
+  list->setObjectName(QStringLiteral("importLines"));
+  list->setModel(new QStringListModel(lines, list));
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setUniformItemSizes(true);
+  list->setMinimumHeight(std::min<qsizetype>(lines.size(), 12) * 24 + 8);
+  col->addWidget(head);
+  col->addWidget(body);
+  col->addWidget(list, 1);
+  addButtons(dlg, col, QStringLiteral("استيراد"));
+  co_return co_await Dialogs::await(dlg) == QDialog::Accepted;
+}
+
 QCoro::Task<void> BankReconPanel::importStatement() {
   QPointer<BankReconPanel> self(this);
   const BooksExtra::Parsed parsed = BooksExtra::parseStatement(paste_->toPlainText());
   if (parsed.rows.isEmpty()) {
-    toast(QStringLiteral("لم يُقرأ أي سطر. الصيغة: التاريخ، البيان، المبلغ (سالب للسحب)"));
+    toast(QStringLiteral("لم يُقرأ أي سطر. الصيغة: التاريخ، البيان، المبلغ (سالب للسحب)") +
+          ambiguousNote(parsed));
     co_return;
   }
-  // What will be sent is shown first, with what was set aside.
+  // What will be sent is shown first, every line of it, with what was set aside.
   QStringList shown;
-  for (qsizetype i = 0; i < std::min<qsizetype>(25, parsed.rows.size()); ++i) {
-    const Row &r = parsed.rows[i];
+  shown.reserve(parsed.rows.size());
+  for (const Row &r : parsed.rows)
     shown << str(r, "date") + QStringLiteral(" · ") + orDash(r, "description") +
                  QStringLiteral(" · ") + Money::fromReplyOrZero(r.value("amount")).screen();
-  }
-  if (parsed.rows.size() > 25)
-    shown << QStringLiteral("و") + QString::number(parsed.rows.size() - 25) +
-                 QStringLiteral(" أسطر أخرى");
   QString text =
       QStringLiteral("سيُستورد ") + QString::number(parsed.rows.size()) + QStringLiteral(" سطرًا");
   if (parsed.rejected > 0)
     text += QStringLiteral("، ورُفض ") + QString::number(parsed.rejected) +
             QStringLiteral(" سطرًا لم يُقرأ تاريخه أو مبلغه أو كان مبلغه ملتبسًا");
-  text += QStringLiteral(":\n") + shown.join(u'\n');
-  const QString title = QStringLiteral("استيراد كشف الحساب");
-  const QString ok = QStringLiteral("استيراد");
-  const bool yes = co_await Dialogs::confirm(this, title, text, ok, false);
+  text += ambiguousNote(parsed) + u'.';
+  const bool yes = co_await confirmImport(text, shown);
   if (!yes || !self) co_return;
   const QString pid = pid_;
   const QString account = account_;

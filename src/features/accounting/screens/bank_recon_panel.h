@@ -45,6 +45,7 @@ private:
   QWidget *booksCard();
   void showGap();
   QCoro::Task<void> pickDate();
+  QCoro::Task<bool> confirmImport(QString text, QStringList lines);
 
   QString pid_;
   std::optional<QList<Row>> accounts_;
