@@ -1,6 +1,7 @@
 #include "features/documents/report/hotel_report_xlsx.h"
 
 #include "features/documents/hotel_documents_pdf_service.h"
+#include "features/hotel_common/hotel_profile.h"
 #include "platform/system/preferences.h"
 
 #include <QFile>
@@ -25,25 +26,47 @@ struct Cell {
   std::optional<double> number;
 };
 
-// Amounts in dinars and plain counts become numbers; percentages, other currencies, dates and
-// counts with a word stay text. The first cell of a row is its label and always text.
-Cell cell(const QString &text, bool first) {
-  if (first || text.contains(u'%')) return {text, std::nullopt};
-  static const QRegularExpression num(uR"(^\s*(-?[\d,]*\.?\d+)\s*(?:د\.ل|LYD|%)?\s*$)"_s);
-  const QRegularExpressionMatch match = num.match(text);
-  if (!match.hasMatch()) return {text, std::nullopt};
-  QString digits = match.captured(1);
-  digits.remove(u',');
-  bool ok = false;
-  if (!digits.contains(u'.')) {
-    const qint64 whole = digits.toLongLong(&ok);
-    if (ok) return {text, double(whole)};
-  }
-  const double decimal = digits.toDouble(&ok);
-  if (ok) return {text, decimal};
-  return {text, std::nullopt};
+// The longest text a spreadsheet cell holds.
+constexpr qsizetype kCellLimit = 32767;
+
+// A text too long for one cell, cut, saying so in the cell.
+QString fitted(const QString &text) {
+  if (text.size() <= kCellLimit) return text;
+  const QString tail = u"… [قُطع النص: تتسع الخلية لـ 32767 حرفًا]"_s;
+  qsizetype keep = kCellLimit - tail.size();
+  if (text[keep - 1].isHighSurrogate()) --keep; // never half a character
+  return text.left(keep) + tail;
 }
 
+// Amounts in dinars and plain counts become numbers; percentages, other currencies, dates and
+// counts with a word stay text. A text becomes a number only when the number, written back the
+// program's way (its digit grouping, as many decimals, the same currency), is that text again:
+// a telephone number with its leading zero, "1,5" or a number of more digits than a double
+// holds stays text. The first cell of a row is its label and always text.
+Cell cell(const QString &text, bool first) {
+  if (first || text.contains(u'%')) return {text, std::nullopt};
+  static const QRegularExpression num(
+      uR"(^(-?)(\d{1,3}(?:([, ])\d{3}(?:\3\d{3})*)?|\d+)(?:\.(\d+))?(?:\s?(?:د\.ل|LYD))?$)"_s);
+  QString shown = text.trimmed();
+  for (const QChar mark : {QChar(0x200E), QChar(0x2066), QChar(0x2069)})
+    shown.remove(mark);
+  const QRegularExpressionMatch match = num.match(shown);
+  if (!match.hasMatch()) return {text, std::nullopt};
+  // Blanks group digits only where the hotel groups them so.
+  const QString group = match.captured(3);
+  if (group == u" "_s && !HotelProfile::groupDigits(u"1000"_s).contains(u' '))
+    return {text, std::nullopt};
+  QString whole = match.captured(2);
+  whole.remove(u',').remove(u' ');
+  const QString fraction = match.captured(4);
+  const QString figure =
+      match.captured(1) + whole + (fraction.isEmpty() ? QString() : u'.' + fraction);
+  bool ok = false;
+  const double value = figure.toDouble(&ok);
+  if (!ok || QString::number(value, 'f', int(fraction.size())) != figure)
+    return {text, std::nullopt};
+  return {text, value};
+}
 class Sheet {
 public:
   Sheet(lxw_workbook *book, lxw_worksheet *sheet) : sheet_(sheet) {
@@ -64,7 +87,7 @@ public:
       if (c.number) {
         error = worksheet_write_number(sheet_, next_, column, *c.number, format);
       } else {
-        const QByteArray utf8 = c.text.toUtf8();
+        const QByteArray utf8 = fitted(c.text).toUtf8();
         error = worksheet_write_string(sheet_, next_, column, utf8.constData(), format);
       }
       if (error != LXW_NO_ERROR) ok_ = false;
@@ -155,7 +178,7 @@ std::optional<QByteArray> HotelReportXlsx::build(const ReportDoc &doc) {
 
 QCoro::Task<std::optional<QString>> HotelReportXlsx::save(ReportDoc doc, QString name) {
   const std::optional<QByteArray> bytes = build(doc);
-  if (!bytes) co_return std::nullopt;
+  if (!bytes) throw std::runtime_error("the workbook could not be encoded");
   const QString key = QString::fromLatin1(Service::kPdfDirKey);
   const QString folder = Preferences::value(key).toString();
   const QString suggested = Service::cleanName(name) + u".xlsx"_s;

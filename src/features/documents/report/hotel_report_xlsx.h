@@ -15,10 +15,11 @@ class HotelReportXlsx {
 public:
   HotelReportXlsx() = delete;
 
-  // The workbook's bytes; none when it cannot be encoded.
+  // The workbook's bytes; none when it cannot be encoded. A text longer than a cell holds is
+  // cut, and says so.
   static std::optional<QByteArray> build(const ReportDoc &doc);
   // Asks where to save the workbook (starting in the folder last used for a PDF or a workbook),
-  // writes it and remembers the folder. The path written; none when there was nothing to write
-  // or the person cancelled. Throws std::runtime_error when the file cannot be written.
+  // writes it and remembers the folder. The path written; none when the person cancelled.
+  // Throws std::runtime_error when the workbook cannot be encoded or the file written.
   static QCoro::Task<std::optional<QString>> save(ReportDoc doc, QString name);
 };

@@ -221,14 +221,24 @@ TEST(HotelReportXlsx, LaterCellsBecomeNumbersOnlyWhenTheyReadAsPlainOrDinarAmoun
       {u"12"_s, u"12"_s},
       {u"-3.00 LYD"_s, u"-3"_s},
       {u" 7 "_s, u"7"_s},
-      {u".5"_s, u"0.5"_s},
+      {u".5"_s, std::nullopt},
       {u"45.2%"_s, std::nullopt},
       {u"1,234.50 $"_s, std::nullopt},
       {u"5."_s, std::nullopt},
       {u"3 ليال"_s, std::nullopt},
       {u"—"_s, std::nullopt},
       {u"2025-03-01"_s, std::nullopt},
-      {u"98765432109876543210"_s, u"9.876543210987654E+19"_s},
+      // Only a text that the number, written back the program's way, gives again.
+      {u"98765432109876543210"_s, std::nullopt},
+      {u"0912345678"_s, std::nullopt},
+      {u"1,5"_s, std::nullopt},
+      {u"1,23,456"_s, std::nullopt},
+      {u"1,234 567"_s, std::nullopt},
+      {u"0.12345678901234567890"_s, std::nullopt},
+      {u"1,234,567.125 د.ل"_s, u"1234567.125"_s},
+      {u"\u200E-12.50 د.ل"_s, u"-12.5"_s},
+      {u"0"_s, u"0"_s},
+      {u"0.75"_s, u"0.75"_s},
   };
   RTable table{.title = u"t"_s, .headers = {u"a"_s, u"b"_s}};
   for (const auto &c : cases)
@@ -244,6 +254,23 @@ TEST(HotelReportXlsx, LaterCellsBecomeNumbersOnlyWhenTheyReadAsPlainOrDinarAmoun
     EXPECT_EQ(cell.number, c.number.has_value());
     EXPECT_EQ(cell.text, c.number.value_or(c.text));
   }
+}
+
+// A text longer than a cell holds is cut, and says so, instead of failing the workbook.
+TEST(HotelReportXlsx, ATextLongerThanACellHoldsIsCutAndSaysSo) {
+  const QString longText = QString(40000, u'س');
+  RTable table{.title = u"t"_s, .headers = {u"a"_s, u"b"_s}};
+  table.rows.append({longText, u"x"_s + longText});
+  const std::optional<QByteArray> bytes = Xlsx::build(report({table}));
+  ASSERT_TRUE(bytes);
+  const std::optional<Sheet> sheet = readBack(*bytes);
+  ASSERT_TRUE(sheet);
+  for (const Read &cell : sheet->rows.value(6)) {
+    EXPECT_EQ(cell.text.size(), 32767);
+    EXPECT_TRUE(cell.text.startsWith(QString(100, u'س')) || cell.text.startsWith(u"xس"_s));
+    EXPECT_TRUE(cell.text.endsWith(u"… [قُطع النص: تتسع الخلية لـ 32767 حرفًا]"_s));
+  }
+  EXPECT_EQ(sheet->rows.value(6).size(), 2);
 }
 
 class HotelReportXlsxSave : public testing::Test {
