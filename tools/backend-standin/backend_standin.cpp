@@ -21,6 +21,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
+#include <optional>
+
 using namespace standin;
 
 namespace {
@@ -1033,7 +1036,33 @@ QStringList BackendStandIn::seedFrom(const QString &seedPath) {
   return seed(QJsonDocument::fromJson(f.readAll()).object());
 }
 
+namespace {
+// The numbers of the seed's demo hotel that the generator computes with: a
+// whole number within its bounds, or absent. The fault, or none.
+std::optional<QString> demoNumbersFault(const QJsonObject &demo) {
+  const struct {
+    const char *key;
+    double least, most;
+  } numbers[] = {{"day_start_hour", 0, 23}, {"seed", 0, 9007199254740991.0}};
+  for (const auto &n : numbers) {
+    const QJsonValue v = demo.value(QLatin1String(n.key));
+    if (v.isUndefined()) continue;
+    const double x = v.toDouble(-1);
+    if (!v.isDouble() || x != std::trunc(x) || x < n.least || x > n.most)
+      return QStringLiteral("demo_hotel.%1 must be a whole number from %2 to %3")
+          .arg(QLatin1String(n.key))
+          .arg(n.least, 0, 'f', 0)
+          .arg(n.most, 0, 'f', 0);
+  }
+  return std::nullopt;
+}
+} // namespace
+
 QStringList BackendStandIn::seed(const QJsonObject &seed) {
+  if (const auto fault = demoNumbersFault(seed.value(QLatin1String("demo_hotel")).toObject())) {
+    error_ = *fault;
+    return {};
+  }
   if (!store_ && !start()) return {};
   if (store_->meta(QStringLiteral("seeded")) == QLatin1String("1")) return {};
   const auto service = service_;

@@ -51,7 +51,8 @@ public:
   // Loads a seed file into a new database. Accounts whose password is
   // "generate" get a fresh random one; their logins and passwords come back
   // (to be shown once) and only the hashes are kept. Does nothing on a
-  // database seeded before (empty result).
+  // database seeded before (empty result), nor with a demo hotel whose numbers
+  // are out of their bounds (empty result, with errorString).
   QStringList seedFrom(const QString &seedPath);
   QStringList seed(const QJsonObject &seed);
 

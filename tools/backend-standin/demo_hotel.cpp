@@ -1125,7 +1125,7 @@ void Generator::custody() {
 } // namespace
 
 QDate demoBusinessDate(const QDateTime &utc, int dayStartHour) {
-  return utc.toUTC().addSecs(qint64(2 - dayStartHour) * 3600).date();
+  return utc.toUTC().addSecs((2 - qint64(dayStartHour)) * 3600).date();
 }
 
 DemoHotelPlan DemoHotelPlan::fromJson(const QJsonObject &o, const QString &firstAccountId,

@@ -10,6 +10,11 @@ namespace standin {
 namespace {
 constexpr int kMaxHeaderBytes = 64 * 1024;
 constexpr qint64 kMaxBodyBytes = 64ll * 1024 * 1024;
+// Answers a peer has not read yet, per connection: past this nothing more is
+// read from it nor answered until they drain.
+constexpr qint64 kMaxQueuedBytes = 4ll * 1024 * 1024;
+// What a connection's socket reads ahead of the server.
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
 QByteArray reason(int status) {
   switch (status) {
@@ -113,7 +118,13 @@ void HttpServer::close() {
 void HttpServer::onNewConnection() {
   while (QTcpSocket *socket = server_->nextPendingConnection()) {
     connections_.insert(socket, new Connection);
+    socket->setReadBufferSize(kReadAheadBytes);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { process(socket); });
+    // Answers held back for a peer that does not read go on once it reads.
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+      const Connection *c = connections_.value(socket);
+      if (c && !c->busy && !c->inLoop && socket->bytesToWrite() < kMaxQueuedBytes) process(socket);
+    });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
       delete connections_.take(socket);
       socket->deleteLater();
@@ -134,14 +145,16 @@ void HttpServer::refuse(QTcpSocket *socket, Connection *c, int status, const QBy
 }
 
 // Takes one request after another off the buffer. A loop, not a call per
-// answer: a peer may pipeline thousands of requests.
+// answer: a peer may pipeline thousands of requests. While the answers the
+// peer has not read pass kMaxQueuedBytes, nothing more is read or answered.
 void HttpServer::process(QTcpSocket *socket) {
   Connection *c = connections_.value(socket);
   if (!c || c->refused) return;
-  c->buffer += socket->readAll();
+  const auto drained = [socket] { return socket->bytesToWrite() < kMaxQueuedBytes; };
+  if (drained()) c->buffer += socket->readAll();
   if (c->inLoop) return;
   c->inLoop = true;
-  while (!c->busy && !c->refused && c->consumed < c->buffer.size()) {
+  while (!c->busy && !c->refused && drained() && c->consumed < c->buffer.size()) {
     const QByteArrayView pending = QByteArrayView(c->buffer).sliced(c->consumed);
     const qsizetype headEnd = pending.indexOf("\r\n\r\n");
     // The header block is bounded however it arrives: in one read or many.

@@ -42,7 +42,8 @@ using Handler = std::function<void(const HttpRequest &, Respond)>;
 
 // A small HTTP/1.1 server on the event loop of the calling thread: keep-alive,
 // Content-Length bodies, one request at a time per connection. A header block
-// over 64 KB is refused with 431, a body over 64 MB with 413.
+// over 64 KB is refused with 431, a body over 64 MB with 413. A peer that does
+// not read its answers gets no more of them (nor is read) past a few MB.
 class HttpServer : public QObject {
   Q_OBJECT
 public:

@@ -152,9 +152,23 @@ QList<SelectItem> parseSelectList(QStringView text, qsizetype &at, int depth) {
   return items;
 }
 
+// Embeddings in one select, at every depth: each one reads its table once for
+// every row it projects (the program embeds a handful).
+constexpr int kMaxSelectEmbeds = 64;
+
+int embedsIn(const QList<SelectItem> &items) {
+  int n = 0;
+  for (const SelectItem &item : items)
+    if (item.embed) n += 1 + embedsIn(item.children);
+  return n;
+}
+
 QList<SelectItem> parseSelect(const QString &text) {
   qsizetype at = 0;
-  return parseSelectList(text, at, 0);
+  QList<SelectItem> items = parseSelectList(text, at, 0);
+  if (embedsIn(items) > kMaxSelectEmbeds)
+    throw selectError(QStringLiteral("more than %1 embeddings").arg(kMaxSelectEmbeds));
+  return items;
 }
 
 QString fkColumn(const QJsonObject &relations, const QString &table, const QString &embed) {
