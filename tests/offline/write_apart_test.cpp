@@ -62,24 +62,35 @@ TEST_F(WriteApart, ReadsAfterwardsSeeTheNewDocumentsAndTheHistoryStartsAgain) {
   EXPECT_FALSE(LocalDb::changesSince(mark));
 }
 
-// What fails leaves the store as it was: an error of the writes, or the
-// store opened again meanwhile (a backup restored).
-TEST_F(WriteApart, AFailureOrAReopenMeanwhileStoresNothing) {
+// A write apart commits in slices: what fails rolls back the slice it met and
+// stores nothing after it, the slices committed before stay; once the store
+// was opened again (a backup restored) nothing more is committed.
+TEST_F(WriteApart, AFailureOrAReopenMeanwhileStoresNothingFromItsSliceOn) {
   const struct {
     const char *what;
     bool reopen;
-  } cases[] = {{"the writes fail", false}, {"the store is opened again", true}};
+    QStringList kept; // statuses of rooms 1 and 2 afterwards
+  } cases[] = {{"the writes fail", false, {"cleaning", "available"}},
+               {"the store is opened again", true, {"available", "available"}}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
+    LocalDb::tx([] { LocalDb::replaceTable("hotel_rooms", rooms(50, "available")); });
     const std::function<void(LocalDb::Writer &)> fn = [&c](LocalDb::Writer &w) {
-      w.replaceTable("hotel_rooms", rooms(3, "cleaning"));
-      if (!c.reopen) throw std::runtime_error("refused");
-      QThread::msleep(300); // the reopen below runs meanwhile
+      w.put("hotel_rooms", "1", room("1", "cleaning"));
+      QThread::msleep(c.reopen ? 300 : 60); // the next write begins a slice; the reopen runs
+      w.put("hotel_rooms", "2", room("2", "cleaning"));
+      throw std::runtime_error("refused");
     };
     if (c.reopen) QTimer::singleShot(50, [] { LocalDb::reopen(); });
     EXPECT_ANY_THROW(test::await(LocalDb::writeApart(fn)));
     EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 50);
-    EXPECT_EQ(statuses(), QStringList{"available"});
+    QStringList kept;
+    for (const char *id : {"1", "2"})
+      kept << LocalDb::allWhere("hotel_rooms", "id", QJsonArray{id})
+                  .value(0)
+                  .value("status")
+                  .toString();
+    EXPECT_EQ(kept, c.kept);
   }
 }
 
