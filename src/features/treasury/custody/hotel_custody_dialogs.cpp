@@ -1,5 +1,6 @@
-// The custody screen's dialogs: they collect what the server needs and hand
-// the change to the screen's runner once they have closed.
+// The custody screen's dialogs: they collect what the server needs and send
+// it while they stay open, so that a refusal keeps what was typed and shows
+// its reason; the grantors' ticks are sent once their dialog has closed.
 #include "features/hotel_common/money.h"
 #include "features/treasury/custody/custody_form.h"
 #include "features/treasury/custody/custody_records.h"
@@ -31,6 +32,25 @@ std::function<QString()> amountsRead(QList<QLineEdit *> fields) {
 }
 
 } // namespace
+
+QCoro::Task<void> HotelCustodyScreen::submit(CustodyForm *form, BusyRunner::Action action,
+                                             std::function<QString()> message) {
+  QPointer<HotelCustodyScreen> self = this;
+  form->setSubmit(std::move(action), directErr);
+  auto asking = form->ask();
+  const std::optional<bool> done = co_await std::move(asking);
+  if (!self || !done || !*done) co_return;
+  // The closed dialog's fields are still there to be read right after.
+  const QString said = message();
+  const BusyRunner::Action nothing = []() -> QCoro::Task<void> { co_return; };
+  co_await run(nothing, said);
+}
+
+QCoro::Task<void> HotelCustodyScreen::submit(CustodyForm *form, BusyRunner::Action action,
+                                             QString message) {
+  const std::function<QString()> said = [message] { return message; };
+  co_await submit(form, std::move(action), said);
+}
 
 QCoro::Task<std::optional<QList<QJsonObject>>> HotelCustodyScreen::offeredTreasuries() {
   QPointer<HotelCustodyScreen> self = this;
@@ -67,23 +87,23 @@ QCoro::Task<void> HotelCustodyScreen::issue() {
   QLineEdit *purpose =
       form->addField(u"purpose"_s, u"الغرض من العهدة (مثال: شراء مستلزمات المطعم)"_s, {});
   form->setButtons(u"إلغاء"_s, u"تسليم"_s);
-  form->setCheck(amountsRead({amount}));
-  auto asking = form->ask();
-  const std::optional<bool> ok = co_await std::move(asking);
-  if (!ok || !*ok || !self) co_return;
-  const QString employeeId = CustodyForm::keyOf(employee);
-  const QString treasuryId = CustodyForm::keyOf(treasury);
-  if (employeeId.isEmpty() || treasuryId.isEmpty()) {
-    hs::toast(this, u"اختر الموظف والخزينة"_s);
-    co_return;
-  }
+  const std::function<QString()> amountRead = amountsRead({amount});
+  form->setCheck([employee, treasury, amountRead] {
+    if (CustodyForm::keyOf(employee).isEmpty() || CustodyForm::keyOf(treasury).isEmpty())
+      return u"اختر الموظف والخزينة"_s;
+    return amountRead();
+  });
   const QString pid = pid_;
-  const qint64 millis = Money::parse(amount->text()).value_or(Money()).millis();
-  const QString why = purpose->text();
-  const BusyRunner::Action action = [pid, employeeId, treasuryId, millis, why] {
-    return CustodyService::issue(pid, employeeId, treasuryId, millis, why);
+  // Read when sent: the dialog stays open until the server has answered.
+  const BusyRunner::Action action = [pid, employee, treasury, amount,
+                                     purpose]() -> QCoro::Task<void> {
+    const QString employeeId = CustodyForm::keyOf(employee);
+    const QString treasuryId = CustodyForm::keyOf(treasury);
+    const qint64 millis = Money::parse(amount->text()).value_or(Money()).millis();
+    const QString why = purpose->text();
+    co_await CustodyService::issue(pid, employeeId, treasuryId, millis, why);
   };
-  co_await run(action, u"تم تسليم العهدة"_s);
+  co_await submit(form, action, u"تم تسليم العهدة"_s);
 }
 
 QCoro::Task<void> HotelCustodyScreen::settle(QJsonObject advance) {
@@ -127,24 +147,25 @@ QCoro::Task<void> HotelCustodyScreen::settle(QJsonObject advance) {
   QLineEdit *note = form->addField(u"note"_s, u"ملاحظة (اختياري)"_s, {});
   form->setButtons(u"إلغاء"_s, u"اعتماد التسوية"_s);
   form->setCheck(amountsRead({spent, actual}));
-  auto asking = form->ask();
-  const std::optional<bool> ok = co_await std::move(asking);
-  if (!ok || !*ok || !self) co_return;
-
-  CustodyService::Settlement s;
-  s.spent = Money::parse(spent->text()).value_or(Money()).millis();
-  s.actual = Money::parse(actual->text()).value_or(Money()).millis();
-  s.category = CustodyForm::keyOf(category);
-  if (s.category.isEmpty()) s.category = u"other"_s;
-  s.carry = carry->isChecked();
-  if (const QString tid = CustodyForm::keyOf(back); !s.carry && !tid.isEmpty())
-    s.returnTreasury = tid;
-  s.note = note->text();
   const QJsonValue id = advance.value("id"_L1);
-  const BusyRunner::Action action = [id, s] { return CustodyService::settle(id, s); };
-  const QString message =
-      s.carry ? u"تمت التسوية وبقيت العهدة مستديمة"_s : u"تمت التسوية وإقفال العهدة"_s;
-  co_await run(action, message);
+  const BusyRunner::Action action = [id, spent, actual, category, carry, back,
+                                     note]() -> QCoro::Task<void> {
+    CustodyService::Settlement s;
+    s.spent = Money::parse(spent->text()).value_or(Money()).millis();
+    s.actual = Money::parse(actual->text()).value_or(Money()).millis();
+    s.category = CustodyForm::keyOf(category);
+    if (s.category.isEmpty()) s.category = u"other"_s;
+    s.carry = carry->isChecked();
+    if (const QString tid = CustodyForm::keyOf(back); !s.carry && !tid.isEmpty())
+      s.returnTreasury = tid;
+    s.note = note->text();
+    co_await CustodyService::settle(id, s);
+  };
+  const std::function<QString()> message = [carry] {
+    return carry->isChecked() ? u"تمت التسوية وبقيت العهدة مستديمة"_s
+                              : u"تمت التسوية وإقفال العهدة"_s;
+  };
+  co_await submit(form, action, message);
 }
 
 QCoro::Task<void> HotelCustodyScreen::grantors() {
@@ -181,7 +202,6 @@ QCoro::Task<void> HotelCustodyScreen::grantors() {
 }
 
 QCoro::Task<void> HotelCustodyScreen::assetDialog(std::optional<QJsonObject> item) {
-  QPointer<HotelCustodyScreen> self = this;
   const QJsonObject it = item.value_or(QJsonObject());
   const QString cond = custody::present(it.value("cond"_L1)) ? text(it.value("cond"_L1)) : u"new"_s;
   QPointer<CustodyForm> form =
@@ -196,26 +216,23 @@ QCoro::Task<void> HotelCustodyScreen::assetDialog(std::optional<QJsonObject> ite
   DropBox *condition = form->addDrop(u"cond"_s, u"الحالة الفنية"_s, custody::conditions(), cond);
   QLineEdit *note = form->addField(u"note"_s, u"ملاحظات"_s, text(it.value("note"_L1)));
   form->setButtons(u"إلغاء"_s, u"حفظ"_s);
-  auto asking = form->ask();
-  const std::optional<bool> ok = co_await std::move(asking);
-  if (!ok || !*ok || !self) co_return;
-  CustodyService::AssetFields fields{name->text(),
-                                     category->text(),
-                                     serial->text(),
-                                     barcode->text(),
-                                     CustodyForm::keyOf(condition),
-                                     note->text()};
-  if (fields.cond.isEmpty()) fields.cond = u"new"_s;
   const QString pid = pid_;
   const QJsonValue id = it.value("id"_L1);
-  const BusyRunner::Action action = [pid, id, fields] {
-    return CustodyService::saveAsset(pid, id, fields);
+  const BusyRunner::Action action = [pid, id, name, category, serial, barcode, condition,
+                                     note]() -> QCoro::Task<void> {
+    CustodyService::AssetFields fields{name->text(),
+                                       category->text(),
+                                       serial->text(),
+                                       barcode->text(),
+                                       CustodyForm::keyOf(condition),
+                                       note->text()};
+    if (fields.cond.isEmpty()) fields.cond = u"new"_s;
+    co_await CustodyService::saveAsset(pid, id, fields);
   };
-  co_await run(action, u"تم حفظ الصنف"_s);
+  co_await submit(form, action, u"تم حفظ الصنف"_s);
 }
 
 QCoro::Task<void> HotelCustodyScreen::assign(QJsonObject item) {
-  QPointer<HotelCustodyScreen> self = this;
   QPointer<CustodyForm> form =
       new CustodyForm(u"تسليم «"_s + text(item.value("name"_L1)) + u"»"_s, 400, this);
   DropBox *employee =
@@ -223,24 +240,19 @@ QCoro::Task<void> HotelCustodyScreen::assign(QJsonObject item) {
   QLineEdit *purpose = form->addField(u"purpose"_s, u"الغرض / الاستخدام"_s, {});
   form->addNote(u"الحالة عند التسليم: "_s + custody::conditionLabel(text(item.value("cond"_L1))));
   form->setButtons(u"إلغاء"_s, u"تسليم"_s);
-  auto asking = form->ask();
-  const std::optional<bool> ok = co_await std::move(asking);
-  if (!ok || !*ok || !self) co_return;
-  const QString employeeId = CustodyForm::keyOf(employee);
-  if (employeeId.isEmpty()) {
-    hs::toast(this, u"اختر الموظف"_s);
-    co_return;
-  }
+  form->setCheck([employee] {
+    return CustodyForm::keyOf(employee).isEmpty() ? u"اختر الموظف"_s : QString();
+  });
   const QJsonValue id = item.value("id"_L1);
-  const QString why = purpose->text();
-  const BusyRunner::Action action = [id, employeeId, why] {
-    return CustodyService::assign(id, employeeId, why);
+  const BusyRunner::Action action = [id, employee, purpose]() -> QCoro::Task<void> {
+    const QString employeeId = CustodyForm::keyOf(employee);
+    const QString why = purpose->text();
+    co_await CustodyService::assign(id, employeeId, why);
   };
-  co_await run(action, u"تم التسليم، بانتظار إقرار الموظف"_s);
+  co_await submit(form, action, u"تم التسليم، بانتظار إقرار الموظف"_s);
 }
 
 QCoro::Task<void> HotelCustodyScreen::takeBack(QJsonObject item) {
-  QPointer<HotelCustodyScreen> self = this;
   const QString cond = text(item.value("cond"_L1));
   custody::Choices receivers{{QString(), u"إلى المخزن"_s}};
   receivers.append(custody::employees(custody_));
@@ -252,17 +264,14 @@ QCoro::Task<void> HotelCustodyScreen::takeBack(QJsonObject item) {
   DropBox *receiver = form->addDrop(u"receiver"_s, u"يُسلَّم إلى"_s, receivers, QString());
   QLineEdit *note = form->addField(u"note"_s, u"ملاحظات الفحص"_s, {});
   form->setButtons(u"إلغاء"_s, u"اعتماد الإرجاع"_s);
-  auto asking = form->ask();
-  const std::optional<bool> ok = co_await std::move(asking);
-  if (!ok || !*ok || !self) co_return;
-  QString condIn = CustodyForm::keyOf(after);
-  if (condIn.isEmpty()) condIn = u"used"_s;
-  const QString to = CustodyForm::keyOf(receiver);
-  const std::optional<QString> toEmployee = to.isEmpty() ? std::nullopt : std::optional(to);
   const QJsonValue assignId = item.value("assign_id"_L1);
-  const QString inspection = note->text();
-  const BusyRunner::Action action = [assignId, condIn, inspection, toEmployee] {
-    return CustodyService::takeBack(assignId, condIn, inspection, toEmployee);
+  const BusyRunner::Action action = [assignId, after, receiver, note]() -> QCoro::Task<void> {
+    QString condIn = CustodyForm::keyOf(after);
+    if (condIn.isEmpty()) condIn = u"used"_s;
+    const QString to = CustodyForm::keyOf(receiver);
+    const std::optional<QString> toEmployee = to.isEmpty() ? std::nullopt : std::optional(to);
+    const QString inspection = note->text();
+    co_await CustodyService::takeBack(assignId, condIn, inspection, toEmployee);
   };
-  co_await run(action, u"تم الإرجاع"_s);
+  co_await submit(form, action, u"تم الإرجاع"_s);
 }

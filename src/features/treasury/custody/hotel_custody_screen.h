@@ -11,8 +11,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
+class CustodyForm;
 class QVBoxLayout;
 
 // What the hotel's staff hold on its behalf: cash advances paid out of a
@@ -39,6 +41,12 @@ private:
   // change done, so the screen shows what the server holds now.
   QCoro::Task<void> run(BusyRunner::Action action, QString message,
                         bool reloadAfterFailure = false);
+  // Opens the form; once confirmed it sends the change with the form still
+  // open: a refusal keeps what was typed and shows its sentence; success
+  // closes it, then the screen reloads and shows the message.
+  QCoro::Task<void> submit(CustodyForm *form, BusyRunner::Action action,
+                           std::function<QString()> message);
+  QCoro::Task<void> submit(CustodyForm *form, BusyRunner::Action action, QString message);
   QCoro::Task<void> printVoucher(CustodyVoucher voucher);
 
   void redraw();

@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QLabel>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <functional>

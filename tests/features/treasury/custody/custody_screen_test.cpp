@@ -121,6 +121,35 @@ TEST_F(CustodyScreenTest, IssueRefusesAnAmountItCannotReadAndKeepsTheDialog) {
   }
 }
 
+// A change the server refuses leaves its dialog open, with what was typed and
+// the server's sentence; nothing is said of a success.
+TEST_F(CustodyScreenTest, ARefusedIssueKeepsTheDialogWithWhatWasTyped) {
+  QJsonObject custody = employees();
+  custody["can_issue"] = true;
+  rpc.reply("hotel_custody_list", custody);
+  rpc.reply("hotel_asset_list", QJsonObject{});
+  rpc.refuse("hotel_custody_issue", u"رصيد الخزينة لا يكفي"_s);
+  rpc.reply("hotel_custody_treasuries",
+            QJsonArray{QJsonObject{{"id", 4}, {"name", "الإدارة"}, {"balance", "10"}}});
+  open();
+  button(u"issue"_s)->click();
+  CustodyForm *f = form();
+  ASSERT_NE(f, nullptr);
+  f->findChild<DropBox *>(u"employee"_s)->setCurrentIndex(1);
+  f->findChild<DropBox *>(u"treasury"_s)->setCurrentIndex(0);
+  f->findChild<QLineEdit *>(u"amount"_s)->setText(u"250"_s);
+  button(u"confirm"_s, f)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !callsOf(u"hotel_custody_issue"_s).isEmpty(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f->submitting(); }));
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(f->findChild<QLineEdit *>(u"amount"_s)->text(), u"250"_s);
+  EXPECT_TRUE(f->findChild<QLabel *>(u"problem"_s)->text().contains(u"رصيد الخزينة لا يكفي"_s))
+      << f->findChild<QLabel *>(u"problem"_s)->text().toStdString();
+  EXPECT_NE(toast(), u"تم تسليم العهدة"_s);
+  f->reject();
+  settle();
+}
+
 TEST_F(CustodyScreenTest, SettlingSendsThousandthsAndTheChosenReturn) {
   QJsonObject custody{{"can_issue", true}, {"custodies", QJsonArray{advance("open", "0.3")}}};
   rpc.reply("hotel_custody_list", custody);
