@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include "core/ui/wheel_guard.h"
 #include "features/accounting/accounting_pages.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv) {
 
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  WheelGuard::install(); // as the application's start-up does
   registerHotelTables();
   installHotelText();
   ZvDesk::install();

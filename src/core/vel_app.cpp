@@ -1,6 +1,7 @@
 #include "core/vel_app.h"
 
 #include "core/navigator.h"
+#include "core/ui/wheel_guard.h"
 #include "core/ui_scale.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ void VelApp::applyTheme() {
 
   if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
     QApplication::setStyle(fusion);
+  WheelGuard::install();
 
   QPalette pal;
   pal.setColor(QPalette::Window, kPageBg);

@@ -4,12 +4,20 @@
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +37,34 @@ const char *kCss = R"(
   QLabel#problem { color: $red; font-weight: 700; }
   QCheckBox { color: $ink; spacing: 8px; }
 )";
+
+// What a field holds: "t:" and its text for what is typed, "c:" and the
+// choice for what is picked; empty for anything that is not an input (or
+// the line inside a drop-down or spin box, which speaks for it).
+QString valueOf(const QWidget *w) {
+  if (qobject_cast<const QComboBox *>(w->parentWidget()) ||
+      qobject_cast<const QAbstractSpinBox *>(w->parentWidget()))
+    return {};
+  if (auto *e = qobject_cast<const QLineEdit *>(w)) return QStringLiteral("t:") + e->text();
+  if (auto *e = qobject_cast<const QPlainTextEdit *>(w))
+    return QStringLiteral("t:") + e->toPlainText();
+  if (auto *e = qobject_cast<const QTextEdit *>(w)) return QStringLiteral("t:") + e->toPlainText();
+  if (auto *e = qobject_cast<const QAbstractSpinBox *>(w)) return QStringLiteral("t:") + e->text();
+  if (auto *c = qobject_cast<const QComboBox *>(w))
+    return QStringLiteral("c:") + QString::number(c->currentIndex()) + QLatin1Char('|') +
+           c->currentText();
+  if (qobject_cast<const QCheckBox *>(w) || qobject_cast<const QRadioButton *>(w))
+    return QStringLiteral("c:") +
+           QString::number(int(static_cast<const QAbstractButton *>(w)->isChecked()));
+  return {};
+}
+
+bool isEmptyField(const QWidget *w) {
+  if (auto *c = qobject_cast<const QComboBox *>(w))
+    return c->currentIndex() < 0 || (c->isEditable() && c->currentText().trimmed().isEmpty());
+  const QString value = valueOf(w);
+  return value.startsWith(QLatin1String("t:")) && value.mid(2).trimmed().isEmpty();
+}
 } // namespace
 
 FormDialog::FormDialog(const QString &title, QWidget *parent, int bodyWidth) : QDialog(parent) {
@@ -52,6 +88,7 @@ FormDialog::FormDialog(const QString &title, QWidget *parent, int bodyWidth) : Q
   body_->setContentsMargins(0, 0, 0, 0);
   body_->setSpacing(10);
   scroll_->setWidget(inner);
+  inner->installEventFilter(this);
   if (bodyWidth > 0) {
     inner->setMinimumWidth(bodyWidth);
     scroll_->setMinimumWidth(bodyWidth + 24); // room for the scroll bar
@@ -74,6 +111,7 @@ void FormDialog::setButtons(const QString &cancel, const QString &confirm, bool 
     auto *c = HsStyle::button(cancel, HsStyle::Button::Text, this);
     c->setObjectName(QStringLiteral("cancel"));
     connect(c, &QPushButton::clicked, this, &QDialog::reject);
+    cancel_ = c;
     row << c;
   }
   if (danger) {
@@ -133,9 +171,95 @@ void FormDialog::reject() {
   if (!submitting_) QDialog::reject();
 }
 
-void FormDialog::refuse(const QString &message) {
+void FormDialog::refuse(const QString &message, QWidget *field) {
   problem_->setText(message);
   problem_->show();
+  if (field) showField(field);
+}
+
+void FormDialog::clearProblem() {
+  problem_->clear();
+  problem_->hide();
+}
+
+void FormDialog::showField(QWidget *field, QWidget *message) {
+  // Lines just shown or hidden take their places first.
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QWidget *inner = scroll_->widget();
+  // The message last: a field with its error line under it shows both.
+  for (QWidget *w : {field, message})
+    if (w && inner->isAncestorOf(w)) scroll_->ensureWidgetVisible(w, 8, 12);
+  if (field) field->setFocus(Qt::OtherFocusReason);
+}
+
+void FormDialog::require(QWidget *field) {
+  required_ << field;
+}
+
+QWidget *FormDialog::missing() const {
+  for (const QPointer<QWidget> &f : required_)
+    if (f && f->isVisibleTo(this) && f->isEnabled() && isEmptyField(f)) return f;
+  return nullptr;
+}
+
+QHash<const QObject *, QString> FormDialog::values() const {
+  QHash<const QObject *, QString> out;
+  for (const QWidget *w : scroll_->widget()->findChildren<QWidget *>())
+    if (QString value = valueOf(w); !value.isEmpty()) out.insert(w, value);
+  return out;
+}
+
+void FormDialog::keepAsUntouched() {
+  shown_ = values();
+}
+
+bool FormDialog::touched() const {
+  const QHash<const QObject *, QString> now = values();
+  for (auto it = now.cbegin(); it != now.cend(); ++it) {
+    const auto was = shown_.constFind(it.key());
+    if (was != shown_.cend() ? *was != it.value()
+                             : !isEmptyField(static_cast<const QWidget *>(it.key())) &&
+                                   it.value().startsWith(QLatin1String("t:")))
+      return true;
+  }
+  return false;
+}
+
+void FormDialog::keyPressEvent(QKeyEvent *event) {
+  const int key = event->key();
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (QWidget *field = missing()) {
+      event->accept();
+      showField(field);
+      return;
+    }
+  } else if (plain && key == Qt::Key_Escape) {
+    event->accept();
+    // While the form is being saved it cannot be left, by the key either.
+    if (submitting_ || (cancel_ && !cancel_->isEnabled())) return;
+    if (touched())
+      discardOrStay();
+    else
+      reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+QCoro::Task<void> FormDialog::discardOrStay() {
+  if (asking_) co_return;
+  asking_ = true;
+  QPointer<FormDialog> self = this;
+  const QString title = QStringLiteral("تجاهل ما أُدخل؟");
+  const QString text = QStringLiteral("لم يُحفظ ما كتبته في هذا النموذج، ويضيع إن أُغلق.");
+  const QString discard = QStringLiteral("تجاهل");
+  const QString stay = QStringLiteral("متابعة التعديل");
+  auto asking = Dialogs::confirm(this, title, text, discard, true, stay);
+  const bool discarding = co_await std::move(asking);
+  if (!self) co_return;
+  asking_ = false;
+  if (discarding) reject();
 }
 
 QString FormDialog::problem() const {
@@ -176,13 +300,27 @@ QLabel *FormDialog::addNote(const QString &text) {
   return l;
 }
 
-void FormDialog::showEvent(QShowEvent *event) {
+void FormDialog::fit() {
   // Tall enough for its content, up to most of the screen; beyond that it scrolls.
   const int want = scroll_->widget()->sizeHint().height() + 4;
   const QScreen *screen = this->screen();
   const int most = screen ? screen->availableGeometry().height() * 3 / 4 : 640;
   scroll_->setMinimumHeight(std::min(want, most - 140));
+}
+
+bool FormDialog::eventFilter(QObject *watched, QEvent *event) {
+  // A form that grows (a step with more fields) grows its window with it.
+  if (watched == scroll_->widget() && event->type() == QEvent::LayoutRequest && isVisible()) fit();
+  return QDialog::eventFilter(watched, event);
+}
+
+void FormDialog::showEvent(QShowEvent *event) {
+  fit();
   QDialog::showEvent(event);
+  if (!wasShown_) {
+    wasShown_ = true;
+    shown_ = values();
+  }
 }
 
 QCoro::Task<std::optional<bool>> FormDialog::ask() {

@@ -5,6 +5,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
+#include <QList>
+#include <QPointer>
+
 #include <exception>
 #include <functional>
 #include <optional>
@@ -21,6 +25,10 @@ class QVBoxLayout;
 // fields once it was confirmed, or gives it the action the form is for: then
 // the dialog runs it when confirmed and closes only when it succeeded; a
 // failure keeps it open with what was typed and the reason.
+//
+// The keys: Enter in a field confirms, unless a required field is still
+// empty (then that field is shown and takes the focus); Esc closes an
+// untouched form and asks before it discards what was typed.
 class FormDialog : public QDialog {
   Q_OBJECT
 public:
@@ -31,6 +39,7 @@ public:
   // confirming one ("confirm"), red when what it confirms cannot be undone.
   void setButtons(const QString &cancel, const QString &confirm, bool danger = false);
   QPushButton *confirmButton() const { return confirm_; }
+  QPushButton *cancelButton() const { return cancel_; }
   // Asked when the confirming button is pressed: a sentence keeps the dialog
   // open and shows it; the empty text lets it close.
   void setCheck(std::function<QString()> check) { check_ = std::move(check); }
@@ -42,10 +51,30 @@ public:
   bool submitting() const { return submitting_; }
   // Closes as declined, except while the action runs.
   void reject() override;
-  // Shows the message and keeps the dialog open.
-  void refuse(const QString &message);
+  // Shows the message and keeps the dialog open; with a field, the form
+  // scrolls to it and gives it the focus.
+  void refuse(const QString &message, QWidget *field = nullptr);
+  // Hides the message line.
+  void clearProblem();
   // The message of the last failed check, or empty.
   QString problem() const;
+  // The line under the fields that shows it.
+  QLabel *problemLine() const { return problem_; }
+  // Scrolls the form so that the field and the message that goes with it
+  // (its error line, when it has one) are in sight; the field, when given,
+  // takes the focus. A form shows its first field in error this way.
+  void showField(QWidget *field, QWidget *message = nullptr);
+
+  // A field that Enter will not pass while it is empty (a drop-down: with
+  // nothing chosen); hidden and disabled fields are not asked for.
+  void require(QWidget *field);
+  // The first required field still empty, or none.
+  QWidget *missing() const;
+  // Whether anything was typed or chosen since the form was first shown
+  // (or since keepAsUntouched()).
+  bool touched() const;
+  // What the form holds now counts as untouched: a step of it was sent.
+  void keepAsUntouched();
 
   // Shows the dialog and waits for it to close: true when confirmed, nothing
   // when the dialog went with its parent (then nothing of it may be touched).
@@ -69,17 +98,30 @@ protected:
   // the dialog as confirmed.
   void proceed();
   void showEvent(QShowEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // The fields' column as tall as its content, up to most of the screen.
+  void fit();
+  QCoro::Task<void> discardOrStay();
+  // The value of every input in the form, by its widget.
+  QHash<const QObject *, QString> values() const;
+
   QVBoxLayout *body_;
   QVBoxLayout *buttons_;
   QScrollArea *scroll_;
   QLabel *problem_;
   QPushButton *confirm_ = nullptr;
+  QPushButton *cancel_ = nullptr;
   QCoro::Task<void> submit();
 
   std::function<QString()> check_;
   Submit submit_;
   Explain explain_;
   bool submitting_ = false;
+  QList<QPointer<QWidget>> required_;
+  QHash<const QObject *, QString> shown_; // the values as first shown
+  bool wasShown_ = false;
+  bool asking_ = false;
 };
