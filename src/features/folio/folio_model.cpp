@@ -2,6 +2,7 @@
 
 #include "features/documents/document_texts.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
 #include "features/hotel_common/payment_methods.h"
 #include "offline/reply.h"
 
@@ -54,12 +55,9 @@ FolioFigures figures(const FolioData &data) {
 }
 
 std::optional<double> parseAmount(const QString &raw) {
-  static const QRegularExpression plain(u"^(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"_s);
-  const QString t = raw.trimmed();
-  if (!plain.match(t).hasMatch()) return std::nullopt;
-  const double v = t.toDouble();
-  if (!std::isfinite(v) || v <= 0) return std::nullopt;
-  return v;
+  const std::optional<Money> amount = Money::parse(raw);
+  if (!amount || amount->millis() <= 0) return std::nullopt;
+  return amount->units();
 }
 
 std::optional<QString> adjustmentError(const QString &kind, const QString &amountText,

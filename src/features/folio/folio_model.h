@@ -45,8 +45,8 @@ namespace Folio {
 
 FolioFigures figures(const FolioData &data);
 
-// The trimmed text as a plain decimal (Latin digits, "." as the point); valid
-// when finite and above zero.
+// A typed amount read as every amount field reads it (Money::parse: Arabic
+// digits and separator too); valid when above zero.
 std::optional<double> parseAmount(const QString &text);
 
 // Why a discount or refund cannot be stored, checked in order; none when it can.

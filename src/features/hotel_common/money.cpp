@@ -68,8 +68,10 @@ std::optional<Money> Money::parse(const QString &typed) {
   QString s = typed.trimmed();
   s.replace(QChar(0x066B), QLatin1Char('.'));
   s.remove(QLatin1Char(','));
+  // The Arabic-Indic digits and their Persian forms.
   for (QChar &c : s) {
-    if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669) c = QChar(u'0' + (c.unicode() - 0x0660));
+    for (const char16_t zero : {u'\u0660', u'\u06F0'})
+      if (c.unicode() >= zero && c.unicode() <= zero + 9) c = QChar(u'0' + (c.unicode() - zero));
   }
   if (s.isEmpty()) return Money();
   static const QRegularExpression amount(u"^([0-9]+)(?:\\.([0-9]{1,3}))?$"_s);

@@ -36,7 +36,7 @@ public:
   // The same, reading anything that is not a number as 0: for a figure that
   // must not cost the whole reply.
   static Money fromReplyOrZero(const QJsonValue &value);
-  // Typed text: digits (Arabic-Indic too), the point or the Arabic decimal
+  // Typed text: digits (Arabic-Indic and Persian too), the point or the Arabic decimal
   // separator, at most three decimals, commas left out, no sign; the
   // empty text is 0; nothing when the text is not such an amount.
   static std::optional<Money> parse(const QString &typed);

@@ -63,8 +63,9 @@ TEST(FolioAdjustments, BoundsAreInclusiveAndCheckedInOrder) {
       {"discount", u"-5"_s, u"خطأ"_s, bad},
       {"discount", u"abc"_s, u""_s, bad},
       {"discount", u""_s, u""_s, bad},
-      {"discount", u"١٢"_s, u"خطأ"_s, bad},
-      {"discount", u"1,5"_s, u"خطأ"_s, bad},
+      {"discount", u"١٢٫٥"_s, u"خطأ"_s, std::nullopt},
+      {"discount", u"۲۰۰٫۳۱"_s, u"خطأ"_s, u"الخصم أكبر من إجمالي الحساب"_s},
+      {"discount", u"1,5"_s, u"خطأ"_s, std::nullopt}, // a grouping comma: 15
       {"discount", u"1e3"_s, u"خطأ"_s, bad},
   };
   for (const Case &c : cases) {

@@ -159,7 +159,7 @@ TEST(MoneyParse, ReadsArabicAndLatinAmountsAndRefusesTheRest) {
       {u"1٬234"_s, std::nullopt},
       {u"5."_s, std::nullopt},
       {u".5"_s, std::nullopt},
-      {u"۱۲"_s, std::nullopt}, // extended (Persian) digits
+      {u"۱۲٫۵"_s, 12500}, // the Persian forms of the digits
       {u"12a"_s, std::nullopt},
       {u"1e3"_s, std::nullopt},
       {u"9223372036854775"_s, 9223372036854775000},
