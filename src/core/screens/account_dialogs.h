@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/ui/form_dialog.h"
 #include "offline/local_users.h"
 
-#include <QDialog>
 #include <QJsonObject>
 #include <QString>
 
@@ -12,12 +12,10 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QStackedWidget;
 
 // Asks the backend for a 6-digit code by telephone and sets a new password
 // with it. Not closed by a click outside; closing discards the fields.
-class PasswordResetDialog : public QDialog {
+class PasswordResetDialog : public FormDialog {
   Q_OBJECT
 public:
   explicit PasswordResetDialog(const QString &identifier, QWidget *parent = nullptr);
@@ -27,6 +25,11 @@ public:
 
   int step() const { return step_; }
   bool succeeded() const { return !done_.isEmpty(); }
+
+protected:
+  void confirm() override;
+  // Cancel and close: nothing while a call runs; done once the password is set.
+  void reject() override;
 
 private:
   void rebuild();
@@ -42,27 +45,25 @@ private:
   QLineEdit *password_ = nullptr;
   QLineEdit *repeat_ = nullptr;
   QLabel *guide_ = nullptr;
-  QLabel *errorLabel_ = nullptr;
   QLabel *doneLabel_ = nullptr;
-  QPushButton *cancel_ = nullptr;
-  QPushButton *action_ = nullptr;
+  QList<QWidget *> rows_; // identifier, code, password, repeat
 };
 
 // The one-time choice of the login user name after a backend sign-in asked
 // for it. Closes only when the name has been saved.
-class UsernameDialog : public QDialog {
+class UsernameDialog : public FormDialog {
   Q_OBJECT
 public:
   explicit UsernameDialog(LocalUser user, QWidget *parent = nullptr);
 
 protected:
   void reject() override {} // there is no way out but a saved name
+  void confirm() override;
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   QCoro::Task<void> save();
 
   LocalUser user_;
   QLineEdit *name_ = nullptr;
-  QLabel *error_ = nullptr;
-  QPushButton *save_ = nullptr;
 };

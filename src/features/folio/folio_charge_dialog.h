@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/ui/form_dialog.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -8,13 +9,11 @@
 #include <functional>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 // The folio's charge form on its own, for the room board's "add service or
 // meal": category, amount and note, written on the stay's folio.
-class FolioChargeDialog : public QDialog {
+class FolioChargeDialog : public FormDialog {
   Q_OBJECT
 public:
   FolioChargeDialog(QString providerId, QString stayId, QString roomNo,
@@ -22,6 +21,9 @@ public:
 
   QCoro::Task<void> submit();
   QString error() const;
+
+protected:
+  void confirm() override;
 
 private:
   QString pid_;
@@ -31,6 +33,4 @@ private:
   QComboBox *category_ = nullptr;
   QLineEdit *amount_ = nullptr;
   QLineEdit *note_ = nullptr;
-  QLabel *error_ = nullptr;
-  QPushButton *add_ = nullptr;
 };

@@ -412,7 +412,7 @@ TEST_F(GuestFolio, ThePageRegistryMakesTheFolioAndItsChargeForm) {
   dialog->findChild<QLineEdit *>(u"chargeAmount"_s)->setText(u"abc"_s);
   test::await(dialog->submit());
   EXPECT_EQ(dialog->error(), GuestFolioScreen::kBadAmountMsg);
-  dialog->findChild<QLineEdit *>(u"chargeAmount"_s)->setText(u"30"_s);
+  dialog->findChild<QLineEdit *>(u"chargeAmount"_s)->setText(u"٣٠"_s); // Arabic digits
   test::await(dialog->submit());
   EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
   ASSERT_EQ(test::await(HotelSystemService::fetchCharges(id)).size(), 1);

@@ -2,15 +2,14 @@
 
 #include "offline/local_users.h"
 
-#include <QDialog>
+#include "core/ui/form_dialog.h"
 
-class QLabel;
 class QLineEdit;
 
 // The signed-in user changes their own six-digit PIN: the current one, the new
 // one twice. The typed PINs are used once and wiped: the fields are emptied
 // after every attempt.
-class ChangePinDialog : public QDialog {
+class ChangePinDialog : public FormDialog {
   Q_OBJECT
 public:
   explicit ChangePinDialog(const LocalUser &user, QWidget *parent = nullptr);
@@ -25,10 +24,14 @@ public:
 signals:
   void changed();
 
+protected:
+  void confirm() override;
+  // Closing empties the fields too.
+  void reject() override;
+
 private:
   LocalUser user_;
   QLineEdit *current_;
   QLineEdit *fresh_;
   QLineEdit *repeat_;
-  QLabel *error_;
 };

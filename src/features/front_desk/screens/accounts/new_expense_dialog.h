@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/ui/form_dialog.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,6 @@
 class HotelSystemScreen;
 class HsController;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -22,13 +22,13 @@ const QStringList &defaultExpenseCategories();
 // Whether the user may record expenses: the owner, or the key "close".
 bool canExpense(const HsController &controller);
 
-// A typed expense amount: ASCII digits with an optional sign, point and
-// exponent; nothing for any other text or a value that is not finite.
+// A typed expense amount, read as every amount field reads it (Arabic digits
+// and separator too); nothing for any other text, an empty one or zero.
 std::optional<double> readExpenseAmount(const QString &text);
 
 // Records one expense: a default category or one typed in, the amount and a
 // note. Saving starts the controller's write without waiting for it.
-class NewExpenseDialog : public QDialog {
+class NewExpenseDialog : public FormDialog {
   Q_OBJECT
 public:
   explicit NewExpenseDialog(HotelSystemScreen &host, QWidget *parent = nullptr);
@@ -40,20 +40,20 @@ public:
   QLineEdit *amount() const { return amount_; }
   QLineEdit *note() const { return note_; }
   QLineEdit *otherName() const { return otherName_; }
-  // The error line under the amount ("" when none).
+  // The message of a refused save ("" when none).
   QString error() const;
   // The save button's action.
   void save();
 
-private:
-  void showError(const QString &text);
+protected:
+  void confirm() override;
 
+private:
   HotelSystemScreen &host_;
   QComboBox *category_;
   QLineEdit *otherName_;
   QWidget *otherRow_;
   QLineEdit *amount_;
-  QLabel *error_;
   QLineEdit *note_;
 };
 

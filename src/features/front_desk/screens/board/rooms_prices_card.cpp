@@ -1,6 +1,7 @@
 #include "features/front_desk/screens/board/rooms_prices_card.h"
 
 #include "core/ui/card.h"
+#include "core/ui/drop_box.h"
 #include "core/ui/hs_style.h"
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_profile.h"
@@ -8,15 +9,12 @@
 #include "features/stays/hs_controller.h"
 #include "features/stays/hs_data.h"
 
-#include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -136,49 +134,27 @@ QWidget *roomsPricesCard(const BoardEnv &env, bool *open) {
   return card;
 }
 
-AddRoomsDialog::AddRoomsDialog(const BoardEnv &env, QWidget *parent) : QDialog(parent), env_(env) {
+AddRoomsDialog::AddRoomsDialog(const BoardEnv &env, QWidget *parent)
+    : FormDialog(QStringLiteral("إضافة غرف مرقّمة"), parent, 320), env_(env) {
   setObjectName(QStringLiteral("addRoomsDialog"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setLayoutDirection(Qt::RightToLeft);
   setModal(true);
-  setWindowTitle(QStringLiteral("إضافة غرف مرقّمة"));
-  setStyleSheet(QStringLiteral("QDialog{background:white;}"));
-  resize(380, 360);
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(20, 18, 20, 14);
-  auto *title = new QLabel(QStringLiteral("إضافة غرف مرقّمة"));
-  title->setStyleSheet(
-      QStringLiteral("color:%1;font-size:16px;font-weight:800;").arg(HsC::ink.name()));
-  outer->addWidget(title);
-  auto *scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto *inner = new QWidget;
-  inner->setObjectName(QStringLiteral("dialogInner"));
-  inner->setStyleSheet(QStringLiteral("QWidget#dialogInner{background:white;}"));
-  auto *form = new QFormLayout(inner);
-  form->setLabelAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-  type_ = new QComboBox;
+  type_ = new DropBox;
   type_->addItems(HsData::prices.keys());
-  floor_ = new QLineEdit(QStringLiteral("1"));
-  first_ = new QLineEdit(QStringLiteral("101"));
-  count_ = new QLineEdit(QStringLiteral("5"));
-  form->addRow(QStringLiteral("نوع الغرفة"), type_);
-  form->addRow(QStringLiteral("الطابق"), floor_);
-  form->addRow(QStringLiteral("رقم أول غرفة"), first_);
-  form->addRow(QStringLiteral("عدد الغرف (حتى 100)"), count_);
-  scroll->setWidget(inner);
-  outer->addWidget(scroll, 1);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto *cancel = HsStyle::button(QStringLiteral("إلغاء"), HsStyle::Button::Text, this);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto *ok = HsStyle::button(QStringLiteral("إضافة"), HsStyle::Button::Primary, this);
-  ok->setObjectName(QStringLiteral("addRoomsOk"));
-  connect(ok, &QPushButton::clicked, this, &AddRoomsDialog::submit);
-  buttons->addWidget(cancel);
-  buttons->addWidget(ok);
-  outer->addLayout(buttons);
+  addField(QStringLiteral("نوع الغرفة"), type_);
+  floor_ = addLine(QStringLiteral("floor"), QStringLiteral("الطابق"), true, QStringLiteral("1"));
+  first_ =
+      addLine(QStringLiteral("first"), QStringLiteral("رقم أول غرفة"), true, QStringLiteral("101"));
+  count_ = addLine(QStringLiteral("count"), QStringLiteral("عدد الغرف (حتى 100)"), true,
+                   QStringLiteral("5"));
+  for (QLineEdit *e : {floor_, first_, count_})
+    require(e);
+  setButtons(QStringLiteral("إلغاء"), QStringLiteral("إضافة"));
+  confirmButton()->setObjectName(QStringLiteral("addRoomsOk"));
+}
+
+void AddRoomsDialog::confirm() {
+  submit();
 }
 
 void AddRoomsDialog::submit() {
@@ -187,6 +163,8 @@ void AddRoomsDialog::submit() {
     numbers << r.number;
   const auto checked = checkAddRooms(floor_->text(), first_->text(), count_->text(), numbers);
   if (const auto *message = std::get_if<QString>(&checked)) {
+    // A clash is the first number's to change.
+    refuse(*message, *message == kBadNumbers ? nullptr : first_);
     env_.toast(*message);
     return;
   }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/ui/form_dialog.h"
 #include "features/front_desk/screens/board/board_env.h"
 
-#include <QDialog>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,7 +31,7 @@ std::variant<AddRoomsRun, QString> checkAddRooms(const QString &floor, const QSt
 QWidget *roomsPricesCard(const BoardEnv &env, bool *open);
 
 // The add-rooms dialog; it starts the controller's addRooms when its form is valid.
-class AddRoomsDialog : public QDialog {
+class AddRoomsDialog : public FormDialog {
   Q_OBJECT
 public:
   AddRoomsDialog(const BoardEnv &env, QWidget *parent = nullptr);
@@ -41,6 +41,9 @@ public:
   QLineEdit *first() const { return first_; }
   QLineEdit *count() const { return count_; }
   void submit();
+
+protected:
+  void confirm() override;
 
 private:
   BoardEnv env_;

@@ -2,10 +2,10 @@
 
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
-#include "features/stays/hs_controller.h"
-#include "features/stays/hs_data.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/reservations/res_logic.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -40,7 +40,7 @@ QPushButton *stepper(const QString &text, const QString &name) {
 
 GroupBookingDialog::GroupBookingDialog(HotelSystemScreen *host, QList<HotelCompany> companies,
                                        QList<GuestCategory> categories)
-    : QDialog(host), host_(host), companies_(std::move(companies)),
+    : FormDialog(QStringLiteral("حجز جماعي"), host), host_(host), companies_(std::move(companies)),
       categories_(std::move(categories)), types_(HsData::prices.keys()) {
   setObjectName(QStringLiteral("groupBookingDialog"));
   for (const QString &t : types_)
@@ -85,9 +85,7 @@ QStringList GroupBookingDialog::over() const {
 }
 
 void GroupBookingDialog::build() {
-  frame_ = resf::frame(this, QStringLiteral("حجز جماعي"), QStringLiteral("تأكيد الحجز الجماعي"));
-  QVBoxLayout *form = frame_.form;
-  connect(frame_.save, &QPushButton::clicked, this, [this] { save(); });
+  QVBoxLayout *form = body();
 
   groupName_ = resf::field(QStringLiteral("اسم المجموعة *"), QStringLiteral("groupName"),
                            QStringLiteral("مثال: وفد مؤتمر الطاقة"));
@@ -99,6 +97,8 @@ void GroupBookingDialog::build() {
   doc_ = resf::field(QStringLiteral("رقم هوية المسؤول *"), QStringLiteral("leaderDoc"));
   auto *pair = resf::sideBySide(phone_.box, doc_.box);
   form->addWidget(pair);
+  for (const resf::Field *f : {&groupName_, &leader_, &phone_, &doc_})
+    require(f->edit);
 
   companyBox_ = resf::pickCombo(QStringLiteral("company"), QStringLiteral("بدون شركة"),
                                 resv::companyItems(companies_),
@@ -161,6 +161,12 @@ void GroupBookingDialog::build() {
                                             "أسماء النزلاء عند الوصول."),
                              12, HsC::muted.name()));
   form->addStretch(1);
+  setButtons(QStringLiteral("إلغاء"), QStringLiteral("تأكيد الحجز الجماعي"));
+  confirmButton()->setObjectName(QStringLiteral("save"));
+}
+
+void GroupBookingDialog::confirm() {
+  save();
 }
 
 void GroupBookingDialog::refresh() {
@@ -222,8 +228,8 @@ void GroupBookingDialog::refresh() {
   sum2_->setText(QStringLiteral("قبل الخصم ") + resv::whole(list) + QStringLiteral(" د.ل — وفّرت ") +
                  resv::whole(list - net) + resf::kCurrency);
   sum3_->setText(QStringLiteral("الصافي ") + resv::whole(net) + resf::kCurrency);
-  frame_.save->setEnabled(!busy_);
-  frame_.cancel->setEnabled(!busy_);
+  confirmButton()->setEnabled(!busy_);
+  cancelButton()->setEnabled(!busy_);
 }
 
 void GroupBookingDialog::setCount(const QString &type, int count) {
@@ -259,13 +265,20 @@ void GroupBookingDialog::setBillMode(const QString &mode) {
 
 QCoro::Task<void> GroupBookingDialog::save() {
   if (busy_ || !host_) co_return;
-  const bool complete =
-      !groupName_.edit->text().trimmed().isEmpty() && !leader_.edit->text().trimmed().isEmpty() &&
-      doc_.edit->text().trimmed().size() >= 5 && resv::phoneOk(phone_.edit->text());
   int rooms = 0;
   for (int n : counts_)
     rooms += n;
-  if (!complete)
+  // The first field that is not complete yet, in the form's order.
+  QWidget *incomplete = nullptr;
+  if (groupName_.edit->text().trimmed().isEmpty())
+    incomplete = groupName_.edit;
+  else if (leader_.edit->text().trimmed().isEmpty())
+    incomplete = leader_.edit;
+  else if (!resv::phoneOk(phone_.edit->text()))
+    incomplete = phone_.edit;
+  else if (doc_.edit->text().trimmed().size() < 5)
+    incomplete = doc_.edit;
+  if (incomplete)
     error_ = QStringLiteral("أكمل اسم المجموعة والمسؤول وهاتفه (9 إلى 15 رقمًا) وهويته");
   else if (rooms == 0)
     error_ = QStringLiteral("اختر غرفة واحدة على الأقل");
@@ -275,6 +288,8 @@ QCoro::Task<void> GroupBookingDialog::save() {
     error_.clear();
   if (!error_.isEmpty()) {
     refresh();
+    // The message shows under the group's name, at the top of the form.
+    showField(incomplete, groupName_.error);
     co_return;
   }
 
@@ -306,6 +321,7 @@ QCoro::Task<void> GroupBookingDialog::save() {
     const QString why = host ? host->controller().lastMessage() : QString();
     error_ = why.isEmpty() ? HsController::kFailMsg : why;
     refresh();
+    showField(nullptr, groupName_.error);
     co_return;
   }
   accept();

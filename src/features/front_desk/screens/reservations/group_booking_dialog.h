@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ui/form_dialog.h"
 #include "features/front_desk/screens/reservations/res_form_kit.h"
 #include "features/rates/hotel_contracts_service.h"
 
-#include <QDialog>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -22,7 +22,7 @@ class QVBoxLayout;
 // under one leader: a booking group and one confirmed stay per room.
 // Saving waits for the write with both actions off; a failed write keeps
 // the dialog open with what was typed and says why.
-class GroupBookingDialog : public QDialog {
+class GroupBookingDialog : public FormDialog {
   Q_OBJECT
 public:
   GroupBookingDialog(HotelSystemScreen *host, QList<HotelCompany> companies,
@@ -44,6 +44,9 @@ public:
 
   QCoro::Task<void> save();
 
+protected:
+  void confirm() override;
+
 private:
   void build();
   void refresh();
@@ -63,7 +66,6 @@ private:
   QString error_;
   bool busy_ = false;
 
-  resf::Frame frame_;
   resf::Field groupName_, leader_, phone_, doc_;
   QComboBox *arrivalBox_ = nullptr;
   QComboBox *nightsBox_ = nullptr;

@@ -2,18 +2,18 @@
 
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
-#include "features/stays/hs_controller.h"
-#include "features/stays/hs_data.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/reservations/res_logic.h"
+#include "features/hotel_common/money.h"
 #include "features/hotel_common/payment_methods.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -37,8 +37,8 @@ void clearLayout(QLayout *layout) {
 
 NewReservationDialog::NewReservationDialog(HotelSystemScreen *host, QList<HotelCompany> companies,
                                            QList<GuestCategory> categories)
-    : QDialog(host), host_(host), companies_(std::move(companies)),
-      categories_(std::move(categories)) {
+    : FormDialog(QStringLiteral("حجز جديد (استقبال / هاتف)"), host), host_(host),
+      companies_(std::move(companies)), categories_(std::move(categories)) {
   setObjectName(QStringLiteral("newReservationDialog"));
   type_ = HsData::prices.isEmpty() ? QString() : HsData::prices.firstKey();
   guests_ = resv::capOf(type_);
@@ -69,10 +69,7 @@ StayPrice NewReservationDialog::priceNow() const {
 }
 
 void NewReservationDialog::build() {
-  frame_ =
-      resf::frame(this, QStringLiteral("حجز جديد (استقبال / هاتف)"), QStringLiteral("حفظ الحجز"));
-  QVBoxLayout *form = frame_.form;
-  connect(frame_.save, &QPushButton::clicked, this, [this] { save(); });
+  QVBoxLayout *form = body();
 
   name_ = resf::field(QStringLiteral("اسم صاحب الحجز (ثلاثي) *"), QStringLiteral("name"),
                       QStringLiteral("مثال: محمد علي الورفلي"));
@@ -81,6 +78,8 @@ void NewReservationDialog::build() {
                        QStringLiteral("09XXXXXXXX"));
   phone_.edit->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   form->addWidget(phone_.box);
+  require(name_.edit);
+  require(phone_.edit);
 
   docType_ = resf::newCombo(QStringLiteral("docType"));
   docType_->addItem(QStringLiteral("بطاقة شخصية"), QStringLiteral("id_card"));
@@ -90,6 +89,7 @@ void NewReservationDialog::build() {
   auto *docRow =
       resf::sideBySide(resf::combo(QStringLiteral("نوع الوثيقة *"), docType_), docNumber_.box);
   form->addWidget(docRow);
+  require(docNumber_.edit);
 
   typeBox_ = resf::newCombo(QStringLiteral("roomType"));
   for (auto it = HsData::prices.cbegin(); it != HsData::prices.cend(); ++it)
@@ -183,6 +183,8 @@ void NewReservationDialog::build() {
   deposit_ =
       resf::field(QStringLiteral("مبلغ العربون (د.ل)"), QStringLiteral("deposit"), {}, payBox_);
   deposit_.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  deposit_.edit->setLayoutDirection(Qt::LeftToRight);
+  require(deposit_.edit);
   paycol->addWidget(deposit_.box);
   picker_ = new HotelPayPicker(
       method_, [this](const QString &key) { setMethod(key); }, payBox_);
@@ -193,10 +195,14 @@ void NewReservationDialog::build() {
   paycol->addWidget(agencyBox_);
   form->addWidget(payBox_);
 
-  error_ = resf::text({}, 13, HsC::red.name(), true);
-  error_->setObjectName(QStringLiteral("generalError"));
-  form->addWidget(error_);
   form->addStretch(1);
+  problemLine()->setObjectName(QStringLiteral("generalError"));
+  setButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ الحجز"));
+  confirmButton()->setObjectName(QStringLiteral("save"));
+}
+
+void NewReservationDialog::confirm() {
+  save();
 }
 
 void NewReservationDialog::refresh() {
@@ -232,10 +238,12 @@ void NewReservationDialog::refresh() {
   for (QPushButton *b : timingChips_)
     resf::setChip(b, b->objectName() == QStringLiteral("timing_") + timing_);
   rebuildPayment();
-  error_->setText(generalError_);
-  error_->setVisible(!generalError_.isEmpty());
-  frame_.save->setEnabled(!busy_);
-  frame_.cancel->setEnabled(!busy_);
+  if (generalError_.isEmpty())
+    clearProblem();
+  else
+    refuse(generalError_);
+  confirmButton()->setEnabled(!busy_);
+  cancelButton()->setEnabled(!busy_);
 }
 
 void NewReservationDialog::rebuildGuests() {
@@ -261,6 +269,7 @@ void NewReservationDialog::syncComp() {
                         QStringLiteral("compDoc_") + i, {}, companionsBox_);
     col->addWidget(c.name.box);
     col->addWidget(c.doc.box);
+    require(c.name.edit);
     companions_.append(c);
   }
   while (companions_.size() > std::max(0, guests_ - 1)) {
@@ -373,10 +382,10 @@ QCoro::Task<void> NewReservationDialog::loadAgencies() {
 }
 
 bool NewReservationDialog::validate() {
-  bool ok = true;
-  const auto check = [&ok](const resf::Field &f, bool good, const QString &message) {
+  const resf::Field *first = nullptr; // the first field in error
+  const auto check = [&first](const resf::Field &f, bool good, const QString &message) {
     resf::setError(f, good ? QString() : message);
-    ok = ok && good;
+    if (!good && !first) first = &f;
   };
   check(name_, resv::parts(name_.edit->text()).size() >= 3, QStringLiteral("الاسم الثلاثي إلزامي"));
   check(phone_, resv::phoneOk(phone_.edit->text()),
@@ -388,7 +397,8 @@ bool NewReservationDialog::validate() {
     check(companions_[i].name, resv::parts(companions_[i].name.edit->text()).size() >= 3,
           QStringLiteral("الاسم الثلاثي للمرافق ") + QString::number(i + 1) +
               QStringLiteral(" إلزامي"));
-  return ok;
+  if (first) showField(first->edit, first->error);
+  return !first;
 }
 
 QCoro::Task<void> NewReservationDialog::save() {
@@ -408,16 +418,13 @@ QCoro::Task<void> NewReservationDialog::save() {
     } else if (timing_ == QLatin1String("now")) {
       paid = net;
     } else {
-      QString typed = deposit_.edit->text().trimmed();
-      typed.replace(QLatin1Char(','), QLatin1Char('.'));
-      bool read = false;
-      paid = typed.toDouble(&read);
-      if (!read || !std::isfinite(paid)) paid = 0;
+      paid = Money::parse(deposit_.edit->text()).value_or(Money()).units();
       if (paid <= 0 || paid > net) error = QStringLiteral("أدخل مبلغ العربون بشكل صحيح");
     }
     if (!error.isEmpty()) {
       generalError_ = error;
       refresh();
+      if (deposit_.box->isVisibleTo(this)) showField(deposit_.edit);
       co_return;
     }
   }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/ui/form_dialog.h"
 #include "features/front_desk/screens/reservations/res_form_kit.h"
 #include "features/rates/hotel_contracts_service.h"
 #include "features/reports/hotel_reports_service.h"
 
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 
@@ -24,7 +24,7 @@ class QPushButton;
 // the companions who share the room. Saving waits for the write: the dialog
 // closes only once the booking is stored, and otherwise keeps what was typed
 // and shows why.
-class NewReservationDialog : public QDialog {
+class NewReservationDialog : public FormDialog {
   Q_OBJECT
 public:
   NewReservationDialog(HotelSystemScreen *host, QList<HotelCompany> companies,
@@ -47,6 +47,9 @@ public:
   void setAgency(const std::optional<QString> &id);
 
   QCoro::Task<void> save();
+
+protected:
+  void confirm() override;
 
 private:
   struct Companion {
@@ -82,7 +85,6 @@ private:
   bool busy_ = false;
   bool agenciesLoading_ = false;
 
-  resf::Frame frame_;
   resf::Field name_, phone_, docNumber_, deposit_;
   QComboBox *docType_ = nullptr;
   QComboBox *typeBox_ = nullptr;
@@ -101,7 +103,6 @@ private:
   QWidget *payBox_ = nullptr;
   HotelPayPicker *picker_ = nullptr;
   QWidget *agencyBox_ = nullptr;
-  QLabel *error_ = nullptr;
 };
 
 // Opens the dialog with an empty form (after reading the active companies

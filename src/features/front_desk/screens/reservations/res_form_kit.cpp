@@ -1,69 +1,16 @@
 #include "features/front_desk/screens/reservations/res_form_kit.h"
 
+#include "core/ui/drop_box.h"
 #include "core/ui/hs_style.h"
 
 #include <QComboBox>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace resf {
-
-Frame frame(QDialog *dialog, const QString &title, const QString &saveText) {
-  dialog->setModal(true);
-  dialog->setLayoutDirection(Qt::RightToLeft);
-  dialog->setWindowTitle(title);
-  dialog->setStyleSheet(
-      QStringLiteral(
-          "QDialog{background:white;}"
-          "QLineEdit{border:1px solid %1;border-radius:8px;padding:7px 10px;background:white;"
-          "color:%2;font-size:13px;}"
-          "QLineEdit:focus{border-color:%3;}")
-          .arg(HsC::line.name(), HsC::ink.name(), HsC::blue.name()));
-  auto *outer = new QVBoxLayout(dialog);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  auto *head = text(title, 17, HsC::navy.name(), true, dialog);
-  head->setContentsMargins(20, 16, 20, 8);
-  outer->addWidget(head);
-
-  Frame f;
-  f.scroll = new QScrollArea(dialog);
-  f.scroll->setWidgetResizable(true);
-  f.scroll->setFrameShape(QFrame::NoFrame);
-  f.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto *content = new QWidget;
-  content->setObjectName(QStringLiteral("formContent"));
-  content->setStyleSheet(QStringLiteral("QWidget#formContent{background:white;}"));
-  f.form = new QVBoxLayout(content);
-  f.form->setContentsMargins(20, 4, 20, 12);
-  f.form->setSpacing(10);
-  f.scroll->setWidget(content);
-  outer->addWidget(f.scroll, 1);
-
-  auto *actions = new QHBoxLayout;
-  actions->setContentsMargins(20, 10, 20, 16);
-  actions->setSpacing(10);
-  actions->addStretch(1);
-  f.cancel = new QPushButton(QStringLiteral("إلغاء"), dialog);
-  f.cancel->setObjectName(QStringLiteral("cancel"));
-  f.cancel->setStyleSheet(QStringLiteral("QPushButton{background:white;color:%1;border:1px solid "
-                                         "%2;border-radius:10px;padding:9px 18px;font-size:13px;}")
-                              .arg(HsC::ink.name(), HsC::line.name()));
-  f.save = new QPushButton(saveText, dialog);
-  f.save->setObjectName(QStringLiteral("save"));
-  HsC::primaryBtn().applyTo(f.save);
-  f.save->setDefault(true);
-  actions->addWidget(f.cancel);
-  actions->addWidget(f.save);
-  outer->addLayout(actions);
-  QObject::connect(f.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  return f;
-}
 
 QLabel *text(const QString &s, int px, const QString &color, bool bold, QWidget *parent) {
   auto *l = new QLabel(s, parent);
@@ -129,14 +76,8 @@ QComboBox *pickCombo(const QString &name, const QString &none,
 }
 
 QComboBox *newCombo(const QString &name, QWidget *parent) {
-  auto *c = new QComboBox(parent);
+  auto *c = new DropBox(parent);
   c->setObjectName(name);
-  // The platform's own look: a styled drop-down would put its text on the
-  // left in a right-to-left form.
-  c->setMinimumHeight(36);
-  QFont f = c->font();
-  f.setPixelSize(13);
-  c->setFont(f);
   return c;
 }
 

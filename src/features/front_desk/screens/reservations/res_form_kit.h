@@ -5,25 +5,14 @@
 #include <functional>
 
 class QComboBox;
-class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
-// The pieces both booking dialogs are built of.
+// The pieces both booking dialogs are built of, inside the kit's FormDialog.
 namespace resf {
-
-// The dialog's frame: a scrollable white column and the two actions under it.
-struct Frame {
-  QVBoxLayout *form = nullptr;
-  QScrollArea *scroll = nullptr;
-  QPushButton *cancel = nullptr;
-  QPushButton *save = nullptr;
-};
-Frame frame(QDialog *dialog, const QString &title, const QString &saveText);
 
 // A labelled one-line field and the red line under it for its error.
 struct Field {
@@ -39,7 +28,7 @@ void setError(const Field &f, const QString &error);
 // Two fields sharing a line in equal widths, tops aligned.
 QWidget *sideBySide(QWidget *a, QWidget *b);
 
-// A labelled drop-down.
+// A labelled drop-down (the kit's DropBox, drawn as the form's fields are).
 QWidget *combo(const QString &label, QComboBox *box, QWidget *parent = nullptr);
 QComboBox *newCombo(const QString &name, QWidget *parent = nullptr);
 // A drop-down of records (label, id) after a first item that picks none;

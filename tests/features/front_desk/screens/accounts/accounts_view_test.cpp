@@ -174,12 +174,13 @@ TEST(AccountsExpenses, TotalsListDefaultsFirstAndTheLargestWinsTiesEarlier) {
   EXPECT_DOUBLE_EQ(totals.last().second, 50.5);
 }
 
-TEST(AccountsExpenses, TypedAmountsAreAsciiDecimalsOnly) {
+TEST(AccountsExpenses, TypedAmountsAreReadAsEveryAmountField) {
   const struct {
     const char *typed;
     std::optional<double> value;
-  } cases[] = {{"12.5", 12.5}, {" 40 ", 40},  {"+3", 3},   {"-5", -5}, {"1e2", 100}, {".5", 0.5},
-               {"١٠", {}},     {"1,000", {}}, {"abc", {}}, {"", {}},   {"inf", {}},  {"1e999", {}}};
+  } cases[] = {{"12.5", 12.5},   {" 40 ", 40},  {"١٠", 10},  {"٧٥٫٥", 75.5}, {"۱۲", 12},
+               {"1,000", 1000},  {"+3", {}},    {"-5", {}},  {"1e2", {}},    {"0", {}},
+               {"abc", {}},      {"", {}},      {"inf", {}}, {"1e999", {}}};
   for (const auto &k : cases) {
     SCOPED_TRACE(k.typed);
     EXPECT_EQ(readExpenseAmount(QString::fromUtf8(k.typed)), k.value);
@@ -266,7 +267,7 @@ TEST_F(AccountsViewTest, NewExpenseChecksItsInputThenSavesAndShowsTheRegister) {
     const char *error;
   } refused[] = {{"", "", "اكتب اسم البند"},    {"  ", "50", "اكتب اسم البند"},
                  {"وقود", "", "أدخل المبلغ"},   {"وقود", "0", "أدخل المبلغ"},
-                 {"وقود", "-5", "أدخل المبلغ"}, {"وقود", "٥٠", "أدخل المبلغ"}};
+                 {"وقود", "-5", "أدخل المبلغ"}, {"وقود", "abc", "أدخل المبلغ"}};
   for (const auto &k : refused) {
     SCOPED_TRACE(std::string(k.name) + "|" + k.amount);
     dlg.otherName()->setText(QString::fromUtf8(k.name));
@@ -278,7 +279,7 @@ TEST_F(AccountsViewTest, NewExpenseChecksItsInputThenSavesAndShowsTheRegister) {
   EXPECT_TRUE(LocalDb::all("hotel_expenses").isEmpty());
 
   dlg.otherName()->setText("  وقود ");
-  dlg.amount()->setText("75.5");
+  dlg.amount()->setText("٧٥٫٥"); // Arabic digits and separator
   dlg.note()->setText(" ديزل المولد ");
   dlg.save();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace desk;
 
@@ -142,8 +144,9 @@ TEST_F(ResTest, NewReservationStoresStayCompanionsAndPaymentTogether) {
   d->setNights(2);
   d->setTiming("deposit");
   d->setMethod("agency_credit"); // the chosen company becomes the agency
-  // Equal to the net, and with the 230 owed already exactly at the limit: accepted.
-  type(d, "deposit", "270");
+  // Equal to the net, and with the 230 owed already exactly at the limit: accepted
+  // (typed in Arabic digits, as every amount field reads them).
+  type(d, "deposit", "٢٧٠");
   EXPECT_EQ(shownText(d, "priceList"), "قبل الخصم 300 د.ل — عقد شركة النفط 10%");
   EXPECT_EQ(shownText(d, "priceNet"), "الصافي 270 د.ل");
   const int outboxBefore = int(LocalDb::outbox().size());
@@ -171,6 +174,31 @@ TEST_F(ResTest, NewReservationStoresStayCompanionsAndPaymentTogether) {
   EXPECT_TRUE(toasts().contains("تم حفظ الحجز"));
   settle();
   EXPECT_TRUE(!alive || !alive->isVisible());
+}
+
+// Save refused for a field low in a long form: the form scrolls to it, with
+// its message, and the field takes the focus.
+TEST_F(ResTest, ARefusedSaveShowsTheFirstFieldInError) {
+  open();
+  auto *d = new NewReservationDialog(screen.get(), {}, {});
+  d->show();
+  d->resize(560, 420);
+  fillGood(d);
+  type(d, "compName_1", "سالم عمر");
+  auto *scroll = d->findChild<QScrollArea *>();
+  ASSERT_TRUE(scroll);
+  scroll->verticalScrollBar()->setValue(0);
+  auto *field = d->findChild<QLineEdit *>("compName_1");
+  const auto inSight = [scroll](QWidget *w) {
+    const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+    return scroll->viewport()->rect().contains(shown);
+  };
+  ASSERT_FALSE(inSight(field));
+  test::await(d->save());
+  EXPECT_TRUE(inSight(field));
+  EXPECT_TRUE(inSight(d->findChild<QLabel *>("err_compName_1")));
+  EXPECT_EQ(d->focusWidget(), field);
+  delete d;
 }
 
 TEST_F(ResTest, FailedBookingStoresNothingAndKeepsTheDialogOpen) {
