@@ -186,9 +186,17 @@ void FormDialog::showField(QWidget *field, QWidget *message) {
   // Lines just shown or hidden take their places first.
   QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QWidget *inner = scroll_->widget();
-  // The message last: a field with its error line under it shows both.
+  // The whole of the field with its message (not only a text cursor).
+  QRect shown;
   for (QWidget *w : {field, message})
-    if (w && inner->isAncestorOf(w)) scroll_->ensureWidgetVisible(w, 8, 12);
+    if (w && inner->isAncestorOf(w)) shown |= QRect(w->mapTo(inner, QPoint(0, 0)), w->size());
+  if (!shown.isEmpty()) {
+    const int room = scroll_->viewport()->height();
+    // Taller than the view: its top.
+    if (shown.height() + 16 > room) shown.setHeight(std::max(room - 16, 1));
+    scroll_->ensureVisible(shown.center().x(), shown.center().y(), shown.width() / 2,
+                           shown.height() / 2 + 8);
+  }
   if (field) field->setFocus(Qt::OtherFocusReason);
 }
 

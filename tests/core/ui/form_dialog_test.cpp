@@ -36,7 +36,7 @@ void turnWheel(QWidget *over) {
   QWheelEvent wheel(local, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QSpontaneKeyEvent::setSpontaneous(&wheel);
-  QApplication::sendEvent(under, &wheel);
+  qApp->notify(under, &wheel); // sendEvent would take it for the program's own
 }
 
 bool inSight(QScrollArea *scroll, QWidget *w) {

@@ -1,5 +1,6 @@
 #include "res_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -176,19 +177,23 @@ TEST_F(ResTest, NewReservationStoresStayCompanionsAndPaymentTogether) {
   EXPECT_TRUE(!alive || !alive->isVisible());
 }
 
-// Save refused for a field low in a long form: the form scrolls to it, with
-// its message, and the field takes the focus.
+// Save refused for a field out of sight in a long form: the form scrolls to
+// it, with its message, and the field takes the focus.
 TEST_F(ResTest, ARefusedSaveShowsTheFirstFieldInError) {
   open();
   auto *d = new NewReservationDialog(screen.get(), {}, {});
   d->show();
-  d->resize(560, 420);
   fillGood(d);
-  type(d, "compName_1", "سالم عمر");
+  type(d, "name", "محمد علي");
   auto *scroll = d->findChild<QScrollArea *>();
   ASSERT_TRUE(scroll);
-  scroll->verticalScrollBar()->setValue(0);
-  auto *field = d->findChild<QLineEdit *>("compName_1");
+  scroll->setMinimumHeight(100); // a low window
+  d->resize(560, 420);
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QScrollBar *bar = scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  auto *field = d->findChild<QLineEdit *>("name");
   const auto inSight = [scroll](QWidget *w) {
     const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
     return scroll->viewport()->rect().contains(shown);
@@ -196,7 +201,7 @@ TEST_F(ResTest, ARefusedSaveShowsTheFirstFieldInError) {
   ASSERT_FALSE(inSight(field));
   test::await(d->save());
   EXPECT_TRUE(inSight(field));
-  EXPECT_TRUE(inSight(d->findChild<QLabel *>("err_compName_1")));
+  EXPECT_TRUE(inSight(d->findChild<QLabel *>("err_name")));
   EXPECT_EQ(d->focusWidget(), field);
   delete d;
 }
