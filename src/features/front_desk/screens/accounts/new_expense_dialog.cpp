@@ -1,6 +1,7 @@
 #include "features/front_desk/screens/accounts/new_expense_dialog.h"
 
 #include "core/ui/dialogs.h"
+#include "core/ui/drop_box.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
@@ -30,7 +31,7 @@ std::optional<double> readExpenseAmount(const QString &text) {
 NewExpenseDialog::NewExpenseDialog(HotelSystemScreen &host, QWidget *parent)
     : FormDialog(QStringLiteral("تسجيل مصروف"), parent, 380), host_(host) {
   setObjectName(QStringLiteral("newExpenseDialog"));
-  category_ = new QComboBox;
+  category_ = new DropBox;
   category_->setObjectName(QStringLiteral("category"));
   for (const QString &c : defaultExpenseCategories())
     category_->addItem(c, c);
