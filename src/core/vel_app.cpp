@@ -85,7 +85,9 @@ VelApp::VelApp(QWidget *view, QWidget *firstPage) : QWidget(view) {
   applyScale();
 }
 
-VelApp::~VelApp() = default;
+VelApp::~VelApp() {
+  if (g_app == this) g_app = nullptr;
+}
 
 VelApp *VelApp::instance() {
   return g_app;

@@ -29,6 +29,11 @@ QString displayInitial(const QString &fallback) {
   return name.left(length);
 }
 
+QString leftToRight(const QString &text) {
+  if (text.isEmpty()) return text;
+  return QChar(0x2066) + text + QChar(0x2069); // left-to-right isolate ... pop
+}
+
 QString date(const QDate &day) {
   return QStringLiteral("%1-%2-%3")
       .arg(day.year())

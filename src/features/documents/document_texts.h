@@ -18,6 +18,11 @@ QString displayHotel(const QString &fallback);
 // The first character (a whole code point) of the trimmed display name, or "ف".
 QString displayInitial(const QString &fallback);
 
+// A telephone number or a reference kept left to right inside a right-to-left
+// line ("+218…" keeps its plus in front, "091-234 5678" its order); the empty
+// text stays empty.
+QString leftToRight(const QString &text);
+
 // yyyy-MM-dd, the year without leading zeros.
 QString date(const QDate &day);
 

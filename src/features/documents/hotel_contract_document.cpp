@@ -28,10 +28,12 @@ PrintBlock box(const PrintFontPair &f, const QString &label, const QString &valu
     frame.border = look.bg;
     frame.borderWidth = 1;
   }
+  // A long value (a guest's full name) wraps in its box, cut after three lines.
+  PrintBlock shown = Service::t(value, f.bold, 11, look.fg.isValid() ? look.fg : ink);
+  shown.style.maxLines = 3;
   return PrintBlock::column(
              {Service::t(label, f.regular, 8, look.label.isValid() ? look.label : muted),
-              PrintBlock::space(3),
-              Service::t(value, f.bold, 11, look.fg.isValid() ? look.fg : ink)})
+              PrintBlock::space(3), shown})
       .withPadding(QMarginsF(10, 8, 10, 8))
       .withBox(frame);
 }
@@ -60,8 +62,8 @@ PrintBlock frame(const PrintFontPair &fonts, const QImage &logo, const QImage &z
   const double remaining = std::max(0.0, in.total - in.paid);
 
   std::vector<PrintBlock> body{PrintBlock::row(
-      {box(fonts, u"النزيل"_s, in.guestName), box(fonts, in.docTypeLabel, orDash(in.docNumber)),
-       box(fonts, u"الجنسية"_s, orDash(in.nationality)), box(fonts, u"الهاتف"_s, orDash(in.phone))},
+      {box(fonts, u"النزيل"_s, in.guestName), box(fonts, in.docTypeLabel, orDash(DocumentTexts::leftToRight(in.docNumber))),
+       box(fonts, u"الجنسية"_s, orDash(in.nationality)), box(fonts, u"الهاتف"_s, orDash(DocumentTexts::leftToRight(in.phone)))},
       8)};
   if (!in.companions.isEmpty()) {
     body.push_back(PrintBlock::space(8));

@@ -116,7 +116,7 @@ PrintBlock HotelDocumentsPdfService::header(const PrintFontPair &fonts, const QI
 
   const PrintBlock numbers = PrintBlock::column({
       line(t(HotelProfile::tr(u"رقم"_s, u"No."_s), fonts.regular, 8, white(0.75)), PrintAlign::End),
-      line(t(number, fonts.bold, 13, Qt::white), PrintAlign::End),
+      line(t(DocumentTexts::leftToRight(number), fonts.bold, 13, Qt::white), PrintAlign::End),
       PrintBlock::space(4),
       line(t(subLine, fonts.regular, 9, white(0.85)), PrintAlign::End),
   });

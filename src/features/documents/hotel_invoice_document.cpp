@@ -33,10 +33,12 @@ class Parts {
 public:
   explicit Parts(const PrintFontPair &fonts) : f(fonts) {}
 
+  // The label keeps its width; a long value wraps inside the card, at most
+  // three lines, the last cut with "…".
   PrintBlock kv(const QString &label, const QString &value) const {
-    return PrintBlock::row({Service::t(label, f.regular, 9.5, muted),
-                            aligned(Service::t(value, f.bold, 9.5), PrintAlign::End).hugging()},
-                           8)
+    PrintBlock shown = aligned(Service::t(value, f.bold, 9.5), PrintAlign::End);
+    shown.style.maxLines = 3;
+    return PrintBlock::row({Service::t(label, f.regular, 9.5, muted).hugging(), shown}, 8)
         .withPadding(QMarginsF(0, 2.5, 0, 2.5));
   }
 
@@ -188,7 +190,8 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
   // Guest and stay cards.
   std::vector<PrintBlock> guest{p.kv(tr(u"الاسم", u"Name"), in.guestName)};
   if (!in.guestPhone.trimmed().isEmpty())
-    guest.push_back(p.kv(tr(u"الهاتف", u"Phone"), in.guestPhone.trimmed()));
+    guest.push_back(
+        p.kv(tr(u"الهاتف", u"Phone"), DocumentTexts::leftToRight(in.guestPhone.trimmed())));
   if (!in.source.trimmed().isEmpty())
     guest.push_back(p.kv(tr(u"المصدر", u"Source"), in.source.trimmed()));
   std::vector<PrintBlock> stay{p.kv(tr(u"الغرفة", u"Room"), in.roomLabel),
@@ -234,7 +237,7 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
   PrintBlock code = PrintBlock::row(
       {qrBox, PrintBlock::space(0).withWidth(10),
        PrintBlock::column({Service::t(tr(u"رمز الفاتورة", u"Invoice code"), fonts.bold, 9.5),
-                           Service::t(in.contractNo, fonts.regular, 9.5, muted)},
+                           Service::t(DocumentTexts::leftToRight(in.contractNo), fonts.regular, 9.5, muted)},
                           3)
            .inMiddle()});
   std::vector<PrintBlock> column{p.totalRow(

@@ -10,6 +10,7 @@
 #include "features/hotel_common/money.h"
 #include "features/reports/hotel_reports_service.h"
 #include "features/stays/hotel_system_service.h"
+#include "platform/print/print_fonts.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -276,6 +277,8 @@ QCoro::Task<void> GuestFolioScreen::produce(Producer make, QString failure) {
       if (*alive)
         if (const auto message = Folio::reportText(code)) toast(*message);
     }
+  } catch (const PrintFonts::Missing &missing) {
+    if (*alive) toast(missing.text());
   } catch (...) {
     if (*alive) toast(failure);
   }

@@ -67,11 +67,23 @@ Money Money::fromReplyOrZero(const QJsonValue &value) {
 std::optional<Money> Money::parse(const QString &typed) {
   QString s = typed.trimmed();
   s.replace(QChar(0x066B), QLatin1Char('.'));
-  s.remove(QLatin1Char(','));
   // The Arabic-Indic digits and their Persian forms.
   for (QChar &c : s) {
     for (const char16_t zero : {u'\u0660', u'\u06F0'})
       if (c.unicode() >= zero && c.unicode() <= zero + 9) c = QChar(u'0' + (c.unicode() - zero));
+  }
+  if (s.contains(QLatin1Char(','))) {
+    // Commas group thousands ("1,234.5", as amounts are shown); a single comma
+    // that does not start a group of three is the decimal point ("50,5").
+    // Anything else is not read at all rather than read wrong.
+    static const QRegularExpression grouped(u"^[0-9]{1,3}(?:,[0-9]{3})+(?:\\.[0-9]+)?$"_s);
+    static const QRegularExpression decimalComma(u"^[0-9]+,[0-9]{1,2}$"_s);
+    if (grouped.match(s).hasMatch())
+      s.remove(QLatin1Char(','));
+    else if (decimalComma.match(s).hasMatch())
+      s.replace(QLatin1Char(','), QLatin1Char('.'));
+    else
+      return std::nullopt;
   }
   if (s.isEmpty()) return Money();
   static const QRegularExpression amount(u"^([0-9]+)(?:\\.([0-9]{1,3}))?$"_s);

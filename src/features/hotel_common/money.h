@@ -37,8 +37,9 @@ public:
   // must not cost the whole reply.
   static Money fromReplyOrZero(const QJsonValue &value);
   // Typed text: digits (Arabic-Indic and Persian too), the point or the Arabic decimal
-  // separator, at most three decimals, commas left out, no sign; the
-  // empty text is 0; nothing when the text is not such an amount.
+  // separator, at most three decimals, no sign; commas group thousands in
+  // threes, or a single comma before one or two digits is the decimal point;
+  // the empty text is 0; nothing when the text is not such an amount.
   static std::optional<Money> parse(const QString &typed);
 
   constexpr qint64 millis() const { return millis_; }

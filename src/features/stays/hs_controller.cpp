@@ -142,9 +142,11 @@ QCoro::Task<void> HsController::loadLive() {
   typeIds.clear();
   typeNames.clear();
   QMap<QString, int> prices, capacities;
+  QStringList order;
   for (const Row &t : typeRows) {
     const QString name = sv::text(t.value(QString("name")));
     const QString id = sv::text(t.value(QString("id")));
+    order << name;
     prices[name] = int(std::llround(sv::n(t.value(QString("price_per_night")))));
     const QJsonValue cap = t.value(QString("capacity"));
     const qint64 capacity = cap.isNull() || cap.isUndefined() ? 2 : sv::i(cap);
@@ -153,6 +155,7 @@ QCoro::Task<void> HsController::loadLive() {
     typeNames[id] = name;
   }
   HsData::prices = prices;
+  HsData::order = order;
   HsData::capacities = capacities;
 
   try {

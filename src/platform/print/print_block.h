@@ -24,6 +24,7 @@ struct PrintTextStyle {
   // set it so that a band keeps the height it was drawn for whatever font is found.
   qreal lineHeight = 0;
   bool singleLine = false; // one line, cut with an ellipsis when it is too long
+  int maxLines = 0;        // above 0: wraps to at most so many lines, the last cut with "…"
 };
 
 struct PrintBox {

@@ -2,6 +2,7 @@
 
 #include "platform/system/time_limit.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -75,10 +76,11 @@ QCoro::Task<QByteArray> fetchHttps(QUrl url) {
   co_return bytes;
 }
 
-// The face from the first file of the list that exists; none when none does.
-std::optional<QString> systemFace(const Sources &s, std::initializer_list<const char *> files) {
+// The face from the first file of the folder's list that exists; none when none does.
+std::optional<QString> folderFace(const Sources &s, const QString &folder,
+                                  std::initializer_list<const char *> files) {
   for (const char *file : files) {
-    const QString path = QDir(s.windowsFolder).filePath(QString::fromLatin1(file));
+    const QString path = QDir(folder).filePath(QString::fromLatin1(file));
     if (!s.exists(path)) continue;
     const std::optional<QByteArray> bytes = s.read(path);
     if (!bytes) fail(u"cannot read "_s + path);
@@ -91,7 +93,12 @@ std::optional<QString> systemFace(const Sources &s, std::initializer_list<const 
 
 QCoro::Task<QString> fetchedFace(Sources s, Download d) {
   // Refused before anything is fetched: bytes that cannot be checked are never taken.
-  if (d.sha256.isEmpty()) fail(u"no digest is set for the document font"_s);
+  if (d.sha256.isEmpty()) {
+    QString where = s.shippedFolder.isEmpty() ? u"data/fonts"_s : QDir::toNativeSeparators(s.shippedFolder);
+    throw Missing(u"خط المستندات غير موجود على هذا الجهاز: يلزم الملفان "_s +
+                  QString::fromLatin1(kShippedRegular) + u" و"_s + QString::fromLatin1(kShippedBold) +
+                  u" (Noto Sans Arabic) في المجلد "_s + where + u". أعد تثبيت البرنامج."_s);
+  }
   const std::chrono::milliseconds limit = std::chrono::seconds(kFetchSeconds);
   auto fetching = TimeLimit::within(s.fetch(d.url), limit);
   const QByteArray bytes = co_await std::move(fetching);
@@ -103,8 +110,17 @@ QCoro::Task<QString> fetchedFace(Sources s, Download d) {
 
 QCoro::Task<PrintFontPair> find(Sources s) {
   if (!s.windowsFolder.isEmpty()) {
-    if (const auto regular = systemFace(s, {"tahoma.ttf", "arial.ttf", "segoeui.ttf"})) {
-      const auto bold = systemFace(s, {"tahomabd.ttf", "arialbd.ttf", "segoeuib.ttf"});
+    if (const auto regular =
+            folderFace(s, s.windowsFolder, {"tahoma.ttf", "arial.ttf", "segoeui.ttf"})) {
+      const auto bold =
+          folderFace(s, s.windowsFolder, {"tahomabd.ttf", "arialbd.ttf", "segoeuib.ttf"});
+      const PrintFontFace regularFace{*regular, QFont::Normal};
+      co_return PrintFontPair{bold ? PrintFontFace{*bold, QFont::Bold} : regularFace, regularFace};
+    }
+  }
+  if (!s.shippedFolder.isEmpty()) {
+    if (const auto regular = folderFace(s, s.shippedFolder, {kShippedRegular})) {
+      const auto bold = folderFace(s, s.shippedFolder, {kShippedBold});
       const PrintFontFace regularFace{*regular, QFont::Normal};
       co_return PrintFontPair{bold ? PrintFontFace{*bold, QFont::Bold} : regularFace, regularFace};
     }
@@ -136,6 +152,7 @@ Sources systemSources() {
 #ifdef Q_OS_WIN
   s.windowsFolder = u"C:/Windows/Fonts/"_s;
 #endif
+  s.shippedFolder = QCoreApplication::applicationDirPath() + u"/data/fonts"_s;
   s.exists = [](const QString &path) { return QFileInfo(path).isFile(); };
   s.read = [](const QString &path) -> std::optional<QByteArray> {
     QFile file(path);

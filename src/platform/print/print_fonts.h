@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 // One face of a document font: a family with the weight that picks its file.
 struct PrintFontFace {
@@ -27,9 +28,18 @@ struct PrintFontPair {
 };
 
 // The document fonts, found once for the run: the system's own document fonts (Tahoma, Arial,
-// Segoe UI in the Windows font folder), else the installed Noto Sans Arabic, else Noto Sans
-// Arabic fetched over https and taken only when its SHA-256 is the one the build names.
+// Segoe UI in the Windows font folder), else the Noto Sans Arabic files shipped in the
+// program's data folder, else the installed Noto Sans Arabic, else Noto Sans Arabic fetched
+// over https and taken only when its SHA-256 is the one the build names.
 namespace PrintFonts {
+
+// No document font could be had: says, in the desk's language, which files are missing
+// and where they belong.
+class Missing : public std::runtime_error {
+public:
+  explicit Missing(const QString &what) : std::runtime_error(what.toStdString()) {}
+  QString text() const { return QString::fromStdString(what()); }
+};
 
 // A font file fetched on demand; without a digest nothing fetched is taken.
 struct Download {
@@ -40,6 +50,7 @@ struct Download {
 // Where the faces come from; tests put fakes in their place.
 struct Sources {
   QString windowsFolder; // empty: the system has no such folder
+  QString shippedFolder; // the fonts that come with the program; empty: none
   std::function<bool(const QString &path)> exists;
   // The file's bytes; none when it exists but cannot be read.
   std::function<std::optional<QByteArray>(const QString &path)> read;
@@ -59,6 +70,8 @@ struct Sources {
 QCoro::Task<PrintFontPair> load();
 
 inline constexpr auto kNotoFamily = "Noto Sans Arabic";
+inline constexpr auto kShippedRegular = "NotoSansArabic-Regular.ttf";
+inline constexpr auto kShippedBold = "NotoSansArabic-Bold.ttf";
 inline constexpr int kFetchSeconds = 20;
 
 // The real sources of this machine.

@@ -127,7 +127,10 @@ private:
       item.kind = PrintItem::Kind::Text;
       const QFont f = font(b.style);
       const PrintText::Options options = textOptions(b.style);
-      item.text = b.style.singleLine ? PrintText::elided(b.text, f, width) : b.text;
+      item.text = b.style.singleLine ? PrintText::elided(b.text, f, width)
+                  : b.style.maxLines > 0
+                      ? PrintText::clipped(b.text, f, width, options, b.style.maxLines)
+                      : b.text;
       item.family = f.family();
       item.fallbacks = doc_.fallbackFamilies;
       item.size = b.style.size;

@@ -67,4 +67,20 @@ QString elided(const QString &text, const QFont &font, qreal width) {
   return QFontMetricsF(font, &pointDevice()).elidedText(line, Qt::ElideRight, width);
 }
 
+QString clipped(const QString &text, const QFont &font, qreal width, const Options &options,
+                int lines) {
+  if (lines <= 0 || width <= 0) return text;
+  const Laid whole = layout(text, font, width, options);
+  if (whole.layout->lineCount() <= lines) return text;
+  const QTextLine last = whole.layout->lineAt(lines - 1);
+  QString kept = text.left(last.textStart() + last.textLength());
+  // Shortened from its end until it and the ellipsis fit in the lines.
+  while (!kept.isEmpty()) {
+    const QString candidate = kept.trimmed() + QChar(0x2026);
+    if (layout(candidate, font, width, options).layout->lineCount() <= lines) return candidate;
+    kept.chop(kept.size() > 1 && kept.at(kept.size() - 1).isLowSurrogate() ? 2 : 1);
+  }
+  return QString(QChar(0x2026));
+}
+
 } // namespace PrintText

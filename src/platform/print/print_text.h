@@ -33,4 +33,9 @@ Laid layout(const QString &text, const QFont &font, qreal width, const Options &
 // The text cut with an ellipsis so that it fits the width on one line.
 QString elided(const QString &text, const QFont &font, qreal width);
 
+// The text cut so that it wraps to at most `lines` lines at the width, the
+// last one ending in "…"; the text as it is when it fits.
+QString clipped(const QString &text, const QFont &font, qreal width, const Options &options,
+                int lines);
+
 } // namespace PrintText

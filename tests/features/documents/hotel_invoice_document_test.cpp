@@ -1,14 +1,25 @@
 #include "test_support.h"
 
+#include "core/vel_app.h"
 #include "features/documents/hotel_contract_document.h"
+#include "features/documents/hotel_documents_pdf_service.h"
 #include "features/documents/hotel_invoice_document.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "platform/print/print_fonts.h"
 #include "platform/print/print_layout.h"
 #include "platform/print/print_pdf.h"
 #include "support/qstring_print.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +262,99 @@ TEST_F(HotelContractDoc, WithoutCompanionsTheirBoxIsLeftOut) {
   EXPECT_FALSE(exact(page, u"النزلاء المرافقون"_s));
   EXPECT_TRUE(exact(page, u"بطاقة شخصية"_s));
   EXPECT_TRUE(exact(page, u"4. النزيل مسؤول عن أي أضرار تلحق بمحتويات الغرفة."_s));
+}
+
+// Telephone numbers and references keep their order inside the right-to-left
+// page: the text read back from the PDF has the plus in front and the groups
+// of a local number as written.
+TEST_F(HotelContractDoc, NumbersReadBackFromThePdfInTheirOwnOrder) {
+  const auto pdfText = [](const PageModel &model) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"d.pdf"_s));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(PrintPdf::write(model));
+    file.close();
+    QPdfDocument pdf;
+    EXPECT_EQ(pdf.load(file.fileName()), QPdfDocument::Error::None);
+    QString all;
+    for (int i = 0; i < pdf.pageCount(); ++i)
+      all += pdf.getAllText(i).text();
+    return all;
+  };
+  HotelInvoiceInput in = invoice();
+  in.guestPhone = u"+218910893385"_s;
+  const QString invoiceText = pdfText(HotelInvoiceDoc::laid(in));
+  EXPECT_TRUE(invoiceText.contains(u"+218910893385"_s)) << invoiceText.toStdString();
+  EXPECT_TRUE(invoiceText.contains(u"ZV-0012"_s)) << invoiceText.toStdString();
+  HotelContractInput c = contract();
+  c.phone = u"091-234 5678"_s;
+  c.docNumber = u"LY-12 345"_s;
+  const QString contractText = pdfText(laid(c));
+  for (const QString &shown : {u"091-234 5678"_s, u"LY-12 345"_s, u"ZV-0012"_s})
+    EXPECT_TRUE(contractText.contains(shown)) << shown.toStdString();
+}
+
+// A name of 151 letters stays inside its card on both documents: the label
+// keeps its width, the name wraps and is cut with "…" after three lines.
+TEST_F(HotelContractDoc, ALongNameWrapsInItsCardAndIsCutAfterThreeLines) {
+  QString name;
+  while (name.size() < 151)
+    name += u"عبد الرحمن "_s;
+  name = name.left(151);
+  HotelInvoiceInput in = invoice();
+  in.guestName = name;
+  HotelContractInput c = contract();
+  c.guestName = name;
+  const PageModel invoiceModel = HotelInvoiceDoc::laid(in);
+  const PageModel contractModel = laid(c);
+  for (const PageModel *model : {&invoiceModel, &contractModel}) {
+    const PrintPage &page = model->pages.first();
+    const PrintItem *shown = page.findText(u"عبد الرحمن عبد"_s);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->text.endsWith(QChar(0x2026))) << shown->text.toStdString();
+    EXPECT_LT(shown->text.size(), name.size());
+    // Three lines of the name's size at most, and well inside half the page.
+    EXPECT_LE(shown->rect.height(), 3 * shown->size * 1.9);
+    EXPECT_LT(shown->rect.width(), 300);
+  }
+  const PrintItem *label = exact(invoiceModel.pages.first(), u"الاسم"_s);
+  ASSERT_TRUE(label);
+  EXPECT_GT(label->rect.width(), 15) << "the label is not squeezed into letters";
+}
+
+// The fonts a PDF embeds, by name without the subset tag.
+QSet<QString> embeddedFonts(const QByteArray &pdf) {
+  static const QRegularExpression name(u"/BaseFont\\s*/(?:[A-Z]{6}\\+)?([A-Za-z0-9-]+)"_s);
+  QSet<QString> out;
+  for (const auto &m : name.globalMatch(QString::fromLatin1(pdf)))
+    out.insert(m.captured(1));
+  return out;
+}
+
+// The document font is found once and does not change with the window: an
+// invoice printed after the main window was narrowed (its text scaled) is set
+// in the same faces as one printed before.
+TEST_F(HotelInvoiceDoc, TheDocumentFontStaysTheSameWhenTheWindowNarrows) {
+  PrintFonts::resetForTests();
+  const auto printed = [] {
+    const PrintFontPair fonts = test::await(HotelDocumentsPdfService::fonts());
+    return embeddedFonts(
+        PrintPdf::write(PrintLayout::layout(HotelInvoiceDocument::build(fonts, {}, {}, invoice(), kToday))));
+  };
+  const QSet<QString> before = printed();
+  ASSERT_FALSE(before.isEmpty());
+  EXPECT_TRUE(std::ranges::any_of(before, [](const QString &f) { return f.startsWith(u"NotoSansArabic"_s); }))
+      << QStringList(before.values()).join(u' ').toStdString();
+  {
+    QWidget view;
+    view.resize(1400, 800);
+    new VelApp(&view, new QLabel(u"صفحة"_s));
+    view.show();
+    view.resize(600, 800); // the narrow layout and its smaller text
+    QApplication::processEvents();
+    EXPECT_EQ(printed(), before);
+  }
+  EXPECT_EQ(printed(), before);
 }
 
 // VEL_SHOTS names a folder: both documents are written there as PDF files.

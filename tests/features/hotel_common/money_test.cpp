@@ -146,6 +146,15 @@ TEST(MoneyParse, ReadsArabicAndLatinAmountsAndRefusesTheRest) {
   } rows[] = {
       {u"١٢٫٥"_s, 12500},
       {u"1,234.5"_s, 1234500},
+      {u"1,234,567"_s, 1234567000},
+      {u"1,500"_s, 1500000}, // a group of three: thousands, as amounts are shown
+      {u"50,5"_s, 50500},    // a single comma before a short fraction: the point
+      {u"٥٠,٢٥"_s, 50250},
+      {u"50,5555"_s, std::nullopt},
+      {u"1,50,000"_s, std::nullopt},
+      {u"12,5.5"_s, std::nullopt},
+      {u",5"_s, std::nullopt},
+      {u"5,"_s, std::nullopt},
       {u" 7 "_s, 7000},
       {u"٠٫٠٥"_s, 50},
       {u""_s, 0},

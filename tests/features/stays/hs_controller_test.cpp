@@ -131,6 +131,9 @@ TEST_F(ControllerTest, RoomTypesFillThePricingTables) {
   EXPECT_EQ(HsData::prices.value("مزدوجة"), 170);
   EXPECT_FALSE(HsData::prices.contains("قديمة")); // inactive
   EXPECT_FALSE(HsData::prices.contains("فردية")); // the defaults are gone
+  // Lists and the default choice follow the order read, the cheapest first,
+  // not the names' alphabetical order.
+  EXPECT_EQ(HsData::types(), QStringList({"صغيرة", "مزدوجة", "عائلية", "جناح"}));
 }
 
 TEST_F(ControllerTest, DeskSwitchedOffReadsNoLists) {

@@ -4,6 +4,7 @@
 #include "support/qstring_print.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ struct FakeMachine {
   PrintFonts::Sources sources(const QByteArray &digest = {}) {
     PrintFonts::Sources s;
     s.windowsFolder = u"C:/Windows/Fonts/"_s;
+    s.shippedFolder = u"/opt/velmora/data/fonts"_s;
     s.exists = [this](const QString &path) { return files.contains(path.section(u'/', -1)); };
     s.read = [this](const QString &path) -> std::optional<QByteArray> {
       const QByteArray bytes = files.value(path.section(u'/', -1));
@@ -74,6 +76,15 @@ TEST_F(PrintFontsTest, WindowsFontsFirstThenTheInstalledNotoThenNone) {
        {{u"tahomabd.ttf"_s, "font:Tahoma"}},
        {{u"Noto Sans Arabic"_s, {u"Regular"_s, u"Bold"_s}}},
        PrintFontPair{{u"Noto Sans Arabic"_s, QFont::Bold}, noto}},
+      {"the Noto files shipped with the program, before an installed family",
+       {{u"NotoSansArabic-Regular.ttf"_s, "font:Noto Sans Arabic"},
+        {u"NotoSansArabic-Bold.ttf"_s, "font:Noto Sans Arabic"}},
+       {{u"Other"_s, {u"Regular"_s}}},
+       PrintFontPair{{u"Noto Sans Arabic"_s, QFont::Bold}, noto}},
+      {"a shipped file that cannot be read",
+       {{u"NotoSansArabic-Regular.ttf"_s, ""}},
+       {{u"Noto Sans Arabic"_s, {u"Regular"_s}}},
+       std::nullopt},
       {"Noto without its bold",
        {},
        {{u"Noto Sans Arabic"_s, {u"Regular"_s}}},
@@ -95,6 +106,23 @@ TEST_F(PrintFontsTest, WindowsFontsFirstThenTheInstalledNotoThenNone) {
       EXPECT_ANY_THROW(test::await(PrintFonts::load()));
     }
     EXPECT_TRUE(machine.fetched.isEmpty()) << "nothing fetched without a digest";
+  }
+}
+
+// With no font anywhere the failure names the files and their folder, not
+// the network.
+TEST_F(PrintFontsTest, NoFontAnywhereNamesWhatIsMissing) {
+  FakeMachine machine;
+  PrintFonts::setSourcesForTests(machine.sources());
+  try {
+    test::await(PrintFonts::load());
+    FAIL() << "a font was found on an empty machine";
+  } catch (const PrintFonts::Missing &missing) {
+    const QString text = missing.text();
+    for (const QString &part : {u"NotoSansArabic-Regular.ttf"_s, u"NotoSansArabic-Bold.ttf"_s,
+                                QDir::toNativeSeparators(u"/opt/velmora/data/fonts"_s)})
+      EXPECT_TRUE(text.contains(part)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"الإنترنت"_s));
   }
 }
 

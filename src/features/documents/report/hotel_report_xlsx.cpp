@@ -38,7 +38,8 @@ QString fitted(const QString &text) {
   return text.left(keep) + tail;
 }
 
-// Amounts in dinars and plain counts become numbers; percentages, other currencies, dates and
+// Amounts in dinars or the hotel's own currency and plain counts become numbers; percentages,
+// other currencies, dates and
 // counts with a word stay text. A text becomes a number only when the number, written back the
 // program's way (its digit grouping, as many decimals, the same currency), is that text again:
 // a telephone number with its leading zero, "1,5" or a number of more digits than a double
@@ -48,6 +49,10 @@ Cell cell(const QString &text, bool first) {
   static const QRegularExpression num(
       uR"(^(-?)(\d{1,3}(?:([, ])\d{3}(?:\3\d{3})*)?|\d+)(?:\.(\d+))?(?:\s?(?:د\.ل|LYD))?$)"_s);
   QString shown = text.trimmed();
+  // The hotel's own currency symbol marks an amount as the dinar's does.
+  const QString symbol = HotelProfile::currencySymbol();
+  if (!symbol.isEmpty() && shown.endsWith(symbol) && symbol != u"د.ل"_s && symbol != u"LYD"_s)
+    shown = shown.chopped(symbol.size()).trimmed();
   for (const QChar mark : {QChar(0x200E), QChar(0x2066), QChar(0x2069)})
     shown.remove(mark);
   const QRegularExpressionMatch match = num.match(shown);

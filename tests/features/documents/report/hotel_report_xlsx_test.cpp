@@ -2,6 +2,8 @@
 
 #include "features/documents/hotel_documents_pdf_service.h"
 #include "features/documents/report/hotel_report_xlsx.h"
+#include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
 #include "platform/system/preferences.h"
 #include "support/qstring_print.h"
 
@@ -244,6 +246,37 @@ TEST(HotelReportXlsx, LaterCellsBecomeNumbersOnlyWhenTheyReadAsPlainOrDinarAmoun
   for (const auto &c : cases)
     table.rows.append({u"label"_s, c.text});
   const std::optional<QByteArray> bytes = Xlsx::build(report({table}));
+  ASSERT_TRUE(bytes);
+  const std::optional<Sheet> sheet = readBack(*bytes);
+  ASSERT_TRUE(sheet);
+  int row = 6;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    const Read cell = sheet->rows.value(row++).value(1);
+    EXPECT_EQ(cell.number, c.number.has_value());
+    EXPECT_EQ(cell.text, c.number.value_or(c.text));
+  }
+}
+
+// A hotel with its own currency and grouping: its amounts, as the money type
+// shows them, sum in the sheet as the dinar's do.
+TEST(HotelReportXlsx, TheHotelsOwnCurrencyAndGroupingGiveNumberCells) {
+  HotelProfile::notifier().setValue(HotelProfileData::defaults().with(
+      {{u"currency"_s, u"EGP"_s}, {u"num_group"_s, u"space"_s}, {u"num_dec"_s, u"2"_s}}));
+  const struct {
+    QString text;
+    std::optional<QString> number;
+  } cases[] = {
+      {Money(1234500).screenSymbol(), u"1234.5"_s},
+      {Money(-7250).screenSymbol(), u"-7.25"_s},
+      {Money(1234567890).desk(), u"1234568"_s},
+      {u"1,234.50 $"_s, std::nullopt}, // another currency stays text
+  };
+  RTable table{.title = u"t"_s, .headers = {u"a"_s, u"b"_s}};
+  for (const auto &c : cases)
+    table.rows.append({u"label"_s, c.text});
+  const std::optional<QByteArray> bytes = Xlsx::build(report({table}));
+  HotelProfile::resetForTests();
   ASSERT_TRUE(bytes);
   const std::optional<Sheet> sheet = readBack(*bytes);
   ASSERT_TRUE(sheet);

@@ -166,8 +166,9 @@ void RoomBoardView::rebuild() {
   QHash<QString, int> perType;
   for (const HsRoom &r : c.rooms)
     ++perType[r.type];
-  for (auto it = HsData::prices.cbegin(); it != HsData::prices.cend(); ++it)
-    key << it.key() << QString::number(it.value()) << QString::number(perType.value(it.key()));
+  for (const QString &type : HsData::types())
+    key << type << QString::number(HsData::prices.value(type))
+        << QString::number(perType.value(type));
   const QString joined = key.join(QChar(0x1F));
   if (!pricesCard_ || joined != pricesKey_) {
     QWidget *prices = roomsPricesCard(env_, &pricesOpen_);

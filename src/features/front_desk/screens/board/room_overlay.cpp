@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -64,6 +65,8 @@ RoomOverlay::RoomOverlay(Kind kind, QWidget *screen) : QWidget(screen), kind_(ki
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea#roomPanelScroll{background:transparent;}"));
   col->addWidget(scroll_, 1);
+  // It takes the keyboard when it opens, so that Esc reaches it.
+  panel_->setFocusPolicy(Qt::StrongFocus);
   fit();
   hide();
 }
@@ -107,6 +110,7 @@ void RoomOverlay::open() {
   fit();
   show();
   raise();
+  panel_->setFocus(Qt::PopupFocusReason);
   const QRect end = panelRect();
   QRect start = end;
   if (kind_ == Kind::Drawer)
@@ -132,6 +136,16 @@ void RoomOverlay::dismiss() {
 bool RoomOverlay::eventFilter(QObject *watched, QEvent *event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) fit();
   return QWidget::eventFilter(watched, event);
+}
+
+void RoomOverlay::keyPressEvent(QKeyEvent *event) {
+  // Esc closes the drawer or the sheet as a tap outside it does.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    dismiss();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void RoomOverlay::mousePressEvent(QMouseEvent *event) {

@@ -160,6 +160,10 @@ void RoomPanel::build() {
   col->addWidget(hsv::heading(QStringLiteral("لوحة الغرفة")));
   col->addWidget(hsv::note(QStringLiteral("اضغط على أي غرفة لعرض تفاصيلها وإجراءاتها.")));
   col->addWidget(divider());
+  if (auto *host = qobject_cast<HotelSystemScreen *>(env_.screen)) {
+    col->addWidget(hsv::heading(QStringLiteral("📥 طلبات بانتظار ردك")));
+    col->addWidget(resv::pendingList(host, this));
+  }
   col->addWidget(hsv::heading(QStringLiteral("🛬 وصول اليوم")));
   col->addWidget(arrivalsList(env_));
 }

@@ -100,10 +100,10 @@ QWidget *roomsPricesCard(const BoardEnv &env, bool *open) {
   auto *col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(2);
-  for (auto it = HsData::prices.cbegin(); it != HsData::prices.cend(); ++it) {
-    auto *price = hsv::bold(Money::fromUnits(it.value()).desk());
-    col->addWidget(hsv::row(hsv::bold(it.key()),
-                            QString::number(perType.value(it.key())) + QLatin1Char(' ') +
+  for (const QString &type : HsData::types()) {
+    auto *price = hsv::bold(Money::fromUnits(HsData::prices.value(type)).desk());
+    col->addWidget(hsv::row(hsv::bold(type),
+                            QString::number(perType.value(type)) + QLatin1Char(' ') +
                                 t(QStringLiteral("غرفة"), QStringLiteral("rooms")),
                             price));
   }
@@ -140,7 +140,7 @@ AddRoomsDialog::AddRoomsDialog(const BoardEnv &env, QWidget *parent)
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(true);
   type_ = new DropBox;
-  type_->addItems(HsData::prices.keys());
+  type_->addItems(HsData::types());
   addField(QStringLiteral("نوع الغرفة"), type_);
   floor_ = addLine(QStringLiteral("floor"), QStringLiteral("الطابق"), true, QStringLiteral("1"));
   first_ =

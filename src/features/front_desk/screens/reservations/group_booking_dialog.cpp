@@ -41,7 +41,7 @@ QPushButton *stepper(const QString &text, const QString &name) {
 GroupBookingDialog::GroupBookingDialog(HotelSystemScreen *host, QList<HotelCompany> companies,
                                        QList<GuestCategory> categories)
     : FormDialog(QStringLiteral("حجز جماعي"), host), host_(host), companies_(std::move(companies)),
-      categories_(std::move(categories)), types_(HsData::prices.keys()) {
+      categories_(std::move(categories)), types_(HsData::types()) {
   setObjectName(QStringLiteral("groupBookingDialog"));
   for (const QString &t : types_)
     counts_.insert(t, 0);

@@ -40,7 +40,7 @@ NewReservationDialog::NewReservationDialog(HotelSystemScreen *host, QList<HotelC
     : FormDialog(QStringLiteral("حجز جديد (استقبال / هاتف)"), host), host_(host),
       companies_(std::move(companies)), categories_(std::move(categories)) {
   setObjectName(QStringLiteral("newReservationDialog"));
-  type_ = HsData::prices.isEmpty() ? QString() : HsData::prices.firstKey();
+  type_ = HsData::types().value(0);
   guests_ = resv::capOf(type_);
   build();
   syncComp();
@@ -92,8 +92,8 @@ void NewReservationDialog::build() {
   require(docNumber_.edit);
 
   typeBox_ = resf::newCombo(QStringLiteral("roomType"));
-  for (auto it = HsData::prices.cbegin(); it != HsData::prices.cend(); ++it)
-    typeBox_->addItem(it.key(), it.key());
+  for (const QString &type : HsData::types())
+    typeBox_->addItem(type, type);
   connect(typeBox_, &QComboBox::activated, this,
           [this](int i) { setType(typeBox_->itemData(i).toString()); });
   form->addWidget(resf::combo(QStringLiteral("نوع الغرفة"), typeBox_));

@@ -132,6 +132,12 @@ TEST_F(BoardTest, SelectionMarksTheTileAndADrawerClosedLetsItGo) {
   click(overlay(), "drawerClose");
   EXPECT_FALSE(overlay());
   EXPECT_FALSE(screen->viewState().selectedRoom);
+  // Esc closes it as the close button does.
+  tapRoom("102");
+  ASSERT_TRUE(overlay());
+  QTest::keyClick(overlay()->panel(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(overlay());
 
   // A dismissed sheet keeps the room marked.
   screen->resize(600, 900);
@@ -608,4 +614,32 @@ TEST_F(BoardTest, BeforeTheDayStartsStoredDatesShowAsTheyAre) {
   ResTapeModel tape;
   EXPECT_EQ(tape.index(0, 1 - resv::kTapeFirst).data().toString(), shortDay(stored));
   EXPECT_EQ(hsDayLong(r.outDay), longDay(stored.addDays(3)));
+}
+
+// With no room chosen the panel shows what waits for an answer before the
+// day's arrivals.
+TEST_F(BoardTest, PanelWithoutARoomListsThePendingRequests) {
+  put("bookings", {{"id", "b1"},
+                   {"provider_id", kHotel},
+                   {"room_type_id", "t-double"},
+                   {"check_in", day(1)},
+                   {"check_out", day(3)},
+                   {"status", "pending"},
+                   {"amount", 300.0},
+                   {"customer_name", "زبون المنصة"},
+                   {"created_at", iso(QDateTime::currentDateTimeUtc())}});
+  openBoard();
+  const BoardEnv env = BoardEnv::of([&] {
+    PageContext ctx;
+    ctx.desk = screen.get();
+    return ctx;
+  }());
+  screen->viewState().selectedRoom.reset();
+  RoomPanel panel(env, [](bool) {});
+  const QStringList shown = texts(&panel);
+  const auto requests = shown.indexOf("📥 طلبات بانتظار ردك");
+  ASSERT_GE(requests, 0);
+  EXPECT_TRUE(shown.contains("زبون المنصة"));
+  EXPECT_LT(requests, shown.indexOf("🛬 وصول اليوم"));
+  ASSERT_TRUE(panel.findChild<QPushButton *>("accept_b_b1"));
 }
