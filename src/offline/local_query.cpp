@@ -548,8 +548,11 @@ struct LocalQuery::Awaiter::State {
     } else {
       conflictCols = t.keyColumns;
     }
-    const QJsonObject extra{
+    // A skipped duplicate is skipped at the backend too: the row stored there
+    // first (another device's) must not be overwritten by this one.
+    QJsonObject extra{
         {QStringLiteral("onConflict"), onConflict ? QJsonValue(*onConflict) : QJsonValue()}};
+    if (ignoreDuplicates) extra.insert(QStringLiteral("ignoreDuplicates"), true);
     Rows kept;
     inTx([&] {
       for (const Row &row : values) {

@@ -378,7 +378,8 @@ QCoro::Task<void> OfflineSync::replay(const OutboxEntry &e) {
   if (e.op == QLatin1String("insert")) {
     q.insert(e.payload);
   } else if (e.op == QLatin1String("upsert")) {
-    q.upsert(e.payload, valueText(e.extra.value("onConflict")));
+    q.upsert(e.payload, valueText(e.extra.value("onConflict")),
+             e.extra.value("ignoreDuplicates").toBool());
   } else if (e.op == QLatin1String("update")) {
     q.update(e.payload.toObject());
     applyFilters(q, e.filters);

@@ -22,7 +22,8 @@ struct OutboxEntry {
   QJsonArray filters;
   QString createdAt;
   int tries = 0;
-  // The writer's "uid", an upsert's "onConflict", a requeued conflict's "autoTries".
+  // The writer's "uid", an upsert's "onConflict" (and "ignoreDuplicates"), a requeued
+  // conflict's "autoTries".
   QJsonObject extra;
 };
 
