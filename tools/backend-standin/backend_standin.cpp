@@ -4,6 +4,7 @@
 #include "hotel_procedures.h"
 #include "http_server.h"
 #include "rest_engine.h"
+#include "standin_attendance.h"
 #include "standin_books.h"
 #include "standin_store.h"
 #include "standin_tokens.h"
@@ -371,6 +372,7 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
             {},
             {}}.response());
       booksBeforeRest(store_, table, req, who.uid, QDateTime::currentDateTimeUtc());
+      attendanceBeforeRest(store_, table, req, who.uid);
       const QJsonObject relations =
           QJsonDocument::fromJson(store_.meta(QStringLiteral("relations")).toUtf8()).object();
       respond(restTable(store_, table, req, relations));

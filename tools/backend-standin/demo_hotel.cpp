@@ -1,6 +1,7 @@
 #include "demo_hotel.h"
 
 #include "demo_logo.h"
+#include "standin_attendance.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -182,6 +183,7 @@ DemoHotel Generator::run() {
   notifications();
   treasuries(); // last: the rows before it stay as they were for a seed
   custody();
+  addDemoAttendance(out_, s_.providerId, today_, s_.now);
   return out_;
 }
 

@@ -2,6 +2,7 @@
 
 #include "demo_hotel.h"
 #include "rest_engine.h"
+#include "standin_attendance.h"
 #include "standin_books.h"
 #include "standin_caller.h"
 #include "standin_custody.h"
@@ -649,6 +650,7 @@ std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
   if (auto answer = treasuryProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = custodyProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = booksProcedure(store, name, params, uid, now)) return answer;
+  if (auto answer = attendanceProcedure(store, name, params, uid, now)) return answer;
   return Procedures(store, params, uid, now).call(name);
 }
 

@@ -501,6 +501,11 @@ QStringList keyColumns(const QString &table) {
        {QStringLiteral("provider_id"), QStringLiteral("employee_id")}},
       {QStringLiteral("hotel_role_perms"),
        {QStringLiteral("provider_id"), QStringLiteral("role"), QStringLiteral("perm")}},
+      // One attendance row and one plan entry per employee and work date.
+      {QStringLiteral("hotel_attendance"),
+       {QStringLiteral("employee_id"), QStringLiteral("work_date")}},
+      {QStringLiteral("hotel_shift_assignments"),
+       {QStringLiteral("employee_id"), QStringLiteral("work_date")}},
   };
   return keys.value(table);
 }
