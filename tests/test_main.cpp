@@ -6,6 +6,7 @@
 #include "features/hotel_common/hotel_text.h"
 #include "features/marketplace/zv_desk.h"
 #include "features/shifts/outlet_attendance.h"
+#include "features/shifts/shifts_pages.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/treasury/treasury_pages.h"
 #include "offline/local_db.h"
@@ -48,6 +49,7 @@ int main(int argc, char **argv) {
   registerTreasuryPages();
   registerCustodyPages();
   registerAccountingPages();
+  registerShiftsPages();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

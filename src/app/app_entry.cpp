@@ -5,6 +5,7 @@
 #include "features/front_desk/screens/hotel_entry_hooks.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
+#include "features/shifts/shifts_pages.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/treasury/treasury_pages.h"
 
@@ -19,6 +20,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerTreasuryPages();
   registerCustodyPages();
   registerAccountingPages();
+  registerShiftsPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }

@@ -1,0 +1,25 @@
+#include "features/shifts/shifts_pages.h"
+
+#include "core/page_registry.h"
+#include "features/shifts/screens/hotel_attendance_screen.h"
+#include "features/stays/desk_handle.h"
+#include "features/stays/hs_controller.h"
+
+namespace {
+
+// Full attendance for the owner and whoever holds "att"; anyone else, and an
+// access not read (yet), sees it read-only.
+bool limitedFor(const PageContext &c) {
+  if (!c.desk) return true;
+  const HotelAccess &a = c.desk->controller().access;
+  return !(a.isOwner || a.can(QStringLiteral("att")));
+}
+
+} // namespace
+
+void registerShiftsPages() {
+  PageRegistry::global().provide(
+      QStringLiteral("att"), [](const PageContext &c, QWidget *parent) -> QWidget * {
+        return new HotelAttendanceScreen(c.providerId, c.embedded, c.back, limitedFor(c), parent);
+      });
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Gives the main screen the attendance section ("att").
+void registerShiftsPages();

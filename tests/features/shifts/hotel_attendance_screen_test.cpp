@@ -1,0 +1,172 @@
+// The attendance screen on the real local client: the limited mode shows and
+// changes nothing, a plan cell cycles and is stored, a check-out goes to last
+// night's row, and a screen left open past midnight writes the new day.
+// With VEL_SHOTS set it also leaves pictures of every tab.
+#include "features/shifts/att_fixture.h"
+
+#include "core/ui/hs_pill.h"
+#include "features/shifts/screens/hotel_attendance_screen.h"
+#include "support/qstring_print.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace att_test;
+
+namespace {
+
+const QDate kToday(2026, 10, 28); // a Wednesday; the week starts on the 24th
+
+class AttendanceScreen : public AttTest {
+protected:
+  void SetUp() override {
+    AttTest::SetUp();
+    at(kToday, QTime(9, 30));
+    employee("e1", "سالم الورفلي");
+    employee("e2", "فاطمة بن علي");
+    put("hotel_staff_profiles",
+        {{"employee_id", "e1"}, {"role_label", "استقبال"}, {"biometric_code", "1001"}});
+  }
+  std::unique_ptr<HotelAttendanceScreen> open(bool limited) {
+    auto s = std::make_unique<HotelAttendanceScreen>(kHotel, true, [] {}, limited);
+    s->resize(1000, 720);
+    s->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+    return s;
+  }
+  template <typename W> static QList<W *> named(QWidget *s, const QString &name) {
+    QApplication::processEvents(); // a redrawn tree is shown on the next turn
+    QList<W *> out;
+    for (W *w : s->findChildren<W *>(name))
+      if (w->isVisibleTo(s)) out << w;
+    return out;
+  }
+  static QLabel *cell(QWidget *s, const QString &employee, const QDate &day) {
+    const auto found = named<QLabel>(s, "cell_" + employee + "|" + day.toString(Qt::ISODate));
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  static QString planned(const QString &employee, const QDate &day) {
+    for (const Row &r : rows("hotel_shift_assignments"))
+      if (r.value("employee_id").toString() == employee &&
+          r.value("work_date").toString() == day.toString(Qt::ISODate))
+        return r.value("shift_code").toString();
+    return {};
+  }
+};
+
+TEST_F(AttendanceScreen, LimitedShowsThreeTabsAndChangesNothing) {
+  for (const bool limited : {true, false}) {
+    SCOPED_TRACE(limited ? "limited" : "full");
+    auto s = open(limited);
+    QStringList pills;
+    for (HsPill *p : named<HsPill>(s.get(), {}))
+      pills << p->label();
+    EXPECT_EQ(pills.size(), limited ? 3 : 4) << pills.join(",").toStdString();
+    EXPECT_EQ(named<QPushButton>(s.get(), "checkIn").size(), limited ? 0 : 2);
+    s->setTab("device");
+    EXPECT_EQ(named<QPushButton>(s.get(), "generateKey").size(), limited ? 0 : 1);
+    s->setTab("shifts");
+    QLabel *c = cell(s.get(), "e1", kToday);
+    ASSERT_TRUE(c);
+    QTest::mouseClick(c, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(planned("e1", kToday), limited ? "" : "m");
+  }
+}
+
+TEST_F(AttendanceScreen, APlanCellCyclesAndIsStored) {
+  auto s = open(false);
+  s->setTab("shifts");
+  const QDate friday = kToday.addDays(2);
+  QStringList shown;
+  for (int tap = 0; tap < 5; ++tap) {
+    QTest::mouseClick(cell(s.get(), "e2", friday), Qt::LeftButton);
+    QApplication::processEvents();
+    shown << cell(s.get(), "e2", friday)->text();
+  }
+  EXPECT_EQ(shown, QStringList({"صباحية", "مسائية", "ليلية", "راحة", "صباحية"}));
+  EXPECT_TRUE(QTest::qWaitFor([] { return planned("e2", QDate(2026, 10, 30)) == "m"; }));
+  EXPECT_TRUE(cell(s.get(), "e2", QDate(2026, 10, 24))); // Saturday opens the week
+  EXPECT_TRUE(cell(s.get(), "e2", friday));              // Friday closes it
+  EXPECT_FALSE(cell(s.get(), "e2", QDate(2026, 10, 31)));
+}
+
+TEST_F(AttendanceScreen, LastNightsShiftIsCheckedOutOnItsOwnRow) {
+  put("hotel_shift_assignments",
+      {{"employee_id", "e1"}, {"work_date", "2026-10-27"}, {"shift_code", "n"}});
+  put("hotel_attendance", {{"id", "night"},
+                           {"employee_id", "e1"},
+                           {"work_date", "2026-10-27"},
+                           {"check_in", hotelIso(kToday.addDays(-1), 22, 58)}});
+  auto s = open(false);
+  const auto out = named<QPushButton>(s.get(), "checkOut");
+  ASSERT_EQ(out.size(), 1);
+  QTest::mouseClick(out.first(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([] {
+    const Rows att = rows("hotel_attendance");
+    return att.size() == 1 && att[0].value("check_out").toString() == hotelIso(kToday, 9, 30);
+  }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return named<QPushButton>(s.get(), "checkOut").isEmpty(); }));
+}
+
+TEST_F(AttendanceScreen, AScreenLeftOpenPastMidnightWritesTheNewDay) {
+  at(kToday, QTime(23, 59));
+  auto s = open(false);
+  at(kToday.addDays(1), QTime(0, 2));
+  const auto in = named<QPushButton>(s.get(), "checkIn");
+  ASSERT_EQ(in.size(), 2);
+  QTest::mouseClick(in.first(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([] { return rows("hotel_attendance").size() == 1; }));
+  EXPECT_EQ(rows("hotel_attendance")[0].value("work_date").toString(), "2026-10-29");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->today() == QDate(2026, 10, 29); }));
+}
+
+TEST_F(AttendanceScreen, Shots) {
+  const QString folder = qEnvironmentVariable("VEL_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
+  QDir().mkpath(folder);
+  employee("e3", "محمد الزوي");
+  employee("e4", "نورا القماطي");
+  put("hotel_staff_profiles", {{"employee_id", "e2"}, {"role_label", "نظافة"}});
+  const char *codes[] = {"m", "e", "n", "off"};
+  for (int d = -27; d <= 3; ++d) {
+    const QDate day = kToday.addDays(d);
+    int n = 0;
+    for (const char *e : {"e1", "e2", "e3", "e4"}) {
+      const QString code = codes[(n + (d + 40) / 6) % 4];
+      put("hotel_shift_assignments",
+          {{"employee_id", e}, {"work_date", day.toString(Qt::ISODate)}, {"shift_code", code}});
+      const int start = code == "m" ? 7 * 60 : code == "e" ? 15 * 60 : 23 * 60;
+      const auto isoAt = [](const QDate &day, int minutes) {
+        return QDateTime(day, QTime(0, 0), QTimeZone(2 * 3600))
+            .addSecs(qint64(minutes) * 60)
+            .toUTC()
+            .toString(Qt::ISODateWithMs);
+      };
+      const int late = (d * 7 + n * 5 + 140) % 20 - 6;
+      if (code != "off" && d < 0 && (d + n) % 9 != 0)
+        put("hotel_attendance", {{"employee_id", e},
+                                 {"work_date", day.toString(Qt::ISODate)},
+                                 {"check_in", isoAt(day, start + late)},
+                                 {"check_out", isoAt(day, start + 8 * 60 + (n - 1) * 9)}});
+      ++n;
+    }
+  }
+  put("hotel_attendance",
+      {{"employee_id", "e1"}, {"work_date", "2026-10-28"}, {"check_in", hotelIso(kToday, 7, 18)}});
+  auto s = open(false);
+  for (const char *tab : {"today", "shifts", "report", "device"}) {
+    s->setTab(tab);
+    QApplication::processEvents();
+    s->grab().save(folder + "/attendance_" + tab + ".png");
+  }
+  auto limited = open(true);
+  limited->grab().save(folder + "/attendance_limited.png");
+}
+
+} // namespace
