@@ -162,10 +162,11 @@ TEST_F(AttendanceScreen, Shots) {
   auto s = open(false);
   for (const char *tab : {"today", "shifts", "report", "device"}) {
     s->setTab(tab);
-    QApplication::processEvents();
+    QTest::qWait(50);
     s->grab().save(folder + "/attendance_" + tab + ".png");
   }
   auto limited = open(true);
+  QTest::qWait(50);
   limited->grab().save(folder + "/attendance_limited.png");
 }
 

@@ -86,7 +86,11 @@ QScrollArea *sideways(QWidget *table) {
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setObjectName(u"sideways"_s);
   scroll->setWidget(table);
-  scroll->setMinimumHeight(table->sizeHint().height() + 18);
+  // The cells' style sheets size them: measured once they are polished, with
+  // room for the sideways bar.
+  table->ensurePolished();
+  scroll->setMinimumHeight(table->sizeHint().height() +
+                           scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 6);
   return scroll;
 }
 
