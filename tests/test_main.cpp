@@ -7,6 +7,7 @@
 #include "features/marketplace/zv_desk.h"
 #include "features/shifts/outlet_attendance.h"
 #include "features/shifts/shifts_pages.h"
+#include "features/marketplace/marketplace_pages.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/treasury/treasury_pages.h"
 #include "offline/local_db.h"
@@ -47,6 +48,7 @@ int main(int argc, char **argv) {
   ZvDesk::install();
   OutletAttendance::install();
   registerTreasuryPages();
+  registerMarketplacePages();
   registerCustodyPages();
   registerAccountingPages();
   registerShiftsPages();

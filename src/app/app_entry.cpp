@@ -6,6 +6,7 @@
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
 #include "features/shifts/shifts_pages.h"
+#include "features/marketplace/marketplace_pages.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/treasury/treasury_pages.h"
 
@@ -18,6 +19,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerAccountPages();
   registerFolioPages();
   registerTreasuryPages();
+  registerMarketplacePages();
   registerCustodyPages();
   registerAccountingPages();
   registerShiftsPages();

@@ -68,7 +68,8 @@ TEST(DemoHotel, HoldsWhatTheFrontDeskShowsOnItsBusinessDay) {
     const QString today = c.businessDate.toString(Qt::ISODate);
     const QString pid = plan(c.now).providerId;
     for (auto it = h.tables.cbegin(); it != h.tables.cend(); ++it)
-      if (it.key() != QLatin1String("providers") && it.key() != QLatin1String("profiles")) {
+      if (it.key() != QLatin1String("providers") && it.key() != QLatin1String("profiles") &&
+          it.key() != QLatin1String("platform_settings")) {
         for (const QJsonObject &r : it.value())
           ASSERT_EQ(text(r, "provider_id"), pid) << it.key().toStdString();
       }

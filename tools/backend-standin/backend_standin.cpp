@@ -6,6 +6,7 @@
 #include "rest_engine.h"
 #include "standin_attendance.h"
 #include "standin_books.h"
+#include "standin_marketplace.h"
 #include "standin_store.h"
 #include "standin_tokens.h"
 
@@ -373,6 +374,7 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
             {}}.response());
       booksBeforeRest(store_, table, req, who.uid, QDateTime::currentDateTimeUtc());
       attendanceBeforeRest(store_, table, req, who.uid);
+      marketplaceBeforeRest(store_, table, req, who.uid);
       const QJsonObject relations =
           QJsonDocument::fromJson(store_.meta(QStringLiteral("relations")).toUtf8()).object();
       respond(restTable(store_, table, req, relations));
@@ -1112,6 +1114,18 @@ QStringList BackendStandIn::seed(const QJsonObject &seed) {
       for (auto it = hotel.tables.cbegin(); it != hotel.tables.cend(); ++it)
         for (const QJsonObject &row : it.value())
           insert(it.key(), row);
+      for (const DemoHotel::File &f : hotel.files) {
+        auto st = store_->db().prepare(QStringLiteral(
+            "INSERT OR REPLACE INTO objects(bucket, path, content_type, cache_control, data, owner) "
+            "VALUES(?, ?, ?, ?, ?, ?)"));
+        st.bind(1, f.bucket)
+            .bind(2, f.path)
+            .bind(3, f.contentType)
+            .bind(4, QStringLiteral("3600"))
+            .bind(5, f.bytes.toBase64())
+            .bind(6, QString());
+        st.run();
+      }
       store_->setMeta(QStringLiteral("demo_business_date"),
                       hotel.businessDate.toString(Qt::ISODate));
     }

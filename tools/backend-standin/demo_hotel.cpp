@@ -2,6 +2,7 @@
 
 #include "demo_logo.h"
 #include "standin_attendance.h"
+#include "standin_marketplace.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -184,6 +185,7 @@ DemoHotel Generator::run() {
   treasuries(); // last: the rows before it stay as they were for a seed
   custody();
   addDemoAttendance(out_, s_.providerId, today_, s_.now);
+  seedMarketplace(out_, s_.providerId, s_.now);
   return out_;
 }
 

@@ -39,6 +39,12 @@ struct DemoHotel {
   QDate businessDate;
   QList<DemoStaff> staff;
   QMap<QString, QList<QJsonObject>> tables;
+  // Stored files: bucket, path, content type and bytes.
+  struct File {
+    QString bucket, path, contentType;
+    QByteArray bytes;
+  };
+  QList<File> files;
 };
 
 DemoHotel generateDemoHotel(const DemoHotelPlan &plan);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace standin {
 
@@ -68,19 +69,17 @@ Rgba paint(double x, double y) {
   return navy;
 }
 
-} // namespace
-
-QString demoLogoPngBase64() {
-  constexpr int size = 160, ss = 3;
+QByteArray demoPng(int width, int height, const std::function<Rgba(double, double)> &at) {
+  constexpr int ss = 3;
   QByteArray raw;
-  raw.reserve(size * (size * 4 + 1));
-  for (int py = 0; py < size; ++py) {
+  raw.reserve(height * (width * 4 + 1));
+  for (int py = 0; py < height; ++py) {
     raw.append(char(0)); // filter: none
-    for (int px = 0; px < size; ++px) {
+    for (int px = 0; px < width; ++px) {
       Rgba sum{0, 0, 0, 0};
       for (int sy = 0; sy < ss; ++sy)
         for (int sx = 0; sx < ss; ++sx) {
-          const Rgba c = paint((px + (sx + 0.5) / ss) / size, (py + (sy + 0.5) / ss) / size);
+          const Rgba c = at((px + (sx + 0.5) / ss) / width, (py + (sy + 0.5) / ss) / height);
           sum.r += c.r * c.a;
           sum.g += c.g * c.a;
           sum.b += c.b * c.a;
@@ -93,14 +92,39 @@ QString demoLogoPngBase64() {
   }
   QByteArray png("\x89PNG\r\n\x1a\n", 8);
   QByteArray ihdr(13, 0);
-  qToBigEndian(quint32(size), ihdr.data());
-  qToBigEndian(quint32(size), ihdr.data() + 4);
+  qToBigEndian(quint32(width), ihdr.data());
+  qToBigEndian(quint32(height), ihdr.data() + 4);
   ihdr[8] = 8; // bit depth
   ihdr[9] = 6; // RGBA
   chunk(png, "IHDR", ihdr);
   chunk(png, "IDAT", qCompress(raw, 9).mid(4)); // qCompress prefixes the length
   chunk(png, "IEND", {});
-  return QString::fromLatin1(png.toBase64());
+  return png;
+}
+
+} // namespace
+
+QString demoLogoPngBase64() {
+  return QString::fromLatin1(demoPng(160, 160, paint).toBase64());
+}
+
+// A transfer slip: white paper, a blue band, grey lines of text, the amount
+// line in dark blue and a round green stamp.
+QByteArray demoReceiptPng() {
+  return demoPng(300, 400, [](double x, double y) -> Rgba {
+    const Rgba paper{1, 1, 1, 1}, blue{0.12, 0.31, 0.85, 1}, grey{0.80, 0.83, 0.89, 1},
+        ink{0.08, 0.13, 0.24, 1}, green{0.09, 0.64, 0.29, 1};
+    if (y < 0.14) return blue;
+    const double d = std::hypot((x - 0.72) * 0.75, y - 0.78);
+    if (d > 0.09 && d < 0.11) return green;
+    if (d < 0.05) return green;
+    for (int i = 0; i < 6; ++i) {
+      const double top = 0.22 + i * 0.07;
+      if (y > top && y < top + 0.025 && x > 0.1 && x < (i % 2 ? 0.7 : 0.9))
+        return i == 4 ? ink : grey;
+    }
+    return paper;
+  });
 }
 
 } // namespace standin

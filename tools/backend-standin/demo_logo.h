@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace standin {
@@ -7,5 +8,7 @@ namespace standin {
 // The demo hotel's logo: a small PNG drawn here (the stand-in has no image
 // library), as the Base64 text the hotel settings keep.
 QString demoLogoPngBase64();
+// A transfer receipt for the demo wallet, as PNG bytes.
+QByteArray demoReceiptPng();
 
 } // namespace standin

@@ -6,6 +6,7 @@
 #include "standin_books.h"
 #include "standin_caller.h"
 #include "standin_custody.h"
+#include "standin_marketplace.h"
 #include "standin_store.h"
 #include "standin_treasury.h"
 
@@ -651,6 +652,7 @@ std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
   if (auto answer = custodyProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = booksProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = attendanceProcedure(store, name, params, uid, now)) return answer;
+  if (auto answer = marketplaceProcedure(store, name, params, uid, now)) return answer;
   return Procedures(store, params, uid, now).call(name);
 }
 

@@ -93,6 +93,21 @@ QCoro::Task<std::optional<QString>> accept(HsController &desk, QString reservati
   co_return std::nullopt;
 }
 
+QCoro::Task<bool> confirmPaid(HsController &desk, QString reservationId) {
+  std::optional<QString> bookingId;
+  try {
+    bookingId = desk.resById(reservationId).bookingId;
+  } catch (const std::out_of_range &) {
+    co_return false;
+  }
+  if (!bookingId) co_return false;
+  const QString id = *bookingId;
+  const std::function<QCoro::Task<void>()> action = [id] {
+    return ProviderBookingService::acceptBooking(id);
+  };
+  co_return co_await desk.exec(action);
+}
+
 QCoro::Task<bool> reject(HsController &desk, QString reservationId, std::optional<QString> reason) {
   std::optional<QString> bookingId;
   try {

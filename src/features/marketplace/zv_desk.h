@@ -20,6 +20,10 @@ namespace ZvDesk {
 
 // Absent when accepted (or without a booking), else why it cannot be.
 QCoro::Task<std::optional<QString>> accept(HsController &desk, QString reservationId);
+// A paid booking confirmed without a room yet: the booking is marked
+// confirmed (queued for the backend); false when that could not be written
+// (the reason was shown through the desk).
+QCoro::Task<bool> confirmPaid(HsController &desk, QString reservationId);
 // The request leaves the desk's lists at once; true once the backend
 // rejected it, else it is listed again and the reason shown.
 QCoro::Task<bool> reject(HsController &desk, QString reservationId,

@@ -309,9 +309,12 @@ void HotelSystemScreen::openPrinters() {
 void HotelSystemScreen::openZvBookings() {
   Navigator *nav = Navigator::instance();
   if (!nav) return;
-  // The hub on its own: the hotel id only, not embedded, no controller.
+  // The hub on its own: the hotel id only, not embedded, no controller; it
+  // learns whether this user sees the finance figures.
   PageContext ctx;
   ctx.providerId = providerId_;
+  const HotelAccess &who = controller_->access;
+  ctx.args.insert(QStringLiteral("finance"), who.isOwner || who.can(QStringLiteral("set")));
   if (QWidget *page = PageRegistry::global().make(QStringLiteral("zv"), ctx)) nav->push(page);
 }
 

@@ -1,6 +1,8 @@
 #include "features/front_desk/screens/alerts/zv_alerts.h"
 
+#include "core/page_registry.h"
 #include "core/ui/dialogs.h"
+#include "features/stays/desk_handle.h"
 #include "core/ui/hs_style.h"
 #include "features/stays/hotel_system_service.h"
 #include "features/stays/hs_controller.h"
@@ -79,6 +81,27 @@ QCoro::Task<std::optional<QString>> plainPopup(QWidget *screen, HsController &c,
   co_return *answer;
 }
 
+// The marketplace's own pop-up, made through the page registry for the desk
+// the screen is; the plain one while it is not built.
+QCoro::Task<std::optional<QString>> deskPopup(QWidget *screen, HsController &c, QStringList ids) {
+  auto *desk = dynamic_cast<DeskHandle *>(screen);
+  if (!desk || !PageRegistry::global().isBuilt(QStringLiteral("zv.popup")))
+    co_return co_await plainPopup(screen, c, ids);
+  PageContext ctx;
+  ctx.desk = desk;
+  ctx.args.insert(QStringLiteral("ids"), ids);
+  auto *dlg = qobject_cast<QDialog *>(PageRegistry::global().make(QStringLiteral("zv.popup"), ctx, screen));
+  if (!dlg) co_return std::nullopt;
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  auto answer = std::make_shared<std::optional<QString>>();
+  QObject::connect(dlg, &QDialog::finished, dlg, [dlg, answer] {
+    const QVariant v = dlg->property("answer");
+    if (v.isValid()) *answer = v.toString();
+  });
+  co_await Dialogs::await(dlg);
+  co_return *answer;
+}
+
 QCoro::Task<bool> askContract(QString pid) {
   try {
     QJsonObject params;
@@ -93,7 +116,7 @@ QCoro::Task<bool> askContract(QString pid) {
 
 } // namespace
 
-HsZvAlerts::Popup HsZvAlerts::popup = plainPopup;
+HsZvAlerts::Popup HsZvAlerts::popup = deskPopup;
 std::function<void()> HsZvAlerts::beep = [] { QApplication::beep(); };
 std::function<QDateTime()> HsZvAlerts::now = [] { return QDateTime::currentDateTime(); };
 std::function<QCoro::Task<bool>(QString)> HsZvAlerts::contractNeedsAction = askContract;

@@ -42,7 +42,7 @@ public:
   // What the pop-up answers: "later", "open", or none when its queue is done.
   using Popup = std::function<QCoro::Task<std::optional<QString>>(QWidget *screen, HsController &,
                                                                   QStringList ids)>;
-  // The pop-up used until the marketplace gives its own: a plain dialog.
+  // The marketplace's pop-up (through the page registry), else a plain dialog.
   static Popup popup;
   static std::function<void()> beep;
   static std::function<QDateTime()> now;

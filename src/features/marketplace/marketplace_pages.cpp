@@ -1,0 +1,23 @@
+#include "features/marketplace/marketplace_pages.h"
+
+#include "core/page_registry.h"
+#include "features/marketplace/screens/zv_booking_popup.h"
+#include "features/marketplace/screens/zv_bookings_screen.h"
+#include "features/stays/desk_handle.h"
+
+void registerMarketplacePages() {
+  PageRegistry &r = PageRegistry::global();
+  r.provide(QStringLiteral("zv"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
+    ZvBookingsScreen::Options o;
+    o.pid = ctx.providerId;
+    o.controller = ctx.desk ? &ctx.desk->controller() : nullptr;
+    o.embedded = ctx.embedded;
+    o.finance = ctx.args.value(QStringLiteral("finance")).toBool();
+    return new ZvBookingsScreen(o, parent);
+  });
+  r.provide(QStringLiteral("zv.popup"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
+    if (!ctx.desk) return nullptr;
+    return new ZvBookingPopup(ctx.desk->controller(),
+                              ctx.args.value(QStringLiteral("ids")).toStringList(), parent);
+  });
+}

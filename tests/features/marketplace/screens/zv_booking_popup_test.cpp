@@ -1,0 +1,179 @@
+#include "features/marketplace/screens/zv_booking_popup.h"
+#include "features/marketplace/zv_popup_rules.h"
+#include "features/marketplace/market_fixture.h"
+
+#include "offline/local_db.h"
+#include "platform/backend/backend_error.h"
+#include "support/qstring_print.h"
+#include "support/scripted_rpc.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace desk;
+
+namespace {
+
+class PopupTest : public MarketScreenTest {
+protected:
+  void SetUp() override {
+    MarketScreenTest::SetUp();
+    rpc.install(); // the fixture reset the client
+    rpc.refuse("hotel_zv_window_get", "not here");
+    rpc.refuse("hotel_metrics_live", "not here");
+  }
+  std::unique_ptr<ZvBookingPopup> open(const QStringList &ids) {
+    auto p = std::make_unique<ZvBookingPopup>(c, ids);
+    p->show();
+    settle();
+    return p;
+  }
+  static QString textOf(QWidget *in, const QString &name) {
+    auto *l = find<QLabel>(in, name);
+    return l ? l->text() : QString();
+  }
+  static bool closes(ZvBookingPopup &p) {
+    return QTest::qWaitFor([&] { return !p.isVisible(); }, 3000);
+  }
+  test::ScriptedRpc rpc;
+};
+
+TEST_F(PopupTest, FreeRoomsCountEveryRoomOfAReservation) {
+  booking("R", "pending", 1, 3);
+  init();
+  const HsReservation &r = c.resById("b_R");
+  EXPECT_EQ(ZvPopupRules::freeCount(c, r), 2);
+  // A confirmed marketplace booking of two rooms on one night holds both.
+  booking("M", "confirmed", 2, 4, 10, 2);
+  // Another request never counts.
+  booking("P", "pending", 1, 3);
+  test::await(c.refresh());
+  EXPECT_EQ(ZvPopupRules::freeCount(c, c.resById("b_R")), 0);
+  // A stay on room 101 during the request: that room is not free.
+  stay("r101", day(0), day(2), "confirmed");
+  test::await(c.refresh());
+  EXPECT_EQ(ZvPopupRules::freeRooms(c, c.resById("b_R")), QStringList{"102"});
+  // A zero-night request counts the type's rooms not in maintenance.
+  room("r103", "103", "t-double", 1, "maintenance");
+  booking("Z", "pending", 5, 5);
+  test::await(c.refresh());
+  EXPECT_EQ(ZvPopupRules::freeCount(c, c.resById("b_Z")), 2);
+}
+
+TEST_F(PopupTest, WaitingNoteAndTexts) {
+  HsReservation r;
+  const QDateTime now = QDateTime::currentDateTime();
+  EXPECT_EQ(ZvPopupRules::waitingNote(r, 180, now), std::pair(QString("🕒 وصل قبل لحظات · بانتظار ردك"), false));
+  r.createdAt = now.addSecs(-150 * 60);
+  EXPECT_FALSE(ZvPopupRules::waitingNote(r, 180, now).second); // 30 minutes left
+  r.createdAt = now.addSecs(-151 * 60);
+  EXPECT_TRUE(ZvPopupRules::waitingNote(r, 180, now).second);
+  r.createdAt = now.addSecs(-200 * 60);
+  EXPECT_TRUE(ZvPopupRules::waitingNote(r, 180, now).first.endsWith(" · انتهت المهلة وسيُرفض تلقائيًا"));
+  EXPECT_EQ(ZvPopupRules::rateText(10), "10");
+  EXPECT_EQ(ZvPopupRules::rateText(7.5), "7.5");
+  EXPECT_EQ(ZvPopupRules::guestsText(1, 2), "1 بالغ · 2 أطفال");
+  EXPECT_EQ(ZvPopupRules::guestsText(0, 0), "—");
+}
+
+// Each answer is awaited: a failure keeps the entry with its reason, a
+// success moves on, and the last one closes the popup with no answer.
+TEST_F(PopupTest, AnswersWaitAndFailuresKeepTheEntry) {
+  booking("B1");
+  booking("B2");
+  init();
+  auto p = open({"b_B1", "b_B2"});
+  EXPECT_EQ(textOf(p.get(), "zvCounter"), "1 من 2");
+  EXPECT_TRUE(textOf(p.get(), "zvAvail").startsWith("✔ متاح: 2 من 2"));
+
+  rpc.refuse("reject_booking_by_provider", "انتهت مهلة الرد على هذا الطلب");
+  ASSERT_TRUE(click(p.get(), "zvReject"));
+  EXPECT_FALSE(find(p.get(), "zvConfirmReject")->isEnabled()); // no reason yet
+  ASSERT_TRUE(click(p.get(), "zvReason_0"));
+  ASSERT_TRUE(click(p.get(), "zvConfirmReject"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p->busy(); }));
+  EXPECT_EQ(p->queue(), (QStringList{"b_B1", "b_B2"}));
+  EXPECT_FALSE(p->failureOf("b_B1").isEmpty());
+  EXPECT_FALSE(textOf(p.get(), "zvFailure").isEmpty());
+  EXPECT_EQ(p->mode(), ZvBookingPopup::Mode::reject);
+
+  rpc.reply("reject_booking_by_provider", QJsonValue());
+  ASSERT_TRUE(click(p.get(), "zvConfirmReject"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p->queue() == QStringList{"b_B2"}; }));
+  EXPECT_EQ(rpc.last("reject_booking_by_provider").value("p_reason"), "لا تتوفر غرف لهذه الفترة");
+  EXPECT_EQ(p->mode(), ZvBookingPopup::Mode::review);
+  EXPECT_EQ(find<QLabel>(p.get(), "zvCounter"), nullptr);
+
+  // The guest cancelled meanwhile: the desk's sentence, and the entry goes.
+  backend->tables["bookings"].append(QJsonObject{{"id", "B2"}, {"status", "cancelled"}});
+  ASSERT_TRUE(click(p.get(), "zvAccept"));
+  ASSERT_TRUE(closes(*p));
+  EXPECT_FALSE(p->answer());
+  EXPECT_EQ(doc("bookings", "B2").value("status"), "pending");
+}
+
+TEST_F(PopupTest, AcceptingWritesTheBookingThenCloses) {
+  booking("B1");
+  init();
+  auto p = open({"b_B1"});
+  backend->tables["bookings"].append(QJsonObject{{"id", "B1"}, {"status", "pending"}});
+  ASSERT_TRUE(click(p.get(), "zvAccept"));
+  ASSERT_TRUE(closes(*p));
+  EXPECT_EQ(doc("bookings", "B1").value("status"), "confirmed");
+  EXPECT_FALSE(p->answer());
+}
+
+TEST_F(PopupTest, LaterAndAVanishedRequest) {
+  booking("B1");
+  booking("B2");
+  init();
+  auto p = open({"b_B1", "b_B2"});
+  // Answered on another device and pulled: the entry is dropped.
+  Row gone = doc("bookings", "B2");
+  gone.insert("status", "rejected");
+  put("bookings", gone);
+  test::await(c.refresh());
+  settle();
+  EXPECT_EQ(p->queue(), QStringList{"b_B1"});
+  ASSERT_TRUE(click(p.get(), "zvLater"));
+  ASSERT_TRUE(closes(*p));
+  EXPECT_EQ(p->answer(), "later");
+
+  // Every entry gone: the popup closes by itself.
+  auto q = open({"b_B1"});
+  Row first = doc("bookings", "B1");
+  first.insert("status", "rejected");
+  put("bookings", first);
+  test::await(c.refresh());
+  ASSERT_TRUE(closes(*q));
+  EXPECT_FALSE(q->answer());
+}
+
+TEST_F(PopupTest, PaidBookingIsConfirmedWithOrWithoutARoom) {
+  booking("P1", "confirmed");
+  booking("P2", "confirmed");
+  for (const char *id : {"P1", "P2"}) {
+    Row r = doc("bookings", id);
+    r.insert("paid_at", iso(QDateTime::currentDateTime()));
+    put("bookings", r);
+  }
+  init();
+  auto p = open({"b_P1", "b_P2"});
+  ASSERT_TRUE(click(p.get(), "zvRoom_101"));
+  EXPECT_EQ(find(p.get(), "zvConfirm")->text(), "تأكيد الحجز · غرفة 101");
+  ASSERT_TRUE(click(p.get(), "zvConfirm"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p->queue() == QStringList{"b_P2"}; }));
+  const auto stays = LocalDb::all("hotel_stays");
+  EXPECT_TRUE(std::any_of(stays.begin(), stays.end(), [](const Row &s) {
+    return s.value("booking_id") == "P1" && s.value("room_id") == "r101";
+  }));
+  // Without a room the confirmation is recorded and the popup is done.
+  const int queued = LocalDb::outboxCount();
+  ASSERT_TRUE(click(p.get(), "zvConfirm"));
+  ASSERT_TRUE(closes(*p));
+  EXPECT_EQ(doc("bookings", "P2").value("status"), "confirmed");
+  EXPECT_GT(LocalDb::outboxCount(), queued);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "features/marketplace/screens/hotel_zv_wallet_screen.h"
+#include "features/marketplace/screens/zv_bookings_screen.h"
+#include "features/marketplace/market_fixture.h"
+
+#include "offline/local_db.h"
+#include "platform/backend/backend_error.h"
+#include "support/qstring_print.h"
+#include "support/scripted_rpc.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace desk;
+
+namespace {
+
+class HubTest : public MarketScreenTest {
+protected:
+  void SetUp() override {
+    MarketScreenTest::SetUp();
+    rpc.install(); // the fixture reset the client
+    rpc.refuse("hotel_zv_window_get", "not here");
+    rpc.refuse("hotel_metrics_live", "not here");
+    rpc.reply("hotel_zv_get", QJsonObject{{"provider", QJsonObject{{"status", "pending"}, {"accepting", true}}}});
+    rpc.reply("get_provider_held_funds", QJsonObject{{"net", 270}, {"count", 1}});
+    backend->tables["provider_balances"] = {QJsonObject{{"provider_id", kHotel}, {"balance", 820.5}}};
+  }
+  std::unique_ptr<ZvBookingsScreen> hub(bool withDesk = true) {
+    ZvBookingsScreen::Options o;
+    o.pid = kHotel;
+    o.controller = withDesk ? &c : nullptr;
+    o.embedded = true;
+    auto h = std::make_unique<ZvBookingsScreen>(o);
+    h->resize(900, 700);
+    h->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h->loading() && h->accepting().has_value(); }));
+    if (h->wallet()) EXPECT_TRUE(QTest::qWaitFor([&] { return !h->wallet()->loading(); }));
+    settle();
+    return h;
+  }
+  static Row settings() {
+    for (const Row &r : LocalDb::all("hotel_system_settings"))
+      if (r.value("provider_id") == kHotel) return r;
+    return {};
+  }
+  test::ScriptedRpc rpc;
+};
+
+// The marketplace first; only then the desk's own copy and flag. A refusal
+// changes nothing.
+TEST_F(HubTest, AcceptingSwitchAsksTheMarketplaceFirst) {
+  init();
+  c.access.isOwner = true;
+  auto h = hub();
+  rpc.refuse("hotel_zv_set_accepting", "offline", "OFFLINE");
+  test::await(h->setAccepting(false));
+  EXPECT_EQ(settings().value("accept_platform_requests"), true);
+  EXPECT_TRUE(c.acceptPlatform);
+  EXPECT_EQ(h->accepting(), true);
+
+  rpc.reply("hotel_zv_set_accepting", QJsonValue());
+  rpc.reply("hotel_zv_get", QJsonObject{{"provider", QJsonObject{{"status", "pending"}, {"accepting", false}}}});
+  test::await(h->setAccepting(false));
+  EXPECT_EQ(rpc.last("hotel_zv_set_accepting"), (QJsonObject{{"p_pid", kHotel}, {"p_on", false}}));
+  EXPECT_EQ(settings().value("accept_platform_requests"), false);
+  EXPECT_FALSE(c.acceptPlatform);
+  EXPECT_EQ(h->accepting(), false);
+  EXPECT_FALSE(h->busy());
+  EXPECT_EQ(find<QLabel>(h.get(), "acceptChip")->text(), "متوقف · غير ظاهر للزبائن");
+}
+
+TEST_F(HubTest, FinanceFiguresOnlyForTheOwnerOrTheSettingsRight) {
+  booking("B1", "confirmed");
+  init();
+  c.commissionRate = 10;
+  struct Case {
+    const char *name;
+    bool owner;
+    QHash<QString, bool> perms;
+    bool figures;
+  };
+  const QList<Case> cases = {{"owner", true, {}, true},
+                             {"settings right", false, {{"set", true}}, true},
+                             {"reception", false, {{"res", true}}, false},
+                             {"empty map", false, {}, false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    c.access.isOwner = k.owner;
+    c.access.perms = k.perms;
+    auto h = hub();
+    EXPECT_EQ(find<QWidget>(h.get(), "netTile") != nullptr, k.figures);
+    EXPECT_EQ(find<QWidget>(h.get(), "balanceTile") != nullptr, k.owner);
+    EXPECT_EQ(h->wallet() != nullptr, k.owner);
+  }
+}
+
+TEST_F(HubTest, OwnerFiguresFilterAndSummary) {
+  booking("B1", "confirmed");
+  booking("B2", "pending");
+  booking("B3", "rejected");
+  init();
+  c.commissionRate = 10;
+  c.access.isOwner = true;
+  auto h = hub();
+  ASSERT_EQ(h->rows().size(), 3);
+  EXPECT_EQ(find<QLabel>(find<QWidget>(h.get(), "netTile"), "value")->text(), "540.00 د.ل");
+  EXPECT_EQ(find<QLabel>(find<QWidget>(h.get(), "balanceTile"), "value")->text(), "820.50 د.ل");
+  EXPECT_EQ(find<QLabel>(find<QWidget>(h.get(), "heldTile"), "value")->text(), "270.00 د.ل");
+
+  h->showPage(0);
+  const auto shown = [&] {
+    settle();
+    return h->findChildren<QWidget *>("booking").size();
+  };
+  EXPECT_EQ(shown(), 3);
+  ASSERT_TRUE(click(h.get(), "showRequests"));
+  EXPECT_EQ(shown(), 1);
+  h->setFilter("closed");
+  EXPECT_EQ(shown(), 1);
+  h->setFilter("all");
+  h->search()->setText("  B9 ");
+  EXPECT_EQ(shown(), 0);
+  EXPECT_NE(find<QWidget>(h.get(), "noMatch"), nullptr);
+  h->search()->clear();
+
+  h->showPage(4);
+  settle();
+  QStringList values;
+  for (QLabel *l : h->findChildren<QLabel *>("summaryValue"))
+    values << l->text();
+  EXPECT_EQ(values, (QStringList{"2", "600.00 د.ل", "− 60.00 د.ل", "540.00 د.ل", "1"}));
+}
+
+TEST_F(HubTest, WithoutADeskTheHubOnlyShows) {
+  booking("B1", "pending");
+  init();
+  auto h = hub(false);
+  EXPECT_EQ(find<QWidget>(h.get(), "acceptCard"), nullptr);
+  EXPECT_EQ(find<QWidget>(h.get(), "netTile"), nullptr); // no finance right given
+  h->showPage(0);
+  h->setOpen(QString("B1"));
+  EXPECT_EQ(find<QWidget>(h.get(), "review"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// The stand-in's marketplace driven by the program's own services over HTTP:
+// the listing and its accepting switch, held funds, withdrawals and payout
+// account changes, with what a caller has no right to refused.
+#include "platform/backend/standin_fixture.h"
+
+#include "features/marketplace/hotel_zv_service.h"
+#include "features/marketplace/hotel_zv_wallet_service.h"
+#include "offline/offline_client.h"
+#include "platform/backend/backend_error.h"
+#include "support/qstring_print.h"
+#include "test_support.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPid = u"5b7c1d52-3f0e-4a7e-9d5e-1f2a3b4c5d6e"_s;
+
+class MarketStandInTest : public test::StandInFixture {
+protected:
+  void SetUp() override {
+    StandInFixture::SetUp();
+    const QString today = QDate::currentDate().addDays(3).toString(Qt::ISODate);
+    const QString later = QDate::currentDate().addDays(5).toString(Qt::ISODate);
+    const QString paid = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    QJsonObject tables{
+        {"providers", QJsonArray{QJsonObject{{"id", kPid}, {"account_id", ownerId}, {"name", "فندق النخيل"},
+                                             {"status", "pending"}, {"accepting_bookings", true},
+                                             {"commission_rate", 10}}}},
+        {"room_types", QJsonArray{QJsonObject{{"id", "t1"}, {"provider_id", kPid}, {"name", "مزدوجة"},
+                                              {"price_per_night", 200}, {"total_rooms", 3},
+                                              {"capacity", 2}, {"is_active", true}}}},
+        {"bookings", QJsonArray{QJsonObject{{"id", "b1"}, {"provider_id", kPid}, {"room_type_id", "t1"},
+                                            {"status", "confirmed"}, {"amount", 400}, {"paid_at", paid},
+                                            {"check_in", today}, {"check_out", later}}}},
+        {"provider_balances", QJsonArray{QJsonObject{{"id", "pb"}, {"provider_id", kPid}, {"balance", 500}}}},
+        {"platform_settings", QJsonArray{QJsonObject{{"id", "ps"}, {"provider_min_withdrawal", 150}}}},
+        {"provider_bank_accounts",
+         QJsonArray{QJsonObject{{"id", "a1"}, {"provider_id", kPid}, {"bank_name", "الجمهورية"},
+                                {"account_number", "11"}, {"is_primary", true}}}},
+        {"provider_employees", QJsonArray{}}};
+    ASSERT_TRUE(standIn->seed(QJsonObject{{"tables", tables},
+                                          {"role_presets", QJsonObject{{"reception", QJsonArray{"res"}}}}})
+                    .isEmpty());
+    signInOwner();
+    OfflineClient::resetForTests();
+    OfflineClient::setOnline([] { return true; });
+    as(signedIn(kOwnerEmail, kOwnerPassword));
+  }
+  void TearDown() override {
+    BackendClient::setInstance(nullptr);
+    OfflineClient::resetForTests();
+    StandInFixture::TearDown();
+  }
+  // The services speak for this client from now on (the process-wide client
+  // owns it).
+  static void as(std::unique_ptr<BackendClient> who) {
+    BackendClient *raw = who.release();
+    BackendClient::setInstance(raw);
+    OfflineClient::setRemoteRpc(
+        [raw](QString name, QJsonObject params) { return raw->rpc(name, params); });
+  }
+  std::unique_ptr<BackendClient> signedIn(const QString &email, const QString &password) {
+    auto c = makeClient();
+    test::run(c->signInWithEmail(email, password));
+    return c;
+  }
+  std::unique_ptr<BackendClient> receptionist() {
+    const QString email = u"desk@example.test"_s, password = u"Desk-pass-1"_s;
+    const QString id = standIn->createUser(email, u"+218920000009"_s, password, u"desk"_s);
+    QList<QJsonObject> emp = standIn->rows("provider_employees");
+    emp << QJsonObject{{"id", id}, {"provider_id", kPid}, {"full_name", "موظف"}, {"is_active", true}};
+    standIn->putRows("provider_employees", emp);
+    standIn->putRows("hotel_staff_roles", {QJsonObject{{"id", "r1"}, {"provider_id", kPid},
+                                                       {"employee_id", id}, {"role", "reception"}}});
+    return signedIn(email, password);
+  }
+};
+
+TEST_F(MarketStandInTest, ListingAndAcceptingSwitch) {
+  ZvData d = test::await(HotelZvService::load(kPid));
+  EXPECT_EQ(d.providerStatus, "pending");
+  EXPECT_TRUE(d.accepting);
+  EXPECT_FALSE(d.propertyPresent);
+  ASSERT_EQ(d.types.size(), 1);
+  EXPECT_EQ(d.types[0].total, 3);
+
+  test::run(HotelZvService::setAccepting(kPid, false));
+  d = test::await(HotelZvService::load(kPid));
+  EXPECT_FALSE(d.accepting);
+  EXPECT_FALSE(test::await(HotelZvService::providerState(kPid)).accepting);
+
+  const auto avail = test::await(HotelZvService::availability(kPid, QDateTime::currentDateTime()));
+  ASSERT_EQ(avail.size(), 1);
+  EXPECT_EQ(avail[0].free.value(0), 3);
+  EXPECT_EQ(avail[0].free.value(3), 2); // the confirmed booking holds a room from day 3
+
+  // A receptionist reads the listing but may not switch it.
+  as(receptionist());
+  EXPECT_EQ(test::await(HotelZvService::load(kPid)).providerName, "فندق النخيل");
+  EXPECT_EQ(test::errorOf<BackendError>(HotelZvService::setAccepting(kPid, true)).code, "42501");
+}
+
+TEST_F(MarketStandInTest, WalletWithdrawalsAndAccounts) {
+  ZvWallet w = test::await(HotelZvWalletService::load(kPid));
+  EXPECT_DOUBLE_EQ(w.balance, 500);
+  EXPECT_DOUBLE_EQ(w.minimum, 150);
+  EXPECT_DOUBLE_EQ(w.heldNet, 360); // 400 less 10%
+  EXPECT_EQ(w.heldCount, 1);
+  ASSERT_EQ(w.accounts.size(), 1);
+
+  // Too much, below the minimum, or to an account not approved: refused, nothing moves.
+  EXPECT_EQ(test::errorOf<BackendError>(HotelZvWalletService::withdraw(kPid, 600, w.accounts[0])).code, "P0001");
+  EXPECT_EQ(test::errorOf<BackendError>(HotelZvWalletService::withdraw(kPid, 100, w.accounts[0])).code, "P0001");
+  EXPECT_EQ(test::errorOf<BackendError>(
+                HotelZvWalletService::withdraw(kPid, 200, ZvAccount{"غيره", "99", false})).code,
+            "P0001");
+  test::run(HotelZvWalletService::withdraw(kPid, 200, w.accounts[0]));
+  test::run(HotelZvWalletService::requestAccounts(
+      kPid, {ZvAccount{"الجمهورية", "11", true}, ZvAccount{"التجارة", "22", false}}));
+  w = test::await(HotelZvWalletService::load(kPid));
+  EXPECT_DOUBLE_EQ(w.balance, 300);
+  ASSERT_EQ(w.withdrawals.size(), 1);
+  EXPECT_EQ(w.withdrawals[0].seq, 1);
+  EXPECT_EQ(w.withdrawals[0].status, "pending");
+  ASSERT_TRUE(w.pendingChange);
+  EXPECT_EQ(w.pendingChange->size(), 2);
+
+  // The wallet is the owner's: staff can neither read it nor ask for money.
+  as(receptionist());
+  EXPECT_THROW(test::await(HotelZvWalletService::load(kPid)), BackendError);
+  EXPECT_EQ(test::errorOf<BackendError>(HotelZvWalletService::withdraw(kPid, 200, w.accounts[0])).code,
+            "42501");
+  as(signedIn(kOwnerEmail, kOwnerPassword));
+  EXPECT_DOUBLE_EQ(test::await(HotelZvWalletService::load(kPid)).balance, 300);
+}
+
+} // namespace

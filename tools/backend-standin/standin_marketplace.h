@@ -1,0 +1,40 @@
+#pragma once
+
+#include "standin_caller.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace standin {
+
+class Store;
+struct HttpRequest;
+
+// The hotel's side of the marketplace: its listing (hotel_zv_*), the
+// accepting switch, availability, and the wallet (held funds, withdrawal and
+// payout-account requests). Owner and the "set" right change the listing;
+// the wallet is the owner's. nullopt for a name these do not cover; refusals
+// are thrown as PgError.
+std::optional<QJsonValue> marketplaceProcedure(Store &store, const QString &name,
+                                               const QJsonObject &params, const QString &uid,
+                                               const QDateTime &now);
+
+// The wallet's tables are read by the hotel's owner only, for that hotel,
+// and are written only by the procedures above.
+void marketplaceBeforeRest(Store &store, const QString &table, const HttpRequest &req,
+                           const QString &uid);
+
+// The demo hotel's listing and wallet: its property, a balance, two payout
+// accounts and a history of withdrawals; `bookings` gains requests in the
+// states the hub tells apart; the approved transfers have their receipts.
+struct DemoHotel;
+void seedMarketplace(DemoHotel &hotel, const QString &pid, const QDateTime &now);
+
+} // namespace standin
