@@ -5,6 +5,7 @@
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
 #include "features/marketplace/zv_desk.h"
+#include "features/outlets/outlet_pages.h"
 #include "features/shifts/outlet_attendance.h"
 #include "features/shifts/shifts_pages.h"
 #include "features/marketplace/marketplace_pages.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv) {
   OutletAttendance::install();
   registerTreasuryPages();
   registerMarketplacePages();
+  registerOutletPages();
   registerCustodyPages();
   registerAccountingPages();
   registerShiftsPages();

@@ -7,6 +7,7 @@
 #include "features/hotel_common/hotel_text.h"
 #include "features/shifts/shifts_pages.h"
 #include "features/marketplace/marketplace_pages.h"
+#include "features/outlets/outlet_pages.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/treasury/treasury_pages.h"
 
@@ -20,6 +21,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerFolioPages();
   registerTreasuryPages();
   registerMarketplacePages();
+  registerOutletPages();
   registerCustodyPages();
   registerAccountingPages();
   registerShiftsPages();

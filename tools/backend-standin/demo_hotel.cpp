@@ -3,6 +3,7 @@
 #include "demo_logo.h"
 #include "standin_attendance.h"
 #include "standin_marketplace.h"
+#include "standin_outlets.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -186,6 +187,13 @@ DemoHotel Generator::run() {
   custody();
   addDemoAttendance(out_, s_.providerId, today_, s_.now);
   seedMarketplace(out_, s_.providerId, s_.now);
+  // The outlets' menus and roles draw nothing at random: the rows above stay.
+  QString cashier;
+  for (const DemoStaff &st : std::as_const(out_.staff))
+    if (st.role == QLatin1String("outlet")) cashier = st.id;
+  const auto menus = demoOutletRows(s_.providerId, out_.tables.value(QStringLiteral("hotel_outlets")), cashier);
+  for (auto it = menus.cbegin(); it != menus.cend(); ++it)
+    out_.tables[it.key()].append(it.value());
   return out_;
 }
 

@@ -7,6 +7,7 @@
 #include "standin_caller.h"
 #include "standin_custody.h"
 #include "standin_marketplace.h"
+#include "standin_outlets.h"
 #include "standin_store.h"
 #include "standin_treasury.h"
 
@@ -66,7 +67,6 @@ private:
   int dayStartHour(const QString &pid) const;
 
   QJsonValue deskStatus();
-  QJsonValue outletList();
   QJsonValue notifList();
   QJsonValue notifMark();
   QJsonValue metricsLive();
@@ -198,25 +198,7 @@ QJsonValue Procedures::shiftTrack() {
   return QJsonObject{{"can_act", acts}, {"shifts", shifts}};
 }
 
-// --- outlets and notifications
-
-QJsonValue Procedures::outletList() {
-  const Member m = member();
-  const bool all = m.owner || m.role == QLatin1String("manager");
-  QJsonArray outlets;
-  for (QJsonObject o : hotelRows(QStringLiteral("hotel_outlets"), m.pid)) {
-    const bool sells = o.value(QLatin1String("sellers")).toArray().contains(uid_);
-    if (!all && !sells && m.role != QLatin1String("accountant")) continue;
-    o.insert("level", all ? "manage" : sells ? "sell" : "view");
-    o.remove(QStringLiteral("sellers"));
-    o.remove(QStringLiteral("provider_id"));
-    outlets.append(o);
-  }
-  return QJsonObject{{"outlets", outlets},
-                     {"can_manage_all", all},
-                     {"accounting", booksEnabled(store_, m.pid)},
-                     {"svc_off", QJsonArray{"gpay", "onepay"}}};
-}
+// --- notifications
 
 QJsonValue Procedures::notifList() {
   const Member m = member();
@@ -599,7 +581,6 @@ QJsonValue Procedures::activityList() {
 std::optional<QJsonValue> Procedures::call(const QString &name) {
   static const QHash<QString, std::function<QJsonValue(Procedures &)>> table = {
       {"hotel_desk_status", &Procedures::deskStatus},
-      {"hotel_outlet_list", &Procedures::outletList},
       {"hotel_notif_list", &Procedures::notifList},
       {"hotel_notif_mark", &Procedures::notifMark},
       {"hotel_activity_summary", &Procedures::activitySummary},
@@ -653,6 +634,7 @@ std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
   if (auto answer = booksProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = attendanceProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = marketplaceProcedure(store, name, params, uid, now)) return answer;
+  if (auto answer = outletsProcedure(store, name, params, uid, now)) return answer;
   return Procedures(store, params, uid, now).call(name);
 }
 

@@ -1,0 +1,118 @@
+#include "features/outlets/outlet_drafts.h"
+
+#include "offline/reply.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString textOf(const QJsonObject &o, const QString &key) {
+  const QJsonValue v = o.value(key);
+  if (reply::absent(v)) return {};
+  if (!v.isString()) reply::bad(key, "not text");
+  return v.toString();
+}
+
+} // namespace
+
+QJsonObject OutletDraft::toJson() const {
+  QJsonObject c;
+  for (const OutletCart::Line &l : cart.lines())
+    c.insert(l.key, double(l.qty));
+  return {{"n", double(n)},   {"cart", c},        {"table", table},
+          {"note", note},     {"mode", mode},     {"svc", reply::orNull(svc)},
+          {"ref", ref},       {"recv", recv},     {"guest", guest}};
+}
+
+OutletDraft OutletDraft::fromJson(const QJsonObject &o) {
+  OutletDraft d;
+  d.n = reply::whole(o, u"n"_s).value_or(1);
+  const QJsonValue cart = o.value("cart"_L1);
+  if (cart.isObject()) {
+    const QJsonObject c = cart.toObject();
+    for (auto it = c.begin(); it != c.end(); ++it) {
+      const QJsonValue q = it.value();
+      if (!reply::absent(q) && !q.isDouble()) reply::bad(u"cart"_s, "not a number");
+      const qint64 qty = q.isDouble() ? qint64(std::trunc(q.toDouble())) : 0;
+      if (qty > 0) d.cart.put(it.key(), qty);
+    }
+  }
+  d.table = textOf(o, u"table"_s);
+  d.note = textOf(o, u"note"_s);
+  d.ref = textOf(o, u"ref"_s);
+  d.recv = textOf(o, u"recv"_s);
+  d.guest = textOf(o, u"guest"_s);
+  const QString mode = reply::absent(o.value("mode"_L1)) ? u"cash"_s : textOf(o, u"mode"_s);
+  static const QStringList modes{u"cash"_s, u"svc"_s, u"room"_s, u"outside"_s};
+  d.mode = modes.contains(mode) ? mode : u"cash"_s;
+  d.svc = reply::optText(o, u"svc"_s);
+  return d;
+}
+
+OutletDrafts::OutletDrafts() : drafts_{OutletDraft{}} {}
+
+void OutletDrafts::add() {
+  OutletDraft d;
+  d.n = next_++;
+  drafts_.append(d);
+  cur_ = int(drafts_.size()) - 1;
+}
+
+bool OutletDrafts::switchTo(int index) {
+  if (index == cur_ || index < 0 || index >= drafts_.size()) return false;
+  cur_ = index;
+  return true;
+}
+
+void OutletDrafts::removeCurrent() {
+  const QString mode = cur().mode;
+  drafts_.removeAt(cur_);
+  if (drafts_.isEmpty()) {
+    OutletDraft d;
+    d.mode = mode;
+    drafts_.append(d);
+    next_ = 2;
+  }
+  cur_ = std::clamp(cur_ - 1, 0, int(drafts_.size()) - 1);
+}
+
+QByteArray OutletDrafts::encode() const {
+  QJsonArray list;
+  for (const OutletDraft &d : drafts_)
+    list.append(d.toJson());
+  const QJsonObject o{{"cur", cur_}, {"next", double(next_)}, {"drafts", list}};
+  return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool OutletDrafts::decode(const QByteArray &stored) {
+  if (stored.isEmpty()) return false;
+  try {
+    const QJsonDocument doc = QJsonDocument::fromJson(stored);
+    if (!doc.isObject()) return false;
+    const QJsonObject o = doc.object();
+    QList<OutletDraft> read;
+    for (const QJsonObject &d : reply::maps(o.value("drafts"_L1), u"drafts"_s))
+      read << OutletDraft::fromJson(d);
+    if (read.isEmpty()) return false;
+    const qint64 cur = reply::whole(o, u"cur"_s).value_or(0);
+    std::optional<qint64> next = reply::whole(o, u"next"_s);
+    if (!next) {
+      qint64 high = 0;
+      for (const OutletDraft &d : read)
+        high = std::max(high, d.n);
+      next = high + 1;
+    }
+    drafts_ = read;
+    cur_ = int(std::clamp<qint64>(cur, 0, drafts_.size() - 1));
+    next_ = *next;
+    return true;
+  } catch (const reply::FormatError &) {
+    return false;
+  }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "features/outlets/outlet_cart.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One open invoice: an order being taken, kept on the device only.
+struct OutletDraft {
+  qint64 n = 1;
+  OutletCart cart;
+  QString table;
+  QString note;
+  QString mode = QStringLiteral("cash"); // "cash", "svc", "room" or "outside"
+  std::optional<QString> svc;
+  QString ref;
+  QString recv; // the received amount as typed
+  QString guest;
+
+  QJsonObject toJson() const;
+  // Throws reply::FormatError for a value of the wrong kind.
+  static OutletDraft fromJson(const QJsonObject &o);
+};
+
+// The open invoices of one hotel, outlet and user: never empty, one current,
+// numbers never reused while others remain.
+class OutletDrafts {
+public:
+  OutletDrafts();
+
+  const QList<OutletDraft> &all() const { return drafts_; }
+  int current() const { return cur_; }
+  qint64 next() const { return next_; }
+  OutletDraft &cur() { return drafts_[cur_]; }
+  const OutletDraft &cur() const { return drafts_.at(cur_); }
+
+  // Appends an empty invoice with the next number and makes it current.
+  void add();
+  // False when the index is the current one or out of range.
+  bool switchTo(int index);
+  // Removes the current invoice; the one before it (or the first) becomes
+  // current; an emptied list gets invoice 1 in the same pay mode.
+  void removeCurrent();
+
+  // The stored text: {"cur", "next", "drafts"}.
+  QByteArray encode() const;
+  // The stored text read back; false (nothing changed) when it is unreadable
+  // or holds no invoice.
+  bool decode(const QByteArray &stored);
+
+private:
+  QList<OutletDraft> drafts_;
+  int cur_ = 0;
+  qint64 next_ = 2;
+};

@@ -1,0 +1,13 @@
+#include "features/outlets/outlet_pages.h"
+
+#include "core/page_registry.h"
+#include "features/outlets/screens/hotel_outlets_screen.h"
+
+void registerOutletPages() {
+  PageRegistry::global().provide(
+      QStringLiteral("out"), [](const PageContext &c, QWidget *parent) -> QWidget * {
+        // The main screen's side bar does not draw the outlet chips yet, so
+        // the page keeps them itself.
+        return new HotelOutletsScreen(c.providerId, c.hotelName, c.embedded, false, parent);
+      });
+}

@@ -1,0 +1,102 @@
+#include "features/outlets/outlet_rules.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace outlet {
+
+namespace {
+
+const QChar kKeySep(0x0001);
+const QChar kModSep(0x0002);
+
+QChar latinOf(char32_t c) {
+  static const QHash<char32_t, QChar> table = [] {
+    QHash<char32_t, QChar> t;
+    const QList<std::pair<const char16_t *, char>> rows = {
+        {u"اأإآع", 'A'}, {u"ب", 'B'},  {u"تثط", 'T'}, {u"ج", 'J'},  {u"حهة", 'H'},
+        {u"خك", 'K'},    {u"دذض", 'D'}, {u"ر", 'R'},   {u"زظ", 'Z'},  {u"سشص", 'S'},
+        {u"غ", 'G'},     {u"ف", 'F'},   {u"ق", 'Q'},   {u"ل", 'L'},   {u"م", 'M'},
+        {u"ن", 'N'},     {u"وؤ", 'W'},  {u"يىئ", 'Y'}};
+    for (const auto &[letters, latin] : rows)
+      for (const char16_t *p = letters; *p; ++p)
+        t.insert(*p, QLatin1Char(latin));
+    return t;
+  }();
+  if (const auto it = table.constFind(c); it != table.cend()) return *it;
+  if ((c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) return QChar(char16_t(c));
+  if (c >= U'a' && c <= U'z') return QChar(char16_t(c - U'a' + U'A'));
+  return {};
+}
+
+} // namespace
+
+QString autoCode(const QString &name, const QSet<QString> &taken) {
+  QString code;
+  for (const char32_t c : name.trimmed().toUcs4()) {
+    const QChar latin = latinOf(c);
+    if (!latin.isNull()) code += latin;
+  }
+  code = code.left(4);
+  if (code.size() < 2) return {};
+  if (!taken.contains(code)) return code;
+  for (int n = 2; n <= 99; ++n) {
+    const QString next = code + QString::number(n);
+    if (!taken.contains(next)) return next;
+  }
+  return code + u"99"_s;
+}
+
+QString kmake(const QString &itemId, const QStringList &mods) {
+  QStringList kept;
+  for (const QString &m : mods) {
+    const QString t = m.trimmed();
+    if (!t.isEmpty() && !kept.contains(t)) kept << t;
+  }
+  if (kept.isEmpty()) return itemId;
+  // QString's operator< compares UTF-16 code units.
+  std::sort(kept.begin(), kept.end());
+  return itemId + kKeySep + kept.join(kModSep);
+}
+
+QString kid(const QString &key) {
+  const qsizetype at = key.indexOf(kKeySep);
+  return at < 0 ? key : key.left(at);
+}
+
+QStringList kmods(const QString &key) {
+  const qsizetype at = key.indexOf(kKeySep);
+  if (at < 0) return {};
+  return key.mid(at + 1).split(kModSep, Qt::SkipEmptyParts);
+}
+
+QList<Tab> tabs(const HOutlet &o) {
+  const bool items = o.kind == u"items"_s;
+  QList<Tab> out;
+  if (o.canSell()) {
+    out << Tab{u"work"_s, items ? u"🧾 طلب جديد"_s : u"📅 المواعيد"_s};
+    out << Tab{u"day"_s, u"📋 مبيعات اليوم"_s};
+  }
+  if (o.canManage()) out << Tab{u"items"_s, items ? u"🍽️ الأصناف"_s : u"✂️ الخدمات"_s};
+  out << Tab{u"rep"_s, u"📊 التقارير"_s};
+  if (o.canManage()) out << Tab{u"set"_s, u"⚙️ الإعدادات"_s};
+  return out;
+}
+
+QStringList categoryOrder(const QList<HOItem> &items) {
+  QStringList cats;
+  QHash<QString, int> counts;
+  for (const HOItem &i : items) {
+    if (!counts.contains(i.category)) cats << i.category;
+    ++counts[i.category];
+  }
+  std::stable_sort(cats.begin(), cats.end(), [&counts](const QString &a, const QString &b) {
+    return counts.value(a) > counts.value(b);
+  });
+  return cats;
+}
+
+} // namespace outlet

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "features/outlets/outlet_records.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// The outlet screens' rules that need no widget.
+namespace outlet {
+
+// The receipt code suggested for a name: Arabic letters to Latin ones, Latin
+// letters and digits kept in capitals, everything else dropped; four
+// characters at most, empty below two; a taken code gets 2, 3... up to 99.
+QString autoCode(const QString &name, const QSet<QString> &taken);
+
+// Cart keys: the item id alone, or the id, U+0001 and the line's exceptions
+// (trimmed, distinct, sorted by code units) joined by U+0002.
+QString kmake(const QString &itemId, const QStringList &mods);
+QString kid(const QString &key);
+QStringList kmods(const QString &key);
+
+struct Tab {
+  QString id; // "work", "day", "items", "rep", "set"
+  QString label;
+};
+// The tabs the user's level and the outlet's kind allow, in order.
+QList<Tab> tabs(const HOutlet &outlet);
+
+// The categories of the items by the number of their items, most first; equal
+// counts keep the order of first appearance.
+QStringList categoryOrder(const QList<HOItem> &items);
+
+} // namespace outlet

@@ -1,0 +1,182 @@
+#include "features/outlets/screens/outlet_pos_view.h"
+
+#include "features/outlets/outlet_cart.h"
+#include "features/outlets/outlet_rules.h"
+#include "support/qstring_print.h"
+#include "support/scripted_rpc.h"
+#include "test_support.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject item(const char *id, const char *cat, const char *name, double price,
+                 bool active = true) {
+  return {{"id", id},     {"category", QString::fromUtf8(cat)}, {"name", QString::fromUtf8(name)},
+          {"price", price}, {"active", active}};
+}
+
+TEST(OutletCart, LinesAndExceptions) {
+  OutletCart cart;
+  for (int i = 0; i < 3; ++i)
+    cart.inc(u"tea"_s);
+  cart.inc(u"cake"_s);
+  // One unit of three gets exceptions: two stay, one joins the end.
+  EXPECT_TRUE(cart.moveMods(u"tea"_s, {u"بدون سكر"_s}, false));
+  const QString sugarless = outlet::kmake(u"tea"_s, {u"بدون سكر"_s});
+  ASSERT_EQ(cart.lines().size(), 3);
+  EXPECT_EQ(cart.lines().at(0).qty, 2);
+  EXPECT_EQ(cart.lines().at(2).key, sugarless);
+  // Again with the same exceptions: the new line grows.
+  EXPECT_TRUE(cart.moveMods(u"tea"_s, {u" بدون سكر "_s, u"بدون سكر"_s}, false));
+  EXPECT_EQ(cart.qty(sugarless), 2);
+  EXPECT_EQ(cart.qty(u"tea"_s), 1);
+  EXPECT_EQ(cart.qtyOf(u"tea"_s), 3);
+  // The same set in another order changes nothing.
+  cart.inc(outlet::kmake(u"cake"_s, {u"a"_s, u"b"_s}));
+  EXPECT_FALSE(cart.moveMods(outlet::kmake(u"cake"_s, {u"a"_s, u"b"_s}), {u"b"_s, u"a "_s}, true));
+  // The whole line: the old key goes.
+  EXPECT_TRUE(cart.moveMods(u"tea"_s, {u"بدون سكر"_s}, true));
+  EXPECT_EQ(cart.qty(u"tea"_s), 0);
+  EXPECT_EQ(cart.qty(sugarless), 3);
+  // Totals count known items only, exact thousandths.
+  EXPECT_EQ(cart.total({{u"tea"_s, 3500}, {u"cake"_s, 12250}}), 3 * 3500 + 2 * 12250);
+  EXPECT_EQ(cart.total({{u"tea"_s, 3500}}), 3 * 3500);
+  cart.dec(u"cake"_s);
+  EXPECT_EQ(cart.qty(u"cake"_s), 0);
+  cart.keepItems([](const QString &id) { return id == u"tea"_s; });
+  EXPECT_EQ(cart.lines().size(), 1);
+}
+
+class OutletPosViewTest : public ::testing::Test {
+protected:
+  test::ScriptedRpc rpc;
+
+  std::unique_ptr<OutletPosView> view(const QJsonArray &items, const char *level = "sell") {
+    rpc.reply(u"hotel_outlet_items"_s, items);
+    const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", level},
+                                               {"mods", QJsonArray{"بدون سكر", "حار"}}});
+    auto v = std::make_unique<OutletPosView>(o, u"h1"_s, QSet<QString>{}, [] {});
+    v->resize(1000, 700);
+    v->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->loading(); }));
+    return v;
+  }
+};
+
+TEST_F(OutletPosViewTest, ItemsByCategoryAndTapsIntoTheCart) {
+  auto v = view({item("a", "قهوة", "قهوة تركية", 5), item("b", "شاي", "شاي", 3.5),
+                 item("c", "قهوة", "لاتيه", 9), item("d", "قهوة", "مجانية", 0),
+                 item("e", "شاي", "موقوف", 4, false)});
+  // Unpriced and inactive items are left out; the largest category leads.
+  EXPECT_EQ(v->items().size(), 3);
+  EXPECT_EQ(v->category(), u"قهوة"_s);
+  // Three taps on the first tile (at the right, reading right to left).
+  for (int i = 0; i < 3; ++i) {
+    auto *tiles = v->findChild<QWidget *>(u"posTiles"_s);
+    ASSERT_NE(tiles, nullptr);
+    QTest::mouseClick(tiles, Qt::LeftButton, {}, QPoint(tiles->width() - 70, 50));
+  }
+  EXPECT_EQ(v->cart().qtyOf(u"a"_s), 3);
+  ASSERT_EQ(v->cart().lines().size(), 1);
+  EXPECT_EQ(v->cart().lines().at(0).qty, 3);
+  auto *total = v->findChild<QLabel *>(u"totalValue"_s);
+  ASSERT_NE(total, nullptr);
+  EXPECT_TRUE(total->text().startsWith(u"15"_s)) << total->text();
+  // The minus of a line of one removes it; the empty cart shows its hint.
+  v->incKey(u"b"_s);
+  v->dec(u"b"_s);
+  v->dec(u"a"_s);
+  v->dec(u"a"_s);
+  v->dec(u"a"_s);
+  EXPECT_TRUE(v->cart().isEmpty());
+  EXPECT_NE(v->findChild<QLabel *>(u"cartHint"_s), nullptr);
+  v->selectCategory(u"شاي"_s);
+  EXPECT_EQ(v->category(), u"شاي"_s);
+  v->selectCategory(u"غير موجود"_s);
+  EXPECT_EQ(v->category(), u"قهوة"_s);
+}
+
+TEST_F(OutletPosViewTest, TwoLayoutsAroundEightHundredSixty) {
+  auto v = view({item("a", "قهوة", "قهوة تركية", 5)});
+  for (const auto &[width, wide] : QList<std::pair<int, bool>>{{859, false}, {860, true}, {700, false}}) {
+    SCOPED_TRACE(width);
+    v->resize(width, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v->wide(), wide);
+    auto *cart = v->findChild<QWidget *>(u"cartCard"_s);
+    auto *items = v->findChild<QWidget *>(u"posItems"_s);
+    ASSERT_TRUE(cart && items);
+    const QRect c(cart->mapTo(v.get(), QPoint()), cart->size());
+    const QRect i(items->mapTo(v.get(), QPoint()), items->size());
+    if (wide) {
+      EXPECT_LT(c.right(), i.left()); // beside the items, at the left in right to left
+    } else {
+      EXPECT_GT(c.top(), i.bottom()); // under them
+    }
+  }
+}
+
+TEST_F(OutletPosViewTest, FailedLoadKeepsTheCartAndRetries) {
+  rpc.refuse(u"hotel_outlet_items"_s, u"لا تملك صلاحية على هذه النقطة."_s, u"42501"_s);
+  const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", "sell"}});
+  OutletPosView v(o, u"h1"_s, {}, [] {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }));
+  EXPECT_EQ(v.error(), u"لا تملك صلاحية على هذه النقطة."_s);
+  rpc.reply(u"hotel_outlet_items"_s, QJsonArray{item("a", "قهوة", "قهوة", 5)});
+  QPushButton *retry = nullptr;
+  for (QPushButton *b : v.findChildren<QPushButton *>())
+    if (b->text() == u"إعادة المحاولة"_s) retry = b;
+  ASSERT_NE(retry, nullptr);
+  retry->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.error().has_value(); }));
+  EXPECT_EQ(v.items().size(), 1);
+}
+
+TEST_F(OutletPosViewTest, NoPricedItemsCardByLevel) {
+  for (const auto &[level, text] : QList<std::pair<const char *, QString>>{
+           {"manage", u"لا توجد أصناف مسعّرة بعد. افتح تبويب «الأصناف» وأضف أصنافًا أو استورد القائمة الجاهزة ثم اكتب الأسعار."_s},
+           {"sell", u"لا توجد أصناف مسعّرة في هذه النقطة بعد. اطلب من المدير إضافتها."_s}}) {
+    SCOPED_TRACE(level);
+    auto v = view({item("a", "قهوة", "قهوة", 0)}, level);
+    bool found = false;
+    for (QLabel *l : v->findChildren<QLabel *>())
+      found = found || l->text() == text;
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST(OutletModsDialog, ButtonsFreeTextAndChips) {
+  OutletModsDialog one({u"حار"_s}, {}, 1);
+  EXPECT_EQ(one.findChild<QPushButton *>(u"modsOne"_s), nullptr);
+  EXPECT_EQ(one.findChild<QPushButton *>(u"modsApply"_s)->text(), u"تطبيق"_s);
+
+  OutletModsDialog many({u"حار"_s}, {u"بدون ملح"_s}, 3);
+  ASSERT_NE(many.findChild<QPushButton *>(u"modsOne"_s), nullptr);
+  EXPECT_EQ(many.findChild<QPushButton *>(u"modsApply"_s)->text(), u"لكل الكمية"_s);
+  auto *free = many.findChild<QLineEdit *>(u"freeMod"_s);
+  free->setText(QString(50, u'س'));
+  many.addFree();
+  EXPECT_EQ(many.chosen(), (QStringList{u"بدون ملح"_s, QString(40, u'س')}));
+  EXPECT_TRUE(free->text().isEmpty());
+  many.toggle(u"حار"_s);
+  many.toggle(u"بدون ملح"_s);
+  EXPECT_EQ(many.chosen(), (QStringList{QString(40, u'س'), u"حار"_s}));
+  many.findChild<QPushButton *>(u"modsOne"_s)->click();
+  ASSERT_TRUE(many.result().has_value());
+  EXPECT_FALSE(many.result()->all);
+
+  OutletModsDialog none({}, {}, 1);
+  EXPECT_NE(none.findChild<QLabel *>(u"noMods"_s), nullptr);
+}
+
+} // namespace

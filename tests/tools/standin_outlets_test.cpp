@@ -1,0 +1,149 @@
+// The stand-in's sale points driven by the program's own outlet service over
+// HTTP: the owner makes an outlet with its own cash box, prices its menu and
+// gives a cashier the outlet; the cashier sees it at the selling level and is
+// refused the manager's writes, with nothing changed.
+#include "platform/backend/standin_fixture.h"
+
+#include "features/outlets/hotel_outlet_service.h"
+#include "offline/offline_client.h"
+#include "support/qstring_print.h"
+#include "test_support.h"
+
+#include <QJsonArray>
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPid = u"5b0c6a3e-8f3a-4f0e-9d4b-0a4c2e1f7d11"_s;
+const QString kOutlet = u"0d5e3c1a-2b4f-4e6a-8c7d-9e0f1a2b3c4d"_s;
+
+class OutletStandInTest : public test::StandInFixture {
+protected:
+  void SetUp() override {
+    StandInFixture::SetUp();
+    const QJsonObject seed{
+        {"role_presets", QJsonObject{{"manager", QJsonArray{"*"}},
+                                     {"outlet", QJsonArray{"out"}}}},
+        {"tables",
+         QJsonObject{
+             {"providers",
+              QJsonArray{QJsonObject{{"id", kPid}, {"account_id", ownerId}, {"name", "فندق"}}}},
+             {"hotel_outlets", QJsonArray{QJsonObject{{"id", kOutlet},
+                                                      {"provider_id", kPid},
+                                                      {"name", "مقهى السطح"},
+                                                      {"code", "CAFE"},
+                                                      {"kind", "items"},
+                                                      {"icon", "☕"},
+                                                      {"active", true},
+                                                      {"mods", QJsonArray{"بدون سكر"}}}}},
+             {"hotel_outlet_items",
+              QJsonArray{QJsonObject{{"id", "i-1"},
+                                     {"provider_id", kPid},
+                                     {"outlet_id", kOutlet},
+                                     {"category", "قهوة"},
+                                     {"name", "قهوة تركية"},
+                                     {"price", 5},
+                                     {"active", true}}}}}}};
+    ASSERT_TRUE(standIn->seed(seed).isEmpty());
+    signInOwner();
+    OfflineClient::resetForTests();
+    OfflineClient::setOnline([] { return true; });
+    as(client.get());
+  }
+  void TearDown() override {
+    OfflineClient::resetForTests();
+    StandInFixture::TearDown();
+  }
+  static void as(BackendClient *who) {
+    OfflineClient::setRemoteRpc(
+        [who](QString name, QJsonObject params) { return who->rpc(name, params); });
+  }
+  void append(const char *table, const QJsonObject &row) {
+    QList<QJsonObject> rows = standIn->rows(QLatin1String(table));
+    rows.append(row);
+    standIn->putRows(QLatin1String(table), rows);
+  }
+  static QString errOf(QCoro::Task<void> &&task) {
+    try {
+      test::run(std::move(task));
+    } catch (...) {
+      return HotelOutletService::err(std::current_exception());
+    }
+    return {};
+  }
+};
+
+TEST_F(OutletStandInTest, OwnerBuildsAnOutletAndACashierSellsThere) {
+  using S = HotelOutletService;
+  // A new restaurant with a cash box made for it.
+  S::OutletEdit rest{std::nullopt, u"مطعم الواحة"_s, u"REST"_s, u"items"_s, u"🍽️"_s,
+                     u"#D97706"_s, std::nullopt, u"شكرًا"_s, true, true};
+  const S::Saved saved = test::run(S::saveOutlet(kPid, rest));
+  EXPECT_TRUE(saved.treasuryMade);
+  HOutletList list = test::run(S::list(kPid));
+  ASSERT_EQ(list.outlets.size(), 2);
+  EXPECT_TRUE(list.canManageAll);
+  const HOutlet &made = list.outlets.at(1);
+  EXPECT_EQ(made.id, saved.id);
+  EXPECT_EQ(made.level, u"manage"_s);
+  EXPECT_EQ(made.treasury, u"صندوق مطعم الواحة"_s);
+  EXPECT_EQ(made.footer, u"شكرًا"_s);
+  // A second outlet may not take the same receipt code.
+  rest.autoTreasury = false;
+  EXPECT_EQ(errOf([&]() -> QCoro::Task<void> {
+              co_await S::saveOutlet(kPid, rest);
+            }()),
+            u"رمز الإيصال «REST» مستخدم لنقطة أخرى."_s);
+
+  // The menu: a priced item, then a category gone with its items.
+  test::run(S::saveItem(saved.id, {std::nullopt, u"أطباق"_s, u"كسكسي"_s, u"🍲"_s, u""_s, 45500,
+                                   std::nullopt, true}));
+  test::run(S::saveItem(saved.id, {std::nullopt, u"حلويات"_s, u"بسبوسة"_s, u""_s, u""_s, 7000,
+                                   std::nullopt, true}));
+  QList<HOItem> items = test::run(S::items(saved.id));
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items.at(0).price, 45500);
+  EXPECT_EQ(test::run(S::deleteCategory(saved.id, u"حلويات"_s)), 1);
+  items = test::run(S::items(saved.id));
+  ASSERT_EQ(items.size(), 1);
+  EXPECT_EQ(items.at(0).name, u"كسكسي"_s);
+
+  // A cashier of the café: sells there, sees nothing else, may not price items.
+  const QString email = u"cashier@example.test"_s;
+  const QString cashierId =
+      standIn->createUser(email, u"+218920000077"_s, u"Cashier-pass-1"_s, u"cashier"_s);
+  append("provider_employees", {{"id", cashierId},
+                                {"provider_id", kPid},
+                                {"full_name", "كاشير"},
+                                {"is_active", true}});
+  append("hotel_staff_roles", {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                               {"provider_id", kPid},
+                               {"employee_id", cashierId},
+                               {"role", "outlet"}});
+  test::run(S::staffSet(kOutlet, cashierId, u"cashier"_s));
+  const QList<HOEmp> staff = test::run(S::staffList(kPid));
+  ASSERT_EQ(staff.size(), 1);
+  EXPECT_EQ(staff.at(0).roles.value(kOutlet), u"cashier"_s);
+
+  auto cashier = makeClient();
+  test::run(cashier->signInWithEmail(email, u"Cashier-pass-1"_s));
+  as(cashier.get());
+  list = test::run(S::list(kPid));
+  ASSERT_EQ(list.outlets.size(), 1);
+  EXPECT_EQ(list.outlets.at(0).level, u"sell"_s);
+  EXPECT_FALSE(list.canManageAll);
+  EXPECT_EQ(test::run(S::items(kOutlet)).size(), 1);
+  EXPECT_EQ(errOf([]() -> QCoro::Task<void> {
+              co_await S::saveItem(kOutlet, {u"i-1"_s, u"قهوة"_s, u"قهوة تركية"_s, u""_s, u""_s,
+                                             1000, std::nullopt, true});
+            }()),
+            u"إدارة هذه النقطة للمدير فقط."_s);
+  EXPECT_EQ(errOf([]() -> QCoro::Task<void> { co_await S::items(u"nope"_s); }()),
+            u"نقطة الخدمة غير موجودة."_s);
+  as(client.get());
+  EXPECT_EQ(test::run(S::items(kOutlet)).at(0).price, 5000);
+}
+
+} // namespace

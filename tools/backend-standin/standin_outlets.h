@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace standin {
+
+class Store;
+
+// The sale points as one caller meets them: the outlets (hotel_outlets), their
+// priced items (hotel_outlet_items), who works at which outlet
+// (hotel_outlet_staff: employee, outlet, role) and the hotel's switched-off
+// payment services (hotel_outlet_settings). The caller's level on an outlet:
+// "manage" for the owner, a manager and the outlet's own manager; "sell" for
+// its cashiers and providers (and the sellers an outlet row names); "view"
+// for an accountant; otherwise the outlet is not seen.
+//
+// The outlet procedures (hotel_outlet_*); nullopt for a name they do not
+// cover. Refusals are thrown as PgError.
+std::optional<QJsonValue> outletsProcedure(Store &store, const QString &name,
+                                           const QJsonObject &params, const QString &uid,
+                                           const QDateTime &now);
+
+// The demo hotel's menus: categories and priced items for each of its item
+// outlets, and the outlet roles of its outlet staff. Rows keyed by table; the
+// ids are derived from the outlets', so a seed gives the same rows each time.
+QMap<QString, QList<QJsonObject>> demoOutletRows(const QString &pid,
+                                                 const QList<QJsonObject> &outlets,
+                                                 const QString &cashierId);
+
+} // namespace standin
