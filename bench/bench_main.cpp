@@ -1,4 +1,5 @@
 #include "features/hotel_common/hotel_tables.h"
+#include "features/locks/locks_pages.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@ int main(int argc, char **argv) {
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
   QApplication app(argc, argv); // documents lay out text; screens are built
   registerHotelTables();
+  registerLocksPages();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

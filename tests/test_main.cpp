@@ -4,6 +4,7 @@
 #include "features/accounting/accounting_pages.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
+#include "features/locks/locks_pages.h"
 #include "features/marketplace/zv_desk.h"
 #include "features/outlets/outlet_pages.h"
 #include "features/shifts/outlet_attendance.h"
@@ -54,6 +55,7 @@ int main(int argc, char **argv) {
   registerCustodyPages();
   registerAccountingPages();
   registerShiftsPages();
+  registerLocksPages();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

@@ -8,6 +8,7 @@
 #include "features/shifts/shifts_pages.h"
 #include "features/marketplace/marketplace_pages.h"
 #include "features/outlets/outlet_pages.h"
+#include "features/locks/locks_pages.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/treasury/treasury_pages.h"
 
@@ -25,6 +26,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerCustodyPages();
   registerAccountingPages();
   registerShiftsPages();
+  registerLocksPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }

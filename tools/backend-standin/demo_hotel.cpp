@@ -1,5 +1,7 @@
 #include "demo_hotel.h"
 
+#include "standin_locks.h"
+
 #include "demo_logo.h"
 #include "standin_attendance.h"
 #include "standin_marketplace.h"
@@ -194,6 +196,9 @@ DemoHotel Generator::run() {
   const auto menus = demoOutletRows(s_.providerId, out_.tables.value(QStringLiteral("hotel_outlets")), cashier);
   for (auto it = menus.cbegin(); it != menus.cend(); ++it)
     out_.tables[it.key()].append(it.value());
+  QStringList numbers;
+  for (const Room &r : rooms_) numbers << r.number;
+  addDemoLocks(out_.tables, s_.providerId, s_.ownerId, numbers, s_.now);
   return out_;
 }
 

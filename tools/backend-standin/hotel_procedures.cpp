@@ -4,6 +4,7 @@
 #include "rest_engine.h"
 #include "standin_attendance.h"
 #include "standin_books.h"
+#include "standin_locks.h"
 #include "standin_caller.h"
 #include "standin_custody.h"
 #include "standin_marketplace.h"
@@ -635,6 +636,7 @@ std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
   if (auto answer = attendanceProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = marketplaceProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = outletsProcedure(store, name, params, uid, now)) return answer;
+  if (auto answer = locksProcedure(store, name, params, uid, now)) return answer;
   return Procedures(store, params, uid, now).call(name);
 }
 

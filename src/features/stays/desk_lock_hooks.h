@@ -19,6 +19,8 @@ struct KeyCardIssue {
   QString guest;
   QDateTime from;
   QDate checkOut;
+  // False when opened from the room's keys button for a guest already in house.
+  bool justCheckedIn = true;
 };
 
 // What a key-card cancellation answered.

@@ -22,11 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-DeskLockHooks &deskLockHooks() {
-  static DeskLockHooks hooks;
-  return hooks;
-}
-
 HotelSystemScreen *HotelSystemScreen::of(const PageContext &ctx) {
   return dynamic_cast<HotelSystemScreen *>(ctx.desk);
 }

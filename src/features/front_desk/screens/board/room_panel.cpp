@@ -243,7 +243,7 @@ void RoomPanel::buildRoom(const HsRoom &room) {
   const auto keyCards = [this, number, guest] {
     const auto hook = deskLockHooks().afterCheckIn;
     KeyCardIssue issue{env_.ctx.providerId, number, guest->guest, QDateTime::currentDateTime(),
-                       HsController::dateOf(guest->outDay)};
+                       HsController::dateOf(guest->outDay), false};
     QWidget *screen = env_.screen;
     close_(false);
     if (hook) hook(screen, issue);

@@ -1,0 +1,60 @@
+/* A door-lock vendor library for the tests: records each call in the file
+   named by FAKE_LOCK_LOG, one line per call ("name|arg|arg..."; texts as
+   text, integers as numbers), and answers as each function says. */
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+static void record(const char *name, int n, const int64_t *args, const char *kinds) {
+  const char *path = getenv("FAKE_LOCK_LOG");
+  if (!path) return;
+  FILE *f = fopen(path, "a");
+  if (!f) return;
+  fputs(name, f);
+  for (int i = 0; i < n; ++i) {
+    if (kinds[i] == 's')
+      fprintf(f, "|%s", (const char *)(intptr_t)args[i]);
+    else
+      fprintf(f, "|%lld", (long long)args[i]);
+  }
+  fputc('\n', f);
+  fclose(f);
+}
+
+/* A guest card: lock, from, to (texts), count (integer); answers 0. */
+int64_t WriteGuestCard(int64_t lock, int64_t from, int64_t to, int64_t count) {
+  const int64_t a[] = {lock, from, to, count};
+  record("WriteGuestCard", 4, a, "sssi");
+  return 0;
+}
+
+/* Cancels the cards of a lock (text); answers the code in FAKE_LOCK_CANCEL, else 0. */
+int64_t CancelGuestCard(int64_t lock) {
+  const int64_t a[] = {lock};
+  record("CancelGuestCard", 1, a, "s");
+  const char *code = getenv("FAKE_LOCK_CANCEL");
+  return code ? atoll(code) : 0;
+}
+
+/* Answers its integer argument back. */
+int64_t Answer(int64_t code) {
+  const int64_t a[] = {code};
+  record("Answer", 1, a, "i");
+  return code;
+}
+
+/* Two to the power 32: only the low 32 bits count. */
+int64_t Big(void) { return (int64_t)1 << 32; }
+
+/* Never returns. */
+int64_t Hang(void) {
+  for (;;) sleep(60);
+  return 0;
+}
+
+/* Takes its process down. */
+int64_t Crash(void) {
+  abort();
+  return 0;
+}
