@@ -94,6 +94,9 @@ TEST(DemoHotel, HoldsWhatTheFrontDeskShowsOnItsBusinessDay) {
     }
     EXPECT_EQ(counted, 40);
     EXPECT_FALSE(h.tables.value("hotel_price_rules").isEmpty());
+    // The kinds the pricing editor knows, so that each rule opens as it prices.
+    for (const QJsonObject &r : h.tables.value("hotel_price_rules"))
+      EXPECT_TRUE(QStringList({"pct", "fix"}).contains(text(r, "kind"))) << text(r, "name").toStdString();
 
     // Stays: a year of history, none overlapping another active one in its
     // room (the program refuses such a stay).

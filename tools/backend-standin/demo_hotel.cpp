@@ -292,7 +292,7 @@ void Generator::priceRules() {
       {"نهاية الأسبوع", today_.addDays(-400), today_.addDays(400), "we", "pct", 10, 1, -1, true},
       {"موسم الصيف", QDate(y - 1, 6, 1), QDate(y - 1, 9, 15), "all", "pct", 20, 2, -1, true},
       {"موسم الصيف", QDate(y, 6, 1), QDate(y, 9, 15), "all", "pct", 20, 2, -1, true},
-      {"معرض طرابلس الدولي", today_.addDays(24), today_.addDays(30), "all", "fixed", 720, 3, 3,
+      {"معرض طرابلس الدولي", today_.addDays(24), today_.addDays(30), "all", "fix", 720, 3, 3,
        true},
       {"عرض منتصف الأسبوع", today_.addDays(-30), today_.addDays(60), "wd", "pct", -10, 1, 0, false},
   };

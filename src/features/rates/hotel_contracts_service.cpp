@@ -4,7 +4,9 @@
 #include "offline/offline_client.h"
 
 #include <QJsonObject>
+#include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -36,6 +38,23 @@ bool truthOf(const Row &row, const char *column) {
   return absent(v) ? true : v.toBool();
 }
 
+std::optional<QString> maybeText(const Row &row, const char *column) {
+  const QJsonValue v = row.value(QLatin1String(column));
+  if (absent(v)) return std::nullopt;
+  if (!v.isString()) throw std::invalid_argument(std::string("not text: ") + column);
+  return v.toString();
+}
+
+// Trimmed, null when empty or none.
+QJsonValue trimmedOrNull(const std::optional<QString> &text) {
+  if (!text || text->trimmed().isEmpty()) return QJsonValue(QJsonValue::Null);
+  return text->trimmed();
+}
+
+QJsonValue dayOrNull(const std::optional<QDate> &d) {
+  return d ? QJsonValue(sv::d(*d)) : QJsonValue(QJsonValue::Null);
+}
+
 std::optional<QDate> dayOf(const QJsonValue &v) {
   if (!v.isString() || v.toString().size() < 10) return std::nullopt;
   const QDate d = QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
@@ -50,10 +69,18 @@ QString contractPercentText(double percent) {
   return QString::number(percent, 'f', 1);
 }
 
-HotelCompany HotelCompany::from(const Row &row) {
+HotelCompany HotelCompany::fromRow(const Row &row) {
   HotelCompany c;
   c.id = textOf(row, "id");
   c.name = textOf(row, "name");
+  c.phone = maybeText(row, "phone");
+  c.contact = maybeText(row, "contact_name");
+  c.notes = maybeText(row, "notes");
+  const QJsonValue days = row.value("pay_days");
+  if (!absent(days)) {
+    if (!days.isDouble()) throw std::invalid_argument("not a number: pay_days");
+    c.payDays = int(std::trunc(days.toDouble()));
+  }
   const QJsonValue type = row.value("contract_type");
   c.type = absent(type) ? QStringLiteral("none") : type.toString();
   c.percent = numberOf(row, "discount_percent");
@@ -67,6 +94,42 @@ HotelCompany HotelCompany::from(const Row &row) {
   return c;
 }
 
+Row HotelCompany::toRow() const {
+  QJsonObject prices;
+  if (type == QLatin1String("fixed"))
+    for (auto it = fixed.cbegin(); it != fixed.cend(); ++it)
+      prices.insert(it.key(), it.value());
+  return Row{
+      {"name", name.trimmed()},
+      {"phone", trimmedOrNull(phone)},
+      {"contact_name", trimmedOrNull(contact)},
+      {"contract_type", type},
+      {"discount_percent", type == QLatin1String("percent") ? percent : 0.0},
+      {"fixed_prices", prices},
+      {"credit_limit", creditLimit},
+      {"pay_days", payDays},
+      {"valid_from", dayOrNull(validFrom)},
+      {"valid_to", dayOrNull(validTo)},
+      {"notes", trimmedOrNull(notes)},
+      {"is_active", active},
+  };
+}
+
+QString HotelCompany::statusOn(const QDateTime &when) const {
+  const QDate day = when.date();
+  if (type == QLatin1String("none")) return QStringLiteral("none");
+  if (validTo && day > *validTo) return QStringLiteral("expired");
+  if (validFrom && day < *validFrom) return QStringLiteral("upcoming");
+  if (!validTo || day.daysTo(*validTo) > 14) return QStringLiteral("ok");
+  return QStringLiteral("soon");
+}
+
+int HotelCompany::daysLeft(const QDateTime &when) const {
+  if (!validTo) return 0;
+  const QDateTime start(*validTo, QTime(0, 0), when.timeZone());
+  return int(std::max<qint64>(0, when.secsTo(start) / 86400));
+}
+
 bool HotelCompany::validOn(const QDateTime &when) const {
   const QDate day = when.date();
   if (validFrom && day < *validFrom) return false;
@@ -74,7 +137,7 @@ bool HotelCompany::validOn(const QDateTime &when) const {
   return active && type != QLatin1String("none");
 }
 
-GuestCategory GuestCategory::from(const Row &row) {
+GuestCategory GuestCategory::fromRow(const Row &row) {
   GuestCategory g;
   g.id = textOf(row, "id");
   g.name = textOf(row, "name");
@@ -91,7 +154,7 @@ QCoro::Task<QList<HotelCompany>> HotelContractsService::companies(QString provid
   const Rows rows = (co_await q).rows();
   QList<HotelCompany> out;
   for (const Row &r : rows) {
-    HotelCompany c = HotelCompany::from(r);
+    HotelCompany c = HotelCompany::fromRow(r);
     if (!onlyActive || c.active) out.append(c);
   }
   co_return out;
@@ -104,10 +167,39 @@ QCoro::Task<QList<GuestCategory>> HotelContractsService::categories(QString prov
   const Rows rows = (co_await q).rows();
   QList<GuestCategory> out;
   for (const Row &r : rows) {
-    GuestCategory g = GuestCategory::from(r);
+    GuestCategory g = GuestCategory::fromRow(r);
     if (!onlyActive || g.active) out.append(g);
   }
   co_return out;
+}
+
+QCoro::Task<void> HotelContractsService::saveCompany(QString providerId, HotelCompany company,
+                                                    bool isNew) {
+  if (company.name.trimmed().isEmpty()) sv::refuse(QStringLiteral("اسم الشركة إلزامي"));
+  if (company.validFrom && company.validTo && *company.validFrom > *company.validTo)
+    sv::refuse(kContractDatesMsg);
+  Row row = company.toRow();
+  if (isNew) {
+    row.insert("provider_id", providerId);
+    co_await from("hotel_agencies").insert(row);
+  } else {
+    co_await from("hotel_agencies").update(row).eq("id", company.id);
+  }
+}
+
+QCoro::Task<void> HotelContractsService::saveCategory(QString providerId, GuestCategory category,
+                                                     bool isNew) {
+  if (category.name.trimmed().isEmpty()) sv::refuse(QStringLiteral("اسم الفئة إلزامي"));
+  Row row{{"name", category.name.trimmed()},
+          {"discount_percent", category.percent},
+          {"note", trimmedOrNull(category.note)},
+          {"is_active", category.active}};
+  if (isNew) {
+    row.insert("provider_id", providerId);
+    co_await from("hotel_guest_categories").insert(row);
+  } else {
+    co_await from("hotel_guest_categories").update(row).eq("id", category.id);
+  }
 }
 
 StayPrice HotelContractsService::price(const std::optional<GuestCategory> &category,

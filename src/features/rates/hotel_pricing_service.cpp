@@ -131,9 +131,13 @@ NightPrice HotelPricingService::night(const QDate &date, const DynPolicy &policy
   if (policy.on) {
     out.up = policy.upFor(occupancy);
     out.price *= 1 + out.up / 100.0;
-    // A floor above the ceiling (or a negative base) still gives a range.
-    const double a = policy.floor * base / 100, b = base * policy.ceiling / 100;
-    out.price = std::max(std::min(a, b), std::min(std::max(a, b), out.price));
+    // The bounds are shares of the base: a room type without a base price has
+    // none, and a fixed rule then keeps its own price. A floor above the
+    // ceiling still gives a range.
+    if (base > 0) {
+      const double a = policy.floor * base / 100, b = base * policy.ceiling / 100;
+      out.price = std::max(std::min(a, b), std::min(std::max(a, b), out.price));
+    }
   }
   return out;
 }
@@ -184,9 +188,14 @@ QCoro::Task<void> HotelPricingService::savePolicy(QString providerId, DynPolicy 
   QJsonArray steps;
   for (const DynStep &s : policy.steps)
     steps.append(QJsonObject{{"occ", s.occ}, {"up", s.up}});
-  const Row values{{"dyn_on", policy.on},
-                   {"dyn_steps", steps},
-                   {"dyn_floor", policy.floor},
-                   {"dyn_ceil", policy.ceiling}};
-  co_await from("hotel_system_settings").update(values).eq("provider_id", providerId);
+  // An upsert: a device that holds no settings row for the hotel gets one, so
+  // the ladder is stored here and not only queued for the backend.
+  const Row row{{"provider_id", providerId},
+                {"dyn_on", policy.on},
+                {"dyn_steps", steps},
+                {"dyn_floor", policy.floor},
+                {"dyn_ceil", policy.ceiling}};
+  const UpsertOptions onProvider{QStringLiteral("provider_id")};
+  const LocalQuery write = from("hotel_system_settings").upsert(row, onProvider);
+  co_await write;
 }

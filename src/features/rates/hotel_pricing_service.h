@@ -64,6 +64,8 @@ public:
   static QCoro::Task<DynPolicy> policy(QString providerId);
   static QCoro::Task<void> saveRule(QString providerId, PriceRule rule, bool isNew);
   static QCoro::Task<void> deleteRule(QString ruleId);
+  // Writes the ladder into the hotel's settings row, making the row when the
+  // device holds none; the steps are stored in the order given.
   static QCoro::Task<void> savePolicy(QString providerId, DynPolicy policy);
 
   // The price of one night. `date` is the night's calendar date: the hotel's

@@ -82,7 +82,9 @@ TEST(HotelPricingNight, RulesPriorityKindLadderAndClamp) {
       {"we skips Sunday", kSunJul, {}, {weekend}, "A", 100, 0, 100, {}, 0},
       {"to date inclusive", kFriJul, {}, {endsToday}, "A", 100, 0, 110, "ends", 0},
       {"from date next day", kFriJul, {}, {startsTomorrow}, "A", 100, 0, 100, {}, 0},
-      {"base 0, ladder on", kFriJul, ladder(), {fixed}, "A", 0, 50, 0, "fixed", 0},
+      {"base 0, ladder on: fixed keeps its price", kFriJul, ladder(), {fixed}, "A", 0, 50, 100,
+       "fixed", 0},
+      {"base 0, ladder on, pct", kFriJul, ladder(), {summer}, "A", 0, 95, 0, "summer", 20},
       {"floor above ceiling", kFriJul, ladder(150, 120), {}, "A", 100, 0, 120, {}, 0},
   };
   for (const Case &c : cases) {

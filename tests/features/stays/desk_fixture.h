@@ -67,6 +67,13 @@ protected:
   static void put(const QString &table, const Row &row) {
     LocalDb::put(table, keyOf(table, row), row);
   }
+  // The table's documents of the small hotel.
+  static QList<Row> hotelRows(const QString &table) {
+    QList<Row> out;
+    for (const Row &r : LocalDb::all(table))
+      if (r.value("provider_id") == kHotel) out << r;
+    return out;
+  }
   static Row doc(const QString &table, const QString &id) {
     for (const Row &r : LocalDb::all(table))
       if (r.value("id").toString() == id) return r;
