@@ -11,6 +11,7 @@
 #include "features/front_desk/screens/board/room_panel.h"
 #include "features/front_desk/screens/home/home_parts.h"
 #include "features/front_desk/screens/home/home_view.h"
+#include "features/front_desk/screens/rates/rates_pages.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/reservations/new_reservation_dialog.h"
 #include "features/front_desk/screens/reservations/reservations_view.h"
@@ -67,6 +68,7 @@ void registerFrontDeskViews() {
   r.provide(QStringLiteral("stay.edit"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
     return StayEditDialog::asPage(ctx, parent);
   });
+  registerRatesScreens();
   lendHomeParts();
 }
 
