@@ -7,6 +7,7 @@
 #include "features/locks/locks_pages.h"
 #include "features/marketplace/zv_desk.h"
 #include "features/outlets/outlet_pages.h"
+#include "features/ready_reports/ready_reports_pages.h"
 #include "features/shifts/outlet_attendance.h"
 #include "features/shifts/shifts_pages.h"
 #include "features/marketplace/marketplace_pages.h"
@@ -56,6 +57,7 @@ int main(int argc, char **argv) {
   registerAccountingPages();
   registerShiftsPages();
   registerLocksPages();
+  registerReadyReportsPages();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

@@ -9,6 +9,7 @@
 #include "features/marketplace/marketplace_pages.h"
 #include "features/outlets/outlet_pages.h"
 #include "features/locks/locks_pages.h"
+#include "features/ready_reports/ready_reports_pages.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/treasury/treasury_pages.h"
 
@@ -27,6 +28,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerAccountingPages();
   registerShiftsPages();
   registerLocksPages();
+  registerReadyReportsPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }

@@ -1,7 +1,12 @@
 #include "features/reports/hotel_reports_service.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/service_values.h"
+#include "features/reports/hotel_metrics_service.h"
+#include "features/reports/hotel_report.h"
 #include "offline/offline_client.h"
+
+#include <algorithm>
 
 namespace {
 LocalQuery from(const QString &table) {
@@ -57,5 +62,137 @@ QCoro::Task<QList<HotelAgency>> HotelReportsService::fetchAgencies(QString provi
   QList<HotelAgency> out;
   for (const Row &r : rows)
     out.append({sv::text(r.value("id")), sv::text(r.value("name"))});
+  co_return out;
+}
+
+namespace {
+// Adds the amount under its key, keys kept in the order first met.
+void addTo(AmountList &sums, const QString &key, double amount) {
+  for (auto &[k, v] : sums)
+    if (k == key) {
+      v += amount;
+      return;
+    }
+  sums.append({key, amount});
+}
+} // namespace
+
+QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate from_, QDate to) {
+  HotelReport r;
+  r.from = from_;
+  r.to = to;
+  r.days = int(from_.daysTo(to)) + 1;
+  r.metrics = co_await HotelMetricsService::range(providerId, from_, to);
+  const LocalQuery providerQuery =
+      from("providers").select("commission_rate").eq("id", providerId).maybeSingle();
+  const std::optional<Row> provider = (co_await providerQuery).maybeRow();
+  if (provider) r.commissionRate = sv::n(provider->value("commission_rate"));
+
+  const int startHour = co_await HotelMetricsService::dayStartHour(providerId);
+  const QDateTime first = BusinessClock::midnightUtc(from_).addSecs(qint64(startHour) * 3600);
+  const QDateTime last = BusinessClock::midnightUtc(to.addDays(1)).addSecs(qint64(startHour) * 3600);
+  const QString start = sv::iso(first);
+  const QString end = sv::iso(last);
+
+  const LocalQuery charges = from("hotel_folio_charges")
+                                 .select("category, amount")
+                                 .eq("provider_id", providerId)
+                                 .gte("created_at", start)
+                                 .lt("created_at", end);
+  for (const Row &c : (co_await charges).rows())
+    addTo(r.extras, sv::text(c.value("category")), sv::n(c.value("amount")));
+  const LocalQuery payments = from("hotel_payments")
+                                  .select("method, amount")
+                                  .eq("provider_id", providerId)
+                                  .gte("created_at", start)
+                                  .lt("created_at", end);
+  for (const Row &p : (co_await payments).rows())
+    addTo(r.receipts, sv::text(p.value("method")), sv::n(p.value("amount")));
+  const LocalQuery adjustments = from("hotel_adjustments")
+                                     .select("kind, amount, reason, created_at")
+                                     .eq("provider_id", providerId)
+                                     .gte("created_at", start)
+                                     .lt("created_at", end)
+                                     .order("created_at");
+  r.adjustments = (co_await adjustments).rows();
+  const LocalQuery closes = from("hotel_day_closes")
+                                .select("business_date, room_revenue, extras_total, "
+                                        "receipts_total, expected, actual, difference, closed_at")
+                                .eq("provider_id", providerId)
+                                .gte("business_date", sv::d(from_))
+                                .lte("business_date", sv::d(to))
+                                .order("business_date");
+  r.dayCloses = (co_await closes).rows();
+
+  const LocalQuery cancelledStays = from("hotel_stays")
+                                        .select("id")
+                                        .eq("provider_id", providerId)
+                                        .eq("status", "cancelled")
+                                        .gte("check_in", sv::d(from_))
+                                        .lte("check_in", sv::d(to));
+  r.cancellations = int((co_await cancelledStays).rows().size());
+  const LocalQuery cancelledBookings =
+      from("bookings")
+          .select("id")
+          .eq("provider_id", providerId)
+          .not_("room_type_id", "is", QJsonValue::Null)
+          .inFilter("status", QJsonArray{"cancelled", "rejected_by_provider"})
+          .gte("check_in", sv::d(from_))
+          .lte("check_in", sv::d(to));
+  r.cancellations += int((co_await cancelledBookings).rows().size());
+
+  const LocalQuery settingsQuery = from("hotel_system_settings")
+                                      .select("gov_fee_percent, gov_fee_per_night, gov_fee_base")
+                                      .eq("provider_id", providerId)
+                                      .maybeSingle();
+  const std::optional<Row> settings = (co_await settingsQuery).maybeRow();
+  if (settings) {
+    r.feePercent = sv::n(settings->value("gov_fee_percent"));
+    r.feePerNight = sv::n(settings->value("gov_fee_per_night"));
+    const QString base = settings->value("gov_fee_base").toString();
+    if (!base.isEmpty()) r.feeBase = base;
+  }
+  r.ledger = co_await fetchLedger(providerId);
+  co_return r;
+}
+
+QCoro::Task<QList<AgencyLedgerRow>> HotelReportsService::fetchLedger(QString providerId,
+                                                                     QDateTime now) {
+  if (!now.isValid()) now = BusinessClock::utcNow();
+  const QList<HotelAgency> agencies = co_await fetchAgencies(providerId);
+  const LocalQuery credits = from("hotel_payments")
+                                 .select("agency_id, amount, created_at")
+                                 .eq("provider_id", providerId)
+                                 .eq("method", "agency_credit")
+                                 .order("created_at");
+  const Rows payments = (co_await credits).rows();
+  const LocalQuery settled =
+      from("hotel_agency_settlements").select("agency_id, amount").eq("provider_id", providerId);
+  const Rows settlements = (co_await settled).rows();
+
+  QList<AgencyLedgerRow> out;
+  for (const HotelAgency &agency : agencies) {
+    double paidBack = 0;
+    for (const Row &s : settlements)
+      if (s.value("agency_id").toString() == agency.id) paidBack += sv::n(s.value("amount"));
+    AgencyLedgerRow row{agency};
+    for (const Row &p : payments) {
+      if (p.value("agency_id").toString() != agency.id) continue;
+      double open = sv::n(p.value("amount"));
+      const double taken = std::min(open, paidBack);
+      open -= taken;
+      paidBack -= taken;
+      if (open <= 0.0001) continue;
+      const QDateTime at = QDateTime::fromString(p.value("created_at").toString(), Qt::ISODate);
+      const qint64 age = at.isValid() ? at.daysTo(now) : 0;
+      if (age <= 30)
+        row.upTo30 += open;
+      else if (age <= 60)
+        row.from31To60 += open;
+      else
+        row.over60 += open;
+    }
+    out.append(row);
+  }
   co_return out;
 }

@@ -2,6 +2,8 @@
 
 #include "offline/row.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QList>
 #include <QString>
@@ -14,10 +16,23 @@ struct HotelAgency {
   QString name;
 };
 
-// Reports and their small writes. For now: the discounts and refunds of stays.
+struct AgencyLedgerRow;
+struct HotelReport;
+
+// Reports and their small writes: the figures of a period, the agency ledger, the discounts and
+// refunds of stays.
 class HotelReportsService {
 public:
   HotelReportsService() = delete;
+
+  // The figures of the days from `from` to `to`, both included: the metrics of the range, the
+  // charges, payments and adjustments made from the day start hour of the first day to that of
+  // the day after the last (hotel clock), the day closes, the cancellations, the fee settings
+  // and the agency ledger. A failing read fails the whole build.
+  static QCoro::Task<HotelReport> build(QString providerId, QDate from, QDate to);
+  // One row per active agency: its agency-credit payments, oldest first, less its settlements,
+  // each open remainder by its age in days. `now` is the clock's now when not given.
+  static QCoro::Task<QList<AgencyLedgerRow>> fetchLedger(QString providerId, QDateTime now = {});
 
   // stay_id, kind, amount of the hotel's adjustments that belong to a stay.
   static QCoro::Task<Rows> fetchAllAdjustments(QString providerId);

@@ -38,21 +38,26 @@ QString fitted(const QString &text) {
   return text.left(keep) + tail;
 }
 
-// Amounts in dinars or the hotel's own currency and plain counts become numbers; percentages,
-// other currencies, dates and
-// counts with a word stay text. A text becomes a number only when the number, written back the
+// Amounts in the hotel's currency (its symbols, its code, and the dinar's) and plain counts become
+// numbers; percentages, other currencies, dates and counts with a word stay text. A text becomes a number only when the number, written back the
 // program's way (its digit grouping, as many decimals, the same currency), is that text again:
 // a telephone number with its leading zero, "1,5" or a number of more digits than a double
 // holds stays text. The first cell of a row is its label and always text.
 Cell cell(const QString &text, bool first) {
   if (first || text.contains(u'%')) return {text, std::nullopt};
-  static const QRegularExpression num(
-      uR"(^(-?)(\d{1,3}(?:([, ])\d{3}(?:\3\d{3})*)?|\d+)(?:\.(\d+))?(?:\s?(?:د\.ل|LYD))?$)"_s);
   QString shown = text.trimmed();
-  // The hotel's own currency symbol marks an amount as the dinar's does.
-  const QString symbol = HotelProfile::currencySymbol();
-  if (!symbol.isEmpty() && shown.endsWith(symbol) && symbol != u"د.ل"_s && symbol != u"LYD"_s)
-    shown = shown.chopped(symbol.size()).trimmed();
+  const HotelCurrency &currency = HotelProfile::currency();
+  QStringList symbols{u"د.ل"_s, u"LYD"_s};
+  for (const QString &own : {currency.symAr, currency.symEn, currency.code})
+    if (!own.trimmed().isEmpty() && !symbols.contains(own.trimmed())) symbols.append(own.trimmed());
+  for (const QString &symbol : symbols)
+    if (shown.endsWith(symbol)) {
+      shown = shown.chopped(symbol.size());
+      if (shown.endsWith(u' ')) shown.chop(1);
+      break;
+    }
+  static const QRegularExpression num(
+      uR"(^(-?)(\d{1,3}(?:([, ])\d{3}(?:\3\d{3})*)?|\d+)(?:\.(\d+))?$)"_s);
   for (const QChar mark : {QChar(0x200E), QChar(0x2066), QChar(0x2069)})
     shown.remove(mark);
   const QRegularExpressionMatch match = num.match(shown);

@@ -290,6 +290,23 @@ TEST(HotelReportXlsx, TheHotelsOwnCurrencyAndGroupingGiveNumberCells) {
 }
 
 // A text longer than a cell holds is cut, and says so, instead of failing the workbook.
+TEST(HotelReportXlsx, AmountsInTheHotelsOwnCurrencyAreNumbersToo) {
+  HotelProfile::notifier().setValue(HotelProfileData::defaults().with({{u"currency"_s, u"EGP"_s}}));
+  RTable table{.title = u"t"_s, .headers = {u"a"_s, u"b"_s}};
+  for (const QString &text : {u"1,234.50 ج.م"_s, u"\u200E-2.00 EGP"_s, u"3.00 د.ل"_s, u"4.00 $"_s})
+    table.rows.append({u"label"_s, text});
+  const std::optional<QByteArray> bytes = Xlsx::build(report({table}));
+  HotelProfile::resetForTests();
+  ASSERT_TRUE(bytes);
+  const std::optional<Sheet> sheet = readBack(*bytes);
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->rows.value(6).value(1).number);
+  EXPECT_EQ(sheet->rows.value(6).value(1).text, u"1234.5"_s);
+  EXPECT_TRUE(sheet->rows.value(7).value(1).number);
+  EXPECT_TRUE(sheet->rows.value(8).value(1).number);
+  EXPECT_FALSE(sheet->rows.value(9).value(1).number) << "another currency stays text";
+}
+
 TEST(HotelReportXlsx, ATextLongerThanACellHoldsIsCutAndSaysSo) {
   const QString longText = QString(40000, u'س');
   RTable table{.title = u"t"_s, .headers = {u"a"_s, u"b"_s}};

@@ -1,0 +1,4 @@
+#pragma once
+
+// Provides the ready-reports page ("rep.ready") that the reports screen embeds.
+void registerReadyReportsPages();
