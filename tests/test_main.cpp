@@ -12,6 +12,7 @@
 #include "features/shifts/shifts_pages.h"
 #include "features/marketplace/marketplace_pages.h"
 #include "features/treasury/custody/custody_pages.h"
+#include "features/staff/staff_pages.h"
 #include "features/treasury/treasury_pages.h"
 #include "offline/local_db.h"
 #include "platform/crypto/data_protection.h"
@@ -53,6 +54,7 @@ int main(int argc, char **argv) {
   registerTreasuryPages();
   registerMarketplacePages();
   registerOutletPages();
+  registerStaffPages();
   registerCustodyPages();
   registerAccountingPages();
   registerShiftsPages();

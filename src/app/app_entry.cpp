@@ -11,6 +11,7 @@
 #include "features/locks/locks_pages.h"
 #include "features/ready_reports/ready_reports_pages.h"
 #include "features/treasury/custody/custody_pages.h"
+#include "features/staff/staff_pages.h"
 #include "features/treasury/treasury_pages.h"
 
 // The entry the program resolves by name after loading this library.
@@ -24,6 +25,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerTreasuryPages();
   registerMarketplacePages();
   registerOutletPages();
+  registerStaffPages();
   registerCustodyPages();
   registerAccountingPages();
   registerShiftsPages();

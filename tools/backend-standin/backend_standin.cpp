@@ -7,6 +7,7 @@
 #include "standin_attendance.h"
 #include "standin_books.h"
 #include "standin_marketplace.h"
+#include "standin_staff.h"
 #include "standin_store.h"
 #include "standin_tokens.h"
 
@@ -386,6 +387,13 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
       if (who.refusal)
         return respond(HttpResponse::json(401, R"({"code":401,"message":"Invalid JWT"})"));
       if (cannedReply(QStringLiteral("function"), name, respond)) return;
+      const StaffAccounts accounts{
+          [this](const QString &email, const QString &phone, const QString &password,
+                 const QString &username) { return createUser(email, phone, password, username); },
+          [this](const QString &uid) { return magicLink(uid); }};
+      if (auto r = staffFunction(store_, accounts, name, parseAny(req.body).value_or(QJsonValue()),
+                                 who.ok ? who.uid : QString(), QDateTime::currentDateTimeUtc()))
+        return respond(HttpResponse::json(r->status, compact(r->body)));
       if (auto r = builtinFunction(name, parseAny(req.body).value_or(QJsonValue())))
         return respond(*r);
       respond(HttpResponse::json(

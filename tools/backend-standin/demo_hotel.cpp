@@ -6,6 +6,7 @@
 #include "standin_attendance.h"
 #include "standin_marketplace.h"
 #include "standin_outlets.h"
+#include "standin_staff.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -336,6 +337,11 @@ void Generator::staff() {
                                  {"salary", salary},
                                  {"hire_date", day(today_.addDays(-380 + 30 * n++))}});
   }
+  QList<std::pair<QString, QString>> roles;
+  for (const DemoStaff &st : std::as_const(out_.staff))
+    roles.append({st.id, st.role});
+  for (const auto &[table, row] : demoStaffJobs(roles))
+    add(table, row);
 }
 
 void Generator::partners() {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace standin {
+
+class Store;
+
+// The staff procedures: job titles and staff jobs, working hours, pay
+// profiles, employees without login, login names and card locks, treasury
+// links and manager permissions. nullopt for a name they do not cover.
+// Refusals are thrown as PgError.
+std::optional<QJsonValue> staffProcedure(Store &store, const QString &name,
+                                         const QJsonObject &params, const QString &uid,
+                                         const QDateTime &now);
+
+// What the staff edge functions need of the accounts service.
+struct StaffAccounts {
+  // A new sign-in account: e-mail, phone, password, username; gives its id.
+  std::function<QString(const QString &, const QString &, const QString &, const QString &)>
+      createUser;
+  // A one-time sign-in code for the user.
+  std::function<QString(const QString &uid)> magicLink;
+};
+
+struct FunctionReply {
+  int status = 200;
+  QJsonValue body;
+};
+
+// The edge functions "manage-provider-employee" (create, reset_password) and
+// "hotel-staff-session"; nullopt for any other name.
+std::optional<FunctionReply> staffFunction(Store &store, const StaffAccounts &accounts,
+                                           const QString &name, const QJsonValue &body,
+                                           const QString &uid, const QDateTime &now);
+
+// The demo hotel's own job title and each demo employee's job and hours, given
+// (id, role) of each: the rows to add, as (table, row) without the hotel's id.
+QList<std::pair<QString, QJsonObject>>
+demoStaffJobs(const QList<std::pair<QString, QString>> &staff);
+
+} // namespace standin
