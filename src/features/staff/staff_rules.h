@@ -96,7 +96,7 @@ struct WizardValues {
   QString name, phone, uname, jobName;
   QString base, housing, transport, other;
   QString pin;
-  bool pinShown = true;
+  bool pinShown = false; // a secret is masked until asked for
   std::optional<QString> jobId;
   QString role;
   std::optional<QString> outletId;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -250,7 +251,8 @@ QCoro::Task<void> HotelStaffRolesScreen::editManagerPerms(HotelStaffMember membe
   auto *dlg = new StaffDialog(this, u"صلاحيات المدير: "_s + member.name, 520);
   dlg->setBuild([dlg, &choice, member](QVBoxLayout *body) {
     body->addWidget(StaffDialog::title(u"صلاحيات المدير: "_s + member.name));
-    auto *presets = new QHBoxLayout;
+    auto *presets = new QGridLayout;
+    int at = 0;
     for (const staff::PermPreset &p : staff::kManagerPresets) {
       auto *b = HsStyle::button(p.label, HsStyle::Button::Ghost);
       b->setObjectName(u"preset:"_s + p.label);
@@ -258,7 +260,8 @@ QCoro::Task<void> HotelStaffRolesScreen::editManagerPerms(HotelStaffMember membe
         choice = staff::applyPreset(p);
         dlg->rebuild();
       });
-      presets->addWidget(b);
+      presets->addWidget(b, at / 2, at % 2);
+      ++at;
     }
     body->addLayout(presets);
     const int on = int(std::count(choice.cbegin(), choice.cend(), true));
