@@ -64,7 +64,11 @@ PrintDoc HotelDocumentsPdfService::page(const PrintFontPair &fonts, const QMargi
   doc.page = PrintPageSetup::a4(margins);
   doc.direction = direction;
   doc.fontFamily = fonts.regular.family;
-  doc.fallbackFamilies = {u"Helvetica"_s};
+  // Latin letters and signs the Arabic face lacks: real families, in this
+  // order, so that a page never depends on how the system resolves an alias
+  // (an alias such as Helvetica resolved to another face once application
+  // fonts were added, and later documents changed their look).
+  doc.fallbackFamilies = {u"Noto Sans"_s, u"Arial"_s, u"DejaVu Sans"_s};
   return doc;
 }
 

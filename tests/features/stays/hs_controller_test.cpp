@@ -133,7 +133,7 @@ TEST_F(ControllerTest, RoomTypesFillThePricingTables) {
   EXPECT_FALSE(HsData::prices.contains("فردية")); // the defaults are gone
   // Lists and the default choice follow the order read, the cheapest first,
   // not the names' alphabetical order.
-  EXPECT_EQ(HsData::types(), QStringList({"صغيرة", "مزدوجة", "عائلية", "جناح"}));
+  EXPECT_EQ(HsData::types(), QStringList({"صغيرة", "مفردة", "مزدوجة", "عائلية", "جناح"}));
 }
 
 TEST_F(ControllerTest, DeskSwitchedOffReadsNoLists) {

@@ -85,8 +85,9 @@ TEST_F(NeighbourServicesTest, RulesAndPolicyFromTheReplica) {
   p.on = true;
   p.steps = {{90, 20}, {60, 5}};
   test::await(HotelPricingService::savePolicy(kHotel, p));
-  EXPECT_TRUE(LocalDb::all("hotel_system_settings").isEmpty()); // an update, never an insert
-  put("hotel_system_settings", {{"provider_id", kHotel}});
+  // A device without the settings row gets one: the ladder is never lost.
+  ASSERT_EQ(LocalDb::all("hotel_system_settings").size(), 1);
+  EXPECT_TRUE(test::await(HotelPricingService::policy(kHotel)).on);
   test::await(HotelPricingService::savePolicy(kHotel, p));
   const DynPolicy stored = test::await(HotelPricingService::policy(kHotel));
   EXPECT_TRUE(stored.on);

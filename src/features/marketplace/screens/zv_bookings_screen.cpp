@@ -804,7 +804,11 @@ QWidget *ZvBookingsScreen::row(const ZvBooking &b) {
   h->addWidget(passive(text(Money::fromUnits(b.amount()).plain(), ink(0, 800))));
   h->addWidget(passive(text(open ? QStringLiteral("▴") : QStringLiteral("▾"), ink(0, 600, HsC::muted))));
   h->addWidget(passive(chip(zvStLabel(st), tone, QStringLiteral("state"))));
-  head->setMinimumHeight(head->sizeHint().height());
+  // A button does not ask its layout for a size: the row's texts and chips,
+  // styled, decide its height.
+  for (QWidget *w : head->findChildren<QWidget *>())
+    w->ensurePolished();
+  head->setMinimumHeight(h->sizeHint().height());
   col->addWidget(head);
   if (!open) return f;
 

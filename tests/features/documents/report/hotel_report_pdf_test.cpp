@@ -264,7 +264,9 @@ TEST_F(HotelReportPdfPages, EnglishPagesRunLeftToRight) {
   const PrintPage &first = model.pages.first();
   const PrintItem *title = first.findText(u"كشف الخزينة"_s);
   EXPECT_TRUE(first.findText(u"Period: "_s));
-  EXPECT_EQ(first.texts().count(u"2025-03-01 → 2025-03-31"_s), 2) << "the band's and the strip's";
+  // The band keeps the range left to right (isolated), the strip shows it as it is.
+  EXPECT_EQ(first.texts().filter(u"2025-03-01 → 2025-03-31"_s).size(), 2)
+      << "the band's and the strip's";
   ASSERT_TRUE(title);
   EXPECT_LT(title->rect.left(), 595.0 / 2);
   EXPECT_TRUE(first.findText(u"Page 1 of 2"_s));

@@ -53,7 +53,8 @@ public:
     // found, unless a test answers it.
     for (const char *name : {"hotel_auto_attendance", "hotel_contract_get", "hotel_custody_list",
                              "hotel_desk_status", "hotel_metrics_live", "hotel_notif_list",
-                             "hotel_outlet_list", "hotel_treasury_summary", "hotel_zv_window_get"})
+                             "hotel_outlet_list", "hotel_treasury_summary", "hotel_zv_get",
+                             "hotel_zv_window_get"})
       rpc.refuse(QLatin1String(name), QStringLiteral("not found"), QStringLiteral("PGRST202"));
     for (const QString &id : kSectionIds + QStringList{"printer"})
       if (PageRegistry::global().isBuilt(id)) builtBefore_ << id;

@@ -40,7 +40,7 @@ NewReservationDialog::NewReservationDialog(HotelSystemScreen *host, QList<HotelC
     : FormDialog(QStringLiteral("حجز جديد (استقبال / هاتف)"), host), host_(host),
       companies_(std::move(companies)), categories_(std::move(categories)) {
   setObjectName(QStringLiteral("newReservationDialog"));
-  type_ = HsData::types().value(0);
+  type_ = HsData::prices.isEmpty() ? QString() : HsData::prices.firstKey();
   guests_ = resv::capOf(type_);
   build();
   syncComp();

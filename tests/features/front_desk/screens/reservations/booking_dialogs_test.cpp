@@ -252,10 +252,10 @@ TEST_F(ResTest, GroupNamesOneStayPerRoomInTypeOrder) {
     EXPECT_EQ(s.value("doc_type").toString(), "id_card");
     typeOf.insert(s.value("guest_name").toString(), s.value("room_type_id").toString());
   }
-  // The double rooms come first in the type list, then the single.
-  EXPECT_EQ(typeOf, (QMap<QString, QString>{{"خالد — وفد الطاقة (1)", "t-double"},
+  // The types in the order read, the cheapest first: the single, then the doubles.
+  EXPECT_EQ(typeOf, (QMap<QString, QString>{{"خالد — وفد الطاقة (1)", "t-single"},
                                             {"خالد — وفد الطاقة (2)", "t-double"},
-                                            {"خالد — وفد الطاقة (3)", "t-single"}}));
+                                            {"خالد — وفد الطاقة (3)", "t-double"}}));
   EXPECT_TRUE(toasts().contains("تم حجز 3 غرفة للمجموعة"));
 }
 
