@@ -1,6 +1,7 @@
 #include "features/outlets/outlet_records.h"
 
 #include "features/hotel_common/money.h"
+#include "features/hotel_common/reply_money.h"
 #include "offline/reply.h"
 
 #include <QJsonArray>
@@ -44,17 +45,9 @@ QString txtOr(const QJsonObject &o, const QString &key, const QString &fallback)
   return reply::absent(v) ? fallback : reply::text(v);
 }
 
-qint64 money(const QJsonObject &o, const QString &key) {
-  try {
-    return Money::fromReply(o.value(key)).millis();
-  } catch (const reply::FormatError &) {
-    reply::bad(key, "not money");
-  }
-}
-
 std::optional<qint64> moneyOrNull(const QJsonObject &o, const QString &key) {
   if (reply::absent(o.value(key))) return std::nullopt;
-  return money(o, key);
+  return moneyOf(o, key);
 }
 
 qint64 countOf(const QJsonObject &o, const QString &key, qint64 fallback = 0) {
@@ -122,7 +115,7 @@ HOItem HOItem::from(const QJsonValue &entry) {
   i.name = txt(o, u"name"_s);
   i.emoji = reply::optText(o, u"emoji"_s);
   i.description = reply::optText(o, u"description"_s);
-  i.price = money(o, u"price"_s);
+  i.price = moneyOf(o, u"price"_s);
   i.duration = reply::whole(o, u"duration"_s);
   i.active = notFalse(o, u"active"_s);
   return i;
@@ -130,7 +123,7 @@ HOItem HOItem::from(const QJsonValue &entry) {
 
 HOLine HOLine::from(const QJsonValue &entry) {
   const QJsonObject o = reply::map(entry, u"line"_s);
-  return {txt(o, u"name"_s), countOf(o, u"qty"_s, 1), money(o, u"amount"_s),
+  return {txt(o, u"name"_s), countOf(o, u"qty"_s, 1), moneyOf(o, u"amount"_s),
           textList(o, u"mods"_s)};
 }
 
@@ -163,8 +156,8 @@ HOSale HOSale::from(const QJsonValue &entry) {
   s.createdAt = timeOf(o, u"created_at"_s);
   for (const QJsonValue &e : reply::list(o.value("lines"_L1), u"lines"_s))
     s.lines << HOLine::from(e);
-  s.total = money(o, u"total"_s);
-  s.depositUsed = money(o, u"deposit_used"_s);
+  s.total = moneyOf(o, u"total"_s);
+  s.depositUsed = moneyOf(o, u"deposit_used"_s);
   s.received = moneyOrNull(o, u"received"_s);
   s.outside = reply::isTrue(o.value("outside"_L1));
   return s;
@@ -182,8 +175,8 @@ HOAppt HOAppt::from(const QJsonValue &entry) {
   a.stayId = reply::optText(o, u"stay_id"_s);
   a.note = reply::optText(o, u"note"_s);
   a.duration = countOf(o, u"duration"_s, 30);
-  a.price = money(o, u"price"_s);
-  a.deposit = money(o, u"deposit"_s);
+  a.price = moneyOf(o, u"price"_s);
+  a.deposit = moneyOf(o, u"deposit"_s);
   return a;
 }
 
@@ -199,13 +192,13 @@ HOShift HOShift::from(const QJsonValue &entry) {
   s.closedAt = timeOf(o, u"closed_at"_s);
   s.count = countOf(o, u"count"_s);
   s.voided = countOf(o, u"voided"_s);
-  s.total = money(o, u"total"_s);
-  s.cash = money(o, u"cash"_s);
+  s.total = moneyOf(o, u"total"_s);
+  s.cash = moneyOf(o, u"cash"_s);
   s.cashCount = countOf(o, u"cash_count"_s);
-  s.outside = money(o, u"outside"_s);
+  s.outside = moneyOf(o, u"outside"_s);
   s.outsideCount = countOf(o, u"outside_count"_s);
-  s.svc = money(o, u"svc"_s);
-  s.room = money(o, u"room"_s);
+  s.svc = moneyOf(o, u"svc"_s);
+  s.room = moneyOf(o, u"room"_s);
   s.roomCount = countOf(o, u"room_count"_s);
   s.bySvc = reply::maps(o.value("by_svc"_L1), u"by_svc"_s);
   s.rooms = reply::maps(o.value("rooms"_L1), u"rooms"_s);
@@ -221,14 +214,14 @@ HOShift HOShift::from(const QJsonValue &entry) {
 HOReport HOReport::from(const QJsonValue &reply) {
   const QJsonObject o = reply::map(reply, u"report"_s);
   HOReport r;
-  r.total = money(o, u"total"_s);
+  r.total = moneyOf(o, u"total"_s);
   r.count = countOf(o, u"count"_s);
   r.voided = countOf(o, u"voided"_s);
-  r.cash = money(o, u"cash"_s);
-  r.svc = money(o, u"svc"_s);
-  r.room = money(o, u"room"_s);
-  r.deposit = money(o, u"deposit"_s);
-  r.outside = money(o, u"outside"_s);
+  r.cash = moneyOf(o, u"cash"_s);
+  r.svc = moneyOf(o, u"svc"_s);
+  r.room = moneyOf(o, u"room"_s);
+  r.deposit = moneyOf(o, u"deposit"_s);
+  r.outside = moneyOf(o, u"outside"_s);
   r.outsideCount = countOf(o, u"outside_count"_s);
   r.byOutlet = reply::maps(o.value("by_outlet"_L1), u"by_outlet"_s);
   r.bySvc = reply::maps(o.value("by_svc"_L1), u"by_svc"_s);

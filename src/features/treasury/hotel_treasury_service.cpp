@@ -2,6 +2,7 @@
 
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
+#include "features/hotel_common/reply_money.h"
 #include "offline/failure_text.h"
 #include "offline/offline_client.h"
 #include "offline/reply.h"
@@ -15,14 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-qint64 money(const QJsonObject &o, const QString &key) {
-  try {
-    return Money::fromReply(o.value(key)).millis();
-  } catch (const FormatError &) {
-    reply::bad(key, "not money");
-  }
-}
 
 // ISO-8601 to local time; extra fraction digits (the backend sends
 // microseconds) are cut to milliseconds first.
@@ -63,7 +56,7 @@ HTre HTre::from(const QJsonValue &entry) {
   t.canWrite = reply::isTrue(o.value(u"can_write"_s));
   t.system = reply::isTrue(o.value(u"system"_s));
   t.sort = reply::whole(o, u"sort"_s).value_or(0);
-  t.balance = money(o, u"balance"_s);
+  t.balance = moneyOf(o, u"balance"_s);
   t.bankName = reply::optText(o, u"bank_name"_s);
   t.branch = reply::optText(o, u"branch"_s);
   t.holder = reply::optText(o, u"holder"_s);
@@ -89,8 +82,8 @@ HTrPending HTrPending::fromJson(const QJsonValue &entry) {
   p.ref = reply::optText(o, u"ref"_s);
   const QJsonValue method = o.value("method"_L1);
   p.method = method.isUndefined() ? u"cash"_s : reply::text(method);
-  p.amount = money(o, u"amount"_s);
-  p.fee = money(o, u"fee"_s);
+  p.amount = moneyOf(o, u"amount"_s);
+  p.fee = moneyOf(o, u"fee"_s);
   const QJsonValue created = o.value("created_at"_L1);
   if (!created.isNull() && !created.isUndefined()) p.createdAt = localTime(reply::text(created));
   p.canRespond = reply::isTrue(o.value(u"can_respond"_s));
@@ -122,7 +115,7 @@ HTreSummary HTreSummary::from(const QJsonValue &reply) {
     s.treasuries << HTre::from(e);
   for (const QJsonObject &e : reply::maps(o.value(u"pending"_s), u"pending"_s))
     s.pending << HTrPending::fromJson(e);
-  s.transit = money(o, u"transit"_s);
+  s.transit = moneyOf(o, u"transit"_s);
   for (const QJsonObject &e : reply::maps(o.value(u"dests"_s), u"dests"_s))
     s.dests << HTreDest::from(e);
   return s;
@@ -131,11 +124,11 @@ HTreSummary HTreSummary::from(const QJsonValue &reply) {
 HTreLedger HTreLedger::from(const QJsonValue &reply) {
   const QJsonObject o = reply::map(reply, u"ledger"_s);
   HTreLedger l;
-  l.opening = money(o, u"opening"_s);
-  l.closing = money(o, u"closing"_s);
+  l.opening = moneyOf(o, u"opening"_s);
+  l.closing = moneyOf(o, u"closing"_s);
   for (const QJsonObject &r : reply::maps(o.value(u"rows"_s), u"rows"_s))
     l.rows << HTreRow{reply::text(r.value("date"_L1)), reply::text(r.value("desc"_L1)),
-                      money(r, u"debit"_s), money(r, u"credit"_s),
+                      moneyOf(r, u"debit"_s), moneyOf(r, u"credit"_s),
                       reply::isTrue(r.value(u"is_transfer"_s))};
   return l;
 }
@@ -145,9 +138,9 @@ HTreReport HTreReport::from(const QJsonValue &reply) {
   HTreReport rep;
   for (const QJsonObject &r : reply::maps(o.value(u"treasuries"_s), u"treasuries"_s))
     rep.rows << HTreRepRow{
-        reply::text(r.value("name"_L1)), money(r, u"opening"_s), money(r, u"in_ext"_s),
-        money(r, u"out_ext"_s),          money(r, u"tr_in"_s),   money(r, u"tr_out"_s),
-        money(r, u"closing"_s)};
+        reply::text(r.value("name"_L1)), moneyOf(r, u"opening"_s), moneyOf(r, u"in_ext"_s),
+        moneyOf(r, u"out_ext"_s),          moneyOf(r, u"tr_in"_s),   moneyOf(r, u"tr_out"_s),
+        moneyOf(r, u"closing"_s)};
   rep.transfers = reply::maps(o.value(u"transfers"_s), u"transfers"_s);
   rep.counts = reply::maps(o.value(u"counts"_s), u"counts"_s);
   return rep;
@@ -238,7 +231,7 @@ QCoro::Task<qint64> counted(QString procedure, QString tid, qint64 amount,
                            {u"p_counted"_s, Money(amount).backend()},
                            {u"p_note"_s, reply::orNull(note)}};
   const QJsonValue reply = co_await call(procedure, params);
-  co_return money(reply::map(reply, procedure), u"diff"_s);
+  co_return moneyOf(reply::map(reply, procedure), u"diff"_s);
 }
 } // namespace
 
