@@ -3,6 +3,22 @@
 
 option(VEL_CCACHE "Compile through ccache when it is installed" ON)
 option(VEL_PCH "Precompile the Qt and standard headers the targets use" ON)
+option(VEL_FAST_LINK "Link with lld (else gold) when the compiler can use it" ON)
+
+# The test program with the sanitisers is over a gigabyte: the default linker
+# takes minutes over it where lld takes seconds.
+if(VEL_FAST_LINK)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VEL_HAS_LLD)
+  if(VEL_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  else()
+    check_linker_flag(CXX -fuse-ld=gold VEL_HAS_GOLD)
+    if(VEL_HAS_GOLD)
+      add_link_options(-fuse-ld=gold)
+    endif()
+  endif()
+endif()
 
 # ccache hashes paths under the source folder relative to it (the build folders
 # sit under it too), leaves the working folder out, and the compiler maps the
