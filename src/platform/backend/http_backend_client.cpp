@@ -365,7 +365,8 @@ QCoro::Task<BackendSession> HttpBackendClient::refreshSession() {
     if (!session_)
       throw BackendAuthError(QStringLiteral("Auth session missing!"),
                              QStringLiteral("session_missing"), {}, {}, 401);
-    co_return *session_;
+    const BackendSession shared = *session_; // a copy: co_return would move out of the member
+    co_return shared;
   }
   if (!session_)
     throw BackendAuthError(QStringLiteral("Auth session missing!"),

@@ -177,7 +177,11 @@ Sources systemSources() {
 }
 
 QCoro::Task<PrintFontPair> load() {
-  if (kept()) co_return *kept();
+  if (kept()) {
+    // A copy: co_return of a lasting value would move out of it (see the map).
+    const PrintFontPair pair = *kept();
+    co_return pair;
+  }
   auto finding = find(testSources() ? *testSources() : systemSources());
   const PrintFontPair pair = co_await std::move(finding);
   kept() = pair;

@@ -334,7 +334,7 @@ QSet<QString> embeddedFonts(const QByteArray &pdf) {
 // The document font is found once and does not change with the window: an
 // invoice printed after the main window was narrowed (its text scaled) is set
 // in the same faces as one printed before.
-TEST_F(HotelInvoiceDoc, DISABLED_TheDocumentFontStaysTheSameWhenTheWindowNarrows) {
+TEST_F(HotelInvoiceDoc, TheDocumentFontStaysTheSameWhenTheWindowNarrows) {
   PrintFonts::resetForTests();
   const auto printed = [] {
     const PrintFontPair fonts = test::await(HotelDocumentsPdfService::fonts());

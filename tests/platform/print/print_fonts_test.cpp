@@ -154,7 +154,9 @@ TEST_F(PrintFontsTest, ThePairIsFoundOnceForTheRunAFailureIsNotKept) {
   machine.files.insert(u"tahoma.ttf"_s, "font:Tahoma");
   EXPECT_EQ(test::await(PrintFonts::load()).regular.family, u"Tahoma"_s);
   machine.files.clear();
-  EXPECT_EQ(test::await(PrintFonts::load()).regular.family, u"Tahoma"_s);
+  // Read from what was kept, again and again: handing it out does not empty it.
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(test::await(PrintFonts::load()).regular.family, u"Tahoma"_s) << i;
 }
 
 } // namespace

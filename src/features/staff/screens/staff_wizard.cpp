@@ -194,7 +194,10 @@ QCoro::Task<QString> HotelStaffRolesScreen::resolveJob(std::optional<QString> jo
   if (jobId && *jobId != staff::kNewJob) co_return *jobId;
   const QString title = name.trimmed();
   // A title made on a pass that failed later is used again, not made twice.
-  if (lastCreatedJob_ && createdJobName_ == title) co_return *lastCreatedJob_;
+  if (lastCreatedJob_ && createdJobName_ == title) {
+    const QString made = *lastCreatedJob_; // a copy: co_return would move out of the member
+    co_return made;
+  }
   const QString pid = pid_;
   QPointer<HotelStaffRolesScreen> self = this;
   const QString id = co_await HotelJobsService::add(pid, title);
