@@ -24,6 +24,16 @@ QString tr(const char16_t *ar, const char16_t *en) {
   return HotelProfile::tr(QString::fromUtf16(ar), QString::fromUtf16(en));
 }
 
+// Body lines on a fixed pitch: the Arabic face's own line box is over twice
+// its size, which alone pushed a short invoice's totals onto a second page.
+constexpr qreal kBodyLine = 1.5;
+
+PrintBlock body(const QString &text, const PrintFontFace &face, qreal size, const QColor &color = {}) {
+  PrintBlock block = HotelDocumentsPdfService::t(text, face, size, color);
+  block.style.lineHeight = kBodyLine;
+  return block;
+}
+
 PrintBlock aligned(PrintBlock text, PrintAlign align) {
   text.style.align = align;
   return text;
@@ -36,18 +46,18 @@ public:
   // The label keeps its width; a long value wraps inside the card, at most
   // three lines, the last cut with "…".
   PrintBlock kv(const QString &label, const QString &value) const {
-    PrintBlock shown = aligned(Service::t(value, f.bold, 9.5), PrintAlign::End);
+    PrintBlock shown = aligned(body(value, f.bold, 9.5), PrintAlign::End);
     shown.style.maxLines = 3;
-    return PrintBlock::row({Service::t(label, f.regular, 9.5, muted).hugging(), shown}, 8)
-        .withPadding(QMarginsF(0, 2.5, 0, 2.5));
+    return PrintBlock::row({body(label, f.regular, 9.5, muted).hugging(), shown}, 8)
+        .withPadding(QMarginsF(0, 2, 0, 2));
   }
 
   PrintBlock infoCard(const QString &title, std::vector<PrintBlock> lines) const {
-    std::vector<PrintBlock> items{Service::t(title, f.bold, 9, muted), PrintBlock::space(5)};
+    std::vector<PrintBlock> items{body(title, f.bold, 9, muted), PrintBlock::space(3)};
     for (PrintBlock &l : lines)
       items.push_back(std::move(l));
     return PrintBlock::column(std::move(items))
-        .withPadding(11)
+        .withPadding(10)
         .withBox({.border = hairline, .borderWidth = 1, .radius = 9});
   }
 
@@ -59,7 +69,7 @@ public:
 
   PrintBlock cell(const QString &text, bool bold, bool num, const QColor &color,
                   qreal size = 10) const {
-    return aligned(Service::t(text, bold ? f.bold : f.regular, size, color),
+    return aligned(body(text, bold ? f.bold : f.regular, size, color),
                    num ? PrintAlign::End : PrintAlign::Start);
   }
 
@@ -69,13 +79,13 @@ public:
     };
     return cells({head(tr(u"البيان", u"Description"), false), head(tr(u"الكمية", u"Qty"), true),
                   head(tr(u"السعر", u"Rate"), true), head(tr(u"المبلغ", u"Amount"), true)})
-        .withPadding(QMarginsF(8, 7, 8, 7))
+        .withPadding(QMarginsF(8, 5, 8, 5))
         .withBox({.fill = brand, .radius = 6});
   }
 
   PrintBlock sec(const QString &title) const {
-    return PrintBlock::column({PrintBlock::space(6), Service::t(title, f.bold, 9.5, brand)
-                                                         .withPadding(QMarginsF(8, 5, 8, 5))
+    return PrintBlock::column({PrintBlock::space(3), body(title, f.bold, 9.5, brand)
+                                                         .withPadding(QMarginsF(8, 4, 8, 4))
                                                          .withBox({.fill = band})});
   }
 
@@ -84,11 +94,11 @@ public:
     const QColor ink = color.isValid() ? color : DocumentTheme::ink;
     PrintBlock what = cell(description, false, false, ink);
     if (!sub.isEmpty())
-      what = PrintBlock::column({what, Service::t(sub, f.regular, 8.5, muted)}, 1);
+      what = PrintBlock::column({what, body(sub, f.regular, 8.5, muted)}, 1);
     PrintBlock rule = PrintBlock::space(0.6).withBox({.fill = hairline});
     return PrintBlock::column({cells({what, cell(qty, false, true, ink),
                                       cell(rate, false, true, ink), cell(amount, true, true, ink)})
-                                   .withPadding(QMarginsF(8, 7, 8, 7)),
+                                   .withPadding(QMarginsF(8, 5, 8, 5)),
                                rule})
         .keptTogether();
   }
@@ -96,13 +106,13 @@ public:
   PrintBlock totalRow(const QString &label, double amount, bool strong = false,
                       const QColor &color = {}) const {
     const QColor c = color.isValid() ? color : ink;
-    return PrintBlock::row({Service::t(label, strong ? f.bold : f.regular, strong ? 11 : 10, c),
-                            aligned(Service::t(Money::fromUnits(amount).document(), f.bold,
+    return PrintBlock::row({body(label, strong ? f.bold : f.regular, strong ? 11 : 10, c),
+                            aligned(body(Money::fromUnits(amount).document(), f.bold,
                                                strong ? 11 : 10, c),
                                     PrintAlign::End)
                                 .hugging()},
                            8)
-        .withPadding(QMarginsF(2, 5, 2, 5));
+        .withPadding(QMarginsF(2, 3.5, 2, 3.5));
   }
 
   const PrintFontPair &f;
@@ -110,7 +120,7 @@ public:
 
 PrintBlock pill(const QString &text, const PrintFontFace &bold, const QColor &fg,
                 const QColor &bg) {
-  PrintTextStyle style = Service::t(text, bold, 9.5, fg).style;
+  PrintTextStyle style = body(text, bold, 9.5, fg).style;
   PrintBlock p = PrintBlock::pill(text, style, bg);
   p.box.radius = 12;
   return p;
@@ -123,7 +133,7 @@ PrintBlock centred(PrintBlock text) {
 
 PrintBlock signature(const PrintFontPair &f, const QString &caption) {
   return PrintBlock::column({PrintBlock::space(0.6).withBox({.fill = muted}), PrintBlock::space(5),
-                             centred(Service::t(caption, f.regular, 9))});
+                             centred(body(caption, f.regular, 9))});
 }
 } // namespace
 
@@ -178,9 +188,9 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
         open ? pill(tr(u"مستحق متبقٍّ", u"Balance due"), fonts.bold, negative, kPaleRed)
              : pill(tr(u"مسددة بالكامل", u"Paid in full"), fonts.bold, kDeepGreen, kPaleGreen);
     PrintBlock strip =
-        PrintBlock::row({Service::t(title, fonts.bold, 13, brand).inMiddle(), status.inMiddle()},
+        PrintBlock::row({body(title, fonts.bold, 13, brand).inMiddle(), status.inMiddle()},
                         10)
-            .withPadding(QMarginsF(16, 9, 16, 9))
+            .withPadding(QMarginsF(16, 7, 16, 7))
             .withBox({.fill = kStrip});
     return PrintBlock::column(
         {Service::header(fonts, logo, title, hotelName, number, day), std::move(strip)});
@@ -198,11 +208,11 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
                                p.kv(tr(u"الوصول", u"Check-in"), date(in.checkIn)),
                                p.kv(tr(u"المغادرة", u"Check-out"), date(in.checkOut)),
                                p.kv(tr(u"عدد الليالي", u"Nights"), QString::number(sum.nights))};
-  doc.add(PrintBlock::space(14));
+  doc.add(PrintBlock::space(10));
   doc.add(PrintBlock::row({p.infoCard(tr(u"بيانات النزيل", u"Guest"), std::move(guest)),
                            p.infoCard(tr(u"تفاصيل الإقامة", u"Stay details"), std::move(stay))},
                           10));
-  doc.add(PrintBlock::space(14));
+  doc.add(PrintBlock::space(10));
 
   // The lines table: accommodation, services, discounts.
   std::vector<PrintBlock> rows{
@@ -227,7 +237,7 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
         p.line(l.label, u"—"_s, u"—"_s, Money::fromUnits(l.amount).document(), negative));
   }
   doc.add(PrintBlock::table(p.thRow(), std::move(rows)));
-  doc.add(PrintBlock::space(14));
+  doc.add(PrintBlock::space(10));
 
   // QR code and the totals column.
   PrintBlock qrBox = PrintBlock::qr(qrPayload(in), 72)
@@ -236,8 +246,8 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
                          .withWidth(82);
   PrintBlock code = PrintBlock::row(
       {qrBox, PrintBlock::space(0).withWidth(10),
-       PrintBlock::column({Service::t(tr(u"رمز الفاتورة", u"Invoice code"), fonts.bold, 9.5),
-                           Service::t(DocumentTexts::leftToRight(in.contractNo), fonts.regular, 9.5, muted)},
+       PrintBlock::column({body(tr(u"رمز الفاتورة", u"Invoice code"), fonts.bold, 9.5),
+                           body(DocumentTexts::leftToRight(in.contractNo), fonts.regular, 9.5, muted)},
                           3)
            .inMiddle()});
   std::vector<PrintBlock> column{p.totalRow(
@@ -250,40 +260,40 @@ PrintDoc build(const PrintFontPair &fonts, const QImage &logo, const QImage &zvL
   for (const HotelDocLine &pay : in.payments)
     column.push_back(
         p.totalRow(pay.label, pay.amount, false, pay.amount >= 0 ? positive : negative));
-  column.push_back(PrintBlock::space(6));
+  column.push_back(PrintBlock::space(4));
   const QString boxLabel =
       open ? tr(u"المبلغ المتبقي", u"Balance due") : tr(u"الحساب مسدّد", u"Paid in full");
   column.push_back(
-      PrintBlock::row({Service::t(boxLabel, fonts.bold, 11, Qt::white).inMiddle(),
-                       aligned(Service::t(Money::fromUnits(open ? sum.balance : 0).document(),
+      PrintBlock::row({body(boxLabel, fonts.bold, 11, Qt::white).inMiddle(),
+                       aligned(body(Money::fromUnits(open ? sum.balance : 0).document(),
                                           fonts.bold, 13, Qt::white),
                                PrintAlign::End)
                            .hugging()
                            .inMiddle()},
                       8)
-          .withPadding(QMarginsF(12, 10, 12, 10))
+          .withPadding(QMarginsF(12, 8, 12, 8))
           .withBox({.fill = open ? negative : brand, .radius = 9}));
   doc.add(PrintBlock::row({code, PrintBlock::space(0).withWidth(18),
                            PrintBlock::column(std::move(column)).withWidth(230)})
               .keptTogether());
 
-  doc.add(PrintBlock::space(16));
-  doc.add(Service::t(tr(u"سياسة الإلغاء والاسترداد وفق شروط الحجز. يرجى الاحتفاظ بهذه الفاتورة. "
+  doc.add(PrintBlock::space(12));
+  doc.add(body(tr(u"سياسة الإلغاء والاسترداد وفق شروط الحجز. يرجى الاحتفاظ بهذه الفاتورة. "
                         u"لأي استفسار تواصل مع استقبال الفندق على الأرقام المذكورة أعلاه.",
                         u"Cancellation and refund policy follows the booking terms. Please keep "
                         u"this invoice. For any inquiry, contact the hotel front desk on the "
                         u"numbers above."),
                      fonts.regular, 9, muted)
-              .withPadding(10)
+              .withPadding(8)
               .withBox({.border = hairline, .borderWidth = 1, .radius = 8}));
-  doc.add(PrintBlock::space(30));
+  doc.add(PrintBlock::space(16));
   doc.add(PrintBlock::row(
               {signature(fonts, tr(u"توقيع النزيل", u"Guest signature")),
                signature(fonts, tr(u"ختم وتوقيع الاستقبال", u"Front desk stamp & signature"))},
               50)
               .keptTogether());
-  doc.add(PrintBlock::space(16));
-  doc.add(centred(Service::t(tr(u"شكراً لإقامتكم معنا — نتشرف بخدمتكم دائماً",
+  doc.add(PrintBlock::space(10));
+  doc.add(centred(body(tr(u"شكراً لإقامتكم معنا — نتشرف بخدمتكم دائماً",
                                 u"Thank you for staying with us — we are always glad to serve you"),
                              fonts.bold, 10, brand)));
   return doc;

@@ -264,34 +264,70 @@ TEST_F(HotelContractDoc, WithoutCompanionsTheirBoxIsLeftOut) {
   EXPECT_TRUE(exact(page, u"4. النزيل مسؤول عن أي أضرار تلحق بمحتويات الغرفة."_s));
 }
 
+// A short stay's invoice is one page: the totals with the QR code, the
+// policy note, the signatures and the thanks fit under a few lines; with a
+// line more the totals and signatures still stay on the first page.
+TEST_F(HotelInvoiceDoc, AShortInvoiceFitsOnePage) {
+  for (int services : {0, 1, 2, 3}) {
+    SCOPED_TRACE(services);
+    const PageModel model = laid(invoice(services));
+    const PrintPage &page = model.pages.first();
+    EXPECT_TRUE(exact(page, u"المبلغ المتبقي"_s));
+    EXPECT_TRUE(exact(page, u"توقيع النزيل"_s));
+    if (services < 3) EXPECT_EQ(model.pageCount(), 1);
+  }
+  // A long one still flows onto the next page, the totals kept together.
+  const PageModel longer = laid(invoice(12));
+  ASSERT_GE(longer.pageCount(), 2);
+  EXPECT_FALSE(exact(longer.pages.first(), u"المبلغ المتبقي"_s));
+  EXPECT_TRUE(exact(longer.pages.last(), u"الإجمالي المستحق"_s));
+}
+
 // Telephone numbers and references keep their order inside the right-to-left
-// page: the text read back from the PDF has the plus in front and the groups
-// of a local number as written.
-TEST_F(HotelContractDoc, DISABLED_NumbersReadBackFromThePdfInTheirOwnOrder) {
-  const auto pdfText = [](const PageModel &model) {
-    QTemporaryDir dir;
-    QFile file(dir.filePath(u"d.pdf"_s));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+// page. The groups of a local number read back from the PDF text as written;
+// a leading "+" is placed by the text reader after the digits of a
+// right-to-left line whatever the page shows, so for it the places of the
+// glyphs are compared: the plus stands left of the first digit.
+TEST_F(HotelContractDoc, NumbersReadBackFromThePdfInTheirOwnOrder) {
+  QTemporaryDir dir;
+  int files = 0;
+  const auto load = [&](QPdfDocument &pdf, const PageModel &model) {
+    QFile file(dir.filePath(u"d%1.pdf"_s.arg(++files)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(PrintPdf::write(model));
     file.close();
-    QPdfDocument pdf;
-    EXPECT_EQ(pdf.load(file.fileName()), QPdfDocument::Error::None);
-    QString all;
-    for (int i = 0; i < pdf.pageCount(); ++i)
-      all += pdf.getAllText(i).text();
-    return all;
+    ASSERT_EQ(pdf.load(file.fileName()), QPdfDocument::Error::None);
   };
   HotelInvoiceInput in = invoice();
   in.guestPhone = u"+218910893385"_s;
-  const QString invoiceText = pdfText(HotelInvoiceDoc::laid(in));
-  EXPECT_TRUE(invoiceText.contains(u"+218910893385"_s)) << invoiceText.toStdString();
-  EXPECT_TRUE(invoiceText.contains(u"ZV-0012"_s)) << invoiceText.toStdString();
+  QPdfDocument invoicePdf;
+  load(invoicePdf, HotelInvoiceDoc::laid(in));
+  const QString text = invoicePdf.getAllText(0).text();
+  EXPECT_TRUE(text.contains(u"ZV-0012"_s)) << text.toStdString();
+  const QString digits = u"218910893385"_s;
+  const qsizetype at = text.indexOf(digits);
+  ASSERT_GE(at, 0) << text.toStdString();
+  const qsizetype plus = at > 0 && text.at(at - 1) == u'+' ? at - 1
+                         : text.mid(at + digits.size(), 1) == u"+"_s ? at + digits.size()
+                                                                    : -1;
+  ASSERT_GE(plus, 0) << text.toStdString();
+  const auto box = [&](qsizetype index) {
+    return invoicePdf.getSelectionAtIndex(0, int(index), 1).boundingRectangle();
+  };
+  const QRectF plusBox = box(plus), first = box(at), last = box(at + digits.size() - 1);
+  EXPECT_LE(plusBox.right(), first.left() + 0.5);
+  EXPECT_LT(first.left(), last.left()); // the digits themselves run left to right
+
   HotelContractInput c = contract();
   c.phone = u"091-234 5678"_s;
   c.docNumber = u"LY-12 345"_s;
-  const QString contractText = pdfText(laid(c));
+  QPdfDocument contractPdf;
+  load(contractPdf, laid(c));
+  QString all;
+  for (int i = 0; i < contractPdf.pageCount(); ++i)
+    all += contractPdf.getAllText(i).text();
   for (const QString &shown : {u"091-234 5678"_s, u"LY-12 345"_s, u"ZV-0012"_s})
-    EXPECT_TRUE(contractText.contains(shown)) << shown.toStdString();
+    EXPECT_TRUE(all.contains(shown)) << shown.toStdString();
 }
 
 // A name of 151 letters stays inside its card on both documents: the label
