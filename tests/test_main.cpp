@@ -8,6 +8,7 @@
 #include "features/marketplace/zv_desk.h"
 #include "features/outlets/outlet_pages.h"
 #include "features/ready_reports/ready_reports_pages.h"
+#include "features/rates/direct_pages.h"
 #include "features/shifts/outlet_attendance.h"
 #include "features/shifts/shifts_pages.h"
 #include "features/marketplace/marketplace_pages.h"
@@ -60,6 +61,7 @@ int main(int argc, char **argv) {
   registerShiftsPages();
   registerLocksPages();
   registerReadyReportsPages();
+  registerDirectSalesPages();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

@@ -10,6 +10,7 @@
 #include "features/outlets/outlet_pages.h"
 #include "features/locks/locks_pages.h"
 #include "features/ready_reports/ready_reports_pages.h"
+#include "features/rates/direct_pages.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/staff/staff_pages.h"
 #include "features/treasury/treasury_pages.h"
@@ -31,6 +32,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerShiftsPages();
   registerLocksPages();
   registerReadyReportsPages();
+  registerDirectSalesPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }

@@ -8,6 +8,7 @@
 #include "standin_books.h"
 #include "standin_marketplace.h"
 #include "standin_staff.h"
+#include "standin_direct.h"
 #include "standin_store.h"
 #include "standin_tokens.h"
 
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
@@ -99,6 +102,14 @@ QJsonValue expandRelative(const QJsonValue &v) {
   return v;
 }
 
+// A feed's export calendar is fetched by the channels without the key: its
+// token is what opens it.
+bool isIcalExport(const QString &path) {
+  static const QString prefix = QStringLiteral("/functions/v1/hotel-ical/");
+  return path.startsWith(prefix) && path.endsWith(QLatin1String(".ics")) &&
+         !path.mid(prefix.size()).contains(QLatin1Char('/'));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- the service
@@ -145,6 +156,7 @@ private:
   HttpResponse factorsRoute(const HttpRequest &req, const Auth &who, const QString &rest);
   HttpResponse storageRoute(const HttpRequest &req, const QString &rest);
   HttpResponse scriptRoute(const HttpRequest &req, const QString &rest);
+  void icalRoute(const HttpRequest &req, const Respond &respond);
   std::optional<HttpResponse> builtinRpc(const QString &name, const QJsonObject &params,
                                          const Auth &who);
   std::optional<HttpResponse> builtinFunction(const QString &name, const QJsonValue &body);
@@ -325,7 +337,8 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
     // Public and signed object links are opened without the key, as links are.
     const bool openLink =
         req.method == "GET" && (req.path.startsWith(QLatin1String("/storage/v1/object/public/")) ||
-                                req.path.startsWith(QLatin1String("/storage/v1/object/sign/")));
+                                req.path.startsWith(QLatin1String("/storage/v1/object/sign/")) ||
+                                isIcalExport(req.path));
     if (!openLink && req.header("apikey") != owner_.options().anonKey.toUtf8()) {
       respond(HttpResponse::json(
           401, R"({"message":"Invalid API key","hint":"Double check your anon API key."})"));
@@ -379,6 +392,10 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
       const QJsonObject relations =
           QJsonDocument::fromJson(store_.meta(QStringLiteral("relations")).toUtf8()).object();
       respond(restTable(store_, table, req, relations));
+      return;
+    }
+    if (path == QLatin1String("/functions/v1/hotel-ical") || isIcalExport(path)) {
+      icalRoute(req, respond);
       return;
     }
     if (path.startsWith(QLatin1String("/functions/v1/"))) {
@@ -698,6 +715,86 @@ HttpResponse StandInService::factorsRoute(const HttpRequest &req, const Auth &wh
         200, compact(sessionJson(who.uid, who.sessionId, QStringLiteral("aal2"), fresh)));
   }
   return authError(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
+}
+
+// ---------------------------------------------------------------- calendar feeds
+
+void StandInService::icalRoute(const HttpRequest &req, const Respond &respond) {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  if (isIcalExport(req.path)) {
+    const QString token = req.path.section(QLatin1Char('/'), -1).chopped(4);
+    const auto calendar = req.method == "GET" ? icalExport(store_, token, now) : std::nullopt;
+    if (!calendar)
+      return respond(HttpResponse::json(404, R"({"code":"NOT_FOUND","message":"no such calendar"})"));
+    HttpResponse r;
+    r.body = *calendar;
+    r.headers.append({QByteArray("Content-Type"), QByteArray("text/calendar; charset=utf-8")});
+    return respond(r);
+  }
+  const Auth who = authOf(req, false);
+  if (who.refusal)
+    return respond(HttpResponse::json(401, R"({"code":401,"message":"Invalid JWT"})"));
+  if (req.method != "GET" || req.queryValue(QStringLiteral("sync")) != QLatin1String("1"))
+    return respond(HttpResponse::json(400, R"({"message":"sync=1 and provider are required"})"));
+  if (!who.ok) return respond(HttpResponse::json(401, R"({"message":"sign in first"})"));
+  const QList<IcalSource> sources =
+      icalSources(store_, req.queryValue(QStringLiteral("provider")), who.uid);
+
+  // Each source is read (a file at once, a loopback address over HTTP), then
+  // every result is kept together and the caller answered.
+  struct Result {
+    std::optional<QByteArray> bytes;
+    QString failure;
+  };
+  auto results = std::make_shared<QHash<QString, Result>>();
+  auto pending = std::make_shared<int>(int(sources.size()) + 1);
+  auto *net = new QNetworkAccessManager(&owner_);
+  const auto finish = [this, results, pending, respond, net, n = sources.size()] {
+    if (--*pending > 0) return;
+    net->deleteLater();
+    try {
+      for (auto it = results->begin(); it != results->end(); ++it)
+        icalImport(store_, it.key(), it->bytes, it->failure, QDateTime::currentDateTimeUtc());
+      respond(HttpResponse::json(200, compact(QJsonObject{{"ok", true}, {"feeds", int(n)}})));
+    } catch (const std::exception &e) {
+      respond(HttpResponse::json(
+          500, compact(QJsonObject{{QStringLiteral("message"), QString::fromUtf8(e.what())}})));
+    }
+  };
+  for (const IcalSource &s : sources) {
+    switch (icalReach(s.url)) {
+    case IcalReach::File: {
+      const QString file = s.url.startsWith(QLatin1Char('/')) ? s.url : QUrl(s.url).toLocalFile();
+      QFile f(file);
+      if (f.open(QIODevice::ReadOnly)) (*results)[s.feedId].bytes = f.readAll();
+      else (*results)[s.feedId].failure = QStringLiteral("تعذّر فتح الملف.");
+      finish();
+      break;
+    }
+    case IcalReach::Loopback: {
+      QNetworkRequest request{QUrl(s.url)};
+      request.setTransferTimeout(10000);
+      QNetworkReply *reply = net->get(request);
+      const QString feedId = s.feedId;
+      QObject::connect(reply, &QNetworkReply::finished, net, [reply, results, feedId, finish] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() == QNetworkReply::NoError && status < 300)
+          (*results)[feedId].bytes = reply->readAll();
+        else
+          (*results)[feedId].failure = QStringLiteral("تعذّر قراءة الرابط (%1).").arg(status);
+        finish();
+      });
+      break;
+    }
+    case IcalReach::Refused:
+      (*results)[s.feedId].failure =
+          QStringLiteral("الاستيراد من عناوين الإنترنت غير متاح في النسخة التجريبية");
+      finish();
+      break;
+    }
+  }
+  finish();
 }
 
 // ---------------------------------------------------------------- procedures, functions

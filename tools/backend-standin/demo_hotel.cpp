@@ -7,6 +7,7 @@
 #include "standin_marketplace.h"
 #include "standin_outlets.h"
 #include "standin_staff.h"
+#include "standin_direct.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -1164,7 +1165,9 @@ DemoHotelPlan DemoHotelPlan::fromJson(const QJsonObject &o, const QString &first
 }
 
 DemoHotel generateDemoHotel(const DemoHotelPlan &plan) {
-  return Generator(plan).run();
+  DemoHotel hotel = Generator(plan).run();
+  seedDirect(hotel, plan.providerId, plan.now, plan.seed);
+  return hotel;
 }
 
 } // namespace standin
