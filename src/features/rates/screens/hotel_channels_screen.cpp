@@ -239,6 +239,7 @@ void HotelChannelsScreen::redraw() {
     next = direct::scrolling(column);
   }
   body_->addWidget(next);
+  next->show(); // at once: a layout would only show it on the next turn of the event loop
   shown_ = next;
 }
 
@@ -375,9 +376,11 @@ QWidget *HotelChannelsScreen::feedCard(const IcalFeed &feed) {
   }
   QList<QWidget *> head{direct::label(feed.type, HsC::ink, true, 11), direct::tag(tagText, tagColour)};
   auto *top = direct::row(head);
-  if (feed.lastSyncAt)
-    static_cast<QHBoxLayout *>(top->layout())
-        ->addWidget(direct::label(u"آخر مزامنة "_s + direct::when(*feed.lastSyncAt), HsC::muted, false, 9));
+  if (feed.lastSyncAt) {
+    Text *synced = direct::label(u"آخر مزامنة "_s + direct::when(*feed.lastSyncAt), HsC::muted, false, 9);
+    synced->setWordWrap(false); // one line beside the name, never cut
+    static_cast<QHBoxLayout *>(top->layout())->addWidget(synced);
+  }
   QList<QWidget *> parts{top};
   if (feed.status == u"error"_s && !feed.error.value_or(QString()).isEmpty()) {
     auto *error = direct::label(*feed.error, HsC::red);

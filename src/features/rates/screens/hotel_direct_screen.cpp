@@ -227,6 +227,7 @@ void HotelDirectScreen::redraw() {
     next = direct::scrolling(column);
   }
   body_->addWidget(next);
+  next->show(); // at once: a layout would only show it on the next turn of the event loop
   shown_ = next;
 }
 
