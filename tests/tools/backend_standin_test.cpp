@@ -423,7 +423,8 @@ TEST_F(StandInTest, TheDemoHotelAnswersTheDeskProceduresOfItsOwnTeam) {
   EXPECT_EQ(range.value("by_type").toArray().size(), 4);
 
   const QJsonObject outlets = run(client->rpc("hotel_outlet_list", p)).toObject();
-  EXPECT_EQ(outlets.value("outlets").toArray().size(), 3);
+  // The restaurant, the café, the salon and the spa.
+  EXPECT_EQ(outlets.value("outlets").toArray().size(), 4);
   EXPECT_EQ(outlets.value("can_manage_all"), QJsonValue(true));
 
   // Notifications: marking one read is what the next list shows.

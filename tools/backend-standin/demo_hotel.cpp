@@ -5,6 +5,7 @@
 #include "demo_logo.h"
 #include "standin_attendance.h"
 #include "standin_marketplace.h"
+#include "standin_outlet_appts.h"
 #include "standin_outlets.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
@@ -197,6 +198,9 @@ DemoHotel Generator::run() {
     if (st.role == QLatin1String("outlet")) cashier = st.id;
   const auto menus = demoOutletRows(s_.providerId, out_.tables.value(QStringLiteral("hotel_outlets")), cashier);
   for (auto it = menus.cbegin(); it != menus.cend(); ++it)
+    out_.tables[it.key()].append(it.value());
+  const auto spa = demoApptRows(s_.providerId, out_.tables.value(QStringLiteral("hotel_outlets")), today_);
+  for (auto it = spa.cbegin(); it != spa.cend(); ++it)
     out_.tables[it.key()].append(it.value());
   QStringList numbers;
   for (const Room &r : rooms_) numbers << r.number;

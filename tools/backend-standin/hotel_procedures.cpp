@@ -8,6 +8,7 @@
 #include "standin_caller.h"
 #include "standin_custody.h"
 #include "standin_marketplace.h"
+#include "standin_outlet_appts.h"
 #include "standin_outlets.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
@@ -638,6 +639,7 @@ std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
   if (auto answer = attendanceProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = marketplaceProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = outletsProcedure(store, name, params, uid, now)) return answer;
+  if (auto answer = outletApptsProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = locksProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = staffProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = directProcedure(store, name, params, uid, now)) return answer;

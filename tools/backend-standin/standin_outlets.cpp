@@ -49,6 +49,10 @@ public:
       : store_(store), p_(params), uid_(uid), now_(now) {}
 
   std::optional<QJsonValue> run(const QString &name);
+  friend std::pair<HotelMember, QJsonObject> standin::outletForCaller(
+      Store &, const QJsonObject &, const char *, const QString &, const QDateTime &,
+      const QString &);
+  friend QJsonObject standin::outletSaleReply(Store &, const QJsonObject &);
 
 private:
   // Owner and managers run every outlet of the hotel.
@@ -720,6 +724,16 @@ std::optional<QJsonValue> outletsProcedure(Store &store, const QString &name,
                                            const QDateTime &now) {
   if (!name.startsWith(u"hotel_outlet_"_s)) return std::nullopt;
   return Call(store, params, uid, now).run(name);
+}
+
+std::pair<HotelMember, QJsonObject> outletForCaller(Store &store, const QJsonObject &params,
+                                                    const char *param, const QString &uid,
+                                                    const QDateTime &now, const QString &atLeast) {
+  return Call(store, params, uid, now).outletAt(param, atLeast);
+}
+
+QJsonObject outletSaleReply(Store &store, const QJsonObject &sale) {
+  return Call(store, {}, {}, {}).saleReply(sale);
 }
 
 QMap<QString, QList<QJsonObject>> demoOutletRows(const QString &pid,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "standin_caller.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -8,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace standin {
 
@@ -26,6 +29,15 @@ class Store;
 std::optional<QJsonValue> outletsProcedure(Store &store, const QString &name,
                                            const QJsonObject &params, const QString &uid,
                                            const QDateTime &now);
+
+// The outlet named by the parameter with its caller, who must hold at least
+// that level on it ("view", "sell" or "manage"); refused otherwise.
+std::pair<HotelMember, QJsonObject> outletForCaller(Store &store, const QJsonObject &params,
+                                                    const char *param, const QString &uid,
+                                                    const QDateTime &now, const QString &atLeast);
+// A stored sale as the outlet procedures answer it, with the hotel's name,
+// phone and address.
+QJsonObject outletSaleReply(Store &store, const QJsonObject &sale);
 
 // The demo hotel's menus: categories and priced items for each of its item
 // outlets, and the outlet roles of its outlet staff. Rows keyed by table; the

@@ -6,8 +6,11 @@
 #include "core/ui/text.h"
 #include "features/outlets/hotel_outlet_service.h"
 #include "features/outlets/outlet_rules.h"
+#include "features/outlets/screens/outlet_appt_view.h"
 #include "features/outlets/screens/outlet_dialog.h"
+#include "features/outlets/screens/outlet_items_view.h"
 #include "features/outlets/screens/outlet_pos_view.h"
+#include "features/outlets/screens/outlet_settings_view.h"
 #include "features/stays/outlet_nav_bus.h"
 #include "features/treasury/hotel_treasury_service.h"
 
@@ -180,6 +183,22 @@ QWidget *HotelOutletsScreen::tabBody(const HOutlet &outlet) {
       pos_->setOutlet(outlet);
     return pos_;
   }
+  if (tab_ == u"work"_s) {
+    if (appt_ && appt_->outlet().id != outlet.id) {
+      appt_->deleteLater();
+      appt_ = nullptr;
+    }
+    if (!appt_)
+      appt_ = new OutletApptView(outlet, pid_, list_->svcOff, [this] { changed(); });
+    else
+      appt_->setOutlet(outlet, list_->svcOff);
+    return appt_;
+  }
+  if (tab_ == u"items"_s) return new OutletItemsView(outlet);
+  if (tab_ == u"set"_s)
+    return new OutletSettingsView(
+        outlet, pid_, list_->svcOff, list_->canManageAll, [this, outlet] { outletDialog(outlet); },
+        [this] { changed(); });
   // The other views of an outlet come with later versions of the program.
   auto *t = oSmall(u"يتوفر هذا القسم في إصدار قادم من البرنامج."_s);
   t->setAlignment(Qt::AlignCenter);
@@ -189,6 +208,7 @@ QWidget *HotelOutletsScreen::tabBody(const HOutlet &outlet) {
 void HotelOutletsScreen::rebuild() {
   // The selling view outlives the page's builds; it is taken out first.
   if (pos_) pos_->setParent(nullptr);
+  if (appt_) appt_->setParent(nullptr);
   auto *page = new QWidget;
   page->setObjectName(u"outletsPage"_s);
   auto *col = new QVBoxLayout(page);
@@ -253,6 +273,7 @@ void HotelOutletsScreen::rebuild() {
       } else {
         col->addWidget(header);
         col->addWidget(view);
+        view->show(); // a kept view was taken out of the last build
       }
     } else {
       col->addWidget(header);
@@ -264,6 +285,10 @@ void HotelOutletsScreen::rebuild() {
     // Another tab or outlet: the selling view starts afresh next time.
     pos_->deleteLater();
     pos_ = nullptr;
+  }
+  if (appt_ && !appt_->parent()) {
+    appt_->deleteLater();
+    appt_ = nullptr;
   }
   QWidget *old = scroll_->takeWidget();
   scroll_->setWidget(page);

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class OutletApptView;
 class OutletPosView;
 class QScrollArea;
 
@@ -58,4 +59,5 @@ private:
   int changes_ = 0;
   QScrollArea *scroll_;
   QPointer<OutletPosView> pos_; // kept while its outlet stays chosen
+  QPointer<OutletApptView> appt_; // the same for an outlet of appointments
 };
