@@ -668,8 +668,9 @@ void seedDirect(DemoHotel &hotel, const QString &pid, const QDateTime &now, quin
                        .arg(today.addDays(9).toString(Qt::ISODate), today.addDays(11).toString(Qt::ISODate), family), 95},
       {"info", u"استيراد Airbnb · %1: فترة محجوزة واحدة، تعارض واحد"_s.arg(family), 95},
   };
+  int entry = 0;
   for (const auto &[kind, message, minutes] : log)
-    hotel.tables[kLog].append(QJsonObject{{"id", newUuid()},
+    hotel.tables[kLog].append(QJsonObject{{"id", pid + u":log:"_s + QString::number(++entry)},
                                           {"provider_id", pid},
                                           {"kind", QString::fromLatin1(kind)},
                                           {"message", message},

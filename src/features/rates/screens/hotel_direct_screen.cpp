@@ -28,7 +28,8 @@ constexpr int kDecidedShown = 30;
 const char *kCss = R"(
   #directScreen { background: $bg; }
   QScrollArea, #directBody { background: transparent; border: none; }
-  QCheckBox#pageSwitch::indicator { width: 40px; height: 22px; }
+  QCheckBox#pageSwitch::indicator { width: 40px; height: 22px; border-radius: 11px; background: #CBD5E1; }
+  QCheckBox#pageSwitch::indicator:checked { background: #16A34A; }
 )";
 
 std::pair<QString, QColor> statusTag(const DirectRequest &r) {
