@@ -4,7 +4,9 @@
 // refused the manager's writes, with nothing changed.
 #include "platform/backend/standin_fixture.h"
 
+#include "features/outlets/hotel_outlet_receipt.h"
 #include "features/outlets/hotel_outlet_service.h"
+#include "platform/print/print_layout.h"
 #include "offline/offline_client.h"
 #include "support/qstring_print.h"
 #include "test_support.h"
@@ -144,6 +146,66 @@ TEST_F(OutletStandInTest, DISABLED_OwnerBuildsAnOutletAndACashierSellsThere) {
             u"نقطة الخدمة غير موجودة."_s);
   as(client.get());
   EXPECT_EQ(test::run(S::items(kOutlet)).at(0).price, 5000);
+}
+
+} // namespace
+
+namespace {
+
+// A sale from the cart to the receipt, the guest's folio and the shift statement: the
+// owner opens a shift, charges an in-house guest's room and takes cash; the stored sale
+// prints as a room-charge receipt, the charge stands on the stay's folio, the close sums
+// the shift by method, and a void takes the charge off the folio again.
+TEST_F(OutletStandInTest, SaleFromCartToReceiptFolioAndShift) {
+  using S = HotelOutletService;
+  append("hotel_rooms", {{"id", "r-101"}, {"provider_id", kPid}, {"room_number", "101"}});
+  append("hotel_stays", {{"id", "st-1"}, {"provider_id", kPid}, {"room_id", "r-101"},
+                         {"guest_name", "سالم علي"}, {"status", "in_house"}});
+  const HOShift opened = test::run(S::shiftOpen(kOutlet));
+  EXPECT_FALSE(opened.closedAt.has_value());
+  const QList<HOStay> stays = test::run(S::inhouse(kPid));
+  ASSERT_EQ(stays.size(), 1);
+  EXPECT_EQ(stays.at(0).room, u"101"_s);
+
+  S::SaleAsk room;
+  room.pay = u"room"_s;
+  room.stay = stays.at(0).stayId;
+  room.table = u"7"_s;
+  const HOSale sold = test::run(S::sale(kOutlet, {{u"i-1"_s, {u"بدون سكر"_s}, 2}}, room));
+  EXPECT_EQ(sold.total, 10000);
+  const HOSale stored = test::run(S::saleGet(sold.id));
+  ASSERT_EQ(stored.lines.size(), 1);
+  EXPECT_EQ(stored.lines.at(0).mods, QStringList{u"بدون سكر"_s});
+  const PrintFontPair noto{{u"Noto Sans Arabic"_s, QFont::Bold}, {u"Noto Sans Arabic"_s}};
+  const QStringList printed =
+      PrintLayout::layout(HotelOutletReceipt::receiptDoc(stored, noto, {})).pages.first().texts();
+  for (const QString &w : {u"إيصال — على حساب الغرفة"_s, sold.receiptNo, u"قهوة تركية"_s,
+                           u"(بدون سكر)"_s, u"101"_s, u"سالم علي"_s})
+    EXPECT_TRUE(printed.contains(w)) << w.toStdString();
+  QList<QJsonObject> charges = standIn->rows(u"hotel_folio_charges"_s);
+  ASSERT_EQ(charges.size(), 1);
+  EXPECT_EQ(charges.at(0).value("stay_id"_L1).toString(), u"st-1"_s);
+  EXPECT_EQ(charges.at(0).value("amount"_L1).toDouble(), 10.0);
+
+  S::SaleAsk cash;
+  cash.received = 20000;
+  cash.outside = true; // a walk-in without a name
+  test::run(S::sale(kOutlet, {{u"i-1"_s, {}, 1}}, cash));
+
+  const HOShift closed = test::run(S::shiftClose(kOutlet));
+  EXPECT_TRUE(closed.closedAt.has_value());
+  EXPECT_EQ(closed.count, 2);
+  EXPECT_EQ(closed.room, 10000);
+  EXPECT_EQ(closed.roomCount, 1);
+  EXPECT_EQ(closed.cash, 5000);
+  EXPECT_EQ(closed.outsideCount, 1);
+  EXPECT_EQ(closed.total, 15000);
+
+  test::run(S::voidSale(sold.id, u"طلب خاطئ"_s));
+  EXPECT_TRUE(standIn->rows(u"hotel_folio_charges"_s).isEmpty());
+  const HOSale voided = test::run(S::saleGet(sold.id));
+  EXPECT_TRUE(voided.isVoid());
+  EXPECT_EQ(voided.voidReason, u"طلب خاطئ"_s);
 }
 
 } // namespace

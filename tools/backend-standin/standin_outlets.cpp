@@ -388,6 +388,7 @@ QJsonObject Call::saleReply(const QJsonObject &sale) const {
   r.remove(u"employee_id"_s);
   r.remove(u"stay_id"_s);
   r.remove(u"date"_s);
+  r.remove(u"folio_charge_id"_s);
   QString name, phone, address;
   for (const QJsonObject &h : hotelRows(store_, u"hotel_system_settings"_s, str(sale, "provider_id"))) {
     name = str(h, "business_name");
@@ -446,7 +447,6 @@ QJsonValue Call::sale() {
   } else if (pay != "cash"_L1) {
     refuseInput(u"طريقة دفع غير صالحة."_s);
   }
-  if (outside && guest.trimmed().isEmpty()) refuseInput(u"اكتب اسم الضيف."_s);
   const QJsonValue received = p_.value("p_received"_L1);
   if (received.isDouble() && millisParam(p_, "p_received") < total)
     refuseInput(u"المبلغ المستلم أقل من الإجمالي."_s);
@@ -482,12 +482,14 @@ QJsonValue Call::sale() {
                   {"deposit_used", 0},
                   {"received", received.isDouble() ? received : QJsonValue()},
                   {"outside", outside}};
+  const QString chargeId = newUuid();
+  if (pay == "room"_L1) row.insert("folio_charge_id", chargeId);
   store_.tx([&] {
     store_.insertRow(kSales, row);
     if (pay == "room"_L1) {
       // The guest pays at check-out: the sale goes on the stay's folio.
       store_.insertRow(u"hotel_folio_charges"_s,
-                       {{"id", newUuid()},
+                       {{"id", chargeId},
                         {"provider_id", m.pid},
                         {"stay_id", stayId},
                         {"category", str(outlet, "name")},
@@ -538,7 +540,28 @@ QJsonValue Call::voidSale() {
   if (reason.isEmpty()) refuseInput(u"اكتب سبب الإلغاء."_s);
   s->insert("status", "void");
   s->insert("void_reason", reason);
-  store_.tx([&] { store_.updateRow(kSales, rowId(*s), *s); });
+  const QString pid = str(*s, "provider_id");
+  const qint64 total = millisOf(s->value("total"_L1));
+  store_.tx([&] {
+    store_.updateRow(kSales, rowId(*s), *s);
+    if (str(*s, "pay") == "room"_L1) {
+      // Off the guest's folio, unless the guest has left.
+      const auto stay = rowById(store_, u"hotel_stays"_s, str(*s, "stay_id"));
+      if (stay && str(*stay, "status") == "in_house"_L1 && !str(*s, "folio_charge_id").isEmpty())
+        store_.deleteRow(u"hotel_folio_charges"_s, str(*s, "folio_charge_id"));
+    } else if (str(*s, "pay") == "cash"_L1) {
+      // The cash goes back out of the box it came into.
+      const auto outlet = rowById(store_, kOutlets, str(*s, "outlet_id"));
+      QString tid = outlet ? str(*outlet, "treasury_id") : QString();
+      if (tid.isEmpty())
+        for (const QJsonObject &t : hotelRows(store_, kTreasuries, pid))
+          if (str(t, "kind") == "reception"_L1 && tid.isEmpty()) tid = rowId(t);
+      if (!tid.isEmpty())
+        addTreasuryMove(store_, pid, tid, hotelBusinessDate(store_, pid, now_), now_,
+                        str(*s, "outlet") + u" — إلغاء إيصال "_s + str(*s, "receipt_no"), 0, total,
+                        false);
+    }
+  });
   return QJsonValue();
 }
 
@@ -722,6 +745,14 @@ std::optional<QJsonValue> Call::run(const QString &name) {
 std::optional<QJsonValue> outletsProcedure(Store &store, const QString &name,
                                            const QJsonObject &params, const QString &uid,
                                            const QDateTime &now) {
+  if (name == u"hotel_my_open_custody"_s) {
+    // The caller's cash advances not yet settled, with what each still holds.
+    QJsonArray open;
+    for (const QJsonObject &a : store.rows(u"hotel_custody_advances"_s))
+      if (str(a, "employee_id") == uid && str(a, "status") == "open"_L1)
+        open.append(QJsonObject{{"id", rowId(a)}, {"held", a.value("held"_L1)}});
+    return open;
+  }
   if (!name.startsWith(u"hotel_outlet_"_s)) return std::nullopt;
   return Call(store, params, uid, now).run(name);
 }

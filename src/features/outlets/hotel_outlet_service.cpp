@@ -294,3 +294,16 @@ QString HotelOutletService::err(std::exception_ptr error) {
   }();
   return outlets(error);
 }
+
+QString HotelOutletService::errLine(std::exception_ptr error) {
+  QString t;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception &e) {
+    t = QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  if (t.isEmpty()) t = err(error);
+  t.replace(u'\n', u' ');
+  return t.left(220);
+}

@@ -140,4 +140,7 @@ public:
 
   // The sentence an outlet screen shows for a failure.
   static QString err(std::exception_ptr error);
+  // The failure's own text on one line (line breaks as spaces), at most 220
+  // characters; err() when it has none. For "could not print" messages.
+  static QString errLine(std::exception_ptr error);
 };

@@ -25,9 +25,11 @@ QJsonObject OutletDraft::toJson() const {
   QJsonObject c;
   for (const OutletCart::Line &l : cart.lines())
     c.insert(l.key, double(l.qty));
-  return {{"n", double(n)},   {"cart", c},        {"table", table},
+  QJsonObject o{{"n", double(n)},   {"cart", c},        {"table", table},
           {"note", note},     {"mode", mode},     {"svc", reply::orNull(svc)},
           {"ref", ref},       {"recv", recv},     {"guest", guest}};
+  if (unsure) o.insert("unsure", true);
+  return o;
 }
 
 OutletDraft OutletDraft::fromJson(const QJsonObject &o) {
@@ -52,6 +54,7 @@ OutletDraft OutletDraft::fromJson(const QJsonObject &o) {
   static const QStringList modes{u"cash"_s, u"svc"_s, u"room"_s, u"outside"_s};
   d.mode = modes.contains(mode) ? mode : u"cash"_s;
   d.svc = reply::optText(o, u"svc"_s);
+  d.unsure = o.value("unsure"_L1).toBool(false);
   return d;
 }
 
@@ -80,6 +83,31 @@ void OutletDrafts::removeCurrent() {
     next_ = 2;
   }
   cur_ = std::clamp(cur_ - 1, 0, int(drafts_.size()) - 1);
+}
+
+void OutletDrafts::keepItems(const std::function<bool(const QString &itemId)> &known) {
+  for (OutletDraft &d : drafts_)
+    d.cart.keepItems(known);
+}
+
+OutletDraft *OutletDrafts::byNumber(qint64 n) {
+  for (OutletDraft &d : drafts_)
+    if (d.n == n) return &d;
+  return nullptr;
+}
+
+bool OutletDrafts::removeNumber(qint64 n) {
+  for (int i = 0; i < drafts_.size(); ++i) {
+    if (drafts_.at(i).n != n) continue;
+    if (i == cur_) {
+      removeCurrent();
+    } else {
+      drafts_.removeAt(i);
+      if (i < cur_) --cur_;
+    }
+    return true;
+  }
+  return false;
 }
 
 QByteArray OutletDrafts::encode() const {

@@ -19,6 +19,9 @@ struct OutletDraft {
   QString ref;
   QString recv; // the received amount as typed
   QString guest;
+  // A sale of this invoice was sent and its reply was lost: it may have been
+  // recorded. Kept until the invoice is sold or deleted.
+  bool unsure = false;
 
   QJsonObject toJson() const;
   // Throws reply::FormatError for a value of the wrong kind.
@@ -44,6 +47,13 @@ public:
   // Removes the current invoice; the one before it (or the first) becomes
   // current; an emptied list gets invoice 1 in the same pay mode.
   void removeCurrent();
+  // Removes the invoice numbered n (the one that was sold), wherever it stands;
+  // the current one stays current unless it is that one. False when none has n.
+  bool removeNumber(qint64 n);
+  // Drops from every invoice the lines whose item is not sold any more.
+  void keepItems(const std::function<bool(const QString &itemId)> &known);
+  // The invoice numbered n, or null.
+  OutletDraft *byNumber(qint64 n);
 
   // The stored text: {"cur", "next", "drafts"}.
   QByteArray encode() const;

@@ -100,3 +100,28 @@ QStringList categoryOrder(const QList<HOItem> &items) {
 }
 
 } // namespace outlet
+
+namespace outlet {
+
+qint64 earlyNow(const HOShift &s, const QDateTime &now) {
+  if (!s.schedStart || !s.schedEnd) return 0;
+  const QStringList a = s.schedStart->split(u':');
+  const QStringList b = s.schedEnd->split(u':');
+  if (a.size() < 2 || b.size() < 2) return 0;
+  const int start = a.at(0).toInt() * 60 + a.at(1).toInt();
+  const int endH = b.at(0).toInt(), endM = b.at(1).toInt();
+  const QDateTime opened = s.openedAt.toLocalTime();
+  QDateTime end(opened.date(), QTime(0, 0));
+  end = end.addSecs(qint64(endH) * 3600 + qint64(endM) * 60);
+  const int openedMin = opened.time().hour() * 60 + opened.time().minute();
+  if (start >= endH * 60 + endM && openedMin >= start) end = end.addSecs(86400);
+  const qint64 mins = now.secsTo(end) / 60;
+  return mins > 0 ? mins : 0;
+}
+
+QString shDt(const std::optional<QDateTime> &at) {
+  if (!at) return QStringLiteral("—");
+  return at->toLocalTime().toString(QStringLiteral("yyyy-MM-dd  HH:mm"));
+}
+
+} // namespace outlet

@@ -32,4 +32,13 @@ QList<Tab> tabs(const HOutlet &outlet);
 // counts keep the order of first appearance.
 QStringList categoryOrder(const QList<HOItem> &items);
 
+// Minutes of early leave if the shift closed at `now`: to the scheduled end
+// on the opening day (the next day for a schedule across midnight when the
+// shift opened after its start), truncated; 0 without a readable schedule or
+// when the end has passed.
+qint64 earlyNow(const HOShift &shift, const QDateTime &now);
+
+// "yyyy-MM-dd  HH:mm" of a time; "—" for none.
+QString shDt(const std::optional<QDateTime> &at);
+
 } // namespace outlet

@@ -42,6 +42,8 @@ protected:
   std::unique_ptr<HotelOutletsScreen> open(const QJsonObject &list, bool sideNav = false) {
     rpc.reply(u"hotel_outlet_list"_s, list);
     rpc.reply(u"hotel_outlet_items"_s, QJsonArray{});
+    rpc.reply(u"hotel_outlet_shift_current"_s, QJsonValue());
+    rpc.reply(u"hotel_outlet_sales_list"_s, QJsonArray{});
     auto s = std::make_unique<HotelOutletsScreen>(u"h1"_s, u"فندق"_s, true, sideNav);
     s->resize(1100, 800);
     s->show();

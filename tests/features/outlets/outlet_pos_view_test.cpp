@@ -2,6 +2,7 @@
 
 #include "features/outlets/outlet_cart.h"
 #include "features/outlets/outlet_rules.h"
+#include "platform/system/preferences.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 #include "test_support.h"
@@ -61,6 +62,14 @@ class OutletPosViewTest : public ::testing::Test {
 protected:
   test::ScriptedRpc rpc;
 
+  void SetUp() override {
+    Preferences::remove(u"outlet_drafts_v1_h1_o1_owner"_s);
+    // A cashier sells inside an open shift.
+    rpc.reply(u"hotel_outlet_shift_current"_s,
+              QJsonObject{{"id", "sh1"}, {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+  }
+  void TearDown() override { Preferences::remove(u"outlet_drafts_v1_h1_o1_owner"_s); }
+
   std::unique_ptr<OutletPosView> view(const QJsonArray &items, const char *level = "sell") {
     rpc.reply(u"hotel_outlet_items"_s, items);
     const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", level},
@@ -68,7 +77,7 @@ protected:
     auto v = std::make_unique<OutletPosView>(o, u"h1"_s, QSet<QString>{}, [] {});
     v->resize(1000, 700);
     v->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded(); }));
     return v;
   }
 };
@@ -130,7 +139,7 @@ TEST_F(OutletPosViewTest, FailedLoadKeepsTheCartAndRetries) {
   rpc.refuse(u"hotel_outlet_items"_s, u"لا تملك صلاحية على هذه النقطة."_s, u"42501"_s);
   const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", "sell"}});
   OutletPosView v(o, u"h1"_s, {}, [] {});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading() && v.shiftLoaded(); }));
   EXPECT_EQ(v.error(), u"لا تملك صلاحية على هذه النقطة."_s);
   rpc.reply(u"hotel_outlet_items"_s, QJsonArray{item("a", "قهوة", "قهوة", 5)});
   QPushButton *retry = nullptr;

@@ -44,6 +44,7 @@ TEST(OutletsShots, PageSellingViewAndDialogs) {
                              {"name", QString::fromUtf8(name)}, {"emoji", QString::fromUtf8(emoji)},
                              {"price", price}});
   rpc.reply(u"hotel_outlet_items"_s, items);
+  rpc.reply(u"hotel_outlet_shift_current"_s, QJsonValue());
 
   HotelOutletsScreen page(u"h1"_s, u"فندق"_s, true, false);
   page.resize(1280, 820);

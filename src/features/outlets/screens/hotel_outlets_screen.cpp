@@ -9,6 +9,7 @@
 #include "features/outlets/screens/outlet_appt_view.h"
 #include "features/outlets/screens/outlet_dialog.h"
 #include "features/outlets/screens/outlet_items_view.h"
+#include "features/outlets/screens/outlet_day_view.h"
 #include "features/outlets/screens/outlet_pos_view.h"
 #include "features/outlets/screens/outlet_settings_view.h"
 #include "features/stays/outlet_nav_bus.h"
@@ -199,6 +200,7 @@ QWidget *HotelOutletsScreen::tabBody(const HOutlet &outlet) {
     return new OutletSettingsView(
         outlet, pid_, list_->svcOff, list_->canManageAll, [this, outlet] { outletDialog(outlet); },
         [this] { changed(); });
+  if (tab_ == u"day"_s) return new OutletDayView(outlet, [this] { changed(); });
   // The other views of an outlet come with later versions of the program.
   auto *t = oSmall(u"يتوفر هذا القسم في إصدار قادم من البرنامج."_s);
   t->setAlignment(Qt::AlignCenter);

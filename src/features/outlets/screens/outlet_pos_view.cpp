@@ -174,8 +174,34 @@ OutletPosView::OutletPosView(HOutlet outlet, QString pid, QSet<QString> svcOff,
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(0, 0, 0, 0);
   root_->setSpacing(0);
+  autosave_.setSingleShot(true);
+  autosave_.setInterval(kAutosaveMs);
+  connect(&autosave_, &QTimer::timeout, this, [this] { flush(); });
+  const auto makeField = [this](const char *name, const QString &placeholder) {
+    auto *f = new QLineEdit(this);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setPlaceholderText(placeholder);
+    f->hide();
+    connect(f, &QLineEdit::textEdited, this, [this] { persistSoon(); });
+    return f;
+  };
+  table_ = makeField("tableField", u"الطاولة / ملاحظة"_s);
+  ref_ = makeField("refField", u"رقم العملية / الإيصال (اختياري)"_s);
+  recv_ = makeField("recvField", u"المبلغ المستلم (اختياري)"_s);
+  recv_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  connect(recv_, &QLineEdit::textEdited, this, [this] { updateChange(); });
+  guest_ = makeField("guestField", u"اسم الزبون (اختياري)"_s);
+  autoprint_ = oPref(u"outlet_autoprint"_s, true);
+  kitchen_ = oPref(u"outlet_kitchen_"_s + outlet_.id, false);
+  restore();
   rebuild();
   load();
+  loadShift();
+}
+
+OutletPosView::~OutletPosView() {
+  autosave_.stop();
+  flush();
 }
 
 void OutletPosView::setHeader(QWidget *header) {
@@ -185,6 +211,25 @@ void OutletPosView::setHeader(QWidget *header) {
 }
 
 void OutletPosView::setOutlet(const HOutlet &outlet) {
+  if (outlet.id != outlet_.id) {
+    // The old outlet's invoices are written under its own key first.
+    autosave_.stop();
+    flush(draftKey());
+    restored_ = false;
+    drafts_ = OutletDrafts();
+    outlet_ = outlet;
+    applyDraft();
+    kitchen_ = oPref(u"outlet_kitchen_"_s + outlet_.id, false);
+    items_.clear();
+    loading_ = true;
+    restore();
+    shift_.reset();
+    shiftLoaded_ = false;
+    rebuild();
+    load();
+    loadShift();
+    return;
+  }
   outlet_ = outlet;
   rebuild();
 }
@@ -229,21 +274,31 @@ QCoro::Task<void> OutletPosView::load() {
 
 void OutletPosView::pruneCarts() {
   if (items_.isEmpty()) return;
-  cart_.keepItems([this](const QString &id) { return itemById(id) != nullptr; });
+  const auto known = [this](const QString &id) { return itemById(id) != nullptr; };
+  cart_.keepItems(known);
+  drafts_.keepItems(known);
 }
 
 void OutletPosView::add(const HOItem &item) {
   incKey(item.id);
 }
 
-void OutletPosView::incKey(const QString &key) {
-  cart_.inc(key);
+void OutletPosView::changed() {
   rebuild();
+  persistSoon();
+}
+
+void OutletPosView::incKey(const QString &key) {
+  // Taps wait for the stored invoices and for a sale being saved.
+  if (!restored_ || busy_) return;
+  cart_.inc(key);
+  changed();
 }
 
 void OutletPosView::dec(const QString &key) {
+  if (!restored_ || busy_) return;
   cart_.dec(key);
-  rebuild();
+  changed();
 }
 
 void OutletPosView::selectCategory(const QString &category) {
@@ -253,16 +308,16 @@ void OutletPosView::selectCategory(const QString &category) {
 
 QCoro::Task<void> OutletPosView::editMods(QString key) {
   const qint64 q = cart_.qty(key);
-  if (q == 0) co_return;
+  if (q == 0 || busy_) co_return;
   QPointer<OutletPosView> self(this);
   auto *dialog = new OutletModsDialog(outlet_.mods, outlet::kmods(key), q, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<OutletModsDialog> d(dialog);
   co_await Dialogs::await(dialog);
-  if (!self || !d) co_return;
+  if (!self || !d || busy_) co_return;
   const std::optional<OutletModsDialog::Result> r = d->result();
   if (!r) co_return;
-  if (cart_.moveMods(key, r->sel, r->all)) rebuild();
+  if (cart_.moveMods(key, r->sel, r->all)) changed();
 }
 
 void OutletPosView::resizeEvent(QResizeEvent *event) {
@@ -275,8 +330,14 @@ void OutletPosView::resizeEvent(QResizeEvent *event) {
 }
 
 void OutletPosView::rebuild() {
+  // The fields outlive the builds, so that typing keeps its place.
+  for (QLineEdit *f : {table_, ref_, recv_, guest_}) {
+    f->hide();
+    f->setParent(this);
+    f->setEnabled(!busy_); // a sale being saved keeps its invoice as it is
+  }
   if (body_) {
-    if (header_ && header_->parent() == body_) header_->setParent(nullptr);
+    if (header_ && body_->isAncestorOf(header_)) header_->setParent(nullptr);
     body_->hide();
     body_->deleteLater();
   }
@@ -290,7 +351,12 @@ void OutletPosView::rebuild() {
     col->addWidget(header_);
     header_->show();
   };
-  if (loading_) {
+  if (gated()) {
+    withHeader();
+    col->addSpacing(20);
+    col->addWidget(shiftLoaded_ ? shiftGate() : messageCard(u"جارٍ تحميل الوردية…"_s));
+    col->addSpacing(20);
+  } else if (loading_) {
     withHeader();
     col->addWidget(messageCard(u"جارٍ تحميل الأصناف…"_s));
   } else if (error_) {
@@ -418,9 +484,27 @@ QWidget *OutletPosView::cartCard() {
   auto *v = new QVBoxLayout(card);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
-  auto *title = new Text(u"الطلب الحالي"_s);
+  v->addWidget(shiftBar());
+  v->addWidget(draftStrip());
+  auto *head = new QHBoxLayout;
+  auto *title = new Text(u"فاتورة "_s + QString::number(drafts_.cur().n));
   title->setObjectName(u"cartTitle"_s);
-  v->addWidget(title);
+  head->addWidget(title);
+  head->addStretch(1);
+  QPushButton *del = oBtn(u"حذف الفاتورة"_s, busy_ ? std::function<void()>() : [this] { askDelete(); },
+                          {.danger = true});
+  del->setObjectName(u"deleteDraft"_s);
+  head->addWidget(del);
+  v->addLayout(head);
+  if (drafts_.cur().unsure) {
+    auto *warn = new Text(u"لم يُعرف إن سُجّلت هذه الفاتورة: انقطع الاتصال بعد إرسالها. راجع «مبيعات اليوم» قبل تأكيدها مرة أخرى."_s);
+    warn->setObjectName(u"unsureNote"_s);
+    warn->setWordWrap(true);
+    HsStyle::sheet(warn, u"color:#B45309;font-weight:700;"_s);
+    v->addWidget(warn);
+  }
+  v->addWidget(table_);
+  table_->show();
 
   auto *lines = new QWidget;
   lines->setObjectName(u"cartLines"_s);
@@ -451,6 +535,7 @@ QWidget *OutletPosView::cartCard() {
   total->addStretch(1);
   total->addWidget(value);
   v->addLayout(total);
+  v->addWidget(checkout());
 
   QWidget *boxed = oCard(card);
   HsStyle::sheet(boxed, QString::fromLatin1(kCardSheet));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/outlets/outlet_cart.h"
+#include "features/outlets/outlet_drafts.h"
 #include "features/outlets/outlet_records.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 class QBoxLayout;
@@ -26,6 +29,12 @@ class ItemTiles;
 // The cashier's selling view of an outlet of priced items: the items by
 // category as tiles, and the order being taken as a cart of items with their
 // exceptions. The view keeps its state while the same outlet is shown.
+//
+// Several open invoices are kept per hotel, outlet and device user in the
+// device preferences, written 500 ms after the last change and at once when
+// the view closes or is handed another outlet. Checkout sends the current
+// invoice as one sale; a cashier (level "sell") sells only inside an open
+// cash shift, which the shift bar above the cart shows and closes.
 class OutletPosView : public QWidget {
   Q_OBJECT
 public:
@@ -37,8 +46,44 @@ public:
   // The outlets page's outlet and tab rows, laid out above the content; the
   // page hands new ones on every build of its own.
   void setHeader(QWidget *header);
-  // The same outlet as the page read it again.
+  // The outlet as the page read it again; another outlet's invoices and shift
+  // replace this one's after this one's invoices are written.
   void setOutlet(const HOutlet &outlet);
+  ~OutletPosView() override;
+
+  static constexpr int kAutosaveMs = 500;
+  static constexpr int kPrintWaitMs = 800;
+  // The preference key of the open invoices of this hotel, outlet and user.
+  QString draftKey() const;
+  const OutletDrafts &drafts() const { return drafts_; }
+  bool restored() const { return restored_; }
+  bool busy() const { return busy_; }
+  QTimer *autosaveTimer() { return &autosave_; }
+  const QString &mode() const { return mode_; }
+  const std::optional<QString> &svc() const { return svc_; }
+  const std::optional<HOShift> &shift() const { return shift_; }
+  bool shiftLoaded() const { return shiftLoaded_; }
+  bool shiftOpen() const { return shift_ && !shift_->closedAt; }
+  // The gate stands in for the selling view.
+  bool gated() const;
+
+  // Open invoices.
+  void newDraft();
+  void switchDraft(int index);
+  QCoro::Task<void> askDelete();
+  void flush(std::optional<QString> key = std::nullopt);
+  // Checkout.
+  void setMode(const QString &mode);
+  void chooseSvc(std::optional<QString> key);
+  void chooseStay(const QString &stayId);
+  QCoro::Task<void> confirm();
+  // The cashier's shift.
+  QCoro::Task<void> openShift();
+  QCoro::Task<void> shiftDetails();
+  QCoro::Task<void> shiftHistory();
+  // The fields of the current invoice, by object name: "tableField",
+  // "refField", "recvField", "guestField".
+  QLineEdit *field(const QString &name) const;
 
   const HOutlet &outlet() const { return outlet_; }
   const OutletCart &cart() const { return cart_; }
@@ -62,6 +107,23 @@ protected:
 private:
   void rebuild();
   void pruneCarts();
+  void changed();
+  void restore();
+  void applyDraft();
+  void snapInto(OutletDraft &d) const;
+  void persistSoon();
+  QWidget *draftStrip();
+  QWidget *checkout();
+  QWidget *shiftBar();
+  QWidget *shiftGate();
+  void updateChange();
+  qint64 total() const;
+  QCoro::Task<void> loadStays();
+  QCoro::Task<void> loadShift();
+  QCoro::Task<void> afterSale(HOSale sale);
+  QCoro::Task<void> printDay(HOShift fallback);
+  QCoro::Task<void> printShift(HOShift shift);
+  QCoro::Task<void> custodyNotice(QString lead);
   QWidget *itemsArea();
   QWidget *cartCard();
   QWidget *lineRow(const OutletCart::Line &line, const HOItem &item);
@@ -79,6 +141,30 @@ private:
   std::optional<QString> category_;
   OutletCart cart_;
   bool busy_ = false;
+  // Open invoices: the working copy of the current one is the cart, the pay
+  // mode, the service and the fields.
+  OutletDrafts drafts_;
+  bool restored_ = false;
+  QTimer autosave_;
+  QString note_;
+  QString mode_ = QStringLiteral("cash");
+  std::optional<QString> svc_;
+  QLineEdit *table_;
+  QLineEdit *ref_;
+  QLineEdit *recv_;
+  QLineEdit *guest_;
+  QPointer<QLabel> change_;
+  // Checkout.
+  std::optional<QList<HOStay>> stays_;
+  QDateTime staysAt_;
+  bool staysFailed_ = false;
+  std::optional<QString> stayId_;
+  bool autoprint_ = true;
+  bool kitchen_ = false;
+  // The cashier's shift.
+  std::optional<HOShift> shift_;
+  bool shiftLoaded_ = false;
+  bool shiftBusy_ = false;
   bool wide_ = true;
   QVBoxLayout *root_;
   QPointer<QWidget> body_;

@@ -1,0 +1,356 @@
+#include "features/outlets/outlet_rules.h"
+#include "features/outlets/screens/outlet_day_view.h"
+#include "features/outlets/screens/outlet_pos_view.h"
+#include "features/outlets/screens/outlet_shift_dialogs.h"
+
+#include "core/ui/hs_snack_bar.h"
+#include "features/hotel_common/business_clock.h"
+#include "platform/backend/backend_error.h"
+#include "platform/system/preferences.h"
+#include "support/qstring_print.h"
+#include "support/scripted_rpc.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeZone>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPid = u"h-checkout-test"_s;
+
+QJsonObject item(const char *id, double price) {
+  return {{"id", id}, {"category", "قهوة"}, {"name", QString::fromLatin1(id)}, {"price", price}, {"active", true}};
+}
+
+QJsonObject soldReply(const char *no, double total) {
+  return {{"id", QString::fromLatin1(no)}, {"receipt_no", QString::fromLatin1(no)},
+          {"outlet_id", "o1"}, {"outlet", "المقهى"}, {"kind", "items"}, {"pay", "cash"},
+          {"status", "paid"}, {"total", total}, {"lines", QJsonArray{}}};
+}
+
+// Waits on the event loop until the condition holds.
+QCoro::Task<void> until(std::function<bool()> ready) {
+  while (!ready()) {
+    QTimer t;
+    t.setSingleShot(true);
+    t.start(5);
+    co_await qCoro(t).waitForTimeout();
+  }
+}
+
+QString toastText(QWidget *w) {
+  HsSnackBar *bar = hs::currentSnackBar(w);
+  return bar ? bar->text() : QString();
+}
+
+class CheckoutTest : public testing::Test {
+protected:
+  test::ScriptedRpc rpc;
+
+  void SetUp() override {
+    Preferences::setValue(u"outlet_autoprint"_s, false);
+    rpc.reply(u"hotel_outlet_items"_s, QJsonArray{item("tea", 4), item("cake", 6)});
+    rpc.reply(u"hotel_outlet_shift_current"_s,
+              QJsonObject{{"id", "sh1"}, {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    rpc.reply(u"hotel_my_open_custody"_s, QJsonArray{});
+  }
+  void TearDown() override {
+    for (const char *o : {"o1", "o2"})
+      Preferences::remove(u"outlet_drafts_v1_"_s + kPid + u"_"_s + QString::fromLatin1(o) + u"_owner"_s);
+    Preferences::remove(u"outlet_autoprint"_s);
+  }
+
+  std::unique_ptr<OutletPosView> view(const char *id = "o1", const char *level = "sell") {
+    const HOutlet o = HOutlet::from(QJsonObject{{"id", id}, {"kind", "items"}, {"level", level}});
+    auto v = std::make_unique<OutletPosView>(o, kPid, QSet<QString>{}, [] {});
+    v->resize(1000, 800);
+    v->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded(); }));
+    return v;
+  }
+  static QString stored(const char *outlet = "o1") {
+    return Preferences::value(u"outlet_drafts_v1_"_s + kPid + u"_"_s + QString::fromLatin1(outlet) +
+                              u"_owner"_s)
+        .toString();
+  }
+  // Ends the saved-sale dialog that a sale without automatic printing opens.
+  static void closeSavedDialog() {
+    ASSERT_TRUE(QTest::qWaitFor([] {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == u"savedDialog"_s && w->isVisible()) {
+          static_cast<QDialog *>(w)->reject();
+          return true;
+        }
+      return false;
+    }));
+  }
+};
+
+// Stored invoices come back clamped; removal, numbering and the write on close.
+TEST_F(CheckoutTest, RestoreRemoveClampAndFlushOnClose) {
+  Preferences::setValue(
+      u"outlet_drafts_v1_"_s + kPid + u"_o1_owner"_s,
+      u"{\"cur\":7,\"drafts\":[{\"n\":3,\"cart\":{\"tea\":2.7,\"gone\":1},\"mode\":\"svc\"},"
+      "{\"n\":8,\"cart\":{\"cake\":1},\"mode\":\"card\",\"table\":\"T4\"}]}"_s);
+  {
+    auto v = view();
+    ASSERT_TRUE(v->restored());
+    ASSERT_EQ(v->drafts().all().size(), 2);
+    EXPECT_EQ(v->drafts().current(), 1); // 7 clamped to the last
+    EXPECT_EQ(v->drafts().next(), 9);    // no "next": the highest number plus one
+    EXPECT_EQ(v->mode(), u"cash"_s);     // an unknown mode reads as cash
+    EXPECT_EQ(v->field(u"tableField"_s)->text(), u"T4"_s);
+    v->switchDraft(0);
+    EXPECT_EQ(v->cart().qty(u"tea"_s), 2);  // 2.7 read as 2
+    EXPECT_EQ(v->cart().qty(u"gone"_s), 0); // an item no longer sold is dropped
+    // A new invoice, then removing it: the one before it becomes current.
+    v->newDraft();
+    EXPECT_EQ(v->drafts().cur().n, 9);
+    v->incKey(u"cake"_s);
+    // Closing inside the quiet period still writes everything.
+    EXPECT_TRUE(v->autosaveTimer()->isActive());
+  }
+  const QJsonObject o = QJsonDocument::fromJson(stored().toUtf8()).object();
+  EXPECT_EQ(o.value("cur"_L1).toInt(), 2);
+  EXPECT_EQ(o.value("next"_L1).toInt(), 10);
+  ASSERT_EQ(o.value("drafts"_L1).toArray().size(), 3);
+  EXPECT_EQ(o.value("drafts"_L1).toArray().at(2).toObject().value("cart"_L1).toObject().value("cake"_L1).toInt(), 1);
+
+  // Another outlet's invoices are its own.
+  auto other = view("o2");
+  EXPECT_EQ(other->drafts().all().size(), 1);
+  EXPECT_TRUE(other->cart().isEmpty());
+}
+
+// A burst of taps writes once, a quiet period after the last one.
+TEST_F(CheckoutTest, AutosaveWaitsForTheQuietPeriod) {
+  auto v = view();
+  QTimer *timer = v->autosaveTimer();
+  EXPECT_EQ(timer->interval(), 500);
+  EXPECT_FALSE(timer->isActive());
+  for (int i = 0; i < 20; ++i) {
+    v->incKey(u"tea"_s);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_GT(timer->remainingTime(), 400); // each tap starts the wait again
+  }
+  EXPECT_TRUE(stored().isEmpty()); // nothing yet
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !stored().isEmpty(); }));
+  EXPECT_GE(clock.elapsed(), 400);
+  EXPECT_TRUE(stored().contains(u"\"tea\":20"_s));
+  // Tapping the current invoice's tile changes and saves nothing.
+  v->switchDraft(0);
+  EXPECT_FALSE(timer->isActive());
+}
+
+// What each pay mode refuses, and what a sale of it carries.
+TEST_F(CheckoutTest, ChecksAndParametersPerMode) {
+  rpc.reply(u"hotel_outlet_inhouse"_s, QJsonArray{QJsonObject{{"stay_id", "st1"}, {"room", "101"}, {"guest", "علي"}}});
+  rpc.reply(u"hotel_outlet_sale"_s, soldReply("CAF-0001", 8));
+  struct Case {
+    const char *what;
+    QString mode;
+    std::function<void(OutletPosView &)> fill;
+    QString refusal; // empty: sent
+    QJsonObject sent;
+  };
+  const QList<Case> cases{
+      {"cash with change", u"cash"_s, [](OutletPosView &v) { v.field(u"recvField"_s)->setText(u"12.5"_s); }, {},
+       {{"p_pay", "cash"}, {"p_received", 12.5}, {"p_outside", false}, {"p_svc", QJsonValue()}, {"p_guest", QJsonValue()}}},
+      {"cash in Arabic digits", u"cash"_s, [](OutletPosView &v) { v.field(u"recvField"_s)->setText(u"٨٫٠"_s); }, {},
+       {{"p_received", 8.0}}},
+      {"cash blank", u"cash"_s, [](OutletPosView &v) { v.field(u"recvField"_s)->setText(u"  "_s); }, {},
+       {{"p_received", QJsonValue()}}},
+      {"cash too little", u"cash"_s, [](OutletPosView &v) { v.field(u"recvField"_s)->setText(u"7"_s); },
+       u"المبلغ المستلم أقل من الإجمالي"_s, {}},
+      {"cash unreadable", u"cash"_s, [](OutletPosView &v) { v.field(u"recvField"_s)->setText(u"12.3456"_s); },
+       u"المبلغ المستلم غير صالح"_s, {}},
+      {"svc without service", u"svc"_s, [](OutletPosView &) {}, u"اختر الخدمة المستخدمة في الدفع أولًا"_s, {}},
+      {"svc", u"svc"_s, [](OutletPosView &v) { v.chooseSvc(u"sadad"_s); }, {},
+       {{"p_pay", "svc"}, {"p_svc", "sadad"}, {"p_ref", ""}, {"p_received", QJsonValue()}}},
+      {"room without stay", u"room"_s, [](OutletPosView &) {}, u"اختر النزيل المقيم"_s, {}},
+      {"room", u"room"_s, [](OutletPosView &v) { v.chooseStay(u"st1"_s); }, {},
+       {{"p_pay", "room"}, {"p_stay", "st1"}, {"p_received", QJsonValue()}}},
+      {"outside", u"outside"_s, [](OutletPosView &) {}, {},
+       {{"p_pay", "cash"}, {"p_outside", true}, {"p_guest", ""}, {"p_stay", QJsonValue()}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Preferences::remove(u"outlet_drafts_v1_"_s + kPid + u"_o1_owner"_s);
+    auto v = view();
+    v->incKey(u"tea"_s);
+    v->incKey(u"tea"_s); // total 8
+    v->setMode(c.mode);
+    if (c.mode == u"room"_s) ASSERT_TRUE(QTest::qWaitFor([&] { return v->findChild<QComboBox *>(u"stayChoice"_s); }));
+    c.fill(*v);
+    const int before = rpc.count(u"hotel_outlet_sale"_s);
+    test::await(v->confirm());
+    if (!c.refusal.isEmpty()) {
+      EXPECT_EQ(rpc.count(u"hotel_outlet_sale"_s), before);
+      EXPECT_EQ(toastText(v.get()), c.refusal);
+      EXPECT_EQ(v->cart().qty(u"tea"_s), 2);
+      continue;
+    }
+    ASSERT_EQ(rpc.count(u"hotel_outlet_sale"_s), before + 1);
+    const QJsonObject p = rpc.last(u"hotel_outlet_sale"_s);
+    EXPECT_EQ(p.value("p_items"_L1).toArray(), (QJsonArray{QJsonObject{{"id", "tea"}, {"qty", 2}}}));
+    for (auto it = c.sent.begin(); it != c.sent.end(); ++it)
+      EXPECT_EQ(p.value(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_TRUE(v->cart().isEmpty());
+    closeSavedDialog();
+  }
+}
+
+// The invoice sold is the one confirmed: while the sale is saved, invoices and the cart
+// stay as they are, and the reply removes that invoice.
+TEST_F(CheckoutTest, TheSoldInvoiceIsTheOneConfirmed) {
+  auto v = view();
+  v->incKey(u"tea"_s);
+  v->newDraft(); // invoice 2, current
+  v->incKey(u"cake"_s);
+  bool release = false;
+  rpc.answerLater(u"hotel_outlet_sale"_s, [&](QJsonObject) -> QCoro::Task<QJsonValue> {
+    const std::function<bool()> released = [&] { return release; };
+    co_await until(released);
+    co_return soldReply("CAF-0002", 6);
+  });
+  auto sale = v->confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v->busy(); }));
+  v->switchDraft(0);
+  v->newDraft();
+  v->incKey(u"tea"_s);
+  EXPECT_EQ(v->drafts().all().size(), 2);
+  EXPECT_EQ(v->drafts().cur().n, 2);
+  EXPECT_EQ(v->cart().qty(u"cake"_s), 1);
+  release = true;
+  test::await(std::move(sale));
+  ASSERT_EQ(v->drafts().all().size(), 1);
+  EXPECT_EQ(v->drafts().cur().n, 1);
+  EXPECT_EQ(v->cart().qty(u"tea"_s), 1);
+  closeSavedDialog();
+}
+
+// A sale whose reply was lost keeps its invoice marked; confirming it again asks first.
+TEST_F(CheckoutTest, LostReplyWarnsBeforeSendingAgain) {
+  auto v = view();
+  v->incKey(u"tea"_s);
+  rpc.answer(u"hotel_outlet_sale"_s, [](const QJsonObject &) -> QJsonValue {
+    throw BackendNetworkError(u"The backend did not answer in time"_s, true);
+  });
+  test::await(v->confirm());
+  EXPECT_TRUE(v->drafts().cur().unsure);
+  EXPECT_EQ(v->cart().qty(u"tea"_s), 1);
+  EXPECT_NE(v->findChild<QWidget *>(u"unsureNote"_s), nullptr);
+  // Asked again: declining sends nothing.
+  const int sent = rpc.count(u"hotel_outlet_sale"_s);
+  auto again = v->confirm();
+  QDialog *ask = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == u"لم يُعرف إن سُجّلت الفاتورة"_s)
+        ask = d;
+    return ask != nullptr;
+  }));
+  ask->reject();
+  test::await(std::move(again));
+  EXPECT_EQ(rpc.count(u"hotel_outlet_sale"_s), sent);
+  // An offline refusal was never sent: no mark.
+  v->newDraft();
+  v->incKey(u"cake"_s);
+  rpc.refuse(u"hotel_outlet_sale"_s, u"هذه العملية تحتاج اتصالًا بالإنترنت."_s, u"OFFLINE"_s);
+  test::await(v->confirm());
+  EXPECT_FALSE(v->drafts().cur().unsure);
+}
+
+// Minutes of early leave, across midnight.
+TEST(OutletShift, EarlyLeaveTable) {
+  const auto at = [](int d, int h, int m) { return QDateTime(QDate(2026, 3, d), QTime(h, m)); };
+  struct Case {
+    const char *what;
+    const char *start, *end;
+    QDateTime opened, now;
+    qint64 early;
+  };
+  const QList<Case> cases{
+      {"night shift opened 23:10", "23:00", "07:00", at(4, 23, 10), at(5, 6, 0), 60},
+      {"night shift opened 01:00", "23:00", "07:00", at(5, 1, 0), at(5, 6, 30), 30},
+      {"day closed 15:15", "08:00", "16:00", at(4, 8, 0), at(4, 15, 15), 45},
+      {"day closed after the end", "08:00", "16:00", at(4, 8, 0), at(4, 16, 1), 0},
+      {"no colon", "0800", "1600", at(4, 8, 0), at(4, 9, 0), 0},
+      {"opened an earlier day", "08:00", "16:00", at(3, 8, 0), at(4, 9, 0), 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HOShift s;
+    s.schedStart = QString::fromLatin1(c.start);
+    s.schedEnd = QString::fromLatin1(c.end);
+    s.openedAt = c.opened;
+    EXPECT_EQ(outlet::earlyNow(s, c.now), c.early);
+  }
+  HOShift none;
+  none.openedAt = at(4, 8, 0);
+  EXPECT_EQ(outlet::earlyNow(none, at(4, 9, 0)), 0);
+}
+
+// The void needs a reason: blank is refused with its message, spaces around it are cut.
+TEST(OutletDay, VoidReasonIsRequired) {
+  HOSale s;
+  s.receiptNo = u"CAF-0003"_s;
+  OutletVoidDialog d(s);
+  d.show();
+  auto *field = d.findChild<QLineEdit *>(u"voidReason"_s);
+  ASSERT_NE(field, nullptr);
+  field->setText(u"   "_s);
+  d.submit();
+  EXPECT_FALSE(d.reason().has_value());
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(toastText(&d), u"اكتب السبب"_s);
+  field->setText(u"  خطأ في الطلب "_s);
+  d.submit();
+  EXPECT_EQ(d.reason(), u"خطأ في الطلب"_s);
+}
+
+// The day's count and total leave voided receipts out; a reply for a day no longer shown
+// is dropped, and days step by the calendar.
+TEST(OutletDay, TakingsAndStaleReplies) {
+  test::ScriptedRpc rpc;
+  QJsonObject paid = soldReply("CAF-0001", 10);
+  QJsonObject voided = soldReply("CAF-0002", 5);
+  voided.insert("status", "void");
+  bool release = false;
+  rpc.answerLater(u"hotel_outlet_sales_list"_s, [&](QJsonObject p) -> QCoro::Task<QJsonValue> {
+    if (p.value("p_date"_L1).toString() == QDate::currentDate().toString(Qt::ISODate)) {
+      const std::function<bool()> released = [&] { return release; };
+      co_await until(released);
+    }
+    co_return QJsonArray{paid, voided};
+  });
+  const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", "sell"}});
+  OutletDayView v(o, [] {});
+  const QDate today = v.day();
+  v.go(today.addDays(-1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }));
+  release = true;
+  QTest::qWait(50);
+  EXPECT_EQ(v.day(), today.addDays(-1));
+  EXPECT_EQ(v.takings(), (std::pair<qint64, qint64>{1, 10000}));
+  EXPECT_EQ(v.findChildren<QWidget *>(u"voidSale"_s).size(), 0); // sellers never void
+  EXPECT_EQ(v.findChildren<QWidget *>(u"reprint"_s).size(), 2);
+}
+
+} // namespace
