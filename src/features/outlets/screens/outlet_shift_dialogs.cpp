@@ -83,7 +83,7 @@ void OutletShiftDialog::build() {
   if (s.schedStart && s.schedEnd) {
     // Kept left to right inside the Arabic line, as the times are written.
     v->addWidget(line(u"الدوام المحدد"_s,
-                      u"\u2066"_s + *s.schedStart + u" - "_s + *s.schedEnd + u"\u2069"_s));
+                      u"\u202A"_s + *s.schedStart + u" - "_s + *s.schedEnd + u"\u202C"_s));
     v->addWidget(line(u"التأخير عن الحضور"_s,
                       s.lateMin < 1 ? u"لا يوجد"_s : HotelOutletReceipt::dur(s.lateMin),
                       s.lateMin > 0));
