@@ -7,6 +7,7 @@
 #include "standin_marketplace.h"
 #include "standin_outlet_appts.h"
 #include "standin_outlets.h"
+#include "standin_shifts.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
 
@@ -202,6 +203,10 @@ DemoHotel Generator::run() {
   const auto spa = demoApptRows(s_.providerId, out_.tables.value(QStringLiteral("hotel_outlets")), today_);
   for (auto it = spa.cbegin(); it != spa.cend(); ++it)
     out_.tables[it.key()].append(it.value());
+  QString accountantName;
+  for (const DemoStaff &st : std::as_const(out_.staff))
+    if (st.id == accountantId_) accountantName = st.fullName;
+  addDemoShifts(out_.tables, s_.providerId, cashier, accountantName, s_.now);
   QStringList numbers;
   for (const Room &r : rooms_) numbers << r.number;
   addDemoLocks(out_.tables, s_.providerId, s_.ownerId, numbers, s_.now);

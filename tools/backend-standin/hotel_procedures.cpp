@@ -10,6 +10,7 @@
 #include "standin_marketplace.h"
 #include "standin_outlet_appts.h"
 #include "standin_outlets.h"
+#include "standin_shifts.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
 #include "standin_store.h"
@@ -75,10 +76,6 @@ private:
   QJsonValue notifMark();
   QJsonValue metricsLive();
   QJsonValue metricsRange();
-  QJsonValue shiftOpen();
-  QJsonValue shiftCurrent();
-  QJsonValue shiftClose();
-  QJsonValue shiftTrack();
   QJsonValue answerBooking(bool reject);
   QJsonValue ownerProfile(bool write);
   QJsonValue attendance(const QString &type);
@@ -131,75 +128,6 @@ QJsonValue Procedures::deskStatus() {
                      {"role", m.role},
                      {"in_shift", inShift},
                      {"active", active}};
-}
-
-QJsonValue Procedures::shiftOpen() {
-  const Member m = member();
-  if (!m.owner && m.role != QLatin1String("reception"))
-    refuse(QStringLiteral("P0001: وردية الاستقبال لموظفي الاستقبال فقط."), QStringLiteral("P0001"),
-           400);
-  if (const auto open = openShift(m.pid, uid_)) return *open;
-  int no = 0;
-  for (const QJsonObject &s : hotelRows(QStringLiteral("hotel_shifts"), m.pid))
-    no = std::max(no, s.value(QLatin1String("no")).toInt());
-  const QJsonObject shift{
-      {"id", newUuid()},        {"provider_id", m.pid},      {"kind", "reception"},
-      {"no", no + 1},           {"employee_id", uid_},       {"who", m.name},
-      {"outlet", "الاستقبال"},  {"outlet_id", QJsonValue()}, {"status", "open"},
-      {"opened_at", iso(now_)}, {"closed_at", QJsonValue()}, {"expected", QJsonObject()},
-      {"recv", QJsonObject()}};
-  store_.insertRow(QStringLiteral("hotel_shifts"), shift);
-  return shift;
-}
-
-QJsonValue Procedures::shiftCurrent() {
-  const Member m = member();
-  const auto open = openShift(m.pid, uid_);
-  return open ? QJsonValue(*open) : QJsonValue();
-}
-
-QJsonValue Procedures::shiftClose() {
-  const Member m = member();
-  auto open = openShift(m.pid, uid_);
-  if (!open) refuse(QStringLiteral("P0001: لا توجد وردية مفتوحة."), QStringLiteral("P0001"), 400);
-  // What the shift should hand over: the money its employee took since it opened.
-  QMap<QString, double> expected;
-  const QString since = str(*open, "opened_at");
-  for (const QJsonObject &pay : hotelRows(QStringLiteral("hotel_payments"), m.pid)) {
-    const QString method = str(pay, "method");
-    if (str(pay, "created_by") != uid_ || str(pay, "created_at") < since ||
-        method == QLatin1String("agency_credit"))
-      continue;
-    expected[method == QLatin1String("cash") ? method : QStringLiteral("svc:") + method] +=
-        pay.value(QLatin1String("amount")).toDouble();
-  }
-  QJsonObject e;
-  for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-    e.insert(it.key(), it.value());
-  open->insert("status", "pending");
-  open->insert("closed_at", iso(now_));
-  open->insert("closed_by", m.name);
-  open->insert("expected", e);
-  save(QStringLiteral("hotel_shifts"), *open);
-  return *open;
-}
-
-QJsonValue Procedures::shiftTrack() {
-  const Member m = member();
-  const QString from = p_.value(QLatin1String("p_from")).toString();
-  const QString to = p_.value(QLatin1String("p_to")).toString();
-  const QJsonValue outlet = p_.value(QLatin1String("p_outlet"));
-  const bool acts =
-      m.owner || m.role == QLatin1String("manager") || m.role == QLatin1String("accountant");
-  QJsonArray shifts;
-  for (const QJsonObject &s : hotelRows(QStringLiteral("hotel_shifts"), m.pid)) {
-    const QString opened = str(s, "opened_at").left(10);
-    if ((!from.isEmpty() && opened < from) || (!to.isEmpty() && opened > to)) continue;
-    if (outlet.isString() && str(s, "outlet_id") != outlet.toString()) continue;
-    if (!acts && str(s, "employee_id") != uid_) continue;
-    shifts.append(s);
-  }
-  return QJsonObject{{"can_act", acts}, {"shifts", shifts}};
 }
 
 // --- notifications
@@ -591,10 +519,6 @@ std::optional<QJsonValue> Procedures::call(const QString &name) {
       {"hotel_activity_list", &Procedures::activityList},
       {"hotel_metrics_live", &Procedures::metricsLive},
       {"hotel_metrics_range", &Procedures::metricsRange},
-      {"hotel_reception_shift_open", &Procedures::shiftOpen},
-      {"hotel_reception_shift_current", &Procedures::shiftCurrent},
-      {"hotel_reception_shift_close", &Procedures::shiftClose},
-      {"hotel_shift_track", &Procedures::shiftTrack},
       {"reject_booking_by_provider", [](Procedures &p) { return p.answerBooking(true); }},
       {"cancel_booking_by_provider", [](Procedures &p) { return p.answerBooking(false); }},
       {"hotel_owner_profile_get", [](Procedures &p) { return p.ownerProfile(false); }},
@@ -640,6 +564,7 @@ std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
   if (auto answer = marketplaceProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = outletsProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = outletApptsProcedure(store, name, params, uid, now)) return answer;
+  if (auto answer = shiftsProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = locksProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = staffProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = directProcedure(store, name, params, uid, now)) return answer;

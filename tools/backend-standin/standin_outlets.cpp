@@ -128,7 +128,9 @@ private:
     return std::nullopt;
   }
   QJsonObject saleReply(const QJsonObject &sale) const;
-  QJsonObject figures(QJsonObject shift, const QList<QJsonObject> &sales) const;
+  QJsonObject figures(QJsonObject shift, const QList<QJsonObject> &sales) const {
+    return shiftFigures(std::move(shift), sales, now_);
+  }
 
   Store &store_;
   QJsonObject p_;
@@ -567,7 +569,10 @@ QJsonValue Call::voidSale() {
 
 // --- cashier shifts
 
-QJsonObject Call::figures(QJsonObject shift, const QList<QJsonObject> &sales) const {
+} // namespace
+
+QJsonObject shiftFigures(QJsonObject shift, const QList<QJsonObject> &sales,
+                         const QDateTime &now) {
   qint64 count = 0, voided = 0, total = 0, cash = 0, cashCount = 0, outside = 0,
          outsideCount = 0, svc = 0, room = 0, roomCount = 0;
   QMap<QString, std::pair<qint64, qint64>> bySvc;
@@ -605,7 +610,7 @@ QJsonObject Call::figures(QJsonObject shift, const QList<QJsonObject> &sales) co
                                {"total", units(it->second)}});
   shift.remove(u"provider_id"_s);
   shift.remove(u"employee_id"_s);
-  shift.insert("printed_at", isoTime(now_));
+  shift.insert("printed_at", isoTime(now));
   shift.insert("count", double(count));
   shift.insert("voided", double(voided));
   shift.insert("total", units(total));
@@ -620,6 +625,8 @@ QJsonObject Call::figures(QJsonObject shift, const QList<QJsonObject> &sales) co
   shift.insert("rooms", rooms);
   return shift;
 }
+
+namespace {
 
 QJsonValue Call::shiftCurrent() {
   auto at = outletAt("p_outlet", u"sell"_s);

@@ -38,6 +38,13 @@ std::pair<HotelMember, QJsonObject> outletForCaller(Store &store, const QJsonObj
 // A stored sale as the outlet procedures answer it, with the hotel's name,
 // phone and address.
 QJsonObject outletSaleReply(Store &store, const QJsonObject &sale);
+// A cashier shift's figures from its sales (rows of hotel_outlet_sales, or
+// rows of that shape: status, total, pay "cash", "svc" or "room", svc,
+// outside, room, receipt_no, guest): counts and totals by way of payment, the
+// services' totals and the room charges; the row without its provider and
+// employee ids.
+QJsonObject shiftFigures(QJsonObject shift, const QList<QJsonObject> &sales,
+                         const QDateTime &now);
 
 // The demo hotel's menus: categories and priced items for each of its item
 // outlets, and the outlet roles of its outlet staff. Rows keyed by table; the

@@ -2,6 +2,8 @@
 
 #include "core/page_registry.h"
 #include "features/shifts/screens/hotel_attendance_screen.h"
+#include "features/shifts/screens/hotel_shifts_screen.h"
+#include "features/shifts/screens/reception_shift_bar.h"
 #include "features/stays/desk_handle.h"
 #include "features/stays/hs_controller.h"
 
@@ -22,4 +24,13 @@ void registerShiftsPages() {
       QStringLiteral("att"), [](const PageContext &c, QWidget *parent) -> QWidget * {
         return new HotelAttendanceScreen(c.providerId, c.embedded, c.back, limitedFor(c), parent);
       });
+  PageRegistry::global().provide(QStringLiteral("shf"),
+                                 [](const PageContext &c, QWidget *parent) -> QWidget * {
+                                   return new HotelShiftsScreen(c.providerId, parent);
+                                 });
+  // The front desk's home asks for the bar under this id for a receptionist.
+  PageRegistry::global().provide(QStringLiteral("shiftbar"),
+                                 [](const PageContext &c, QWidget *parent) -> QWidget * {
+                                   return new ReceptionShiftBar(c.providerId, parent);
+                                 });
 }

@@ -35,6 +35,8 @@ protected:
   void SetUp() override {
     MainScreenTest::SetUp();
     PageRegistry::global().provide("home", makeHomePage);
+    // The shifts area's own bar reads the backend; these tests put theirs in its place.
+    PageRegistry::global().withdraw(kShiftBarPage);
   }
   void TearDown() override {
     homeParts() = {};
