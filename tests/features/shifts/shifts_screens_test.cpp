@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -271,7 +272,8 @@ TEST_F(ShiftsScreens, TheBarShowsOnlyAfterItsFirstReadAndAsksBeforeClosing) {
   });
   QWidget home;
   auto *bar = new ReceptionShiftBar(u"p1"_s, &home);
-  home.resize(900, 120);
+  (new QVBoxLayout(&home))->addWidget(bar);
+  home.resize(900, 90);
   home.show();
   QApplication::processEvents();
   EXPECT_FALSE(bar->isVisible()); // still reading
@@ -279,7 +281,7 @@ TEST_F(ShiftsScreens, TheBarShowsOnlyAfterItsFirstReadAndAsksBeforeClosing) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return bar->loaded(); }));
   EXPECT_TRUE(bar->isVisible());
   EXPECT_EQ(shown<QLabel>(bar, u"title"_s).first()->text(), u"وردية الاستقبال مغلقة"_s);
-  shoot(bar, "bar_closed");
+  shoot(&home, "bar_closed");
 
   rpc.reply(u"hotel_reception_shift_open"_s,
             shiftMap("r1", 12, "open", QDateTime(QDate::currentDate(), QTime(8, 5)), 0));
@@ -288,7 +290,7 @@ TEST_F(ShiftsScreens, TheBarShowsOnlyAfterItsFirstReadAndAsksBeforeClosing) {
   EXPECT_EQ(shown<QLabel>(bar, u"title"_s).first()->text(), u"وردية الاستقبال #12 مفتوحة"_s);
   EXPECT_EQ(shown<QLabel>(bar, u"sub"_s).first()->text(),
             u"منذ 08:05 · دفعات النزلاء تُسجَّل على ورديتك"_s);
-  shoot(bar, "bar_open");
+  shoot(&home, "bar_open");
 
   // "تراجع" sends nothing.
   rpc.reply(u"hotel_reception_shift_close"_s, shiftMap("r1", 12, "pending", QDateTime(), 0));
