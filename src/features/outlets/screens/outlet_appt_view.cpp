@@ -8,6 +8,7 @@
 #include "core/ui/text.h"
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/outlet_pay_ui.h"
+#include "features/outlets/hotel_outlet_receipt.h"
 #include "features/outlets/hotel_outlet_service.h"
 #include "features/outlets/outlet_manage.h"
 #include "features/outlets/screens/outlet_view_parts.h"
@@ -25,10 +26,10 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<std::optional<QString>> printApptReceipt(QWidget *, HOSale) {
-  // The outlet receipt printer is connected here; until then nothing is
-  // printed and the collection's message stands alone.
-  co_return std::nullopt;
+QCoro::Task<std::optional<QString>> printApptReceipt(QWidget *, HOSale receipt) {
+  auto printing = HotelOutletReceipt::print(std::move(receipt));
+  const QString code = co_await std::move(printing);
+  co_return code;
 }
 
 namespace {

@@ -7,10 +7,12 @@
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/outlet_pay_ui.h"
 #include "features/hotel_common/payment_methods.h"
+#include "features/outlets/hotel_outlet_receipt.h"
 #include "features/shifts/hotel_shifts_service.h"
 #include "features/shifts/screens/shift_ui.h"
 #include "features/shifts/shift_rules.h"
 #include "offline/reply.h"
+#include "platform/print/print_fonts.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -119,9 +121,15 @@ QString headLine(const HShiftRow &row) {
 namespace shiftdlg {
 
 QCoro::Task<QString> printStatement(HOShift shift) {
-  // The statement on the receipt roll comes with the outlets' receipts.
-  Q_UNUSED(shift);
-  co_return u"طباعة كشف الوردية غير متاحة في هذه النسخة."_s;
+  try {
+    auto printing = HotelOutletReceipt::printShift(std::move(shift));
+    const QString code = co_await std::move(printing);
+    co_return code;
+  } catch (const PrintFonts::Missing &missing) {
+    co_return missing.text();
+  } catch (...) {
+    co_return u"تعذّرت طباعة كشف الوردية."_s;
+  }
 }
 
 QCoro::Task<std::optional<HShiftRow>> full(QWidget *host, HShiftRow row) {
