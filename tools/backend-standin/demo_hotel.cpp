@@ -7,6 +7,7 @@
 #include "standin_marketplace.h"
 #include "standin_outlet_appts.h"
 #include "standin_outlets.h"
+#include "standin_payroll.h"
 #include "standin_shifts.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
@@ -192,6 +193,7 @@ DemoHotel Generator::run() {
   treasuries(); // last: the rows before it stay as they were for a seed
   custody();
   addDemoAttendance(out_, s_.providerId, today_, s_.now);
+  addDemoPayroll(out_, s_.providerId, today_, s_.now);
   seedMarketplace(out_, s_.providerId, s_.now);
   // The outlets' menus and roles draw nothing at random: the rows above stay.
   QString cashier;

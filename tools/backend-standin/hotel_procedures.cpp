@@ -10,6 +10,7 @@
 #include "standin_marketplace.h"
 #include "standin_outlet_appts.h"
 #include "standin_outlets.h"
+#include "standin_payroll.h"
 #include "standin_shifts.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
@@ -568,6 +569,7 @@ std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
   if (auto answer = locksProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = staffProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = directProcedure(store, name, params, uid, now)) return answer;
+  if (auto answer = payrollProcedure(store, name, params, uid, now)) return answer;
   return Procedures(store, params, uid, now).call(name);
 }
 

@@ -287,6 +287,14 @@ private:
       values.insert(QLatin1String(key), units(v));
     }
     values.insert(u"salary"_s, values.value("base"_L1));
+    // A date given replaces the stored one; none keeps it.
+    for (const auto &[param, column] : {std::pair{"p_hire", "hire_date"}, std::pair{"p_end", "contract_end"}}) {
+      const QJsonValue v = p_.value(QLatin1String(param));
+      if (v.isNull() || v.isUndefined()) continue;
+      if (!QDate::fromString(v.toString(), Qt::ISODate).isValid())
+        refuseInput(u"التاريخ بصيغة yyyy-MM-dd."_s);
+      values.insert(QLatin1String(column), v);
+    }
     store_.tx([&] { putByEmployee(store_, kProfiles, m.pid, emp, values); });
     return {};
   }

@@ -1,6 +1,7 @@
 #include "features/staff/staff_pages.h"
 
 #include "core/page_registry.h"
+#include "features/staff/screens/hotel_payroll_screen.h"
 #include "features/staff/screens/hotel_staff_roles_screen.h"
 #include "features/stays/desk_handle.h"
 #include "features/stays/hs_controller.h"
@@ -12,5 +13,11 @@ void registerStaffPages() {
         // opened for the owner only by the frame's rule.
         const bool owner = c.desk ? c.desk->controller().access.isOwner : false;
         return new HotelStaffRolesScreen(c.providerId, owner, c.embedded, c.back, parent);
+      });
+  // Payroll and leave: the "pay" section; a narrow main screen passes its
+  // back callback only when the page is embedded.
+  PageRegistry::global().provide(
+      QStringLiteral("pay"), [](const PageContext &c, QWidget *parent) -> QWidget * {
+        return new HotelPayrollScreen(c.providerId, c.embedded ? c.back : nullptr, parent);
       });
 }

@@ -1,4 +1,5 @@
 #pragma once
 
-// Provides the "staff" section (the staff and permissions page).
+// Provides the "staff" section (the staff and permissions page) and the
+// "pay" section (payroll and leave).
 void registerStaffPages();

@@ -8,6 +8,7 @@
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
+#include "core/ui/page_bar.h"
 #include "core/ui/state_pane.h"
 #include "core/ui/text.h"
 #include "core/ui/view_kit.h"
@@ -37,9 +38,6 @@ const QColor kBlue(0x1E4FD8), kGreen(0x16A34A), kAmber(0xD97706), kRed(0xDC2626)
 
 const char *kCss = R"(
   #attendanceScreen { background: $bg; }
-  #appBar { background: #0B1F5C; }
-  #appBar QLabel { color: white; font-size: 15px; font-weight: 700; }
-  #appBar QToolButton { border: none; color: white; padding: 4px; }
   QScrollArea, #attBody, #sideways { background: transparent; border: none; }
   QLabel#colHead { color: $ink; font-weight: 700; font-size: 12px; }
   QLabel#colHeadToday { color: #1E4FD8; font-weight: 700; font-size: 12px; }
@@ -250,50 +248,24 @@ void HotelAttendanceScreen::redraw() {
 }
 
 QWidget *HotelAttendanceScreen::appBar() {
-  auto *bar = new QWidget;
-  bar->setObjectName(u"appBar"_s);
-  bar->setAttribute(Qt::WA_StyledBackground, true);
-  bar->setFixedHeight(52);
-  auto *line = new QHBoxLayout(bar);
-  line->setContentsMargins(12, 0, 16, 0);
-  line->setSpacing(8);
-  if (embedded_ && onBack_) {
-    auto *back = new QToolButton(bar);
-    back->setObjectName(u"back"_s);
-    back->setText(u"→"_s);
-    back->setToolTip(u"رجوع"_s);
-    back->setStyleSheet(u"font-size:18px;"_s);
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, [this] {
+  std::function<void()> back;
+  if (embedded_ && onBack_)
+    back = [this] {
       if (onBack_) onBack_();
-    });
-    line->addWidget(back);
-  }
-  line->addWidget(label(u"الحضور والورديات"_s, u"title"_s));
-  line->addStretch(1);
-  return bar;
+    };
+  return vk::appBar(u"الحضور والورديات"_s, back);
 }
 
 QWidget *HotelAttendanceScreen::tabs() {
-  auto *w = new QWidget;
-  auto *line = new QHBoxLayout(w);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(8);
   QList<std::pair<QString, QString>> keys{{u"today"_s, u"حضور اليوم"_s},
                                           {u"shifts"_s, u"الورديات"_s},
                                           {u"report"_s, u"التقرير"_s}};
   if (!limited_) keys.append({u"device"_s, u"ربط البصمة"_s});
   const QString shown = tab_ == u"device"_s && limited_ ? u"today"_s : tab_;
   QPointer<HotelAttendanceScreen> self = this;
-  for (const auto &[key, text] : keys) {
-    auto *pill = new HsPill(text, key == shown, [self, k = key] {
-      if (self) self->setTab(k);
-    });
-    pill->setObjectName(u"tab_"_s + key);
-    line->addWidget(pill);
-  }
-  line->addStretch(1);
-  return w;
+  return vk::pillTabs(keys, shown, [self](const QString &key) {
+    if (self) self->setTab(key);
+  });
 }
 
 // ---------------------------------------------------------------- today
