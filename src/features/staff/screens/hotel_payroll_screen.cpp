@@ -46,6 +46,11 @@ QLabel *piece(const QString &text, const QString &name = u"piece"_s) {
   return l;
 }
 
+// A date read left to right inside an Arabic line.
+QString ltrDate(const QDate &d) {
+  return QChar(0x2066) + d.toString(Qt::ISODate) + QChar(0x2069);
+}
+
 QWidget *flow(const QList<QWidget *> &items) {
   auto *w = new QWidget;
   auto *f = new FlowLayout(w, 14, 4);
@@ -413,12 +418,8 @@ QWidget *HotelPayrollScreen::leaveCard(const PayLeave &leave) {
   auto *tag = new Chip(payroll::statusLabel(leave.status), payroll::statusColor(leave.status));
   tag->setObjectName(u"status"_s);
   const QString note = leave.note.value_or(QString());
-  // Dates read left to right inside the Arabic line.
-  const auto day = [](const QDate &d) {
-    return QChar(0x2066) + d.toString(Qt::ISODate) + QChar(0x2069);
-  };
-  QLabel *line = piece(payroll::kindLabel(leave.kind) + u" · "_s + day(leave.firstDay) +
-                       u" إلى "_s + day(leave.lastDay) + u" ("_s +
+  QLabel *line = piece(payroll::kindLabel(leave.kind) + u" · "_s + ltrDate(leave.firstDay) +
+                       u" إلى "_s + ltrDate(leave.lastDay) + u" ("_s +
                        QString::number(payroll::leaveDays(leave.firstDay, leave.lastDay)) +
                        u" يوم)"_s + (note.isEmpty() ? QString() : u" · "_s + note));
   line->setObjectName(u"leaveLine"_s);
@@ -493,9 +494,8 @@ QWidget *HotelPayrollScreen::fileCard(const PayStaff &file) {
     content << piece(u"لم يُحدَّد راتب (لن يظهر في الكشف)"_s, u"noSalary"_s);
   }
   if (file.hireDate) {
-    QString dates = u"التعيين: "_s + file.hireDate->toString(Qt::ISODate);
-    if (file.contractEnd)
-      dates += u"  ·  نهاية العقد: "_s + file.contractEnd->toString(Qt::ISODate);
+    QString dates = u"التعيين: "_s + ltrDate(*file.hireDate);
+    if (file.contractEnd) dates += u"  ·  نهاية العقد: "_s + ltrDate(*file.contractEnd);
     content << piece(dates, u"small"_s);
   }
   Card *c = vk::card(content);
