@@ -139,3 +139,48 @@ TEST_F(MarketStandInTest, WalletWithdrawalsAndAccounts) {
 }
 
 } // namespace
+
+TEST_F(MarketStandInTest, PropertyAndRoomTypeSavedForReview) {
+  // A photo goes up to storage and its link comes back in the listing.
+  const QByteArray jpeg = QByteArray::fromHex("ffd8ffe000104a464946") + QByteArray(64, 'j');
+  const QString link = test::await(HotelZvService::uploadPhoto(HotelZvService::kPropertyPhotos, kPid, jpeg, 0));
+  HotelZvService::PropertyForm p;
+  p.desc = u"فندق هادئ قرب البحر"_s;
+  p.city = u"طرابلس"_s;
+  p.stars = 4;
+  p.lat = 32.8872;
+  p.lng = 13.1913;
+  p.amenities = {u"مسبح"_s, u"خدمة خاصة"_s};
+  p.photos = {link};
+  test::run(HotelZvService::saveProperty(kPid, p));
+
+  HotelZvService::TypeForm t;
+  t.name = u"جناح"_s;
+  t.price = 350.5;
+  t.cap = 3;
+  t.children = 1;
+  t.in = u"14:00"_s;
+  t.photos = {u"%1/a.jpg"_s.arg(kPid)};
+  test::run(HotelZvService::saveType(kPid, t));
+
+  const ZvData d = test::await(HotelZvService::load(kPid));
+  EXPECT_TRUE(d.propertyPresent);
+  EXPECT_EQ(d.approval, u"pending"_s); // sent for review
+  EXPECT_EQ(d.description, p.desc);
+  EXPECT_EQ(d.stars, 4);
+  EXPECT_EQ(d.lat, 32.8872);
+  EXPECT_EQ(d.amenities, p.amenities); // a label outside the list survives
+  EXPECT_EQ(d.photos, QStringList{link});
+  ASSERT_EQ(d.types.size(), 2);
+  const ZvType &suite = d.types[1];
+  EXPECT_EQ(suite.name, u"جناح"_s);
+  EXPECT_DOUBLE_EQ(suite.price, 350.5);
+  EXPECT_EQ(suite.approval, u"pending"_s);
+  EXPECT_EQ(suite.photos, t.photos);
+
+  // Without a location, or from a user without the settings right: refused.
+  p.lat.reset();
+  EXPECT_EQ(test::errorOf<BackendError>(HotelZvService::saveProperty(kPid, p)).code, "22023");
+  as(receptionist());
+  EXPECT_EQ(test::errorOf<BackendError>(HotelZvService::saveType(kPid, t)).code, "42501");
+}

@@ -127,4 +127,26 @@ QByteArray demoReceiptPng() {
   });
 }
 
+// A listing photo: sky, sea and a white building; the variant shifts the
+// light and the building so that each photo looks its own.
+QByteArray demoPhotoPng(int variant) {
+  const double shift = 0.12 * (variant % 4);
+  return demoPng(320, 240, [shift, variant](double x, double y) -> Rgba {
+    const double warm = 0.15 * (variant % 3);
+    if (y < 0.55) {
+      const double sun = std::hypot(x - 0.2 - shift, y - 0.2);
+      if (sun < 0.08) return {1, 0.86, 0.45, 1};
+      const double bx0 = 0.45 + shift * 0.5, bx1 = bx0 + 0.3;
+      if (x > bx0 && x < bx1 && y > 0.18) {
+        const double wx = std::fmod(x - bx0, 0.06), wy = std::fmod(y - 0.18, 0.08);
+        if (wx > 0.02 && wx < 0.045 && wy > 0.03 && wy < 0.06) return {0.35, 0.55, 0.80, 1};
+        return {0.97, 0.96, 0.93, 1};
+      }
+      return {0.45 + warm + y * 0.4, 0.70 + y * 0.3, 0.95, 1};
+    }
+    if (y < 0.75) return {0.10, 0.45 + 0.3 * (y - 0.55), 0.70 - warm, 1};
+    return {0.92, 0.84, 0.66 - warm, 1};
+  });
+}
+
 } // namespace standin

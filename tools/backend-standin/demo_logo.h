@@ -10,5 +10,7 @@ namespace standin {
 QString demoLogoPngBase64();
 // A transfer receipt for the demo wallet, as PNG bytes.
 QByteArray demoReceiptPng();
+// A listing photo for the demo hotel, PNG bytes; variants differ.
+QByteArray demoPhotoPng(int variant);
 
 } // namespace standin

@@ -7,6 +7,9 @@
 #include "standin_store.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -24,6 +27,9 @@ const QString kAccounts = u"provider_bank_accounts"_s;
 const QString kChanges = u"provider_bank_change_requests"_s;
 const QString kWithdrawals = u"withdrawal_requests"_s;
 const QString kPlatform = u"platform_settings"_s;
+const QString kContracts = u"provider_contracts"_s;
+const QString kDocs = u"provider_verification_docs"_s;
+const QString kTypes = u"room_types"_s;
 
 QString str(const QJsonObject &r, const char *key) {
   return r.value(QLatin1String(key)).toString();
@@ -102,8 +108,8 @@ public:
                                {"active", t.value("is_active"_L1).toBool(true)},
                                {"accepting", t.value("zv_accepting"_L1).toBool(true)},
                                {"photos", t.value("zv_photos"_L1).toArray()},
-                               {"checkin", "14:00"},
-                               {"checkout", "12:00"}});
+                               {"checkin", t.value("zv_checkin"_L1).toString(u"14:00"_s)},
+                               {"checkout", t.value("zv_checkout"_L1).toString(u"12:00"_s)}});
     }
     const bool accepting = prov.value("accepting_bookings"_L1).toBool(true);
     const bool approved = prop && str(*prop, "approval") == "approved"_L1;
@@ -143,7 +149,232 @@ public:
     const QJsonObject prov = provider(store_, m.pid);
     return QJsonObject{{"policy", prov.value("cancellation_policy"_L1).toString(u"no_refund"_s)},
                        {"days", orNull(prov.value("cancellation_free_days"_L1))},
-                       {"types", QJsonArray()}};
+                       {"types", typeExtras(m.pid)}};
+  }
+
+  QJsonArray typeExtras(const QString &pid) const {
+    QJsonArray out;
+    for (const QJsonObject &t : hotelRows(store_, kTypes, pid))
+      out.append(QJsonObject{{"id", str(t, "id")},
+                             {"discount", orNull(t.value("zv_discount"_L1))},
+                             {"starts", orNull(t.value("zv_starts"_L1))},
+                             {"ends", orNull(t.value("zv_ends"_L1))},
+                             {"bedrooms", orNull(t.value("bedrooms"_L1))},
+                             {"bathrooms", orNull(t.value("bathrooms"_L1))}});
+    return out;
+  }
+
+  QJsonValue setCancellation() {
+    const HotelMember m = listingEditor(store_, p_, uid_);
+    const QString policy = textParam(p_, "p_policy");
+    if (policy != "no_refund"_L1 && policy != "free_anytime"_L1 && policy != "free_before_days"_L1)
+      refuseInput(u"سياسة إلغاء غير معروفة."_s);
+    const QJsonValue days = p_.value("p_days"_L1);
+    if (policy == "free_before_days"_L1 && (!days.isDouble() || days.toInt() < 1))
+      refuseInput(u"يرجى إدخال عدد أيام صحيح لسياسة الإلغاء المجاني"_s);
+    QJsonObject prov = provider(store_, m.pid);
+    prov.insert("cancellation_policy", policy);
+    prov.insert("cancellation_free_days", policy == "free_before_days"_L1 ? days : QJsonValue());
+    store_.tx([&] { store_.updateRow(u"providers"_s, m.pid, prov); });
+    return QJsonValue();
+  }
+
+  QJsonValue setDiscounts() {
+    const HotelMember m = listingEditor(store_, p_, uid_);
+    const QDate starts = QDate::fromString(textParam(p_, "p_starts"), Qt::ISODate);
+    const QDate ends = QDate::fromString(textParam(p_, "p_ends"), Qt::ISODate);
+    if (starts.isValid() && ends.isValid() && starts > ends)
+      refuseInput(u"تاريخ بداية العرض بعد تاريخ انتهائه"_s);
+    QHash<QString, double> percents;
+    for (const QJsonValue &v : p_.value("p_items"_L1).toArray()) {
+      const QJsonObject item = v.toObject();
+      const double pct = item.value("percent"_L1).toDouble();
+      if (pct < 0 || pct > 90) refuseInput(u"نسبة الخصم يجب أن تكون بين 0 و90%"_s);
+      percents.insert(str(item, "id"), pct);
+    }
+    const bool any = std::any_of(percents.begin(), percents.end(), [](double v) { return v > 0; });
+    if (any && !ends.isValid()) refuseInput(u"يرجى تحديد تاريخ انتهاء العرض («إلى ليلة»)"_s);
+    store_.tx([&] {
+      for (QJsonObject t : hotelRows(store_, kTypes, m.pid)) {
+        if (!percents.contains(str(t, "id"))) continue;
+        const double pct = percents.value(str(t, "id"));
+        t.insert("zv_discount", pct);
+        t.insert("zv_starts", pct > 0 && starts.isValid() ? QJsonValue(starts.toString(Qt::ISODate)) : QJsonValue());
+        t.insert("zv_ends", pct > 0 && ends.isValid() ? QJsonValue(ends.toString(Qt::ISODate)) : QJsonValue());
+        store_.updateRow(kTypes, str(t, "id"), t);
+      }
+    });
+    return QJsonValue();
+  }
+
+  QJsonObject ownType(const HotelMember &m) const {
+    const auto t = rowById(store_, kTypes, textParam(p_, "p_id"));
+    if (!t || str(*t, "provider_id") != m.pid) notFound(u"نوع الغرفة غير موجود."_s);
+    return *t;
+  }
+
+  QJsonValue deleteType() {
+    const HotelMember m = listingEditor(store_, p_, uid_);
+    const QJsonObject t = ownType(m);
+    const QString id = str(t, "id");
+    const auto uses = [&](const QString &table) {
+      const QList<QJsonObject> rows = hotelRows(store_, table, m.pid);
+      return std::any_of(rows.begin(), rows.end(),
+                         [&](const QJsonObject &r) { return str(r, "room_type_id") == id; });
+    };
+    if (uses(u"hotel_rooms"_s) || uses(u"bookings"_s) || uses(u"hotel_stays"_s))
+      refuseRule(u"IN_USE: rooms or bookings refer to this type"_s);
+    store_.tx([&] { store_.deleteRow(kTypes, id); });
+    return QJsonValue();
+  }
+
+  QJsonValue typeFlags() {
+    const HotelMember m = listingEditor(store_, p_, uid_);
+    QJsonObject t = ownType(m);
+    const QJsonValue active = p_.value("p_active"_L1), accepting = p_.value("p_accepting"_L1);
+    if (active.isBool()) t.insert("is_active", active.toBool());
+    if (accepting.isBool()) t.insert("zv_accepting", accepting.toBool());
+    store_.tx([&] { store_.updateRow(kTypes, str(t, "id"), t); });
+    return QJsonValue();
+  }
+
+  QJsonValue saveType() {
+    const HotelMember m = listingEditor(store_, p_, uid_);
+    const QString name = textParam(p_, "p_name").trimmed();
+    const double price = p_.value("p_price"_L1).toDouble();
+    const int cap = p_.value("p_cap"_L1).toInt();
+    if (name.isEmpty()) refuseInput(u"اكتب اسم النوع"_s);
+    if (!(price > 0)) refuseInput(u"اكتب سعرًا صحيحًا"_s);
+    if (cap < 1) refuseInput(u"السعة 1 على الأقل"_s);
+    const bool fresh = p_.value("p_id"_L1).isNull() || p_.value("p_id"_L1).isUndefined();
+    QJsonObject t = fresh ? QJsonObject{{"id", newUuid()}, {"provider_id", m.pid}, {"is_active", true},
+                                        {"total_rooms", 0}, {"created_at", isoTime(now_)}}
+                          : ownType(m);
+    const QJsonObject before = t;
+    t.insert("name", name);
+    t.insert("description", textParam(p_, "p_desc"));
+    t.insert("price_per_night", price);
+    t.insert("capacity", cap);
+    t.insert("children", std::max(0, p_.value("p_children"_L1).toInt()));
+    t.insert("zv_checkin", textParam(p_, "p_in"));
+    t.insert("zv_checkout", textParam(p_, "p_out"));
+    t.insert("zv_photos", p_.value("p_photos"_L1).toArray());
+    // A new type, or a change of what guests read or see, goes back to review.
+    bool review = fresh;
+    for (const char *k : {"name", "description", "capacity", "children", "zv_photos"})
+      if (before.value(QLatin1String(k)) != t.value(QLatin1String(k))) review = true;
+    if (review) {
+      t.insert("zv_approval", "pending");
+      t.insert("zv_reason", QJsonValue());
+    }
+    store_.tx([&] {
+      if (fresh) store_.insertRow(kTypes, t);
+      else store_.updateRow(kTypes, str(t, "id"), t);
+    });
+    return QJsonValue();
+  }
+
+  QJsonValue saveProperty() {
+    const HotelMember m = listingEditor(store_, p_, uid_);
+    const QString desc = textParam(p_, "p_desc");
+    static const QRegularExpression contact(u"https?://|www\\.|\\d{7,}"_s);
+    if (contact.match(QString(desc).remove(QLatin1Char(' '))).hasMatch())
+      refuseInput(u"الوصف لا يقبل أرقام الهواتف أو الروابط."_s);
+    const QJsonValue lat = p_.value("p_lat"_L1), lng = p_.value("p_lng"_L1);
+    if (!lat.isDouble() || !lng.isDouble() || std::abs(lat.toDouble()) > 90 ||
+        std::abs(lng.toDouble()) > 180)
+      refuseInput(u"حدّد موقع الفندق على الخريطة قبل الحفظ"_s);
+    const int stars = p_.value("p_stars"_L1).toInt();
+    if (stars < 1 || stars > 5) refuseInput(u"التصنيف من 1 إلى 5 نجوم."_s);
+    const QJsonArray photos = p_.value("p_photos"_L1).toArray();
+    if (photos.size() > 15) refuseInput(u"حتى 15 صورة."_s);
+    auto prop = firstOf(store_, kProperties, m.pid);
+    QJsonObject row = prop ? *prop : QJsonObject{{"id", newUuid()}, {"provider_id", m.pid}};
+    row.insert("description", desc);
+    row.insert("address", textParam(p_, "p_address"));
+    row.insert("city", textParam(p_, "p_city"));
+    row.insert("stars", stars);
+    row.insert("lat", lat);
+    row.insert("lng", lng);
+    row.insert("amenities", p_.value("p_amenities"_L1).toArray());
+    row.insert("photos", photos);
+    row.insert("approval", "pending");
+    row.insert("reason", QJsonValue());
+    row.insert("updated_at", isoTime(now_));
+    store_.tx([&] {
+      if (prop) store_.updateRow(kProperties, str(row, "id"), row);
+      else store_.insertRow(kProperties, row);
+    });
+    return QJsonValue();
+  }
+
+  // --- the commission contract
+  std::optional<QJsonObject> contractOf(const QString &pid) const { return firstOf(store_, kContracts, pid); }
+
+  QJsonValue contract() {
+    const HotelMember m = hotelCaller(store_, p_, uid_);
+    if (!m.owner && !memberMay(store_, m, u"set"_s)) deny(u"العقد لمالك الفندق ومن له صلاحية الإعدادات."_s);
+    const auto c = contractOf(m.pid);
+    if (!c) return QJsonObject{{"exists", false}, {"needs_action", false}};
+    QJsonObject out = *c;
+    out.remove("id");
+    out.remove("provider_id");
+    QJsonArray docs;
+    for (const QJsonObject &d : hotelRows(store_, kDocs, m.pid))
+      if (str(d, "doc_group") == "contract"_L1) docs.append(QJsonObject{{"label", d.value("label"_L1)}});
+    const QString st = str(*c, "status");
+    const bool requested = st == "accepted"_L1 && !c->value("docs_requested_at"_L1).isNull() &&
+                           !c->value("docs_requested_at"_L1).isUndefined();
+    const bool submitted = !c->value("docs_submitted_at"_L1).isNull() &&
+                           !c->value("docs_submitted_at"_L1).isUndefined();
+    out.insert("exists", true);
+    out.insert("is_owner", m.owner);
+    out.insert("docs", docs);
+    out.insert("needs_action", (st == "pending"_L1 && c->value("commission_confirmed"_L1).toBool()) ||
+                                   (requested && !submitted));
+    return out;
+  }
+
+  HotelMember contractOwner() {
+    const HotelMember m =
+        hotelCaller(store_, QJsonObject{{"p_pid", p_.value("p_provider_id"_L1)}}, uid_);
+    if (!m.owner) deny(u"قرارات العقد لمالك الفندق فقط."_s);
+    return m;
+  }
+
+  QJsonValue respondContract() {
+    const HotelMember m = contractOwner();
+    auto c = contractOf(m.pid);
+    if (!c) notFound(u"لا يوجد عقد."_s);
+    const QString decision = textParam(p_, "p_decision");
+    if (decision != "accepted"_L1 && decision != "rejected"_L1) refuseInput(u"قرار غير معروف."_s);
+    if (str(*c, "status") != "pending"_L1) refuseRule(u"contract already decided"_s);
+    if (!c->value("commission_confirmed"_L1).toBool()) refuseRule(u"commission not confirmed"_s);
+    const QString reason = textParam(p_, "p_reason").trimmed();
+    if (decision == "rejected"_L1 && reason.isEmpty()) refuseInput(u"اكتب سبب الرفض أولاً"_s);
+    c->insert("status", decision);
+    c->insert("decided_at", isoTime(now_));
+    c->insert("rejection_reason", decision == "rejected"_L1 ? QJsonValue(reason) : QJsonValue());
+    if (!c->value("proposed_commission"_L1).isNull() && decision == "accepted"_L1) {
+      c->insert("commission", c->value("proposed_commission"_L1));
+      c->insert("proposed_commission", QJsonValue());
+    }
+    c->insert("requires_acceptance", false);
+    store_.tx([&] { store_.updateRow(kContracts, str(*c, "id"), *c); });
+    return QJsonValue();
+  }
+
+  QJsonValue submitDocs() {
+    const HotelMember m = contractOwner();
+    auto c = contractOf(m.pid);
+    if (!c) notFound(u"لا يوجد عقد."_s);
+    QSet<QString> have;
+    for (const QJsonObject &d : hotelRows(store_, kDocs, m.pid)) have.insert(str(d, "label"));
+    for (const QString &label : {u"السجل التجاري أو رخصة مزاولة النشاط"_s, u"هوية صاحب الفندق"_s})
+      if (!have.contains(label)) refuseRule(u"أرفق: "_s + label);
+    c->insert("docs_submitted_at", isoTime(now_));
+    store_.tx([&] { store_.updateRow(kContracts, str(*c, "id"), *c); });
+    return QJsonValue();
   }
 
   QJsonValue availability() {
@@ -287,6 +518,15 @@ std::optional<QJsonValue> marketplaceProcedure(Store &store, const QString &name
   if (name == "hotel_zv_set_accepting"_L1) return mk.setAccepting();
   if (name == "hotel_zv_extra"_L1) return mk.extra();
   if (name == "hotel_zv_availability"_L1) return mk.availability();
+  if (name == "hotel_zv_set_cancellation"_L1) return mk.setCancellation();
+  if (name == "hotel_zv_set_discounts"_L1) return mk.setDiscounts();
+  if (name == "hotel_zv_delete_type"_L1) return mk.deleteType();
+  if (name == "hotel_zv_type_flags"_L1) return mk.typeFlags();
+  if (name == "hotel_zv_save_type"_L1) return mk.saveType();
+  if (name == "hotel_zv_save_property"_L1) return mk.saveProperty();
+  if (name == "hotel_contract_get"_L1) return mk.contract();
+  if (name == "respond_to_provider_contract"_L1) return mk.respondContract();
+  if (name == "submit_contract_docs"_L1) return mk.submitDocs();
   if (name == "get_provider_held_funds"_L1) return mk.heldFunds();
   if (name == "request_provider_withdrawal"_L1) return mk.withdraw();
   if (name == "request_bank_accounts_change"_L1) return mk.accountsChange();
@@ -295,6 +535,28 @@ std::optional<QJsonValue> marketplaceProcedure(Store &store, const QString &name
 
 void marketplaceBeforeRest(Store &store, const QString &table, const HttpRequest &req,
                            const QString &uid) {
+  if (table == kDocs) {
+    // The hotel's owner records its own documents and reads them back.
+    if (req.method != "GET" && req.method != "HEAD" && req.method != "POST")
+      deny(u"permission denied for table %1"_s.arg(table));
+    QString pid;
+    if (req.method == "POST") {
+      const QJsonDocument doc = QJsonDocument::fromJson(req.body);
+      const QJsonArray rows = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
+      for (const QJsonValue &r : rows) {
+        const QString p = r.toObject().value("provider_id"_L1).toString();
+        if (!pid.isEmpty() && p != pid) deny(u"permission denied for table %1"_s.arg(table));
+        pid = p;
+      }
+    } else {
+      const QString filter = req.queryValue(u"provider_id"_s);
+      if (filter.startsWith("eq."_L1)) pid = filter.mid(3);
+    }
+    const auto m = hotelMember(store, uid, pid);
+    if (!m || !m->owner) deny(u"المستندات يرسلها مالك الفندق فقط."_s);
+    return;
+  }
+  if (table == kContracts) deny(u"permission denied for table %1"_s.arg(table));
   const bool wallet = table == kBalances || table == kAccounts || table == kChanges ||
                       table == kWithdrawals;
   if (!wallet && table != kPlatform && table != kProperties) return;
@@ -307,8 +569,39 @@ void marketplaceBeforeRest(Store &store, const QString &table, const HttpRequest
   if (!m || !m->owner) deny(u"المحفظة متاحة لمالك الفندق فقط."_s);
 }
 
+namespace {
+
+// Photos stored for the demo listing; their paths.
+QJsonArray demoPhotos(DemoHotel &hotel, const QString &bucket, const QString &pid, int count,
+                      int first = 0) {
+  QJsonArray paths;
+  for (int i = 0; i < count; ++i) {
+    const QString path = u"%1/demo_%2.png"_s.arg(pid).arg(first + i);
+    hotel.files.append({bucket, path, u"image/png"_s, demoPhotoPng(first + i)});
+    paths.append(path);
+  }
+  return paths;
+}
+
+} // namespace
+
 void seedMarketplace(DemoHotel &hotel, const QString &pid, const QDateTime &now) {
   QMap<QString, QList<QJsonObject>> &tables = hotel.tables;
+  // Each room type with a photo or two, an approval and a discount on one.
+  {
+    QList<QJsonObject> &types = tables[kTypes];
+    for (int i = 0; i < types.size(); ++i) {
+      QJsonObject &t = types[i];
+      t.insert("zv_photos", demoPhotos(hotel, u"room-photos"_s, pid, 1 + i % 2, 10 + 2 * i));
+      t.insert("description", u"غرفة مريحة بإطلالة على المدينة، سرير مزدوج وحمام خاص."_s);
+      t.insert("zv_approval", i == types.size() - 1 ? u"pending"_s : u"approved"_s);
+      t.insert("bathrooms", 1);
+      if (i == 0) {
+        t.insert("zv_discount", 10);
+        t.insert("zv_ends", now.date().addDays(20).toString(Qt::ISODate));
+      }
+    }
+  }
   // Ids from the hotel's id, so a seed gives the same rows.
   int n = 0;
   const auto id = [&] {
@@ -329,8 +622,23 @@ void seedMarketplace(DemoHotel &hotel, const QString &pid, const QDateTime &now)
                     {"stars", 4},
                     {"lat", 32.8872},
                     {"lng", 13.1913},
-                    {"amenities", QJsonArray{"wifi", "parking", "breakfast"}},
-                    {"photos", QJsonArray()}});
+                    {"amenities", QJsonArray{"واي فاي مجاني", "موقف سيارات", "إفطار مجاني", "مكيّف هواء"}},
+                    {"photos", demoPhotos(hotel, u"property-photos"_s, pid, 3)}});
+  add(kContracts, {{"status", "accepted"},
+                   {"commission", 10},
+                   {"commission_confirmed", true},
+                   {"version", 1},
+                   {"decided_at", at(-1440LL * 40)},
+                   {"docs_requested_at", at(-1440LL * 3)},
+                   {"clauses", QJsonArray{
+                       QJsonObject{{"title", "موضوع العقد"},
+                                   {"text", "تعرض زنتافو غرف الفندق على زبائنها وتستلم مبالغ الحجز نيابة عنه."}},
+                       QJsonObject{{"title", "العمولة"},
+                                   {"text", "تقتطع زنتافو نسبة العمولة من كل حجز مدفوع عند تأكيد وصول الزبون."}},
+                       QJsonObject{{"title", "التسوية"},
+                                   {"text", "يُضاف صافي الحجز إلى رصيد الفندق ويُسحب إلى حسابه المصرفي المعتمد."}}}},
+                   {"deductions_notes", "لا تُقتطع أي رسوم أخرى غير العمولة."},
+                   {"booking_process_notes", "يرد الفندق على كل طلب خلال مهلة الرد، وإلا رُفض تلقائيًا."}});
   add(kBalances, {{"balance", 3250.75}});
   tables[kPlatform].append(QJsonObject{{"id", id()}, {"provider_min_withdrawal", 100}});
   add(kAccounts, {{"bank_name", "مصرف الجمهورية"}, {"account_number", "001-224-778120"}, {"is_primary", true}});

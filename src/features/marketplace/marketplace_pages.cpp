@@ -13,6 +13,8 @@ void registerMarketplacePages() {
     o.controller = ctx.desk ? &ctx.desk->controller() : nullptr;
     o.embedded = ctx.embedded;
     o.finance = ctx.args.value(QStringLiteral("finance")).toBool();
+    o.hotelName = ctx.args.value(QStringLiteral("hotelName")).toString();
+    o.contractNeedsAction = ctx.args.value(QStringLiteral("contractNeedsAction")).toBool();
     return new ZvBookingsScreen(o, parent);
   });
   r.provide(QStringLiteral("zv.popup"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {

@@ -10,6 +10,9 @@
 #include "features/marketplace/hotel_zv_service.h"
 #include "features/marketplace/screens/hotel_zv_wallet_screen.h"
 #include "features/marketplace/screens/zv_booking_popup.h"
+#include "features/marketplace/screens/hotel_platform_contract_screen.h"
+#include "features/marketplace/screens/hotel_zv_section_screen.h"
+#include "features/marketplace/screens/zv_kit.h"
 #include "core/ui/view_kit.h"
 #include "features/hotel_common/money.h"
 #include "features/marketplace/zv_desk.h"
@@ -44,69 +47,12 @@ QColor toneColor(int tone) {
   }
 }
 
-Text *text(const QString &t, const QString &css) {
-  auto *l = new Text(t);
-  l->setWordWrap(true);
-  HsStyle::sheet(l, css);
-  return l;
-}
-
-QString ink(int pt = 0, int weight = 600, const QColor &c = HsC::ink) {
-  QString css = QStringLiteral("color:%1;font-weight:%2;").arg(c.name()).arg(weight);
-  if (pt) css += QStringLiteral("font-size:%1pt;").arg(pt);
-  return css;
-}
-
-QLabel *chip(const QString &t, const QColor &tone, const QString &name = {}) {
-  auto *l = new Text(t);
-  if (!name.isEmpty()) l->setObjectName(name);
-  HsStyle::sheet(l, QStringLiteral("background:%1;color:%2;border-radius:9px;padding:3px 10px;"
-                                   "font-size:9pt;font-weight:700;")
-                        .arg(HsC::tagBg(tone).name(QColor::HexArgb), HsC::tagFg(tone).name()));
-  l->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  return l;
-}
-
-QScrollArea *scrolled(QWidget *content) {
-  auto *s = new QScrollArea;
-  s->setWidgetResizable(true);
-  s->setFrameShape(QFrame::NoFrame);
-  s->setWidget(content);
-  return s;
-}
-
-void clear(QLayout *l) {
-  while (QLayoutItem *item = l->takeAt(0)) {
-    if (QWidget *w = item->widget()) w->deleteLater();
-    if (QLayout *child = item->layout()) clear(child);
-    delete item;
-  }
-}
-
-// The accepting switch: a track with a knob.
-class ZvSwitch : public QAbstractButton {
-public:
-  explicit ZvSwitch(QWidget *parent = nullptr) : QAbstractButton(parent) {
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(46, 26);
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor track = !isEnabled() ? QColor(0xC9, 0xD1, 0xE4) : isChecked() ? HsC::green : QColor(0xB8, 0xC0, 0xD4);
-    p.setPen(Qt::NoPen);
-    p.setBrush(track);
-    p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
-    p.setBrush(Qt::white);
-    const int d = height() - 6;
-    // On sits at the reading end.
-    const bool right = isChecked() != (layoutDirection() == Qt::RightToLeft);
-    p.drawEllipse(QRect(right ? width() - d - 3 : 3, 3, d, d));
-  }
-};
+using zvk::chip;
+using zvk::clear;
+using zvk::ink;
+using zvk::scrolled;
+using zvk::text;
+using ZvSwitch = zvk::Switch;
 
 // Stands its children side by side from a width on, stacked below it.
 class SideBySide : public QWidget {
@@ -304,8 +250,57 @@ QWidget *ZvBookingsScreen::pageHeader(const QString &title, bool period) {
   return w;
 }
 
+bool ZvBookingsScreen::canManage() const {
+  return c_ && c_->canPage(QStringLiteral("zvsec"));
+}
+
+bool ZvBookingsScreen::canContract() const {
+  return c_ && c_->canPage(QStringLiteral("contract"));
+}
+
+QWidget *ZvBookingsScreen::pageWidget(int page) const {
+  return stackIndex_.contains(page) ? stack_->widget(stackIndex_.value(page)) : nullptr;
+}
+
+bool ZvBookingsScreen::ensurePage(int page) {
+  if (stackIndex_.contains(page)) return true;
+  static const QStringList sections = {QStringLiteral("prop"), QStringLiteral("rooms"), QStringLiteral("disc"),
+                                       QStringLiteral("pol")};
+  static const QStringList titles = {QStringLiteral("العقار"), QStringLiteral("أنواع الغرف"), QStringLiteral("الخصومات"),
+                                     QStringLiteral("سياسة إلغاء الحجز")};
+  QWidget *body = nullptr;
+  QString title;
+  if (page == 3 && canContract()) {
+    title = QStringLiteral("العقد الإلكتروني");
+    body = new HotelPlatformContractScreen(o_.pid, o_.hotelName, o_.onContractChanged);
+    body->setObjectName(QStringLiteral("contract_in_zv"));
+  } else if (page >= 5 && page <= 8 && canManage()) {
+    title = titles.at(page - 5);
+    HotelZvSectionScreen::Options so;
+    so.pid = o_.pid;
+    so.controller = c_;
+    so.canSet = canSet();
+    so.section = sections.at(page - 5);
+    QPointer<ZvBookingsScreen> self(this);
+    so.onOpenBookings = [self] {
+      if (self) self->showPage(0);
+    };
+    body = new HotelZvSectionScreen(so);
+    body->setObjectName(QStringLiteral("zvsec_") + so.section);
+  }
+  if (!body) return false;
+  auto *w = new QWidget;
+  auto *pc = new QVBoxLayout(w);
+  pc->setContentsMargins(0, 0, 0, 0);
+  pc->setSpacing(10);
+  pc->addWidget(pageHeader(title, false));
+  pc->addWidget(body, 1);
+  stackIndex_.insert(page, stack_->addWidget(w));
+  return true;
+}
+
 void ZvBookingsScreen::showPage(int page) {
-  if (!stackIndex_.contains(page)) return;
+  if (!stackIndex_.contains(page) && !ensurePage(page)) return;
   page_ = page;
   stack_->setCurrentIndex(stackIndex_.value(page));
   redraw();
@@ -594,8 +589,11 @@ QWidget *ZvBookingsScreen::nextStep() {
   col->addLayout(steps);
   col->addWidget(text(title, ink(12, 800, tone)));
   col->addWidget(text(body, ink(0, 500, tone)));
-  // The listing pages are not offered in this build; their button waits for them.
-  Q_UNUSED(action);
+  if (!action.isEmpty() && canManage()) {
+    auto *open = zvk::primary(action, QStringLiteral("openManage"));
+    connect(open, &QPushButton::clicked, this, [this] { showPage(5); });
+    col->addWidget(open, 0, Qt::AlignLeft);
+  }
   return f;
 }
 
@@ -649,11 +647,18 @@ QWidget *ZvBookingsScreen::tiles() {
   auto *w = new QWidget;
   auto *col = new QVBoxLayout(w);
   col->setContentsMargins(0, 0, 0, 0);
-  col->addWidget(text(QStringLiteral("الحجوزات والمالية"), ink(12, 800)));
-  auto *grid = new QGridLayout;
-  grid->setSpacing(10);
+  QGridLayout *grid = nullptr;
   int n = 0;
-  const auto add = [&](int page, const QString &title, const QString &sub, int badge) {
+  const auto group = [&](const QString &heading) {
+    col->addWidget(text(heading, ink(12, 800)));
+    grid = new QGridLayout;
+    grid->setSpacing(10);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    col->addLayout(grid);
+    n = 0;
+  };
+  const auto add = [&](int page, const QString &title, const QString &sub, int badge, bool dot = false) {
     auto *b = new QPushButton;
     b->setObjectName(QStringLiteral("tile%1").arg(page));
     b->setCursor(Qt::PointingHandCursor);
@@ -665,25 +670,31 @@ QWidget *ZvBookingsScreen::tiles() {
     h->setContentsMargins(14, 10, 14, 10);
     auto *texts = new QVBoxLayout;
     auto *t = text(title, ink(12, 800));
-    auto *s = text(sub, ink(0, 500, HsC::muted));
+    auto *s = text(sub, ink(0, 500, dot ? HsC::red : HsC::muted));
     s->setObjectName(QStringLiteral("sub"));
     for (QLabel *l : {static_cast<QLabel *>(t), static_cast<QLabel *>(s)}) {
       l->setAttribute(Qt::WA_TransparentForMouseEvents);
       texts->addWidget(l);
     }
     h->addLayout(texts, 1);
-    if (badge >= 1) {
-      auto *bd = new QLabel(QString::number(badge));
+    if (badge >= 1 || dot) {
+      auto *bd = new QLabel(dot ? QString() : QString::number(badge));
+      bd->setObjectName(dot ? QStringLiteral("dot") : QStringLiteral("badge"));
       bd->setAttribute(Qt::WA_TransparentForMouseEvents);
       bd->setAlignment(Qt::AlignCenter);
-      bd->setMinimumSize(24, 24);
-      bd->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:12px;font-weight:800;padding:0 6px;").arg(HsC::red.name()));
+      if (dot) bd->setFixedSize(10, 10);
+      else bd->setMinimumSize(24, 24);
+      bd->setStyleSheet(QStringLiteral("background:%1;color:white;border-radius:%2px;font-weight:800;padding:0 %3px;")
+                            .arg(HsC::red.name())
+                            .arg(dot ? 5 : 12)
+                            .arg(dot ? 0 : 6));
       h->addWidget(bd);
     }
     connect(b, &QPushButton::clicked, this, [this, page] { showPage(page); });
     grid->addWidget(b, n / 2, n % 2);
     ++n;
   };
+  group(QStringLiteral("الحجوزات والمالية"));
   const int act = int(std::count_if(rows_.begin(), rows_.end(), [](const ZvBooking &b) { return b.needsAction(); }));
   add(0, QStringLiteral("الحجوزات"),
       act >= 1 ? QStringLiteral("%1 تحتاج إجراءً").arg(act) : QStringLiteral("طلبات وحجوزات المنصة"), act);
@@ -691,9 +702,19 @@ QWidget *ZvBookingsScreen::tiles() {
     add(1, QStringLiteral("المحفظة"),
         balance_ ? QStringLiteral("المتاح ") + QString::number(*balance_, 'f', 0) : QStringLiteral("الرصيد والسحب"), 0);
   if (fin()) add(4, QStringLiteral("ملخص الفترة"), QStringLiteral("الحجوزات الفعّالة والعمولة والصافي"), 0);
-  grid->setColumnStretch(0, 1);
-  grid->setColumnStretch(1, 1);
-  col->addLayout(grid);
+  if (canManage()) {
+    group(QStringLiteral("إدارة الفندق في زنتافو"));
+    add(5, QStringLiteral("العقار"), QStringLiteral("الوصف والموقع والنجوم والمرافق والصور"), 0);
+    add(6, QStringLiteral("أنواع الغرف"), QStringLiteral("الغرف والأسعار وفتح الحجز"), 0);
+    add(7, QStringLiteral("الخصومات"), QStringLiteral("عروض على أسعار الغرف"), 0);
+    add(8, QStringLiteral("سياسة إلغاء الحجز"), QStringLiteral("استرجاع المبلغ للزبون عند الإلغاء"), 0);
+  }
+  if (canContract()) {
+    group(QStringLiteral("العقد"));
+    add(3, QStringLiteral("العقد الإلكتروني"),
+        o_.contractNeedsAction ? QStringLiteral("يحتاج قرارك") : QStringLiteral("العقد والعمولة والبنود"), 0,
+        o_.contractNeedsAction);
+  }
   return w;
 }
 

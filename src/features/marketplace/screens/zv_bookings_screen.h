@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class HsController;
@@ -36,6 +37,10 @@ public:
     bool embedded = false;
     // Without a controller: whether the user may see the finance figures.
     bool finance = false;
+    // Handed on to the contract page.
+    QString hotelName;
+    bool contractNeedsAction = false;
+    std::function<void()> onContractChanged;
   };
 
   static constexpr int kTickMs = 60000;
@@ -49,7 +54,8 @@ public:
   QCoro::Task<void> cancelBooking(ZvBooking b);
   QCoro::Task<void> openPopup(ZvBooking b);
 
-  // -1 the menu, 0 the bookings, 1 the wallet, 4 the summary.
+  // -1 the menu, 0 the bookings, 1 the wallet, 3 the contract, 4 the summary,
+  // 5 to 8 the listing's sections (property, room types, discounts, policy).
   int page() const { return page_; }
   void showPage(int page);
   void setPeriod(const QString &period);
@@ -67,6 +73,11 @@ public:
   bool owner() const;
   bool fin() const;
   bool canSet() const;
+  // The listing's sections and the contract.
+  bool canManage() const;
+  bool canContract() const;
+  // The page's widget once it exists.
+  QWidget *pageWidget(int page) const;
   // The effective accepting flag: the marketplace's, else the desk's.
   bool acceptingNow() const;
 
@@ -81,6 +92,8 @@ private:
   QWidget *nextStep();
   QWidget *strip(const QList<ZvBooking> &counting);
   QWidget *tiles();
+  // Builds a listing or contract page the first time it is opened.
+  bool ensurePage(int page);
   QWidget *row(const ZvBooking &b);
   QList<ZvBooking> counting() const;
   void toast(const QString &text, int ms = 4000);

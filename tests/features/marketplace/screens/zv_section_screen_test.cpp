@@ -1,0 +1,150 @@
+// The listing pages and the contract page: the policy and discounts are not
+// saved while the stored ones could not be read, and a contract submission
+// that is retried sends only the documents not yet recorded.
+#include "features/marketplace/screens/hotel_platform_contract_screen.h"
+#include "features/marketplace/screens/hotel_zv_section_screen.h"
+
+#include "core/ui/hs_snack_bar.h"
+#include "platform/backend/backend_client.h"
+#include "platform/backend/backend_error.h"
+#include "support/fake_backend.h"
+#include "support/qstring_print.h"
+#include "support/scripted_rpc.h"
+#include "test_support.h"
+
+#include <QJsonArray>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPid = u"h1"_s;
+
+QJsonObject listing() {
+  return QJsonObject{{"provider", QJsonObject{{"name", "فندق النخيل"}, {"status", "active"}}},
+                     {"property", QJsonObject{{"approval", "approved"}, {"stars", 4}, {"lat", 32.9}, {"lng", 13.2}}},
+                     {"visible", true},
+                     {"types", QJsonArray{QJsonObject{{"id", "t1"}, {"name", "مزدوجة"}, {"price", 150}, {"total", 2}}}}};
+}
+
+QPushButton *button(QWidget *in, const QString &name) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return in->findChild<QPushButton *>(name);
+}
+
+TEST(ZvSection, PolicyAndDiscountSavesWaitForTheStoredOnes) {
+  test::ScriptedRpc rpc;
+  rpc.reply("hotel_zv_get", listing());
+  rpc.refuse("hotel_zv_extra", "لا يمكن القراءة الآن");
+  rpc.reply("hotel_zv_set_cancellation", QJsonValue());
+  rpc.reply("hotel_zv_set_discounts", QJsonValue());
+  for (const QString section : {u"pol"_s, u"disc"_s}) {
+    HotelZvSectionScreen s({kPid, nullptr, true, {}, section});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }));
+    EXPECT_TRUE(s.extraFailed()) << section.toStdString();
+    EXPECT_NE(s.findChild<QWidget *>(u"extraFailed"_s), nullptr);
+    QPushButton *save = button(&s, section == u"pol"_s ? u"savePolicy"_s : u"saveDiscounts"_s);
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->isEnabled());
+    // Even asked directly, nothing is sent: the defaults would replace the stored values.
+    s.savePolicy();
+    s.saveDiscounts();
+    QTest::qWait(20);
+  }
+  EXPECT_EQ(rpc.count("hotel_zv_set_cancellation"), 0);
+  EXPECT_EQ(rpc.count("hotel_zv_set_discounts"), 0);
+
+  // Once they load, the page shows them and saves.
+  rpc.reply("hotel_zv_extra",
+            QJsonObject{{"policy", "free_before_days"},
+                        {"days", 3},
+                        {"types", QJsonArray{QJsonObject{{"id", "t1"}, {"discount", "12.5"}, {"ends", "2099-01-31"}}}}});
+  HotelZvSectionScreen s({kPid, nullptr, true, {}, u"pol"_s});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }));
+  EXPECT_FALSE(s.extraFailed());
+  EXPECT_EQ(s.policy(), u"free_before_days"_s);
+  EXPECT_EQ(s.discountTexts().value(u"t1"_s), u"12.5"_s);
+  ASSERT_TRUE(button(&s, u"savePolicy"_s)->isEnabled());
+  button(&s, u"savePolicy"_s)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_zv_set_cancellation") == 1 && !s.busy(); }));
+  EXPECT_EQ(rpc.last("hotel_zv_set_cancellation").value("p_days"), 3);
+}
+
+TEST(ZvSection, DiscountsReadArabicDigitsAndRefuseTheUnreadable) {
+  test::ScriptedRpc rpc;
+  rpc.reply("hotel_zv_get", listing());
+  rpc.reply("hotel_zv_extra", QJsonObject{{"policy", "no_refund"}});
+  rpc.reply("hotel_zv_set_discounts", QJsonValue());
+  HotelZvSectionScreen s({kPid, nullptr, true, {}, u"disc"_s});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }));
+  s.setDiscount(u"t1"_s, u"خمسة"_s);
+  s.saveDiscounts();
+  ASSERT_NE(hs::currentSnackBar(&s), nullptr);
+  EXPECT_TRUE(hs::currentSnackBar(&s)->text().contains(u"«مزدوجة»"_s));
+  EXPECT_EQ(rpc.count("hotel_zv_set_discounts"), 0);
+  s.setDiscount(u"t1"_s, u"١٥"_s);
+  s.setOffer(std::nullopt, QDate::currentDate().addDays(5));
+  s.saveDiscounts();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_zv_set_discounts") == 1 && !s.busy(); }));
+  const QJsonObject sent = rpc.last("hotel_zv_set_discounts");
+  EXPECT_EQ(sent.value("p_items").toArray().first().toObject().value("percent").toDouble(), 15);
+  EXPECT_TRUE(sent.value("p_starts").isNull());
+}
+
+TEST(ZvContract, RetriedSubmissionSendsOnlyWhatIsMissing) {
+  auto *backend = new test::FakeBackend;
+  BackendClient::setInstance(backend);
+  backend->procedures["hotel_contract_get"] = [](const QJsonValue &) -> QJsonValue {
+    return QJsonObject{{"exists", true},          {"status", "accepted"}, {"is_owner", true},
+                       {"commission", 10},        {"commission_confirmed", true},
+                       {"decided_at", "2026-11-01T10:00:00Z"}, {"docs_requested_at", "2026-12-01T10:00:00Z"},
+                       {"docs", QJsonArray{}}};
+  };
+  int submits = 0;
+  backend->procedures["submit_contract_docs"] = [&submits](const QJsonValue &) -> QJsonValue {
+    ++submits;
+    return QJsonValue();
+  };
+  int uploads = 0;
+  backend->before = [&uploads](const test::FakeBackend::Request &r) {
+    if (r.table.startsWith(u"_upload:"_s) && ++uploads == 2) throw BackendNetworkError(u"انقطع"_s);
+  };
+  bool changed = false;
+  {
+    HotelPlatformContractScreen page(kPid, u"فندق النخيل"_s, [&changed] { changed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }));
+    const QStringList labels = HotelPlatformContractService::required();
+    // Only PDF, JPEG or PNG by their bytes.
+    page.setPicked(labels[0], u"licence.pdf"_s, QByteArray("GIF89a....."));
+    EXPECT_TRUE(page.progress().uploaded.isEmpty());
+    page.setPicked(labels[0], u"licence.pdf"_s, QByteArray("%PDF-1.7 licence"));
+    page.setPicked(labels[1], u"id.jpeg"_s, QByteArray::fromHex("ffd8ffe0") + "id");
+    button(&page, u"submitDocs"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.busy(); }));
+    EXPECT_EQ(page.progress().recorded, QSet<QString>{labels[0]});
+    EXPECT_EQ(submits, 0);
+    button(&page, u"submitDocs"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return submits == 1 && !page.busy() && !page.loading(); }));
+    EXPECT_TRUE(changed);
+  }
+  // Each document stored once and recorded once.
+  EXPECT_EQ(backend->files.size(), 2);
+  const QList<QJsonObject> rows = [&] {
+    QList<QJsonObject> out;
+    for (const auto &r : backend->log)
+      if (r.table == u"provider_verification_docs"_s && r.op == BackendQuery::Operation::Insert)
+        out << r.values.toObject();
+    return out;
+  }();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_TRUE(rows[0].value("storage_path").toString().endsWith(u"_1.pdf"_s));
+  EXPECT_TRUE(rows[1].value("storage_path").toString().endsWith(u"_2.jpg"_s));
+  EXPECT_EQ(rows[1].value("doc_group"), u"contract"_s);
+  BackendClient::setInstance(nullptr);
+}
+
+} // namespace
