@@ -13,8 +13,11 @@ void registerMarketplacePages() {
     o.controller = ctx.desk ? &ctx.desk->controller() : nullptr;
     o.embedded = ctx.embedded;
     o.finance = ctx.args.value(QStringLiteral("finance")).toBool();
-    o.hotelName = ctx.args.value(QStringLiteral("hotelName")).toString();
-    o.contractNeedsAction = ctx.args.value(QStringLiteral("contractNeedsAction")).toBool();
+    o.hotelName = ctx.hotelName;
+    o.contractNeedsAction = ctx.desk ? ctx.desk->contractNeedsAction()
+                                     : ctx.args.value(QStringLiteral("contractNeedsAction")).toBool();
+    // The desk hears of a contract decided or sent, to update its reminder.
+    if (DeskHandle *desk = ctx.desk) o.onContractChanged = [desk] { desk->contractChanged(); };
     return new ZvBookingsScreen(o, parent);
   });
   r.provide(QStringLiteral("zv.popup"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {

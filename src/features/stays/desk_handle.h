@@ -13,4 +13,8 @@ public:
   virtual HsController &controller() const = 0;
   // A floating message for 3 s in place of the one showing.
   virtual void toast(const QString &text) = 0;
+  // Whether the marketplace contract waits for the hotel (the menu's red
+  // dot), and the news that the hotel decided or sent something on it.
+  virtual bool contractNeedsAction() const { return false; }
+  virtual void contractChanged() {}
 };

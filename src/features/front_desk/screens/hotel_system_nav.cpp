@@ -313,6 +313,8 @@ void HotelSystemScreen::openZvBookings() {
   // learns whether this user sees the finance figures.
   PageContext ctx;
   ctx.providerId = providerId_;
+  ctx.hotelName = hotelName_;
+  ctx.args.insert(QStringLiteral("contractNeedsAction"), contractAttention_);
   const HotelAccess &who = controller_->access;
   ctx.args.insert(QStringLiteral("finance"), who.isOwner || who.can(QStringLiteral("set")));
   if (QWidget *page = PageRegistry::global().make(QStringLiteral("zv"), ctx)) nav->push(page);

@@ -179,6 +179,10 @@ void HotelSystemScreen::toast(const QString &text) {
   hs::toast(this, text, 3000);
 }
 
+void HotelSystemScreen::contractChanged() {
+  if (zvAlerts_) zvAlerts_->contractDot();
+}
+
 void HotelSystemScreen::setContractAttention(bool on) {
   if (contractAttention_ == on) return;
   contractAttention_ = on;

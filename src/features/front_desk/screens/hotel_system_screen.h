@@ -84,6 +84,9 @@ public:
 
   // A floating message for 3 s in place of the one showing.
   void toast(const QString &text) override;
+  bool contractNeedsAction() const override { return contractAttention_; }
+  // Reads the contract's state again for the menu's dot.
+  void contractChanged() override;
   // The way out: an outlet user's automatic check-out (at most 5 s, failures
   // ignored), then the screen closes.
   QCoro::Task<void> leave();

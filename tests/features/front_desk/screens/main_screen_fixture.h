@@ -51,10 +51,11 @@ public:
     OfflineClient::setOnline([this] { return online; });
     // What the main screen and its pages ask of the backend on their own: not
     // found, unless a test answers it.
-    for (const char *name : {"hotel_auto_attendance", "hotel_contract_get", "hotel_custody_list",
-                             "hotel_desk_status", "hotel_metrics_live", "hotel_notif_list",
-                             "hotel_outlet_list", "hotel_treasury_summary", "hotel_zv_get",
-                             "hotel_zv_window_get"})
+    for (const char *name : {"hotel_auto_attendance", "hotel_channels_get", "hotel_contract_get",
+                             "hotel_custody_list", "hotel_desk_status", "hotel_direct_get",
+                             "hotel_direct_list", "hotel_ical_ensure", "hotel_ical_log_list",
+                             "hotel_metrics_live", "hotel_notif_list", "hotel_outlet_list",
+                             "hotel_reception_shift_current", "hotel_treasury_summary", "hotel_zv_get", "hotel_zv_window_get"})
       rpc.refuse(QLatin1String(name), QStringLiteral("not found"), QStringLiteral("PGRST202"));
     for (const QString &id : kSectionIds + QStringList{"printer"})
       if (PageRegistry::global().isBuilt(id)) builtBefore_ << id;

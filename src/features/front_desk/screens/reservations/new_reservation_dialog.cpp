@@ -40,7 +40,9 @@ NewReservationDialog::NewReservationDialog(HotelSystemScreen *host, QList<HotelC
     : FormDialog(QStringLiteral("حجز جديد (استقبال / هاتف)"), host), host_(host),
       companies_(std::move(companies)), categories_(std::move(categories)) {
   setObjectName(QStringLiteral("newReservationDialog"));
-  type_ = HsData::prices.isEmpty() ? QString() : HsData::prices.firstKey();
+  // The first type in the order read: the cheapest.
+  const QStringList types = HsData::types();
+  type_ = types.isEmpty() ? QString() : types.first();
   guests_ = resv::capOf(type_);
   build();
   syncComp();

@@ -11,8 +11,15 @@ using namespace desk;
 namespace {
 
 // A walk-in form that passes every check: the double room (capacity 2)
-// with its one companion.
+// with its one companion. The form starts on the cheapest type, the single.
 void fillGood(QWidget *d) {
+  auto *types = d->findChild<QComboBox *>("roomType");
+  ASSERT_TRUE(types);
+  EXPECT_EQ(types->currentText(), "مفردة");
+  types->setCurrentIndex(types->findData(QStringLiteral("مزدوجة")));
+  emit types->activated(types->currentIndex());
+  QApplication::processEvents(); // the companion's fields shown, the old ones gone
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ResTest::type(d, "name", "  محمد   علي الورفلي ");
   ResTest::type(d, "phone", "(091) 234-5678");
   ResTest::type(d, "docNumber", " A1234 ");
