@@ -172,16 +172,11 @@ MetricsRange HotelMetricsEngine::compute(const MetricsInput &input, const QDate 
   for (const auto &[name, c] : srcs)
     out.bySource.append({name, c.sold, c.net, c.gross});
 
-  const qint64 span = from.daysTo(to);
+  const MetricsBucket kind = metricsBucketOf(from, to);
   QMap<QDate, DayCount> buckets;
   for (qint64 k = 0; k < n; ++k) {
     const QDate d = from.addDays(k);
-    QDate bucket = d;
-    if (span > 130)
-      bucket = QDate(d.year(), d.month(), 1);
-    else if (span > 31)
-      bucket = d.addDays(-((d.dayOfWeek() + 1) % 7));
-    DayCount &b = buckets[bucket];
+    DayCount &b = buckets[metricsBucketStart(kind, d)];
     const DayCount &day = days[size_t(k)];
     b.available += day.available;
     b.sold += day.sold;

@@ -107,3 +107,22 @@ double HotelMetricsCalc::occupancy(qint64 available, qint64 sold) {
   if (available < 1) return 0.0;
   return std::round(double(sold) * 10000.0 / double(available)) / 10000.0;
 }
+
+MetricsBucket metricsBucketOf(QDate from, QDate to) {
+  const qint64 span = from.daysTo(to);
+  if (span > 130)
+    return MetricsBucket::month;
+  return span > 31 ? MetricsBucket::week : MetricsBucket::day;
+}
+
+QDate metricsBucketStart(MetricsBucket bucket, QDate day) {
+  switch (bucket) {
+  case MetricsBucket::month:
+    return QDate(day.year(), day.month(), 1);
+  case MetricsBucket::week:
+    return day.addDays(-((day.dayOfWeek() + 1) % 7));
+  case MetricsBucket::day:
+    break;
+  }
+  return day;
+}

@@ -50,6 +50,14 @@ struct SourceMetrics {
   double revenueValue() const { return roomRevenue / 1000.0; }
 };
 
+// A range's series has one point a day up to 32 days, one a week (starting on
+// Saturday) up to 131 days and one a calendar month beyond.
+enum class MetricsBucket { day, week, month };
+MetricsBucket metricsBucketOf(QDate from, QDate to);
+// The date that names the bucket holding day: the day itself, the Saturday
+// that starts its week, or the first of its month.
+QDate metricsBucketStart(MetricsBucket bucket, QDate day);
+
 struct SeriesPoint {
   QDate bucket;
   MetricsTotals totals;

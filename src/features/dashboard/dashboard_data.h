@@ -1,0 +1,130 @@
+#pragma once
+
+#include "features/dashboard/dashboard_period.h"
+#include "features/outlets/outlet_records.h"
+#include "features/reports/metrics_records.h"
+#include "features/treasury/hotel_treasury_service.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
+
+// What the dashboard reads of one cash shift: enough for the shifts square
+// and the items that need the owner's decision.
+struct DashShift {
+  QString status; // "open", "pending", "confirmed"
+  QDateTime openedAt;
+  std::optional<qint64> diff; // thousandths; below 0 is a shortage
+};
+
+// Everything one load cycle gathers; each value stays absent until it first
+// arrives (or is restored from the cache).
+struct DashData {
+  std::optional<HTreSummary> treasury;
+  QList<HTreRow> moves; // at most five, last ledger row first
+  std::optional<QList<DashShift>> shifts;
+  std::optional<MetricsRange> current;
+  std::optional<MetricsRange> previous;
+  std::optional<HOReport> outlets;
+  std::optional<HOReport> outletsPrevious;
+};
+
+// The last data of every hotel and period seen in this process, shared by
+// every dashboard and never cleared while the program runs. Treasury,
+// movements and shifts are keyed by the hotel id, the period figures by the
+// period key.
+struct DashCache {
+  QHash<QString, HTreSummary> tre;
+  QHash<QString, QList<HTreRow>> moves;
+  QHash<QString, QList<DashShift>> shifts;
+  QHash<QString, MetricsRange> cur;
+  QHash<QString, MetricsRange> prev;
+  QHash<QString, HOReport> out;
+  QHash<QString, HOReport> outPrev;
+
+  static DashCache &instance();
+};
+
+// The hotel id, "|" and the period's name.
+QString dashPeriodKey(const QString &hotelId, DashPeriod period);
+
+class DashboardState;
+
+// One load cycle: the hotel, the period chosen when it started and its
+// ranges. Each result is stored in the cache under the cycle's own keys even
+// when the dashboard has closed; it reaches the dashboard only while it is
+// open, and a period figure only while the dashboard still shows the
+// cycle's period (a late answer for an earlier choice stays in the cache).
+class DashCycle {
+public:
+  DashCycle(DashboardState *state, QString hotelId, DashPeriod period, QDate today);
+
+  const QString &hotelId() const { return hotelId_; }
+  DashPeriod period() const { return period_; }
+  const QString &periodKey() const { return periodKey_; }
+  const DashRanges &ranges() const { return ranges_; }
+  QDate today() const { return today_; }
+
+  void storeTreasury(const HTreSummary &summary) const;
+  void storeMoves(const QList<HTreRow> &moves) const;
+  void storeShifts(const QList<DashShift> &shifts) const;
+  void storeCurrent(const MetricsRange &figures) const;
+  void storePrevious(const MetricsRange &figures) const;
+  void storeOutlets(const HOReport &sales) const;
+  void storeOutletsPrevious(const HOReport &sales) const;
+
+private:
+  template <class F> void put(bool periodValue, F &&update) const;
+
+  QPointer<DashboardState> state_;
+  QString hotelId_;
+  DashPeriod period_;
+  QString periodKey_;
+  DashRanges ranges_;
+  QDate today_;
+};
+
+// The dashboard's data half: the period, what is shown, the ready flag and
+// the refresh timer. It asks for a load cycle (cycleDue) when opened, on
+// every period choice and every 120 seconds; whoever runs the loads stores
+// the results through the cycle.
+class DashboardState : public QObject {
+  Q_OBJECT
+public:
+  static constexpr int kRefreshMs = 120'000;
+
+  explicit DashboardState(QString hotelId, QObject *parent = nullptr);
+
+  const QString &hotelId() const { return hotelId_; }
+  DashPeriod period() const { return period_; }
+  QString periodKey() const { return dashPeriodKey(hotelId_, period_); }
+  const DashData &data() const { return data_; }
+  bool ready() const { return ready_; }
+  const QTimer &refreshTimer() const { return timer_; }
+
+  // Restores the cache, asks for a first cycle and starts the timer.
+  void open();
+  // Shows the period's cached values at once and asks for a cycle, even when
+  // the period is the one already shown.
+  void setPeriod(DashPeriod period);
+  // A cycle for the period shown now, counted from the machine's date.
+  DashCycle cycle(QDate today = QDate::currentDate());
+
+signals:
+  void cycleDue();
+  void changed();
+
+private:
+  friend class DashCycle;
+  void fromCache();
+
+  QString hotelId_;
+  DashPeriod period_ = DashPeriod::month;
+  DashData data_;
+  bool ready_ = false;
+  QTimer timer_;
+};
