@@ -20,6 +20,22 @@ DashBadge dashBadge(double change) {
           up ? QColor::fromRgba(0xFF117A37) : QColor::fromRgba(0xFFDC2626)};
 }
 
+const HTre *dashMovesBox(const HTreSummary &summary) {
+  const HTre *box = nullptr;
+  for (const HTre &t : summary.treasuries) {
+    if (t.active && !t.isBank() && (!box || t.sort < box->sort))
+      box = &t;
+  }
+  return box;
+}
+
+QList<HTreRow> dashRecentMoves(const HTreLedger &ledger) {
+  QList<HTreRow> moves;
+  for (auto it = ledger.rows.crbegin(); it != ledger.rows.crend() && moves.size() < 5; ++it)
+    moves.append(*it);
+  return moves;
+}
+
 QList<DashNeed> dashNeeds(const DashData &data, const QDateTime &now) {
   const QString shf = QStringLiteral("shf");
   QList<DashNeed> needs;

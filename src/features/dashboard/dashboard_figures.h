@@ -17,6 +17,13 @@ struct DashBadge {
 };
 DashBadge dashBadge(double change);
 
+// The cash box whose ledger gives the recent movements: the active treasury
+// that is not a bank account with the smallest sort number; none when there
+// is no such box (the movements then keep their value).
+const HTre *dashMovesBox(const HTreSummary &summary);
+// The last five ledger rows, last first.
+QList<HTreRow> dashRecentMoves(const HTreLedger &ledger);
+
 // One item that waits for the owner's decision, with the section that deals
 // with it.
 struct DashNeed {

@@ -28,6 +28,33 @@ TEST(DashboardFigures, ChangeAndBadge) {
   EXPECT_EQ(flat.color, QColor(0x11, 0x7A, 0x37));
 }
 
+HTre box(const char *id, qint64 sort, bool active = true, const char *kind = "reception") {
+  HTre t;
+  t.id = QString::fromLatin1(id);
+  t.sort = sort;
+  t.active = active;
+  t.kind = QString::fromLatin1(kind);
+  return t;
+}
+
+TEST(DashboardFigures, RecentMovesComeFromTheFirstActiveCashBox) {
+  HTreSummary summary;
+  summary.treasuries = {box("bank", 0, true, "bank"), box("off", 0, false), box("two", 2),
+                        box("one", 1)};
+  ASSERT_TRUE(dashMovesBox(summary));
+  EXPECT_EQ(dashMovesBox(summary)->id, u"one"_s);
+  summary.treasuries = {box("bank", 0, true, "bank"), box("off", 0, false)};
+  EXPECT_FALSE(dashMovesBox(summary));
+
+  HTreLedger ledger;
+  for (int i = 1; i <= 12; ++i)
+    ledger.rows.append({QString(), QString::number(i), i, 0, false});
+  QStringList descs;
+  for (const HTreRow &r : dashRecentMoves(ledger))
+    descs.append(r.desc);
+  EXPECT_EQ(descs, (QStringList{u"12"_s, u"11"_s, u"10"_s, u"9"_s, u"8"_s}));
+}
+
 DashShift shift(const char *status, std::optional<qint64> diff = {}, QDateTime opened = {}) {
   return {QString::fromLatin1(status), opened, diff};
 }
