@@ -89,6 +89,7 @@ TEST_F(MainScreenTest, Shots) {
       {"owner_narrow", "", {}, true, 800, "home"},
       {"owner_more_narrow", "", {}, true, 800, "more"},
       {"reception_wide", "reception", {"res", "ci", "rooms"}, false, 1400, ""},
+      {"reception_1920", "reception", {"res", "ci", "rooms"}, false, 1920, ""},
       {"reception_narrow", "reception", {"res", "ci", "rooms"}, false, 800, ""},
       {"reception_refused_narrow", "reception", {"res", "ci", "rooms"}, false, 800, "acc"},
   };
