@@ -9,6 +9,7 @@
 #include "features/outlets/outlet_pages.h"
 #include "features/ready_reports/ready_reports_pages.h"
 #include "features/rates/direct_pages.h"
+#include "features/reports_screen/reports_screen_pages.h"
 #include "features/shifts/outlet_attendance.h"
 #include "features/shifts/shifts_pages.h"
 #include "features/marketplace/marketplace_pages.h"
@@ -62,6 +63,7 @@ int main(int argc, char **argv) {
   registerLocksPages();
   registerReadyReportsPages();
   registerDirectSalesPages();
+  registerReportsScreenPages();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

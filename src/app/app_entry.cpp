@@ -11,6 +11,7 @@
 #include "features/locks/locks_pages.h"
 #include "features/ready_reports/ready_reports_pages.h"
 #include "features/rates/direct_pages.h"
+#include "features/reports_screen/reports_screen_pages.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/staff/staff_pages.h"
 #include "features/treasury/treasury_pages.h"
@@ -33,6 +34,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerLocksPages();
   registerReadyReportsPages();
   registerDirectSalesPages();
+  registerReportsScreenPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }

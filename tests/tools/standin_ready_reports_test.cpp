@@ -10,6 +10,8 @@
 #include "features/ready_reports/hotel_report_kinds.h"
 #include "features/reports/hotel_report.h"
 #include "features/reports/hotel_reports_service.h"
+#include "features/outlets/hotel_outlet_service.h"
+#include "offline/local_db.h"
 #include "offline/desktop_auth.h"
 #include "offline/offline_client.h"
 #include "offline/offline_sync.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -108,6 +111,64 @@ TEST_F(ReadyReportsStandInTest, DISABLED_EveryReportOfTheDemoMonthHasContent) {
       sheet.save(shots + u"/ready_"_s + kind.key + u"_p%1.png"_s.arg(page + 1));
     }
   }
+}
+
+// What the reports screen asks of the backend answers from the stand-in: the outlets' sales of
+// the demo month (all of them, then one), and the reports' writes of the owner reach it, while
+// the same writes of a member without the right are refused.
+TEST_F(ReadyReportsStandInTest, DISABLED_TheReportsScreensCallsAnswerWithRightsChecked) {
+  const QDate today = standin::demoBusinessDate(QDateTime::currentDateTimeUtc(), 6);
+  const HOReport all =
+      test::await(HotelOutletService::report(kPid, today.addDays(-29), today, std::nullopt));
+  EXPECT_GT(all.count, 0);
+  EXPECT_GT(all.total, 0);
+  EXPECT_GE(all.byOutlet.size(), 2);
+  EXPECT_FALSE(all.topItems.isEmpty());
+  EXPECT_FALSE(all.bySvc.isEmpty());
+  const QString first = all.byOutlet.first().value(u"id"_s).toString();
+  const HOReport one =
+      test::await(HotelOutletService::report(kPid, today.addDays(-29), today, first));
+  ASSERT_EQ(one.byOutlet.size(), 1);
+  EXPECT_LT(one.count, all.count);
+
+  test::await(HotelReportsService::addAgency(kPid, u"وكالة الاختبار"_s, u"0910000000"_s));
+  test::await(HotelReportsService::saveFees(kPid, u"rooms_services"_s, 3, 4));
+  test::await(OfflineSync::instance().syncNow());
+  EXPECT_TRUE(LocalDb::outbox().isEmpty());
+  bool stored = false;
+  for (const QJsonObject &a : standIn->rows(u"hotel_agencies"_s))
+    stored = stored || a.value(u"name"_s) == u"وكالة الاختبار"_s;
+  EXPECT_TRUE(stored);
+  for (const QJsonObject &st : standIn->rows(u"hotel_system_settings"_s)) {
+    if (st.value(u"provider_id"_s) == kPid) {
+      EXPECT_EQ(st.value(u"gov_fee_percent"_s).toDouble(), 4);
+    }
+  }
+
+  // A housekeeper of the hotel may not add agencies nor change the fees.
+  const QString email = u"keeper@example.test"_s, password = u"Keeper-pass-1"_s;
+  const QString keeperId = standIn->createUser(email, u"+218920000077"_s, password, u"keeper"_s);
+  QList<QJsonObject> people = standIn->rows(u"provider_employees"_s);
+  people << QJsonObject{{"id", keeperId}, {"provider_id", kPid}, {"full_name", "مدبرة"}, {"is_active", true}};
+  standIn->putRows(u"provider_employees"_s, people);
+  QList<QJsonObject> roles = standIn->rows(u"hotel_staff_roles"_s);
+  roles << QJsonObject{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                       {"provider_id", kPid},
+                       {"employee_id", keeperId},
+                       {"role", "housekeeping"}};
+  standIn->putRows(u"hotel_staff_roles"_s, roles);
+  const std::unique_ptr<BackendClient> keeper = makeClient();
+  test::run(keeper->signInWithEmail(email, password));
+  const QJsonObject agency{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                           {"provider_id", kPid},
+                           {"name", "وكالة ممنوعة"}};
+  EXPECT_EQ(test::errorOf<BackendError>(keeper->from(u"hotel_agencies"_s).insert(agency).execute()).code,
+            u"42501"_s);
+  const QJsonObject fees{{"provider_id", kPid}, {"gov_fee_percent", 50}};
+  EXPECT_EQ(test::errorOf<BackendError>(
+                keeper->from(u"hotel_system_settings"_s).upsert(fees, u"provider_id"_s).execute())
+                .code,
+            u"42501"_s);
 }
 
 } // namespace

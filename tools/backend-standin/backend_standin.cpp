@@ -7,6 +7,7 @@
 #include "standin_attendance.h"
 #include "standin_books.h"
 #include "standin_marketplace.h"
+#include "standin_reports.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
 #include "standin_store.h"
@@ -389,6 +390,7 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
       booksBeforeRest(store_, table, req, who.uid, QDateTime::currentDateTimeUtc());
       attendanceBeforeRest(store_, table, req, who.uid);
       marketplaceBeforeRest(store_, table, req, who.uid);
+      reportsBeforeRest(store_, table, req, who.uid);
       const QJsonObject relations =
           QJsonDocument::fromJson(store_.meta(QStringLiteral("relations")).toUtf8()).object();
       respond(restTable(store_, table, req, relations));

@@ -9,6 +9,7 @@
 #include "standin_outlets.h"
 #include "standin_payroll.h"
 #include "standin_shifts.h"
+#include "standin_reports.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
 
@@ -209,6 +210,7 @@ DemoHotel Generator::run() {
   for (const DemoStaff &st : std::as_const(out_.staff))
     if (st.id == accountantId_) accountantName = st.fullName;
   addDemoShifts(out_.tables, s_.providerId, cashier, accountantName, s_.now);
+  addDemoOutletSales(out_, s_.providerId, today_, s_.now);
   QStringList numbers;
   for (const Room &r : rooms_) numbers << r.number;
   addDemoLocks(out_.tables, s_.providerId, s_.ownerId, numbers, s_.now);

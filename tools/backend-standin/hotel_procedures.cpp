@@ -12,6 +12,7 @@
 #include "standin_outlets.h"
 #include "standin_payroll.h"
 #include "standin_shifts.h"
+#include "standin_reports.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
 #include "standin_store.h"
@@ -570,6 +571,7 @@ std::optional<QJsonValue> hotelProcedure(Store &store, const QString &name,
   if (auto answer = staffProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = directProcedure(store, name, params, uid, now)) return answer;
   if (auto answer = payrollProcedure(store, name, params, uid, now)) return answer;
+  if (auto answer = reportsProcedure(store, name, params, uid, now)) return answer;
   return Procedures(store, params, uid, now).call(name);
 }
 

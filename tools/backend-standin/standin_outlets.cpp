@@ -53,6 +53,7 @@ public:
       Store &, const QJsonObject &, const char *, const QString &, const QDateTime &,
       const QString &);
   friend QJsonObject standin::outletSaleReply(Store &, const QJsonObject &);
+  QString levelOf(const HotelMember &m, const QJsonObject &outlet) const { return level(m, outlet); }
 
 private:
   // Owner and managers run every outlet of the hotel.
@@ -772,6 +773,10 @@ std::pair<HotelMember, QJsonObject> outletForCaller(Store &store, const QJsonObj
 
 QJsonObject outletSaleReply(Store &store, const QJsonObject &sale) {
   return Call(store, {}, {}, {}).saleReply(sale);
+}
+
+QString outletLevel(Store &store, const HotelMember &m, const QJsonObject &outlet) {
+  return Call(store, {}, m.uid, {}).levelOf(m, outlet);
 }
 
 QMap<QString, QList<QJsonObject>> demoOutletRows(const QString &pid,

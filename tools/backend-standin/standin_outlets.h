@@ -45,6 +45,9 @@ QJsonObject outletSaleReply(Store &store, const QJsonObject &sale);
 // employee ids.
 QJsonObject shiftFigures(QJsonObject shift, const QList<QJsonObject> &sales,
                          const QDateTime &now);
+struct HotelMember;
+// The caller's level on an outlet: "manage", "sell", "view", or "" when it is not seen.
+QString outletLevel(Store &store, const HotelMember &m, const QJsonObject &outlet);
 
 // The demo hotel's menus: categories and priced items for each of its item
 // outlets, and the outlet roles of its outlet staff. Rows keyed by table; the

@@ -1,10 +1,12 @@
 #include "features/reports/hotel_reports_service.h"
 
 #include "features/hotel_common/business_clock.h"
+#include "features/hotel_common/hotel_settings_store.h"
 #include "features/hotel_common/service_values.h"
 #include "features/reports/hotel_metrics_service.h"
 #include "features/reports/hotel_report.h"
 #include "offline/offline_client.h"
+#include "offline/table_catalogue.h"
 
 #include <algorithm>
 
@@ -179,12 +181,17 @@ QCoro::Task<QList<AgencyLedgerRow>> HotelReportsService::fetchLedger(QString pro
     for (const Row &p : payments) {
       if (p.value("agency_id").toString() != agency.id) continue;
       double open = sv::n(p.value("amount"));
-      const double taken = std::min(open, paidBack);
-      open -= taken;
-      paidBack -= taken;
-      if (open <= 0.0001) continue;
+      if (paidBack > 0) {
+        const double taken = std::min(open, paidBack);
+        open -= taken;
+        paidBack -= taken;
+      }
+      // What is left of a ten-thousandth (give or take the binary remainder) is paid.
+      if (open <= 0.0001 + 1e-9) continue;
+      // Whole days of 24 hours, not calendar dates crossed: a credit of yesterday evening is
+      // 0 days old this morning.
       const QDateTime at = QDateTime::fromString(p.value("created_at").toString(), Qt::ISODate);
-      const qint64 age = at.isValid() ? at.daysTo(now) : 0;
+      const qint64 age = at.isValid() ? at.secsTo(now) / 86400 : 0;
       if (age <= 30)
         row.upTo30 += open;
       else if (age <= 60)
@@ -195,4 +202,64 @@ QCoro::Task<QList<AgencyLedgerRow>> HotelReportsService::fetchLedger(QString pro
     out.append(row);
   }
   co_return out;
+}
+
+QCoro::Task<void> HotelReportsService::saveFees(QString providerId, QString base, double perNight,
+                                                double percent) {
+  Row row{{"provider_id", providerId},
+          {"gov_fee_percent", percent},
+          {"gov_fee_per_night", perNight},
+          {"gov_fee_base", base == QLatin1String("rooms_services") ? base : QStringLiteral("rooms")},
+          {"updated_at", sv::iso(BusinessClock::utcNow())}};
+  co_await HotelSettingsStore::upsertSettings(row);
+}
+
+QCoro::Task<void> HotelReportsService::addSettlement(QString providerId, QString agencyId,
+                                                     QString method, double amount) {
+  sv::amount(amount);
+  const Row row{{"provider_id", providerId},
+                {"agency_id", agencyId},
+                {"amount", amount},
+                {"method", method}};
+  co_await from("hotel_agency_settlements").insert(row);
+}
+
+QCoro::Task<void> HotelReportsService::addAgency(QString providerId, QString name, QString phone) {
+  const QString tel = phone.trimmed();
+  const Row row{{"provider_id", providerId},
+                {"name", name.trimmed()},
+                {"phone", tel.isEmpty() ? QJsonValue() : QJsonValue(tel)}};
+  co_await from("hotel_agencies").insert(row);
+}
+
+namespace {
+// The days the replica keeps of a table, or the fallback when it keeps a window of none.
+int windowOf(const QString &table, int fallback) {
+  const TableEntry *entry = TableCatalogue::find(table);
+  if (!entry || !entry->pull || entry->pull->windowDays <= 0) return fallback;
+  return entry->pull->windowDays;
+}
+} // namespace
+
+HotelReportsService::ReplicaReach HotelReportsService::replicaReach(QDate today) {
+  return {today.addDays(-windowOf(QStringLiteral("hotel_payments"), 400)),
+          today.addDays(-windowOf(QStringLiteral("hotel_stays"), 150))};
+}
+
+QString HotelReportsService::replicaNote(QDate from_, QDate today) {
+  const ReplicaReach reach = replicaReach(today);
+  // The latest first day the period reaches before: everything from it on is whole.
+  QDate first;
+  for (const QDate &held : {reach.payments, reach.stays})
+    if (from_ < held && (!first.isValid() || held > first)) first = held;
+  if (!first.isValid()) return {};
+  return QStringLiteral("يحتفظ هذا الجهاز بالإقامات منذ %1 وبالمدفوعات منذ %2؛ أرقام ما قبل %3 "
+                        "ليست على هذا الجهاز، فأرقام الفترة ناقصة.")
+      .arg(sv::d(reach.stays), sv::d(reach.payments), sv::d(first));
+}
+
+QString HotelReportsService::ledgerNote(QDate today) {
+  return QStringLiteral("الذمم محسوبة من الآجل المسجّل منذ %1؛ ما قبل هذا التاريخ ليس على "
+                        "هذا الجهاز.")
+      .arg(sv::d(replicaReach(today).payments));
 }

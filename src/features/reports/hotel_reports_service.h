@@ -45,4 +45,27 @@ public:
   // kind is "discount" or "refund"; the reason is stored trimmed.
   static QCoro::Task<void> addAdjustment(QString providerId, QString stayId, QString kind,
                                          QString reason, double amount);
+  // The government fee settings of the hotel's settings row (made when it has none): the base
+  // ("rooms" or "rooms_services"), the fixed amount per sold night and the percentage.
+  static QCoro::Task<void> saveFees(QString providerId, QString base, double perNight,
+                                    double percent);
+  // An agency paying back its credit; it settles the oldest credit first (fetchLedger).
+  static QCoro::Task<void> addSettlement(QString providerId, QString agencyId, QString method,
+                                         double amount);
+  // A new active agency; name and phone trimmed, a blank phone stored as null.
+  static QCoro::Task<void> addAgency(QString providerId, QString name, QString phone);
+
+  // The first day whose figures the device holds whole: the replica keeps the payments (and
+  // charges, adjustments, day closes) and the stays of a window of days before today.
+  struct ReplicaReach {
+    QDate payments;
+    QDate stays;
+  };
+  static ReplicaReach replicaReach(QDate today);
+  // The sentence saying that figures before the first day the replica holds are not on this
+  // device, when the days from `from` on reach before it; empty otherwise.
+  static QString replicaNote(QDate from, QDate today);
+  // The same for the agency ledger, which has no first day: the credit before the payments'
+  // window is not on the device.
+  static QString ledgerNote(QDate today);
 };

@@ -126,3 +126,17 @@ QDate metricsBucketStart(MetricsBucket bucket, QDate day) {
   }
   return day;
 }
+
+PeriodRange MetricsPeriod::range(const QString &kind, QDate d) {
+  if (kind == QLatin1String("day")) return {d, d.addDays(-1), d.addDays(-1), d};
+  if (kind == QLatin1String("week")) {
+    // Monday 1 .. Sunday 7: back 0 days on a Saturday, 1 on a Sunday, 6 on a Friday.
+    const QDate from = d.addDays(-((d.dayOfWeek() + 1) % 7));
+    return {from, from.addDays(-7), from.addDays(-1), from.addDays(6)};
+  }
+  if (kind == QLatin1String("year"))
+    return {QDate(d.year(), 1, 1), QDate(d.year() - 1, 1, 1), QDate(d.year() - 1, 12, 31),
+            QDate(d.year(), 12, 31)};
+  const QDate from(d.year(), d.month(), 1);
+  return {from, from.addMonths(-1), from.addDays(-1), from.addDays(d.daysInMonth() - 1)};
+}

@@ -80,8 +80,19 @@ struct HotelMetricsCalc {
   static double occupancy(qint64 available, qint64 sold);
 };
 
+// The first and last day of a period and of the one before it.
+struct PeriodRange {
+  QDate from;
+  QDate prevFrom;
+  QDate prevTo;
+  QDate to;
+  bool operator==(const PeriodRange &) const = default;
+};
+
 // The hotel's business date (forwards to BusinessClock, kept for their callers).
 struct MetricsPeriod {
+  // kind "day", "week" (Saturday to Friday), "year", and the month for any other text.
+  static PeriodRange range(const QString &kind, QDate day);
   static QDate businessDate(int dayStartHour = 6) {
     return BusinessClock::businessDate(dayStartHour);
   }

@@ -146,6 +146,8 @@ TEST_F(RoomClosuresTest, ReopenKeepsPastNightsOrDeletes) {
                                               std::nullopt));
   test::await(
       HotelMetricsService::addClosure(kHotel, "r102", "maintenance", "", kDay, kDay.addDays(4)));
+  test::await(HotelMetricsService::addClosure(kHotel, "r201", "admin", "", kDay.addDays(2),
+                                              kDay.addDays(5)));
   QList<QJsonObject> rows = test::await(HotelMetricsService::closures(kHotel));
   for (const QJsonObject &r : rows)
     test::await(HotelMetricsService::reopen(r, kDay));

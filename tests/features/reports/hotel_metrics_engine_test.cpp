@@ -246,6 +246,32 @@ TEST(MetricsRecords, CalcAndBusinessDate) {
   EXPECT_EQ(MetricsPeriod::businessDateAt(at("2024-05-10T09:00:00+05:00"), 6), may(10));
 }
 
+TEST(MetricsRecords, PeriodRangesWithThePreviousPeriod) {
+  const auto d = [](const char *ymd) { return QDate::fromString(QLatin1String(ymd), Qt::ISODate); };
+  const struct {
+    const char *kind, *day, *from, *to, *prevFrom, *prevTo;
+  } cases[] = {
+      {"week", "2024-06-01", "2024-06-01", "2024-06-07", "2024-05-25", "2024-05-31"}, // Saturday
+      {"week", "2024-06-07", "2024-06-01", "2024-06-07", "2024-05-25", "2024-05-31"}, // Friday
+      {"week", "2024-06-02", "2024-06-01", "2024-06-07", "2024-05-25", "2024-05-31"}, // Sunday
+      {"week", "2024-06-05", "2024-06-01", "2024-06-07", "2024-05-25", "2024-05-31"},
+      {"month", "2024-03-15", "2024-03-01", "2024-03-31", "2024-02-01", "2024-02-29"},
+      {"month", "2024-01-10", "2024-01-01", "2024-01-31", "2023-12-01", "2023-12-31"},
+      {"year", "2024-07-04", "2024-01-01", "2024-12-31", "2023-01-01", "2023-12-31"},
+      {"day", "2024-03-01", "2024-03-01", "2024-03-01", "2024-02-29", "2024-02-29"},
+      {"Day", "2024-03-01", "2024-03-01", "2024-03-31", "2024-02-01", "2024-02-29"},
+      {"last", "2024-12-31", "2024-12-01", "2024-12-31", "2024-11-01", "2024-11-30"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.day);
+    const PeriodRange r = MetricsPeriod::range(QLatin1String(c.kind), d(c.day));
+    EXPECT_EQ(r.from, d(c.from));
+    EXPECT_EQ(r.to, d(c.to));
+    EXPECT_EQ(r.prevFrom, d(c.prevFrom));
+    EXPECT_EQ(r.prevTo, d(c.prevTo));
+  }
+}
+
 TEST(MetricsRecords, RangeFromJson) {
   const Row json{
       {"from", "2024-05-01"},

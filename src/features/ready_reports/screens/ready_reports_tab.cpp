@@ -4,11 +4,10 @@
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/state_pane.h"
-#include "features/documents/report/hotel_report_pdf.h"
-#include "features/documents/report/hotel_report_xlsx.h"
 #include "features/documents/report/report_doc.h"
 #include "features/ready_reports/hotel_report_builders.h"
 #include "features/ready_reports/hotel_report_kinds.h"
+#include "features/ready_reports/ready_output.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -328,46 +327,30 @@ void ReadyReportsTab::setBusy(bool busy) {
 }
 
 QCoro::Task<void> ReadyReportsTab::printKind(QString key, HotelOut out) {
-  auto print = [out](ReportDoc doc) -> QCoro::Task<QString> {
-    auto printing = HotelReportPdf::print(std::move(doc), out);
-    const QString code = co_await std::move(printing);
-    if (code.startsWith(u"direct:"_s)) co_return u"أُرسل التقرير إلى الطابعة الافتراضية"_s;
-    if (code.startsWith(u"saved:"_s)) co_return u"تم حفظ الملف"_s;
-    if (code == u"nodefault"_s)
-      co_return u"لا توجد طابعة افتراضية في ويندوز، فُتحت نافذة اختيار الطابعة"_s;
-    co_return QString();
+  const QString name = hotelName_, pid = providerId_;
+  const Output write = [key, name, pid, out](HotelReport report) {
+    return ReadyOutput::print(key, std::move(report), name, pid, out);
   };
-  const Output write = print;
   const QString failure = u"تعذّر إنشاء التقرير"_s;
-  co_await output(key, write, failure);
+  co_await output(write, failure);
 }
 
 QCoro::Task<void> ReadyReportsTab::xlsxKind(QString key) {
-  const QString file = u"report_"_s + key + u"_"_s +
-                       (report_ ? report_->from.toString(u"yyyy-MM-dd"_s) + u"_"_s +
-                                      report_->to.toString(u"yyyy-MM-dd"_s)
-                                : QString());
-  auto save = [file](ReportDoc doc) -> QCoro::Task<QString> {
-    auto saving = HotelReportXlsx::save(std::move(doc), file);
-    const std::optional<QString> path = co_await std::move(saving);
-    co_return path ? u"تم حفظ ملف Excel"_s : QString();
+  const QString name = hotelName_, pid = providerId_;
+  const Output write = [key, name, pid](HotelReport report) {
+    return ReadyOutput::xlsx(key, std::move(report), name, pid);
   };
-  const Output write = save;
   const QString failure = u"تعذّر إنشاء ملف Excel"_s;
-  co_await output(key, write, failure);
+  co_await output(write, failure);
 }
 
-QCoro::Task<void> ReadyReportsTab::output(QString key, Output write, QString failure) {
+QCoro::Task<void> ReadyReportsTab::output(Output write, QString failure) {
   if (busy_ || !report_) co_return;
   QPointer<ReadyReportsTab> self(this);
   setBusy(true);
   QString message;
   try {
-    const HotelReport report = *report_;
-    const QString name = hotelName_, pid = providerId_;
-    auto building = HotelReportBuilders::buildAsync(key, report, name, pid);
-    ReportDoc doc = co_await std::move(building);
-    auto writing = write(std::move(doc));
+    auto writing = write(*report_);
     message = co_await std::move(writing);
   } catch (...) {
     message = failure;

@@ -43,10 +43,10 @@ private:
   void setBusy(bool busy);
   QCoro::Task<void> printKind(QString key, HotelOut out);
   QCoro::Task<void> xlsxKind(QString key);
-  // Builds the report and hands it to the output, whose answer is the message to show; a failure
-  // of either shows `failure`. One at a time.
-  using Output = std::function<QCoro::Task<QString>(ReportDoc)>;
-  QCoro::Task<void> output(QString key, Output write, QString failure);
+  // Hands the period's figures to the output, whose answer is the message to show; a failure
+  // shows `failure`. One at a time.
+  using Output = std::function<QCoro::Task<QString>(HotelReport)>;
+  QCoro::Task<void> output(Output write, QString failure);
 
   QString providerId_;
   QString hotelName_;

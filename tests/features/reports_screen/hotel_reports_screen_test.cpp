@@ -1,0 +1,180 @@
+// The reports screen over figures a test builds: the report of the period chosen last, the
+// note about figures the device does not hold, the custom range, the writes, and (with
+// VEL_SHOTS naming a folder) every tab saved as a picture to look at.
+#include "features/hotel_common/business_clock.h"
+#include "features/reports_screen/screens/hotel_reports_screen.h"
+#include "offline/local_db.h"
+#include "offline/offline_client.h"
+#include "offline/outbox.h"
+#include "support/machine_fonts.h"
+#include "test_support.h"
+
+#include "../stays/desk_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+
+// Figures of a small month, with `tag` as the room revenue so a test can tell builds apart.
+HotelReport figures(QDate from, QDate to) {
+  HotelReport r;
+  r.from = from;
+  r.to = to;
+  r.days = int(from.daysTo(to)) + 1;
+  r.metrics.current.soldRoomNights = 124;
+  r.metrics.current.availableRoomNights = 186;
+  r.metrics.current.occupancy = 0.6667;
+  r.metrics.current.roomRevenue = 18'600'000;
+  r.metrics.current.adr = 150'000;
+  r.metrics.current.revpar = 100'000;
+  r.metrics.roomRevenueGross = 19'500'000;
+  TypeMetrics single{u"مفردة"_s, {}};
+  single.totals.soldRoomNights = 40;
+  single.totals.availableRoomNights = 62;
+  single.totals.occupancy = 0.645;
+  TypeMetrics twin{u"مزدوجة"_s, {}};
+  twin.totals.soldRoomNights = 84;
+  twin.totals.availableRoomNights = 124;
+  twin.totals.occupancy = 0.677;
+  r.metrics.byType = {single, twin};
+  SourceMetrics platform{u"platform"_s, 30, 4'500'000, 5'000'000};
+  SourceMetrics internal{u"internal"_s, 94, 14'100'000, 14'500'000};
+  r.metrics.bySource = {platform, internal};
+  r.commissionRate = 10;
+  r.extras = {{u"restaurant"_s, 2400}, {u"laundry"_s, 350}, {u"spa"_s, 600}};
+  r.receipts = {{u"cash"_s, 12000}, {u"card"_s, 5200}, {u"agency_credit"_s, 1800}};
+  r.dayCloses = {Row{{u"business_date"_s, u"2024-05-01"_s},
+                     {u"receipts_total"_s, 640},
+                     {u"difference"_s, 0.005}},
+                 Row{{u"business_date"_s, u"2024-05-02"_s},
+                     {u"receipts_total"_s, 410},
+                     {u"difference"_s, -2}}};
+  r.adjustments = {Row{{u"kind"_s, u"discount"_s}, {u"amount"_s, 50}, {u"reason"_s, u"ضيف دائم"_s}},
+                   Row{{u"kind"_s, u"refund"_s}, {u"amount"_s, 120}, {u"reason"_s, u"مغادرة مبكرة"_s}}};
+  r.cancellations = 3;
+  r.feePercent = 5;
+  r.feePerNight = 2;
+  r.feeBase = u"rooms_services"_s;
+  r.ledger = {{{u"ag1"_s, u"سفريات النور"_s}, 900, 300, 0},
+              {{u"ag2"_s, u"رحلات الواحة"_s}, 0, 0, 600}};
+  return r;
+}
+
+// The small hotel of the desk's tests: its replica answers the day start hour.
+class HotelReportsScreenTest : public desk::DeskTest {
+protected:
+  void TearDown() override {
+    HotelReportsScreen::setBuilderForTests({});
+    BusinessClock::setNowForTests(nullptr);
+    DeskTest::TearDown();
+  }
+  // Builds of the figures of any period, each answering after the delay its first day asks for.
+  static void buildsAfter(std::function<int(QDate)> delayMs, int *ended = nullptr,
+                          int *started = nullptr) {
+    HotelReportsScreen::setBuilderForTests(
+        [delayMs, ended, started](QString, QDate from, QDate to) -> QCoro::Task<HotelReport> {
+          if (started) ++*started;
+          const int ms = delayMs(from);
+          if (ms > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+          if (ended) ++*ended;
+          co_return figures(from, to);
+        });
+  }
+};
+
+TEST_F(HotelReportsScreenTest, ALoadEndingAfterANewerChoiceIsDropped) {
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0), Qt::UTC); });
+  int ended = 0, started = 0;
+  // The month (the first load) takes long; the day answers at once.
+  buildsAfter([](QDate from) { return from.day() == 1 ? 300 : 0; }, &ended, &started);
+  HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started == 1; }, 3000));
+  screen.choosePeriod(u"day"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2; }, 3000));
+  ASSERT_TRUE(screen.report().has_value());
+  EXPECT_EQ(screen.report()->from, QDate(2024, 6, 5));
+  EXPECT_EQ(screen.report()->to, QDate(2024, 6, 5));
+  EXPECT_FALSE(screen.loading());
+}
+
+TEST_F(HotelReportsScreenTest, PeriodsAndTheCustomRange) {
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0), Qt::UTC); });
+  buildsAfter([](QDate) { return 0; });
+  HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  const struct {
+    QString key;
+    QDate from, to;
+  } cases[] = {{u"week"_s, QDate(2024, 6, 1), QDate(2024, 6, 7)},
+               {u"last"_s, QDate(2024, 5, 1), QDate(2024, 5, 31)},
+               {u"year"_s, QDate(2024, 1, 1), QDate(2024, 12, 31)}};
+  for (const auto &c : cases) {
+    screen.choosePeriod(c.key);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+    EXPECT_EQ(screen.report()->from, c.from) << c.key.toStdString();
+    EXPECT_EQ(screen.report()->to, c.to) << c.key.toStdString();
+  }
+  // "مخصص" takes the loaded report's days and loads nothing until asked.
+  screen.choosePeriod(u"custom"_s);
+  EXPECT_EQ(screen.range(), std::make_pair(QDate(2024, 1, 1), QDate(2024, 12, 31)));
+  EXPECT_FALSE(screen.loading());
+  screen.setCustomDays(QDate(2024, 1, 1), QDate(2025, 2, 5)); // 401 days apart
+  screen.runCustom();
+  EXPECT_FALSE(screen.loading());
+  screen.setCustomDays(QDate(2024, 1, 1), QDate(2025, 2, 4));
+  screen.runCustom();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  EXPECT_EQ(screen.report()->to, QDate(2025, 2, 4));
+}
+
+TEST_F(HotelReportsScreenTest, SaysWhenThePeriodReachesBeforeWhatTheDeviceHolds) {
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2026, 6, 30), QTime(10, 0), Qt::UTC); });
+  buildsAfter([](QDate) { return 0; });
+  HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  EXPECT_TRUE(screen.replicaNote().isEmpty()) << "this month is on the device";
+  screen.choosePeriod(u"custom"_s);
+  screen.setCustomDays(QDate(2025, 3, 1), QDate(2025, 3, 31));
+  screen.runCustom();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  EXPECT_TRUE(screen.replicaNote().contains(u"ما قبل 2026-01-31"_s))
+      << screen.replicaNote().toStdString();
+  EXPECT_TRUE(screen.replicaNote().contains(u"ليست على هذا الجهاز"_s));
+}
+
+// Every tab, saved as a picture when VEL_SHOTS names a folder.
+TEST_F(HotelReportsScreenTest, Shots) {
+  const QString folder = qEnvironmentVariable("VEL_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS not set";
+  test::machineFontsOnly();
+  QDir().mkpath(folder);
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 5, 20), QTime(10, 0), Qt::UTC); });
+  buildsAfter([](QDate) { return 0; });
+  HotelReportsScreen screen(desk::kHotel, u"فندق الواحة"_s, true, [] {});
+  screen.resize(1100, 820);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  auto *tabs = screen.findChild<QTabWidget *>(u"reportTabs"_s);
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i) {
+    tabs->setCurrentIndex(i);
+    QTest::qWait(150);
+    screen.grab().save(folder + u"/reports_tab%1.png"_s.arg(i + 1));
+  }
+  screen.choosePeriod(u"custom"_s);
+  QTest::qWait(50);
+  screen.grab().save(folder + u"/reports_custom.png"_s);
+}
+
+} // namespace
