@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -166,8 +167,12 @@ QCoro::Task<QJsonValue> OfflineClient::call(QString name, QJsonObject params,
     co_return co_await std::move(raced);
   } catch (const BackendError &e) {
     // A procedure path the backend answers "not found" is a procedure it does
-    // not have, however the answer is worded: one code for it everywhere.
-    if (e.httpStatus != 404 || e.code == FailureText::kUnknownProcedure) throw;
+    // not have, however the answer is worded: one code for it everywhere. A
+    // procedure that ran and raised "no data found" (P0002, which the backend
+    // also sends as 404) keeps its own words.
+    static const QRegularExpression raised(QStringLiteral("^[0-9A-Z]{5}$"));
+    const bool raisedByProcedure = raised.match(e.code).hasMatch() && !e.code.startsWith(u"PGRST");
+    if (e.httpStatus != 404 || e.code == FailureText::kUnknownProcedure || raisedByProcedure) throw;
     throw BackendError(e.message, FailureText::kUnknownProcedure, e.details, e.hint, e.httpStatus);
   }
 }

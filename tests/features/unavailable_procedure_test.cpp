@@ -99,4 +99,7 @@ TEST(UnavailableProcedureTest, EveryAreaSaysItsServiceIsNotAvailable) {
 // Another refusal keeps the words the backend gave it.
 TEST(UnavailableProcedureTest, OtherRefusalsKeepTheirWords) {
   EXPECT_EQ(HotelTreasuryService::err(failureOf("P0001", 400)), kRaw);
+  // "No data found" raised by a procedure comes as 404 too: it is not a
+  // missing procedure.
+  EXPECT_EQ(HotelTreasuryService::err(failureOf("P0002", 404)), kRaw);
 }

@@ -77,7 +77,7 @@ protected:
   }
 };
 
-TEST_F(OutletStandInTest, DISABLED_OwnerBuildsAnOutletAndACashierSellsThere) {
+TEST_F(OutletStandInTest, OwnerBuildsAnOutletAndACashierSellsThere) {
   using S = HotelOutletService;
   // A new restaurant with a cash box made for it.
   S::OutletEdit rest{std::nullopt, u"مطعم الواحة"_s, u"REST"_s, u"items"_s, u"🍽️"_s,

@@ -397,6 +397,10 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
       return;
     }
     if (path == QLatin1String("/functions/v1/hotel-ical") || isIcalExport(path)) {
+      // A reply a test set for the sync call comes first, as for every function.
+      if (!isIcalExport(path) &&
+          cannedReply(QStringLiteral("function"), QStringLiteral("hotel-ical"), respond))
+        return;
       icalRoute(req, respond);
       return;
     }

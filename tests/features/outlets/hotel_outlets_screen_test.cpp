@@ -44,6 +44,7 @@ protected:
     rpc.reply(u"hotel_outlet_items"_s, QJsonArray{});
     rpc.reply(u"hotel_outlet_shift_current"_s, QJsonValue());
     rpc.reply(u"hotel_outlet_sales_list"_s, QJsonArray{});
+    rpc.reply(u"hotel_outlet_report"_s, QJsonObject{{"total", 0}, {"count", 0}});
     auto s = std::make_unique<HotelOutletsScreen>(u"h1"_s, u"فندق"_s, true, sideNav);
     s->resize(1100, 800);
     s->show();

@@ -82,7 +82,7 @@ protected:
   }
 };
 
-TEST_F(OutletPosViewTest, DISABLED_ItemsByCategoryAndTapsIntoTheCart) {
+TEST_F(OutletPosViewTest, ItemsByCategoryAndTapsIntoTheCart) {
   auto v = view({item("a", "قهوة", "قهوة تركية", 5), item("b", "شاي", "شاي", 3.5),
                  item("c", "قهوة", "لاتيه", 9), item("d", "قهوة", "مجانية", 0),
                  item("e", "شاي", "موقوف", 4, false)});
@@ -98,6 +98,9 @@ TEST_F(OutletPosViewTest, DISABLED_ItemsByCategoryAndTapsIntoTheCart) {
   EXPECT_EQ(v->cart().qtyOf(u"a"_s), 3);
   ASSERT_EQ(v->cart().lines().size(), 1);
   EXPECT_EQ(v->cart().lines().at(0).qty, 3);
+  // The cart card is drawn again on each change; the drawings it replaced go
+  // once the event loop turns.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   auto *total = v->findChild<QLabel *>(u"totalValue"_s);
   ASSERT_NE(total, nullptr);
   EXPECT_TRUE(total->text().contains(u"15"_s)) << total->text().toStdString();
@@ -108,6 +111,7 @@ TEST_F(OutletPosViewTest, DISABLED_ItemsByCategoryAndTapsIntoTheCart) {
   v->dec(u"a"_s);
   v->dec(u"a"_s);
   EXPECT_TRUE(v->cart().isEmpty());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_NE(v->findChild<QLabel *>(u"cartHint"_s), nullptr);
   v->selectCategory(u"شاي"_s);
   EXPECT_EQ(v->category(), u"شاي"_s);

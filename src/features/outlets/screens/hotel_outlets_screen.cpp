@@ -11,6 +11,7 @@
 #include "features/outlets/screens/outlet_items_view.h"
 #include "features/outlets/screens/outlet_day_view.h"
 #include "features/outlets/screens/outlet_pos_view.h"
+#include "features/outlets/screens/outlet_report_view.h"
 #include "features/outlets/screens/outlet_settings_view.h"
 #include "features/stays/outlet_nav_bus.h"
 #include "features/treasury/hotel_treasury_service.h"
@@ -201,6 +202,8 @@ QWidget *HotelOutletsScreen::tabBody(const HOutlet &outlet) {
         outlet, pid_, list_->svcOff, list_->canManageAll, [this, outlet] { outletDialog(outlet); },
         [this] { changed(); });
   if (tab_ == u"day"_s) return new OutletDayView(outlet, [this] { changed(); });
+  // The outlet's own report: that outlet only.
+  if (tab_ == u"rep"_s) return new OutletReportView(pid_, {outlet});
   // The other views of an outlet come with later versions of the program.
   auto *t = oSmall(u"يتوفر هذا القسم في إصدار قادم من البرنامج."_s);
   t->setAlignment(Qt::AlignCenter);
