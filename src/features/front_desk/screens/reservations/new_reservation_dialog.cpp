@@ -436,20 +436,28 @@ QCoro::Task<void> NewReservationDialog::save() {
     if (agency && agency->creditLimit > 0) {
       busy_ = true;
       refresh();
-      double balance = 0;
+      std::optional<double> balance;
       try {
         const QString pid = host_->providerId();
         const QString aid = agency->id;
         balance = co_await HotelContractsService::balance(pid, aid);
       } catch (...) {
-        balance = 0;
       }
       if (!self) co_return;
       busy_ = false;
-      if (balance + paid > agency->creditLimit) {
+      // An unknown debt is not a debt of 0: the limit cannot be checked, so
+      // nothing is charged to the account.
+      if (!balance) {
+        generalError_ = QStringLiteral("تعذّرت قراءة المستحق على ") + agency->name +
+                        QStringLiteral("، فلا يمكن التحقق من سقف الدين. حاول مرة أخرى أو اختر "
+                                       "طريقة دفع أخرى.");
+        refresh();
+        co_return;
+      }
+      if (*balance + paid > agency->creditLimit) {
         generalError_ = QStringLiteral("يتجاوز سقف دين ") + agency->name + QStringLiteral(" (") +
                         resv::whole(agency->creditLimit) + QStringLiteral(" د.ل، المستحق ") +
-                        resv::whole(balance) + QStringLiteral("). سدّد جزءًا أو اطلب رفع السقف.");
+                        resv::whole(*balance) + QStringLiteral("). سدّد جزءًا أو اطلب رفع السقف.");
         refresh();
         co_return;
       }

@@ -129,6 +129,42 @@ TEST_F(ResTest, NewReservationSaveChecks) {
   }
 }
 
+// A debt that cannot be read is not a debt of 0: the charge to the account is
+// refused with the reason, the form keeps what was typed and nothing is stored.
+TEST_F(ResTest, NewReservationRefusesTheAccountWhenItsDebtCannotBeRead) {
+  put("hotel_agencies", {{"id", "ag1"},
+                         {"provider_id", kHotel},
+                         {"name", "شركة النفط"},
+                         {"contract_type", "none"},
+                         {"credit_limit", 500.0},
+                         {"is_active", true}});
+  open();
+  const auto companies = test::await(HotelContractsService::companies(kHotel, true));
+  auto *d = new NewReservationDialog(screen.get(), companies, {});
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->show();
+  fillGood(d);
+  d->setTiming("deposit");
+  d->setMethod("agency_credit");
+  d->setAgency(QString("ag1"));
+  type(d, "deposit", "50");
+  const int outboxBefore = int(LocalDb::outbox().size());
+  LocalDb::close(); // the payments and settlements can no longer be read
+  test::await(d->save());
+  LocalDb::reopen();
+  EXPECT_EQ(shownText(d, "generalError"),
+            "تعذّرت قراءة المستحق على شركة النفط، فلا يمكن التحقق من سقف الدين. حاول مرة أخرى "
+            "أو اختر طريقة دفع أخرى.");
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->findChild<QLineEdit *>("deposit")->text(), "50");
+  EXPECT_EQ(d->findChild<QLineEdit *>("docNumber")->text(), " A1234 ");
+  EXPECT_EQ(count("hotel_stays"), 0);
+  EXPECT_EQ(count("hotel_payments"), 0);
+  EXPECT_EQ(int(LocalDb::outbox().size()), outboxBefore);
+  d->close();
+  settle();
+}
+
 TEST_F(ResTest, NewReservationStoresStayCompanionsAndPaymentTogether) {
   put("hotel_agencies", {{"id", "ag1"},
                          {"provider_id", kHotel},
