@@ -8,6 +8,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/state_pane.h"
 #include "core/ui/text.h"
+#include "features/marketplace/screens/zoom_image.h"
 #include "features/marketplace/zv_bookings.h"
 
 #include <QDialog>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 
 namespace {
@@ -301,20 +304,47 @@ QCoro::Task<void> HotelZvWalletScreen::receipt(ZvWithdrawal wd) {
   auto *col = new QVBoxLayout(dlg);
   col->addWidget(line(QStringLiteral("إيصال الحوالة · طلب %1").arg(wd.seq),
                       QStringLiteral("color:%1;font-weight:800;font-size:12pt;").arg(HsC::ink.name())));
-  auto *scroll = new QScrollArea;
-  scroll->setFixedSize(420, 420);
-  scroll->setAlignment(Qt::AlignCenter);
-  auto *image = new QLabel(QStringLiteral("…"));
-  image->setObjectName(QStringLiteral("receiptImage"));
-  image->setAlignment(Qt::AlignCenter);
-  scroll->setWidget(image);
-  scroll->setWidgetResizable(true);
-  col->addWidget(scroll);
+  auto *view = new ZoomImage;
+  view->setFixedSize(420, 420);
+  view->setText(QStringLiteral("…"));
+  col->addWidget(view);
+  // The zoom: out, the scale, in, and back to the frame's width.
+  auto *tools = new QHBoxLayout;
+  tools->setSpacing(6);
+  const auto tool = [&](const QString &label, const QString &name, const QString &tip) {
+    auto *b = headerButton(label, name, false);
+    b->setToolTip(tip);
+    b->setEnabled(false);
+    tools->addWidget(b);
+    return b;
+  };
+  QPushButton *zoomIn = tool(QStringLiteral("+"), QStringLiteral("zoomIn"), QStringLiteral("تكبير"));
+  auto *percent = line(QStringLiteral("100٪"), QStringLiteral("color:%1;font-weight:700;").arg(HsC::muted.name()));
+  percent->setObjectName(QStringLiteral("zoomPercent"));
+  percent->setAlignment(Qt::AlignCenter);
+  percent->setMinimumWidth(48);
+  tools->addWidget(percent);
+  QPushButton *zoomOut = tool(QStringLiteral("−"), QStringLiteral("zoomOut"), QStringLiteral("تصغير"));
+  QPushButton *fit = tool(QStringLiteral("ملاءمة العرض"), QStringLiteral("zoomFit"),
+                          QStringLiteral("عرض الإيصال بعرض الإطار"));
+  tools->addStretch(1);
+  auto *hint = line(QStringLiteral("Ctrl + العجلة للتكبير، واسحب للتحريك"),
+                    QStringLiteral("color:%1;font-size:8pt;").arg(HsC::muted.name()));
+  tools->addWidget(hint);
+  col->addLayout(tools);
+  connect(zoomIn, &QPushButton::clicked, view, &ZoomImage::zoomIn);
+  connect(zoomOut, &QPushButton::clicked, view, &ZoomImage::zoomOut);
+  connect(fit, &QPushButton::clicked, view, &ZoomImage::fitWidth);
+  connect(view, &ZoomImage::scaleChanged, percent, [percent, zoomIn, zoomOut](double s) {
+    percent->setText(QString::number(std::lround(s * 100)) + QStringLiteral("٪"));
+    zoomIn->setEnabled(s < ZoomImage::kMax);
+    zoomOut->setEnabled(s > ZoomImage::kMin);
+  });
   auto *close = headerButton(QStringLiteral("إغلاق"), QStringLiteral("closeReceipt"), false);
   connect(close, &QPushButton::clicked, dlg, &QDialog::accept);
   col->addWidget(close, 0, Qt::AlignLeft);
   dlg->open();
-  QPointer<QLabel> target = image;
+  QPointer<ZoomImage> target = view;
   QByteArray bytes;
   try {
     bytes = co_await HotelZvWalletService::fetchLink(link);
@@ -324,8 +354,10 @@ QCoro::Task<void> HotelZvWalletScreen::receipt(ZvWithdrawal wd) {
   QPixmap pix;
   if (!pix.loadFromData(bytes)) {
     target->setText(QStringLiteral("تعذّر عرض الإيصال هنا (قد يكون ملف PDF)."));
-    target->setWordWrap(true);
     co_return;
   }
-  target->setPixmap(pix);
+  target->setImage(pix);
+  fit->setEnabled(true);
+  zoomIn->setEnabled(target->scale() < ZoomImage::kMax);
+  zoomOut->setEnabled(target->scale() > ZoomImage::kMin);
 }
