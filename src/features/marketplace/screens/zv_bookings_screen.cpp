@@ -1,14 +1,17 @@
 #include "features/marketplace/screens/zv_bookings_screen.h"
 
+#include "core/navigator.h"
 #include "core/ui/card.h"
 #include "core/ui/drop_box.h"
 #include "core/ui/form_dialog.h"
 #include "core/ui/hs_pill.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
+#include "core/ui/page_bar.h"
 #include "core/ui/text.h"
 #include "features/marketplace/hotel_zv_service.h"
 #include "features/marketplace/screens/hotel_zv_wallet_screen.h"
+#include "features/marketplace/screens/zv_booking_list.h"
 #include "features/marketplace/screens/zv_booking_popup.h"
 #include "features/marketplace/screens/hotel_platform_contract_screen.h"
 #include "features/marketplace/screens/hotel_zv_section_screen.h"
@@ -25,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,16 +40,6 @@
 #include <algorithm>
 
 namespace {
-
-QColor toneColor(int tone) {
-  switch (tone) {
-  case 0: return HsC::amber;
-  case 1: return HsC::blue;
-  case 2: return HsC::green;
-  case 3: return HsC::muted;
-  default: return HsC::red;
-  }
-}
 
 using zvk::chip;
 using zvk::clear;
@@ -83,11 +77,21 @@ ZvBookingsScreen::ZvBookingsScreen(Options options, QWidget *parent)
   setLayoutDirection(Qt::RightToLeft);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("QWidget#zvBookings{background:%1;}").arg(HsC::bg.name()));
-  auto *col = new QVBoxLayout(this);
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  // A page of its own carries the title in its bar, with the way back; the
+  // menu's row then holds only the period and the refresh.
+  if (!o_.embedded) {
+    QPointer<ZvBookingsScreen> self = this;
+    outer->addWidget(vk::appBar(QStringLiteral("حجوزات زنتافو"), [self] {
+      if (Navigator *nav = Navigator::instance(); nav && self) nav->remove(self);
+    }));
+  }
+  auto *col = new QVBoxLayout;
   col->setContentsMargins(o_.embedded ? 0 : 18, o_.embedded ? 0 : 14, o_.embedded ? 0 : 18, 10);
   col->setSpacing(10);
-  if (!o_.embedded)
-    col->addWidget(text(QStringLiteral("حجوزات زنتافو"), ink(16, 800)));
+  outer->addLayout(col, 1);
   stack_ = new QStackedWidget;
   col->addWidget(stack_, 1);
 
@@ -104,7 +108,11 @@ ZvBookingsScreen::ZvBookingsScreen(Options options, QWidget *parent)
     auto *pc = new QVBoxLayout(page);
     pc->setContentsMargins(0, 0, 0, 0);
     auto *head = new QHBoxLayout;
-    head->addWidget(text(QStringLiteral("حجوزات زنتافو"), ink(14, 800)), 1);
+    if (o_.embedded) {
+      head->addWidget(text(QStringLiteral("حجوزات زنتافو"), ink(14, 800)), 1);
+    } else {
+      head->addStretch(1);
+    }
     head->addWidget(periodBox());
     auto *refresh = new QPushButton(QStringLiteral("⟳"));
     refresh->setObjectName(QStringLiteral("refresh"));
@@ -134,12 +142,37 @@ ZvBookingsScreen::ZvBookingsScreen(Options options, QWidget *parent)
     search_->setStyleSheet(QStringLiteral("QLineEdit{background:white;border:1px solid %1;border-radius:10px;padding:8px 10px;}")
                                .arg(HsC::line.name()));
     connect(search_, &QLineEdit::textChanged, this, [this] { drawList(); });
-    auto *content = new QWidget;
-    listBody_ = new QVBoxLayout(content);
+    listTop_ = new QWidget;
+    listBody_ = new QVBoxLayout(listTop_);
     listBody_->setContentsMargins(0, 0, 0, 0);
     listBody_->setSpacing(8);
+    // The rows: a model read by a view, one card painted per booking; only
+    // the open row has widgets (its details).
+    model_ = new ZvBookingModel(this);
+    delegate_ = new ZvBookingDelegate(
+        [this](const ZvBooking &b, QWidget *parent) { return details(b, parent); }, this);
+    list_ = new QListView;
+    list_->setObjectName(QStringLiteral("bookingList"));
+    list_->setModel(model_);
+    list_->setItemDelegate(delegate_);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setUniformItemSizes(false);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setCursor(Qt::PointingHandCursor);
+    list_->setStyleSheet(QStringLiteral("QListView{background:transparent;border:none;}"));
+    list_->viewport()->setAutoFillBackground(false);
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex &index) {
+      const QString id = index.data(ZvBookingModel::IdRole).toString();
+      setOpen(model_->openId() == id ? std::nullopt : std::optional<QString>(id));
+    });
     pc->addWidget(search_);
-    pc->addWidget(scrolled(content), 1);
+    pc->addWidget(listTop_);
+    pc->addWidget(list_, 1);
     addPage(0, page);
   }
   // The wallet: the owner's, alive from the start so that the figures fill in.
@@ -319,8 +352,25 @@ void ZvBookingsScreen::setFilter(const QString &group) {
 }
 
 void ZvBookingsScreen::setOpen(const std::optional<QString> &id) {
-  openId_ = id;
-  drawList();
+  model_->setOpen(id);
+  showOpen();
+}
+
+void ZvBookingsScreen::showOpen() {
+  // After a listing the view has let go of every row's details already.
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    const QModelIndex index = model_->index(r);
+    if (list_->isPersistentEditorOpen(index) && r != model_->openRow()) {
+      list_->closePersistentEditor(index);
+      emit delegate_->sizeHintChanged(index);
+    }
+  }
+  const int open = model_->openRow();
+  if (open < 0) return;
+  const QModelIndex index = model_->index(open);
+  if (!list_->isPersistentEditorOpen(index)) list_->openPersistentEditor(index);
+  emit delegate_->sizeHintChanged(index);
+  list_->scrollTo(index);
 }
 
 QList<ZvBooking> ZvBookingsScreen::counting() const {
@@ -722,17 +772,24 @@ QWidget *ZvBookingsScreen::tiles() {
 
 void ZvBookingsScreen::drawList() {
   clear(listBody_);
+  const auto listShown = [this](bool shown) {
+    list_->setVisible(shown);
+    // Without rows the message keeps to the top of the page.
+    if (!shown) listBody_->addStretch(1);
+    if (auto *pc = qobject_cast<QBoxLayout *>(list_->parentWidget()->layout()))
+      pc->setStretchFactor(listTop_, shown ? 0 : 1);
+  };
   if (loading_) {
     auto *l = text(QStringLiteral("جارٍ التحميل…"), ink(0, 600, HsC::muted));
     l->setAlignment(Qt::AlignCenter);
     listBody_->addWidget(l);
-    listBody_->addStretch(1);
+    listShown(false);
     return;
   }
   if (err_) {
     listBody_->addWidget(vk::loadError(QStringLiteral("تعذّر تحميل الحجوزات. تحقق من الاتصال بالإنترنت."),
                                        [this] { load(); }));
-    listBody_->addStretch(1);
+    listShown(false);
     return;
   }
   const int fresh = int(std::count_if(rows_.begin(), rows_.end(), [](const ZvBooking &b) { return b.st() == ZvSt::fresh; }));
@@ -770,69 +827,28 @@ void ZvBookingsScreen::drawList() {
   pillScroll->setFixedHeight(pills->sizeHint().height() + 14);
   pillScroll->setWidgetResizable(true);
   listBody_->addWidget(pillScroll);
-  int shown = 0;
-  for (const ZvBooking &b : rows_)
-    if (ZvHub::inGroup(b, filter_) && ZvHub::matches(b, search_->text())) {
-      listBody_->addWidget(row(b));
-      ++shown;
-    }
-  if (!shown) {
+  model_->relist(rows_, filter_, search_->text());
+  if (model_->rowCount() == 0) {
     auto *none = vk::card({text(QStringLiteral("لا توجد حجوزات مطابقة."), ink(0, 600, HsC::muted))});
     none->setObjectName(QStringLiteral("noMatch"));
     listBody_->addWidget(none);
+    listShown(false);
+    return;
   }
-  listBody_->addStretch(1);
+  listShown(true);
+  showOpen();
 }
 
-QWidget *ZvBookingsScreen::row(const ZvBooking &b) {
+QWidget *ZvBookingsScreen::details(const ZvBooking &b, QWidget *parent) {
   const ZvSt st = b.st();
-  const QColor tone = toneColor(zvStTone(st));
-  const bool open = openId_ == b.id();
-  auto *f = new QFrame;
-  f->setObjectName(QStringLiteral("booking"));
+  auto *f = new QWidget(parent);
+  f->setObjectName(QStringLiteral("details"));
   f->setProperty("bookingId", b.id());
-  f->setStyleSheet(QStringLiteral("QFrame#booking{background:white;border:1px solid %1;border-right:4px solid %2;border-radius:12px;}")
-                       .arg(HsC::line.name(), tone.name()));
+  f->setCursor(Qt::ArrowCursor);
   auto *col = new QVBoxLayout(f);
-  col->setContentsMargins(12, 8, 12, 8);
-  auto *head = new QPushButton;
-  head->setObjectName(QStringLiteral("rowHead"));
-  head->setCursor(Qt::PointingHandCursor);
-  head->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;text-align:right;}"));
-  const QString id = b.id();
-  connect(head, &QPushButton::clicked, this, [this, id] {
-    setOpen(openId_ == id ? std::nullopt : std::optional<QString>(id));
-  });
-  auto *h = new QHBoxLayout(head);
-  h->setContentsMargins(0, 0, 0, 0);
-  const auto passive = [](QWidget *w) {
-    w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return w;
-  };
-  h->addWidget(passive(chip(b.code(), HsC::blue)));
-  auto *texts = new QVBoxLayout;
-  texts->setSpacing(1);
-  texts->addWidget(passive(text(b.name(), ink(0, 800))));
-  texts->addWidget(passive(text(QStringLiteral("%1 × %2 · %3 ← %4 (%5 ليالٍ)")
-                                    .arg(b.typeName)
-                                    .arg(b.rooms())
-                                    .arg(ZvHub::day(b.inD()), ZvHub::day(b.outD()))
-                                    .arg(b.nights()),
-                                ink(9, 500, HsC::muted))));
-  h->addLayout(texts, 1);
-  if (const auto left = b.left(QDateTime::currentDateTime()))
-    h->addWidget(passive(chip(QStringLiteral("⏱ ") + left->first, left->second == 2 ? HsC::red : left->second == 1 ? HsC::amber : HsC::green)));
-  h->addWidget(passive(text(Money::fromUnits(b.amount()).plain(), ink(0, 800))));
-  h->addWidget(passive(text(open ? QStringLiteral("▴") : QStringLiteral("▾"), ink(0, 600, HsC::muted))));
-  h->addWidget(passive(chip(zvStLabel(st), tone, QStringLiteral("state"))));
-  // A button does not ask its layout for a size: the row's texts and chips,
-  // styled, decide its height.
-  for (QWidget *w : head->findChildren<QWidget *>())
-    w->ensurePolished();
-  head->setMinimumHeight(h->sizeHint().height());
-  col->addWidget(head);
-  if (!open) return f;
-
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(8);
+  col->addWidget(zvk::divider());
   auto *grid = new QGridLayout;
   grid->setHorizontalSpacing(16);
   int r = 0;

@@ -17,6 +17,9 @@ class HsController;
 class HotelZvWalletScreen;
 class QComboBox;
 class QLineEdit;
+class QListView;
+class ZvBookingDelegate;
+class ZvBookingModel;
 class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
@@ -67,6 +70,9 @@ public:
   std::optional<bool> accepting() const { return accepting_; }
   bool busy() const { return busy_; }
   QLineEdit *search() const { return search_; }
+  // The bookings listed on page 0 (group, search and the open row applied).
+  const ZvBookingModel *bookingList() const { return model_; }
+  QListView *bookingView() const { return list_; }
   HotelZvWalletScreen *wallet() const { return wallet_; }
 
   // Who may see and do what.
@@ -94,7 +100,10 @@ private:
   QWidget *tiles();
   // Builds a listing or contract page the first time it is opened.
   bool ensurePage(int page);
-  QWidget *row(const ZvBooking &b);
+  // The open row's details and its answer (review or cancel) under its header.
+  QWidget *details(const ZvBooking &b, QWidget *parent);
+  // Gives the open row (when listed) its details, and takes them from the one before.
+  void showOpen();
   QList<ZvBooking> counting() const;
   void toast(const QString &text, int ms = 4000);
 
@@ -105,7 +114,6 @@ private:
   bool err_ = false;
   QString filter_ = QStringLiteral("all");
   QString period_ = QStringLiteral("month");
-  std::optional<QString> openId_;
   int tick_ = 0;
   int page_ = -1;
   std::optional<bool> accepting_;
@@ -121,6 +129,10 @@ private:
   QList<QPointer<QComboBox>> periodBoxes_;
   QVBoxLayout *menuBody_;
   QVBoxLayout *listBody_;
+  QWidget *listTop_;
+  QListView *list_;
+  ZvBookingModel *model_;
+  ZvBookingDelegate *delegate_;
   QVBoxLayout *summaryBody_;
   QLineEdit *search_;
   HotelZvWalletScreen *wallet_ = nullptr;

@@ -1,4 +1,5 @@
 #include "features/marketplace/screens/hotel_zv_wallet_screen.h"
+#include "features/marketplace/screens/zv_booking_list.h"
 #include "features/marketplace/screens/zv_bookings_screen.h"
 #include "features/marketplace/market_fixture.h"
 
@@ -9,6 +10,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -27,11 +30,11 @@ protected:
     rpc.reply("get_provider_held_funds", QJsonObject{{"net", 270}, {"count", 1}});
     backend->tables["provider_balances"] = {QJsonObject{{"provider_id", kHotel}, {"balance", 820.5}}};
   }
-  std::unique_ptr<ZvBookingsScreen> hub(bool withDesk = true) {
+  std::unique_ptr<ZvBookingsScreen> hub(bool withDesk = true, bool embedded = true) {
     ZvBookingsScreen::Options o;
     o.pid = kHotel;
     o.controller = withDesk ? &c : nullptr;
-    o.embedded = true;
+    o.embedded = embedded;
     auto h = std::make_unique<ZvBookingsScreen>(o);
     h->resize(900, 700);
     h->show();
@@ -112,7 +115,7 @@ TEST_F(HubTest, OwnerFiguresFilterAndSummary) {
   h->showPage(0);
   const auto shown = [&] {
     settle();
-    return h->findChildren<QWidget *>("booking").size();
+    return h->bookingList()->rowCount();
   };
   EXPECT_EQ(shown(), 3);
   ASSERT_TRUE(click(h.get(), "showRequests"));
@@ -141,7 +144,68 @@ TEST_F(HubTest, WithoutADeskTheHubOnlyShows) {
   EXPECT_EQ(find<QWidget>(h.get(), "netTile"), nullptr); // no finance right given
   h->showPage(0);
   h->setOpen(QString("B1"));
+  settle();
+  ASSERT_NE(find<QWidget>(h.get(), "details"), nullptr); // open, with nothing to answer
   EXPECT_EQ(find<QWidget>(h.get(), "review"), nullptr);
+}
+
+// The page the header button pushes names itself once, in its bar.
+TEST_F(HubTest, APushedHubShowsItsTitleOnce) {
+  init();
+  for (const bool embedded : {true, false}) {
+    SCOPED_TRACE(embedded ? "embedded" : "pushed");
+    auto h = hub(false, embedded);
+    int titles = 0;
+    for (QLabel *l : h->findChildren<QLabel *>())
+      if (l->isVisibleTo(h.get()) && l->text() == "حجوزات زنتافو") ++titles;
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(find<QWidget>(h.get(), "appBar") != nullptr, !embedded);
+  }
+}
+
+// A row is painted, not built: tapping its header opens its details (with the
+// answer the state asks for) under it, tapping again closes them; a new
+// listing keeps the open row open.
+TEST_F(HubTest, TappingARowOpensAndClosesItsDetails) {
+  booking("B1", "confirmed");
+  booking("B2", "pending");
+  init();
+  c.access.isOwner = true;
+  auto h = hub();
+  h->showPage(0);
+  settle();
+  QListView *view = h->bookingView();
+  ASSERT_EQ(h->bookingList()->rowCount(), 2);
+  EXPECT_TRUE(view->viewport()->findChildren<QWidget *>().isEmpty()); // no widget per row
+  const auto tap = [&](int row) {
+    const QRect r = view->visualRect(h->bookingList()->index(row));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(r.center().x(), r.top() + 20));
+    settle();
+  };
+  const int closedHeight = view->visualRect(h->bookingList()->index(1)).height();
+  int pendingRow = -1;
+  for (int r = 0; r < 2; ++r)
+    if (h->bookingList()->at(r).id() == "B2") pendingRow = r;
+  ASSERT_GE(pendingRow, 0);
+  tap(pendingRow);
+  auto *details = find<QWidget>(h.get(), "details");
+  ASSERT_NE(details, nullptr);
+  EXPECT_EQ(details->property("bookingId").toString(), "B2");
+  EXPECT_TRUE(details->isVisible());
+  EXPECT_NE(find<QWidget>(h.get(), "review"), nullptr);
+  EXPECT_EQ(find<QWidget>(h.get(), "cancelBooking"), nullptr);
+  const QRect open = view->visualRect(h->bookingList()->index(pendingRow));
+  EXPECT_GT(open.height(), closedHeight + 100);
+  EXPECT_TRUE(open.contains(details->geometry()));
+
+  h->search()->setText("B"); // listed again: still open
+  settle();
+  ASSERT_NE(find<QWidget>(h.get(), "details"), nullptr);
+  EXPECT_EQ(h->bookingList()->openId(), "B2");
+
+  tap(h->bookingList()->openRow());
+  EXPECT_EQ(find<QWidget>(h.get(), "details"), nullptr);
+  EXPECT_EQ(view->visualRect(h->bookingList()->index(pendingRow)).height(), closedHeight);
 }
 
 } // namespace
