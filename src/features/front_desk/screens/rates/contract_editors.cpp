@@ -1,5 +1,6 @@
 #include "features/front_desk/screens/rates/contract_editors.h"
 
+#include "core/ui/drop_box.h"
 #include "core/ui/date_pick.h"
 #include "core/ui/hs_style.h"
 #include "features/front_desk/screens/rates/rates_kit.h"
@@ -37,7 +38,7 @@ CompanyEditor::CompanyEditor(std::optional<HotelCompany> company, QMap<QString, 
   contact_ =
       addLine(QStringLiteral("companyContact"), QStringLiteral("المسؤول"), false, optionalText(c.contact));
 
-  type_ = new QComboBox;
+  type_ = new DropBox;
   type_->setObjectName(QStringLiteral("companyType"));
   type_->addItem(QStringLiteral("بلا عقد (حساب آجل فقط)"), QStringLiteral("none"));
   type_->addItem(QStringLiteral("نسبة خصم من سعر القائمة"), QStringLiteral("percent"));

@@ -29,8 +29,14 @@ QLabel *plain(const QString &text, const QColor &color = HsC::muted, bool heavy 
   return l;
 }
 
+// A short text kept on one line: a figure or a name is not broken apart.
+QLabel *line(QLabel *l) {
+  l->setWordWrap(false);
+  return l;
+}
+
 QPushButton *editButton() {
-  auto *b = HsStyle::button(QStringLiteral("✎"), HsStyle::Button::Ghost);
+  auto *b = HsStyle::button(QStringLiteral("تعديل"), HsStyle::Button::Ghost);
   b->setObjectName(QStringLiteral("edit"));
   b->setToolTip(QStringLiteral("تعديل"));
   b->setAccessibleName(QStringLiteral("تعديل"));
@@ -139,7 +145,7 @@ QWidget *HotelContractsScreen::list(const QString &explanation, const QString &a
   boxCol->setContentsMargins(14, 10, 14, 10);
   boxCol->addWidget(plain(explanation, HsC::navy));
   col->addWidget(box);
-  auto *button = HsStyle::button(QStringLiteral("＋ ") + addLabel, HsStyle::Button::Primary);
+  auto *button = HsStyle::button(QStringLiteral("+ ") + addLabel, HsStyle::Button::Primary);
   button->setObjectName(addName);
   button->setEnabled(!busy());
   connect(button, &QPushButton::clicked, this, add);
@@ -193,7 +199,7 @@ QWidget *HotelContractsScreen::companyCard(const HotelCompany &c) {
   card->setObjectName(QStringLiteral("company_") + c.id);
   auto *top = new QHBoxLayout;
   top->setSpacing(8);
-  top->addWidget(plain(c.name, HsC::ink, true));
+  top->addWidget(line(plain(c.name, HsC::ink, true)));
   const auto [statusText, statusColor] = status(c, QDateTime::currentDateTime());
   top->addWidget(rates::tag(statusText, statusColor, QStringLiteral("status")));
   top->addStretch(1);
@@ -224,15 +230,15 @@ QWidget *HotelContractsScreen::companyCard(const HotelCompany &c) {
                           high ? HsC::red : HsC::muted, high);
   debtLabel->setObjectName(QStringLiteral("debt"));
   debtLabel->setProperty("high", high);
-  third->addWidget(debtLabel);
-  third->addWidget(plain(c.creditLimit > 0
-                             ? QStringLiteral("السقف: ") + rates::amount(c.creditLimit) +
-                                   QStringLiteral(" د.ل")
-                             : QStringLiteral("السقف: بلا سقف")));
-  third->addWidget(
-      plain(QStringLiteral("السداد: ") + QString::number(c.payDays) + QStringLiteral(" يومًا")));
-  if (c.validTo) third->addWidget(plain(QStringLiteral("حتى ") + QChar(0x2066) +
-                                        sv::d(*c.validTo) + QChar(0x2069)));
+  third->addWidget(line(debtLabel));
+  third->addWidget(line(plain(c.creditLimit > 0
+                                  ? QStringLiteral("السقف: ") + rates::amount(c.creditLimit) +
+                                        QStringLiteral(" د.ل")
+                                  : QStringLiteral("السقف: بلا سقف"))));
+  third->addWidget(line(
+      plain(QStringLiteral("السداد: ") + QString::number(c.payDays) + QStringLiteral(" يومًا"))));
+  if (c.validTo) third->addWidget(line(plain(QStringLiteral("حتى ") + QChar(0x2066) +
+                                             sv::d(*c.validTo) + QChar(0x2069))));
   third->addStretch(1);
   card->column()->addLayout(third);
   return card;

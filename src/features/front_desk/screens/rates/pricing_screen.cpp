@@ -1,5 +1,6 @@
 #include "features/front_desk/screens/rates/pricing_screen.h"
 
+#include "core/ui/drop_box.h"
 #include "core/ui/busy_runner.h"
 #include "core/ui/card.h"
 #include "core/ui/hs_snack_bar.h"
@@ -82,7 +83,7 @@ HotelPricingScreen::HotelPricingScreen(QString providerId, HsController *control
   setStyleSheet(HsStyle::withPalette(QStringLiteral(
       "#pricingScreen{background:$bg;} QLineEdit{background:white;border:1px solid $line;"
       "border-radius:8px;padding:6px 8px;} QComboBox{background:white;border:1px solid $line;"
-      "border-radius:8px;padding:5px 10px;min-width:140px;}")));
+      "border-radius:8px;padding:5px 10px;min-width:140px;} QComboBox::drop-down{border:none;}")));
   const QDate today = HsController::today();
   month_ = QDate(today.year(), today.month(), 1);
   runner_ = new BusyRunner(this, [this] {
@@ -345,7 +346,7 @@ QWidget *HotelPricingScreen::calTab() {
   title->setObjectName(QStringLiteral("monthTitle"));
   title->setAlignment(Qt::AlignCenter);
   title->setMinimumWidth(140);
-  auto *types = new QComboBox;
+  auto *types = new DropBox;
   types->setObjectName(QStringLiteral("calType"));
   for (const PricingRoomType &t : types_)
     types->addItem(t.name, t.id);

@@ -1,5 +1,6 @@
 #include "features/front_desk/screens/rates/rule_editor.h"
 
+#include "core/ui/drop_box.h"
 #include "core/ui/date_pick.h"
 #include "core/ui/hs_style.h"
 #include "features/front_desk/screens/rates/rates_kit.h"
@@ -49,7 +50,7 @@ RuleEditor::RuleEditor(std::optional<PriceRule> rule, QList<std::pair<QString, Q
     if (from_->date() && d < *from_->date()) to_->setDate(*from_->date());
   });
 
-  days_ = new QComboBox;
+  days_ = new DropBox;
   days_->setObjectName(QStringLiteral("ruleDays"));
   days_->addItem(QStringLiteral("كل الأيام"), QStringLiteral("all"));
   days_->addItem(QStringLiteral("الجمعة والسبت"), QStringLiteral("we"));
@@ -57,7 +58,7 @@ RuleEditor::RuleEditor(std::optional<PriceRule> rule, QList<std::pair<QString, Q
   days_->setCurrentIndex(std::max(0, days_->findData(r.days)));
   addField(QStringLiteral("الأيام"), days_);
 
-  type_ = new QComboBox;
+  type_ = new DropBox;
   type_->setObjectName(QStringLiteral("ruleType"));
   type_->addItem(QStringLiteral("كل الأنواع"), QString());
   for (const auto &[id, name] : types)
@@ -69,7 +70,7 @@ RuleEditor::RuleEditor(std::optional<PriceRule> rule, QList<std::pair<QString, Q
   }
   addField(QStringLiteral("نوع الغرفة"), type_);
 
-  kind_ = new QComboBox;
+  kind_ = new DropBox;
   kind_->setObjectName(QStringLiteral("ruleKind"));
   kind_->addItem(QStringLiteral("نسبة % (+ زيادة / − خصم)"), QStringLiteral("pct"));
   kind_->addItem(QStringLiteral("سعر ثابت لليلة"), QStringLiteral("fix"));
