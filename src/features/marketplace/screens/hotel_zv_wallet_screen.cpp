@@ -328,10 +328,9 @@ QCoro::Task<void> HotelZvWalletScreen::receipt(ZvWithdrawal wd) {
   QPushButton *fit = tool(QStringLiteral("ملاءمة العرض"), QStringLiteral("zoomFit"),
                           QStringLiteral("عرض الإيصال بعرض الإطار"));
   tools->addStretch(1);
-  auto *hint = line(QStringLiteral("Ctrl + العجلة للتكبير، واسحب للتحريك"),
-                    QStringLiteral("color:%1;font-size:8pt;").arg(HsC::muted.name()));
-  tools->addWidget(hint);
   col->addLayout(tools);
+  col->addWidget(line(QStringLiteral("للتكبير اضغط \u2066Ctrl\u2069 مع عجلة الفأرة، واسحب الصورة لتحريكها."),
+                      QStringLiteral("color:%1;font-size:8pt;").arg(HsC::muted.name())));
   connect(zoomIn, &QPushButton::clicked, view, &ZoomImage::zoomIn);
   connect(zoomOut, &QPushButton::clicked, view, &ZoomImage::zoomOut);
   connect(fit, &QPushButton::clicked, view, &ZoomImage::fitWidth);
@@ -342,7 +341,7 @@ QCoro::Task<void> HotelZvWalletScreen::receipt(ZvWithdrawal wd) {
   });
   auto *close = headerButton(QStringLiteral("إغلاق"), QStringLiteral("closeReceipt"), false);
   connect(close, &QPushButton::clicked, dlg, &QDialog::accept);
-  col->addWidget(close, 0, Qt::AlignLeft);
+  tools->addWidget(close);
   dlg->open();
   QPointer<ZoomImage> target = view;
   QByteArray bytes;

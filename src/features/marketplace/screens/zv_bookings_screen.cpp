@@ -250,6 +250,10 @@ void ZvBookingsScreen::toast(const QString &t, int ms) {
 QComboBox *ZvBookingsScreen::periodBox() {
   auto *box = new DropBox;
   box->setObjectName(QStringLiteral("period"));
+  box->setStyleSheet(QStringLiteral("QComboBox{background:white;border:1px solid %1;border-radius:10px;"
+                                    "padding:6px 10px;min-width:110px;}"
+                                    "QComboBox::drop-down{border:none;}")
+                         .arg(HsC::line.name()));
   for (const auto &[key, label] : ZvHub::periods())
     box->addItem(label, key);
   box->setCurrentIndex(std::max(0, box->findData(period_)));
@@ -825,6 +829,9 @@ void ZvBookingsScreen::drawList() {
   pillScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   pillScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   pillScroll->setFixedHeight(pills->sizeHint().height() + 14);
+  pillScroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  pillScroll->viewport()->setAutoFillBackground(false);
+  pills->setAutoFillBackground(false);
   pillScroll->setWidgetResizable(true);
   listBody_->addWidget(pillScroll);
   model_->relist(rows_, filter_, search_->text());
@@ -854,7 +861,10 @@ QWidget *ZvBookingsScreen::details(const ZvBooking &b, QWidget *parent) {
   int r = 0;
   const auto pair = [&](const QString &label, const QString &value, const QColor &c = HsC::ink) {
     grid->addWidget(text(label, ink(0, 500, HsC::muted)), r, 0);
-    auto *v = text(value, ink(0, 700, c));
+    // A value that starts with no letter ("—", a number, a phone) still
+    // reads from the right, under its neighbours.
+    const bool startsWithLetter = !value.isEmpty() && value.front().isLetter();
+    auto *v = text(startsWithLetter ? value : QChar(0x200F) + value, ink(0, 700, c));
     grid->addWidget(v, r, 1);
     ++r;
     return v;

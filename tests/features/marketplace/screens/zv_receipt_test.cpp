@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,7 @@ TEST_F(ReceiptTest, TheReceiptOpensFittedToTheFrameAndZooms) {
   ASSERT_TRUE(click(d, "zoomIn"));
   ASSERT_TRUE(click(d, "zoomIn"));
   EXPECT_NEAR(view->scale(), fit * 1.25 * 1.25, 1e-9);
+  QApplication::processEvents();
   EXPECT_EQ(percent(d), QString::number(std::lround(fit * 1.5625 * 100)) + "٪");
   if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty()) {
     QDir().mkpath(folder);
@@ -99,6 +101,9 @@ TEST_F(ReceiptTest, TheReceiptOpensFittedToTheFrameAndZooms) {
   EXPECT_NEAR(view->scale(), fit * 1.25, 1e-9);
   ASSERT_TRUE(click(d, "zoomFit"));
   EXPECT_NEAR(view->scale(), fit, 1e-9);
+  QApplication::processEvents();
+  // Fitted: the whole width shown, nothing to scroll across.
+  EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
   if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty())
     d->grab().save(folder + "/zv_receipt.png");
   d->close();
