@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -277,6 +278,142 @@ TEST_F(CheckoutTest, LostReplyWarnsBeforeSendingAgain) {
   EXPECT_FALSE(v->drafts().cur().unsure);
 }
 
+// The shift's texts without the marks that keep a date left to right.
+QString plainText(const QLabel *label) {
+  QString t = label ? label->text() : QString();
+  t.remove(QChar(0x2066));
+  t.remove(QChar(0x2069));
+  return t;
+}
+
+QWidget *shownDialog(const QString &name) {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->objectName() == name && w->isVisible()) return w;
+  return nullptr;
+}
+
+// Who waits at the gate and what the bar says, by level and by the shift the backend has.
+TEST_F(CheckoutTest, GateAndBarByLevelAndShift) {
+  const QDateTime now(QDate(2026, 3, 4), QTime(15, 0), Qt::UTC);
+  BusinessClock::setNowForTests([now] { return now; });
+  const auto at = [](const QDateTime &t) { return t.toString(Qt::ISODate); };
+  const QDateTime morning = now.addSecs(-5 * 3600), yesterday = now.addDays(-1);
+  const auto day = [](const QDateTime &t) { return t.toLocalTime().toString(u"yyyy-MM-dd"_s); };
+  const auto hm = [](const QDateTime &t) { return t.toLocalTime().toString(u"HH:mm"_s); };
+  struct Case {
+    const char *what;
+    const char *level;
+    QJsonValue shift;
+    bool gated;
+    QString text; // the gate's last-shift line, else the bar's
+    bool amber;
+  };
+  const QList<Case> cases{
+      {"cashier, last shift closed", "sell",
+       QJsonObject{{"id", "s0"}, {"opened_at", at(yesterday)}, {"closed_at", at(morning)}}, true,
+       u"آخر وردية لك أُغلقت "_s + day(morning) + u" "_s + hm(morning), false},
+      {"cashier, never opened", "sell", QJsonValue(), true, {}, false},
+      {"manager, no shift", "manage", QJsonValue(), false, u"🔒 لا توجد وردية مفتوحة"_s, false},
+      {"cashier, opened this morning", "sell", QJsonObject{{"id", "s1"}, {"opened_at", at(morning)}},
+       false, u"🔓 الوردية مفتوحة منذ "_s + hm(morning), false},
+      {"cashier, still open from yesterday", "sell",
+       QJsonObject{{"id", "s1"}, {"opened_at", at(yesterday)}}, false,
+       u"🔓 وردية من "_s + day(yesterday) + u" ما زالت مفتوحة — أغلقها"_s, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    rpc.reply(u"hotel_outlet_shift_current"_s, c.shift);
+    auto v = view("o1", c.level);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v->gated(), c.gated);
+    auto *gate = v->findChild<QWidget *>(u"shiftGate"_s);
+    auto *bar = v->findChild<QWidget *>(u"shiftBar"_s);
+    EXPECT_EQ(gate != nullptr, c.gated);
+    EXPECT_EQ(bar != nullptr, !c.gated);
+    if (c.gated) {
+      auto *open = v->findChild<QPushButton *>(u"openShift"_s);
+      ASSERT_NE(open, nullptr);
+      EXPECT_TRUE(open->isEnabled());
+      auto *last = v->findChild<QLabel *>(u"lastShift"_s);
+      EXPECT_EQ(plainText(last), c.text);
+      continue;
+    }
+    ASSERT_NE(bar, nullptr);
+    QStringList texts;
+    for (const QLabel *l : bar->findChildren<QLabel *>())
+      texts << plainText(l);
+    EXPECT_TRUE(texts.contains(c.text)) << texts.join(u" | "_s).toStdString();
+    EXPECT_EQ(bar->property("amber").toBool(), c.amber);
+  }
+  BusinessClock::setNowForTests(nullptr);
+}
+
+// Opening from the gate: the button waits while the shift is opened, the selling view
+// follows, and open cash custody is told with its count and sum; an empty list or a
+// failed question tells nothing and never stands in the way.
+TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
+  struct Case {
+    const char *what;
+    std::function<void(test::ScriptedRpc &)> custody;
+    QString notice; // empty: none shown
+  };
+  const QList<Case> cases{
+      {"three records, one unreadable",
+       [](test::ScriptedRpc &r) {
+         r.reply(u"hotel_my_open_custody"_s,
+                 QJsonArray{QJsonObject{{"held", 10.5}}, QJsonObject{{"held", "4.25"}},
+                            QJsonObject{{"held", "غير معروف"}}});
+       },
+       u"فُتحت الوردية. لديك 3 عهدة مفتوحة بمجموع 14.750.\nسلّم النقد المتبقي والمستندات للمشرف لتسوية العهدة من صفحة «العهد»."_s},
+      {"none open", [](test::ScriptedRpc &r) { r.reply(u"hotel_my_open_custody"_s, QJsonArray{}); }, {}},
+      {"the question fails",
+       [](test::ScriptedRpc &r) { r.refuse(u"hotel_my_open_custody"_s, u"permission denied"_s, u"42501"_s); },
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    rpc.reply(u"hotel_outlet_shift_current"_s, QJsonValue());
+    c.custody(rpc);
+    bool release = false;
+    rpc.answerLater(u"hotel_outlet_shift_open"_s, [&](QJsonObject) -> QCoro::Task<QJsonValue> {
+      const std::function<bool()> released = [&] { return release; };
+      co_await until(released);
+      co_return QJsonObject{{"id", "s2"}, {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+    });
+    auto v = view();
+    ASSERT_TRUE(v->gated());
+    QPushButton *open = v->findChild<QPushButton *>(u"openShift"_s);
+    ASSERT_NE(open, nullptr);
+    QTest::mouseClick(open, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      auto *b = v->findChild<QPushButton *>(u"openShift"_s);
+      return b && !b->isEnabled();
+    }));
+    EXPECT_EQ(v->findChild<QPushButton *>(u"openShift"_s)->text(), u"جارٍ الفتح…"_s);
+    release = true;
+    if (c.notice.isEmpty()) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(u"hotel_my_open_custody"_s) > 0 && !v->gated(); }));
+      QTest::qWait(50);
+      EXPECT_EQ(shownDialog(u"custodyNotice"_s), nullptr);
+    } else {
+      QWidget *notice = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = shownDialog(u"custodyNotice"_s)) != nullptr; }));
+      auto *box = qobject_cast<QMessageBox *>(notice);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), u"عهدة مالية مفتوحة"_s);
+      EXPECT_EQ(box->text(), c.notice);
+      ASSERT_EQ(box->buttons().size(), 1);
+      EXPECT_EQ(box->buttons().first()->text(), u"حسنًا"_s);
+      box->buttons().first()->click();
+    }
+    EXPECT_FALSE(v->gated());
+    EXPECT_TRUE(v->shiftOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->findChild<QPushButton *>(u"shiftDetails"_s) != nullptr; }));
+    EXPECT_TRUE(v->findChild<QPushButton *>(u"shiftDetails"_s)->isEnabled());
+    rpc.unscript(u"hotel_my_open_custody"_s);
+  }
+}
+
 // Minutes of early leave, across midnight.
 TEST(OutletShift, EarlyLeaveTable) {
   const auto at = [](int d, int h, int m) { return QDateTime(QDate(2026, 3, d), QTime(h, m)); };
@@ -333,24 +470,70 @@ TEST(OutletDay, TakingsAndStaleReplies) {
   QJsonObject voided = soldReply("CAF-0002", 5);
   voided.insert("status", "void");
   bool release = false;
+  int answered = 0;
   rpc.answerLater(u"hotel_outlet_sales_list"_s, [&](QJsonObject p) -> QCoro::Task<QJsonValue> {
     if (p.value("p_date"_L1).toString() == QDate::currentDate().toString(Qt::ISODate)) {
       const std::function<bool()> released = [&] { return release; };
       co_await until(released);
     }
+    ++answered;
     co_return QJsonArray{paid, voided};
   });
   const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", "sell"}});
   OutletDayView v(o, [] {});
+  v.resize(900, 600);
+  v.show();
   const QDate today = v.day();
   v.go(today.addDays(-1));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }));
   release = true;
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }));
+  QTest::qWait(20);
   EXPECT_EQ(v.day(), today.addDays(-1));
   EXPECT_EQ(v.takings(), (std::pair<qint64, qint64>{1, 10000}));
-  EXPECT_EQ(v.findChildren<QWidget *>(u"voidSale"_s).size(), 0); // sellers never void
-  EXPECT_EQ(v.findChildren<QWidget *>(u"reprint"_s).size(), 2);
+  for (int row : {0, 1}) {
+    EXPECT_TRUE(v.actionRect(row, OutletDayDelegate::Action::Void).isEmpty()); // sellers never void
+    EXPECT_FALSE(v.actionRect(row, OutletDayDelegate::Action::Reprint).isEmpty());
+  }
+}
+
+// The buttons drawn on a receipt's card act on that receipt: a manager's void asks for
+// the reason of that one, a voided receipt has no void button, and a reprint of a receipt
+// listed without its lines fetches that sale first (a failure is told, cut to one line).
+TEST(OutletDay, CardButtonsActOnTheirReceipt) {
+  test::ScriptedRpc rpc;
+  QJsonObject voided = soldReply("CAF-0002", 5);
+  voided.insert("status", "void");
+  rpc.reply(u"hotel_outlet_sales_list"_s, QJsonArray{soldReply("CAF-0001", 10), voided, soldReply("CAF-0003", 7)});
+  rpc.refuse(u"hotel_outlet_sale_get"_s, u"السطر الأول\nالسطر الثاني"_s);
+  const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", "manage"}});
+  OutletDayView v(o, [] {});
+  v.resize(900, 600);
+  v.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }));
+  QCoreApplication::processEvents();
+  using Action = OutletDayDelegate::Action;
+  EXPECT_TRUE(v.actionRect(1, Action::Void).isEmpty());
+  const QRect voidRect = v.actionRect(2, Action::Void);
+  ASSERT_FALSE(voidRect.isEmpty());
+  EXPECT_FALSE(voidRect.intersects(v.actionRect(2, Action::Reprint)));
+  QWidget *viewport = v.list()->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, voidRect.center());
+  QDialog *ask = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<OutletVoidDialog *>(w); d && d->isVisible()) ask = d;
+    return ask != nullptr;
+  }));
+  EXPECT_EQ(ask->windowTitle(), u"إلغاء الإيصال CAF-0003"_s);
+  ask->reject();
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, v.actionRect(1, Action::Reprint).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(&v).startsWith(u"تعذّرت الطباعة: "_s); }));
+  ASSERT_EQ(rpc.count(u"hotel_outlet_sale_get"_s), 1);
+  EXPECT_EQ(rpc.last(u"hotel_outlet_sale_get"_s).value("p_sale"_L1).toString(), u"CAF-0002"_s);
+  EXPECT_FALSE(toastText(&v).contains(u'\n'));
+  EXPECT_TRUE(toastText(&v).contains(u"السطر الثاني"_s));
+  EXPECT_EQ(rpc.count(u"hotel_outlet_void"_s), 0);
 }
 
 } // namespace

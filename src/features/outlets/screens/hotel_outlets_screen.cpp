@@ -220,6 +220,7 @@ void HotelOutletsScreen::rebuild() {
   col->setContentsMargins(16, 16, 16, 16);
   col->setSpacing(10);
   bool published = false;
+  bool fills = false; // a view with its own scrolling list takes the page's height
   if (loading_) {
     auto *t = oSmall(u"جارٍ تحميل نقاط الخدمة…"_s);
     t->setAlignment(Qt::AlignCenter);
@@ -277,7 +278,8 @@ void HotelOutletsScreen::rebuild() {
         pos_->show();
       } else {
         col->addWidget(header);
-        col->addWidget(view);
+        fills = qobject_cast<OutletDayView *>(view) != nullptr;
+        col->addWidget(view, fills ? 1 : 0);
         view->show(); // a kept view was taken out of the last build
       }
     } else {
@@ -285,7 +287,7 @@ void HotelOutletsScreen::rebuild() {
     }
     published = sideNav_;
   }
-  col->addStretch(1);
+  if (!fills) col->addStretch(1);
   if (pos_ && !pos_->parent()) {
     // Another tab or outlet: the selling view starts afresh next time.
     pos_->deleteLater();
