@@ -282,8 +282,11 @@ PrintDoc HotelOutletReceipt::kitchenDoc(const HOSale &s, const PrintFontPair &fo
   doc.add(k.row(u"الكاشير"_s, s.who.value_or(u"—"_s), false, 10));
   doc.add(Kit::hr(width, true));
   for (const HOLine &l : s.lines) {
-    Blocks line{Block::row({k.t(QString::number(l.qty) + u" ×"_s, true, 13).withWidth(27),
-                            k.t(l.name, true, 13)})};
+    // The quantity cell keeps the page's direction whatever the name's script: the
+    // quantity stands at the right, "×" after it, then the name.
+    Block qty = k.t(QString::number(l.qty) + u" ×"_s, true, 13).withWidth(27);
+    qty.style.direction = Qt::RightToLeft;
+    Blocks line{Block::row({qty, k.t(l.name, true, 13)})};
     for (const QString &m : l.mods)
       line.push_back(k.t(u"- "_s + m, true, 12).withPadding(QMarginsF(0, 1, 0, 0)));
     doc.add(Block::column(std::move(line)).withPadding(QMarginsF(0, 2.5, 0, 2.5)));

@@ -187,6 +187,37 @@ TEST_F(OutletReceiptTest, ReceiptAndKitchenInOneJob) {
   EXPECT_EQ(jobs, QStringList{u"receipt_CAF-0007"_s});
 }
 
+// On the kitchen ticket the quantity comes first in the reading (at the right), then
+// "×", then the name, whether the name is Arabic or Latin; the PDF's glyphs say so.
+TEST_F(OutletReceiptTest, KitchenQuantityReadsTheSameOnArabicAndLatinLines) {
+  HOSale s = sale(0);
+  s.lines = {HOLine{u"قهوة تركية"_s, 8, 0, {}}, HOLine{u"Espresso"_s, 9, 0, {}}};
+  QTemporaryDir dir;
+  auto pdf = readBack(HotelOutletReceipt::kitchenDoc(s, kNoto), dir);
+  const QString text = pdf->getAllText(0).text();
+  const auto box = [&](qsizetype index) {
+    return pdf->getSelectionAtIndex(0, int(index), 1).boundingRectangle();
+  };
+  // The "×" standing on the same line as the glyph at that index.
+  const auto timesBeside = [&](const QRectF &glyph) {
+    for (qsizetype i = text.indexOf(u'×'); i >= 0; i = text.indexOf(u'×', i + 1))
+      if (std::abs(box(i).center().y() - glyph.center().y()) < 4) return box(i);
+    return QRectF();
+  };
+  for (const QString &qty : {u"8"_s, u"9"_s}) {
+    SCOPED_TRACE(qty.toStdString());
+    const qsizetype at = text.indexOf(qty);
+    ASSERT_GE(at, 0) << text.toStdString();
+    const QRectF digit = box(at), times = timesBeside(digit);
+    ASSERT_FALSE(times.isEmpty()) << text.toStdString();
+    EXPECT_GE(digit.left(), times.right() - 0.5);
+  }
+  const qsizetype latin = text.indexOf(u"Espresso"_s);
+  ASSERT_GE(latin, 0);
+  const QRectF name = box(latin + 7);
+  EXPECT_LE(name.right(), timesBeside(name).left() + 0.5);
+}
+
 // A statement of a closed shift with its schedule, and the duration texts.
 TEST_F(OutletReceiptTest, ShiftStatementRows) {
   EXPECT_EQ(HotelOutletReceipt::dur(59), u"59 دقيقة"_s);
