@@ -18,10 +18,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <qcoro/qcorosignal.h>
 
@@ -48,13 +48,6 @@ QLabel *label(const QString &text, int px, const QColor &color, bool bold = fals
   return l;
 }
 
-QString fieldStyle() {
-  return QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 7px 10px;"
-                        " background: white; color: %2; font-size: 13px; }"
-                        "QLineEdit:focus { border-color: %3; }")
-      .arg(css(HsC::line), css(HsC::ink), css(HsC::blue));
-}
-
 QString chipStyle() {
   return QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2;"
                         " border-radius: 16px; padding: 6px 14px; font-size: 13px; }"
@@ -62,6 +55,16 @@ QString chipStyle() {
                         " }")
       .arg(css(HsC::ink), css(HsC::line), css(HsC::soft), css(HsC::blue));
 }
+
+QString titleFor(const QString &roomLabel) {
+  return QStringLiteral("تعديل الإقامة · ") + roomLabel;
+}
+
+// A write the service refused, with the sentence it gave.
+struct EditRefused : std::runtime_error {
+  explicit EditRefused(QString why) : std::runtime_error("stay edit refused"), sentence(std::move(why)) {}
+  QString sentence;
+};
 
 } // namespace
 
@@ -76,26 +79,23 @@ QCoro::Task<StayEditInputs> loadStayEditInputs(QString providerId, QString roomL
 // --- Dialog ---
 
 StayEditDialog::StayEditDialog(StayEditInputs inputs, QWidget *parent)
-    : QDialog(parent), in_(std::move(inputs)) {
+    : FormDialog(titleFor(inputs.roomLabel), parent, 440), in_(std::move(inputs)) {
   state_.selectedType = sv::text(in_.stay.value(QStringLiteral("room_type_id")));
   setModal(true);
-  setLayoutDirection(Qt::RightToLeft);
-  setWindowTitle(QStringLiteral("تعديل الإقامة"));
   build();
   refresh();
 }
 
-StayEditDialog::StayEditDialog(QWidget *parent) : QDialog(parent), loaded_(false) {
+StayEditDialog::StayEditDialog(const QString &roomLabel, QWidget *parent)
+    : FormDialog(titleFor(roomLabel), parent, 440), loaded_(false) {
   setModal(true);
-  setLayoutDirection(Qt::RightToLeft);
-  setWindowTitle(QStringLiteral("تعديل الإقامة"));
 }
 
 StayEditDialog *StayEditDialog::asPage(const PageContext &ctx, QWidget *parent) {
   const Row stay = ctx.args.value(QStringLiteral("stay")).toJsonObject();
   const QString status = stay.value("status").toString();
   if (status != QLatin1String("confirmed") && status != QLatin1String("in_house")) return nullptr;
-  auto *dialog = new StayEditDialog(parent);
+  auto *dialog = new StayEditDialog(ctx.args.value(QStringLiteral("roomLabel")).toString(), parent);
   dialog->loadAsPage(ctx.providerId, ctx.args.value(QStringLiteral("roomLabel")).toString(), stay,
                      ctx.args.value(QStringLiteral("canOverrideFee")).toBool(),
                      ctx.args.value(QStringLiteral("mode")).toString());
@@ -121,7 +121,7 @@ QCoro::Task<void> StayEditDialog::loadAsPage(QString providerId, QString roomLab
   refresh();
   loaded_ = true;
   if (!mode.isEmpty()) startIn(mode);
-  if (showWhenLoaded_) QDialog::setVisible(true);
+  if (showWhenLoaded_) FormDialog::setVisible(true);
 }
 
 void StayEditDialog::setVisible(bool visible) {
@@ -129,36 +129,12 @@ void StayEditDialog::setVisible(bool visible) {
     showWhenLoaded_ = true;
     return;
   }
-  QDialog::setVisible(visible);
+  FormDialog::setVisible(visible);
 }
 
 void StayEditDialog::build() {
-  setStyleSheet(QStringLiteral("StayEditDialog, QScrollArea, QScrollArea > QWidget > QWidget"
-                               " { background: white; }") +
-                fieldStyle());
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-
-  auto *scroll = new QScrollArea;
-  scroll_ = scroll;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto *content = new QWidget;
-  content->setObjectName(QStringLiteral("content"));
-  content->setStyleSheet(QStringLiteral("QWidget#content { background: white; }"));
-  content->setFixedWidth(440 + 40);
-  content_ = content;
-  auto *col = new QVBoxLayout(content);
-  col->setContentsMargins(20, 20, 20, 12);
+  QVBoxLayout *col = body();
   col->setSpacing(12);
-  scroll->setWidget(content);
-  outer->addWidget(scroll);
-
-  auto *title = label(QStringLiteral("تعديل الإقامة · ") + in_.roomLabel, 18, HsC::navy, true);
-  title->setObjectName(QStringLiteral("title"));
-  col->addWidget(title);
   col->addWidget(label(QStringLiteral("من ") + sv::d(in_.checkIn) + QStringLiteral(" إلى ") +
                            sv::d(in_.checkOut) + QStringLiteral(" (") +
                            QString::number(in_.nights) + QStringLiteral(" ليالٍ) · الإجمالي ") +
@@ -287,9 +263,6 @@ void StayEditDialog::build() {
   message_ = label(QString(), 13, HsC::red, true);
   message_->setObjectName(QStringLiteral("message"));
   col->addWidget(message_);
-  error_ = label(QString(), 13, HsC::red, true);
-  error_->setObjectName(QStringLiteral("error"));
-  col->addWidget(error_);
   if (in_.platform) {
     auto *note = label(QStringLiteral("حجز من المنصة: الإلغاء يتبع سياسة المنصة ولا يتم من هنا."),
                        12, HsC::amber);
@@ -298,26 +271,25 @@ void StayEditDialog::build() {
   }
   col->addStretch();
 
-  auto *actions = new QHBoxLayout;
-  actions->setContentsMargins(20, 10, 20, 16);
-  back_ = new QPushButton(QStringLiteral("رجوع"));
-  back_->setObjectName(QStringLiteral("back"));
-  HsC::ghostBtn().applyTo(back_);
-  confirm_ = new QPushButton;
-  confirm_->setObjectName(QStringLiteral("confirm"));
-  actions->addStretch();
-  actions->addWidget(back_);
-  actions->addWidget(confirm_);
-  outer->addLayout(actions);
-  connect(back_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(confirm_, &QPushButton::clicked, this, [this] { apply(); });
-
-  resize(480 + 20, 600);
+  setButtons(QStringLiteral("رجوع"), QString());
+  setSubmit([this] { return apply(); },
+            [this](std::exception_ptr failed) {
+              try {
+                std::rethrow_exception(failed);
+              } catch (const EditRefused &e) {
+                runError_ = e.sentence;
+              } catch (...) {
+                runError_ = QStringLiteral("تعذّر تنفيذ العملية");
+              }
+              refresh();
+              return runError_;
+            });
 }
 
 void StayEditDialog::setMode(const QString &mode) {
   state_.mode = mode;
   runError_.clear();
+  clearProblem();
   refresh();
 }
 
@@ -333,6 +305,7 @@ void StayEditDialog::step(int delta) {
 void StayEditDialog::refresh() {
   preview_ = computeStayEdit(in_, state_);
   const QString &mode = state_.mode;
+  const bool busy = submitting();
 
   for (QAbstractButton *b : chips_->buttons())
     b->setChecked(b->objectName() == QStringLiteral("chip_") + mode);
@@ -350,9 +323,9 @@ void StayEditDialog::refresh() {
     countLabel_->setText(mode == QLatin1String("extend") ? QStringLiteral("ليالٍ إضافية")
                                                          : QStringLiteral("ليالٍ محذوفة"));
     countValue_->setText(QString::number(count));
-    minus_->setEnabled(count > 1 && !busy_);
+    minus_->setEnabled(count > 1 && !busy);
     const bool more = mode == QLatin1String("extend") || count < in_.shortenLimit();
-    plus_->setEnabled(more && !busy_);
+    plus_->setEnabled(more && !busy);
   }
 
   roomBox_->setVisible(mode == QLatin1String("room"));
@@ -387,47 +360,20 @@ void StayEditDialog::refresh() {
 
   message_->setText(preview_.message.value_or(QString()));
   message_->setVisible(preview_.message.has_value());
-  const bool showError = !runError_.isEmpty() && runError_ != preview_.message.value_or(QString());
-  error_->setText(showError ? runError_ : QString());
-  error_->setVisible(showError);
 
   const bool cancel = mode == QLatin1String("cancel");
-  confirm_->setText(cancel ? QStringLiteral("إلغاء الحجز") : QStringLiteral("تنفيذ التعديل"));
+  QPushButton *confirm = confirmButton();
+  confirm->setText(cancel ? QStringLiteral("إلغاء الحجز") : QStringLiteral("تنفيذ التعديل"));
   HsButtonStyle style = HsC::primaryBtn();
   if (cancel) style.background = HsC::red;
-  style.applyTo(confirm_);
-  confirm_->setEnabled(!busy_ && !preview_.message);
-  back_->setEnabled(!busy_);
-  fitHeight();
-}
-
-void StayEditDialog::showEvent(QShowEvent *event) {
-  QDialog::showEvent(event);
-  fitHeight();
-}
-
-int StayEditDialog::actionsHeight() const {
-  return back_->sizeHint().height() + 10 + 16 + 8;
-}
-
-void StayEditDialog::fitHeight() {
-  // As tall as the content of the mode, within a usual screen; beyond that it scrolls.
-  QLayout *layout = content_->layout();
-  layout->activate();
-  const int w = content_->width();
-  const int h = layout->hasHeightForWidth() ? layout->totalHeightForWidth(w)
-                                            : layout->totalSizeHint().height();
-  content_->setMinimumHeight(h);
-  const int wanted = h + actionsHeight();
-  scroll_->setVerticalScrollBarPolicy(wanted > 680 ? Qt::ScrollBarAsNeeded
-                                                   : Qt::ScrollBarAlwaysOff);
-  if (isVisible()) resize(width(), std::clamp(wanted, 360, 680));
+  style.applyTo(confirm);
+  confirm->setEnabled(!busy && !preview_.message);
+  cancelButton()->setEnabled(!busy);
 }
 
 QCoro::Task<void> StayEditDialog::apply() {
-  if (busy_ || preview_.message) co_return;
+  if (preview_.message) throw EditRefused(*preview_.message);
   QPointer<StayEditDialog> self(this);
-  busy_ = true;
   runError_.clear();
   refresh();
 
@@ -443,19 +389,8 @@ QCoro::Task<void> StayEditDialog::apply() {
   const std::optional<QString> failed =
       co_await StayEditService::apply(in, state, p, refundStored_, refundDone);
   if (!self) co_return;
-  busy_ = false;
-  if (failed) {
-    runError_ = *failed;
-    refresh();
-    co_return;
-  }
+  if (failed) throw EditRefused(*failed);
   changed_ = true;
-  accept();
-}
-
-void StayEditDialog::reject() {
-  if (busy_) return;
-  QDialog::reject();
 }
 
 QCoro::Task<bool> showStayEditDialog(QWidget *parent, bool canOverrideFee, QString providerId,

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/stays/stay_edit_service.h"
+#include "core/ui/form_dialog.h"
 #include "offline/row.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -15,7 +15,6 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QWidget;
 struct PageContext;
 
@@ -23,8 +22,9 @@ struct PageContext;
 QCoro::Task<StayEditInputs> loadStayEditInputs(QString providerId, QString roomLabel, Row stay,
                                                bool canOverrideFee);
 
-// The modal dialog in which staff extend, shorten, move or cancel a stay.
-class StayEditDialog : public QDialog {
+// The modal dialog in which staff extend, shorten, move or cancel a stay. A
+// failed write keeps it open with the reason.
+class StayEditDialog : public FormDialog {
   Q_OBJECT
 public:
   StayEditDialog(StayEditInputs inputs, QWidget *parent = nullptr);
@@ -45,22 +45,16 @@ public:
     if (in_.modes.contains(mode)) setMode(mode);
   }
 
-  // Not while an edit is being stored: its outcome decides what the caller hears.
-  void reject() override;
-
 protected:
-  void showEvent(QShowEvent *event) override;
   // A page still reading its inputs shows once they are read.
   void setVisible(bool visible) override;
 
 private:
-  explicit StayEditDialog(QWidget *parent);
+  StayEditDialog(const QString &roomLabel, QWidget *parent);
   QCoro::Task<void> loadAsPage(QString providerId, QString roomLabel, Row stay, bool canOverrideFee,
                                QString mode);
   void build();
   void refresh();
-  void fitHeight();
-  int actionsHeight() const;
   void setMode(const QString &mode);
   void step(int delta);
   QCoro::Task<void> apply();
@@ -68,7 +62,6 @@ private:
   StayEditInputs in_;
   StayEditState state_;
   StayEditPreview preview_;
-  bool busy_ = false;
   bool changed_ = false;
   bool loaded_ = true;
   bool showWhenLoaded_ = false;
@@ -77,8 +70,6 @@ private:
   bool refundStored_ = false;
   QString runError_;
 
-  QWidget *content_ = nullptr;
-  QScrollArea *scroll_ = nullptr;
   QButtonGroup *chips_ = nullptr;
   QWidget *countRow_ = nullptr;
   QLabel *countLabel_ = nullptr;
@@ -95,9 +86,6 @@ private:
   QFrame *previewBox_ = nullptr;
   QGridLayout *previewGrid_ = nullptr;
   QLabel *message_ = nullptr;
-  QLabel *error_ = nullptr;
-  QPushButton *back_ = nullptr;
-  QPushButton *confirm_ = nullptr;
 };
 
 // Opens the dialog for a confirmed or in-house stay (a row of

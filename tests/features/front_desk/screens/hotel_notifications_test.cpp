@@ -180,3 +180,18 @@ TEST(NotifLook, AgoAndColours) {
 }
 
 } // namespace
+
+// VEL_SHOTS names a folder: a picture of the list is written there, to look at.
+TEST_F(NotifBellTest, Shots) {
+  const QString folder = qEnvironmentVariable("VEL_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
+  reply = {notif("طلب حجز جديد", "m", true), notif("وصول نزيل", "r"),
+           notif("مغادرة اليوم", "r", false, true)};
+  HotelNotifBell bell("h1");
+  test::await(bell.load());
+  NotifDialog dlg("h1", bell.items());
+  test::await(dlg.refresh());
+  dlg.show();
+  settle();
+  dlg.grab().save(folder + "/notifications.png");
+}

@@ -64,7 +64,7 @@ TEST_F(StayEditDialogTest, ExtendTwoNights) {
   d.show();
   const QString cur = HotelProfile::currencySymbol();
   EXPECT_EQ(d.layoutDirection(), Qt::RightToLeft);
-  EXPECT_EQ(find<QLabel>(&d, "title")->text(), "تعديل الإقامة · غرفة 101");
+  EXPECT_EQ(find<QLabel>(&d, "dialogTitle")->text(), "تعديل الإقامة · غرفة 101");
   EXPECT_TRUE(find<QPushButton>(&d, "chip_cancel"));
   QPushButton *minus = find<QPushButton>(&d, "minus");
   QPushButton *confirm = find<QPushButton>(&d, "confirm");
@@ -267,7 +267,7 @@ TEST_F(StayEditDialogTest, AFailedWriteShowsWhyAndKeepsTheDialog) {
   QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return d.runError().size() > 0; }, 3000));
   EXPECT_EQ(d.runError(), "الغرفة محجوزة لنزيل آخر في هذه الفترة.");
-  EXPECT_TRUE(find<QLabel>(&d, "error")->isVisible());
+  EXPECT_EQ(d.problem(), "الغرفة محجوزة لنزيل آخر في هذه الفترة.");
   shot(&d, "stay_edit_room");
   EXPECT_EQ(d.result(), 0);
   EXPECT_TRUE(find<QPushButton>(&d, "confirm")->isEnabled());
@@ -290,7 +290,7 @@ TEST_F(StayEditDialogTest, ShowReturnsWhetherAnEditWasStored) {
     return false;
   }));
   EXPECT_FALSE(d->findChild<QWidget *>("platformNote"));
-  QTest::mouseClick(d->findChild<QPushButton *>("back"), Qt::LeftButton);
+  QTest::mouseClick(d->findChild<QPushButton *>("cancel"), Qt::LeftButton);
   EXPECT_FALSE(test::await(std::move(task)));
 
   // The dialog goes with its owner: the wait ends too.
@@ -330,4 +330,36 @@ TEST_F(StayEditDialogTest, ShortenStopsAtTheStaysOwnNights) {
     EXPECT_EQ(find<QPushButton>(&d, "confirm")->isEnabled(), k.storable);
     LocalDb::remove("hotel_stays", id);
   }
+}
+
+// Esc leaves an untouched edit at once; a typed cancellation reason is not
+// dropped without a question.
+TEST_F(StayEditDialogTest, EscAsksBeforeDroppingATypedReason) {
+  const QString id = stay("r101", day(3), day(6), "confirmed", 300);
+  const auto openQuestion = [](QWidget *d) -> QDialog * {
+    for (QDialog *q : d->findChildren<QDialog *>())
+      if (q->isVisible()) return q;
+    return nullptr;
+  };
+  {
+    StayEditDialog untouched(load(id));
+    untouched.show();
+    QTest::keyClick(&untouched, Qt::Key_Escape);
+    EXPECT_EQ(untouched.result(), QDialog::Rejected);
+    EXPECT_FALSE(untouched.isVisible());
+  }
+  StayEditDialog d(load(id));
+  d.show();
+  QTest::mouseClick(find<QPushButton>(&d, "chip_cancel"), Qt::LeftButton);
+  QLineEdit *reason = find<QLineEdit>(&d, "reason");
+  reason->setText("طلب النزيل");
+  QTest::keyClick(reason, Qt::Key_Escape);
+  QDialog *question = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = openQuestion(&d)) != nullptr; }));
+  EXPECT_TRUE(d.isVisible());
+  question->reject(); // keep editing
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !openQuestion(&d); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(reason->text(), "طلب النزيل");
 }

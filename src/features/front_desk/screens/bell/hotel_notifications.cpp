@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -228,17 +227,10 @@ protected:
 } // namespace
 
 NotifDialog::NotifDialog(QString providerId, HotelNotifList items, QWidget *parent)
-    : QDialog(parent), pid_(std::move(providerId)), items_(std::move(items)) {
+    : FormDialog(QStringLiteral("الإشعارات"), parent, 420), pid_(std::move(providerId)),
+      items_(std::move(items)) {
   setObjectName(QStringLiteral("notifDialog"));
-  setWindowTitle(QStringLiteral("الإشعارات"));
-  setLayoutDirection(Qt::RightToLeft);
-  setMaximumSize(480, 620);
-  resize(480, 560);
-  setStyleSheet(QStringLiteral("QDialog#notifDialog{background:white;border:1px solid %1;"
-                               "border-radius:12px;}")
-                    .arg(HsC::line.name()));
-  col_ = new QVBoxLayout(this);
-  col_->setContentsMargins(14, 12, 14, 12);
+  setButtons(QString(), QStringLiteral("إغلاق"));
   redraw();
 }
 
@@ -354,18 +346,15 @@ void NotifDialog::redraw() {
     shown_->setParent(nullptr);
     shown_->deleteLater();
   }
-  auto *part = new QWidget(this);
+  auto *part = new QWidget;
   shown_ = part;
   auto *col = new QVBoxLayout(part);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
-  col_->addWidget(part);
+  body()->addWidget(part);
 
   auto *head = new QHBoxLayout;
-  auto *title = new Text(QStringLiteral("الإشعارات"));
-  title->setStyleSheet(
-      QStringLiteral("font-weight:800;font-size:15px;color:%1;").arg(HsC::ink.name()));
-  head->addWidget(title, 1);
+  head->addStretch(1);
   bool anyUnread = false;
   for (const auto &i : items_)
     anyUnread = anyUnread || !i->read;
@@ -374,10 +363,6 @@ void NotifDialog::redraw() {
   all->setEnabled(anyUnread);
   connect(all, &QPushButton::clicked, this, [this] { markAll(); });
   head->addWidget(all);
-  auto *close = HsStyle::button(QStringLiteral("✕"), HsStyle::Button::Text);
-  close->setObjectName(QStringLiteral("closeButton"));
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  head->addWidget(close);
   col->addLayout(head);
 
   const QStringList t = tabs();
@@ -428,16 +413,10 @@ void NotifDialog::redraw() {
     col->addStretch(1);
     return;
   }
-  auto *scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto *inner = new QWidget;
-  auto *list = new QVBoxLayout(inner);
-  list->setContentsMargins(0, 0, 0, 0);
+  auto *list = new QVBoxLayout;
   list->setSpacing(0);
   for (const auto &i : items)
     list->addWidget(itemRow(i, t.size() == 3));
-  list->addStretch(1);
-  scroll->setWidget(inner);
-  col->addWidget(scroll, 1);
+  col->addLayout(list);
+  col->addStretch(1);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/ui/form_dialog.h"
+
 #include <QColor>
 #include <QDateTime>
-#include <QDialog>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -91,7 +92,7 @@ private:
 };
 
 // The list of notifications by section, with marking one or all as read.
-class NotifDialog : public QDialog {
+class NotifDialog : public FormDialog {
   Q_OBJECT
 public:
   NotifDialog(QString providerId, HotelNotifList items, QWidget *parent = nullptr);
@@ -118,6 +119,5 @@ private:
   QString filter_ = QStringLiteral("all");
   bool loading_ = true;
   bool failed_ = false;
-  QVBoxLayout *col_;
   QPointer<QWidget> shown_;
 };
