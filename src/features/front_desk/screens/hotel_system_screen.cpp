@@ -281,6 +281,44 @@ void HotelSystemScreen::redraw() {
   rebuildSideBar();
   rebuildBottomBar();
   rebuildContent();
+  orderTabs();
+}
+
+QList<QWidget *> HotelSystemScreen::tabStops(bool shownOnly) const {
+  const QWidget *const parts[] = {contentHost_, header_, side_, bottom_};
+  QList<QWidget *> byPart[4];
+  // The window's chain, walked once, keeps the order within each part.
+  QWidget *start = window();
+  for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || (shownOnly && !w->isVisible()))
+      continue;
+    for (int i = 0; i < 4; ++i)
+      if (parts[i] && parts[i]->isAncestorOf(w)) {
+        byPart[i] << w;
+        break;
+      }
+  }
+  return byPart[0] + byPart[1] + byPart[2] + byPart[3];
+}
+
+void HotelSystemScreen::orderTabs() {
+  // Widgets just built are not shown yet: all of them take their places.
+  const QList<QWidget *> stops = tabStops(false);
+  for (qsizetype i = 1; i < stops.size(); ++i)
+    if (!contentHost_->isAncestorOf(stops[i])) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+bool HotelSystemScreen::focusNextPrevChild(bool next) {
+  QList<QWidget *> stops = tabStops(true);
+  stops.removeIf([](const QWidget *w) { return !w->isEnabled(); });
+  QWidget *now = window()->focusWidget();
+  qsizetype at = stops.indexOf(now);
+  if (stops.isEmpty() || (at < 0 && now != this)) return QWidget::focusNextPrevChild(next);
+  // From the screen itself: the page's first stop, or the last bar's last.
+  if (at < 0) at = next ? -1 : 0;
+  const qsizetype to = (at + (next ? 1 : -1) + stops.size()) % stops.size();
+  stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void HotelSystemScreen::relayout() {

@@ -108,6 +108,9 @@ signals:
 
 protected:
   void resizeEvent(QResizeEvent *event) override;
+  // Tab goes through the page first, then the header, the side bar and the
+  // bottom bar, and round again.
+  bool focusNextPrevChild(bool next) override;
 
 private:
   // Opening
@@ -127,6 +130,12 @@ private:
   void rebuildSideBar();
   void rebuildBottomBar();
   void rebuildContent();
+  // What Tab visits, in its order: the page's fields and buttons, then the
+  // header's, the side bar's and the bottom bar's.
+  QList<QWidget *> tabStops(bool shownOnly) const;
+  // Puts the bars after the page in the window's focus chain too (the first
+  // field a window focuses when it is activated).
+  void orderTabs();
   QWidget *makeSection(bool wideNow, bool &inList);
   QWidget *moreButton();
   QWidget *morePage();

@@ -14,9 +14,43 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
+namespace {
+
+// An elided text that asks for the width of its whole text and can shrink to
+// a few letters, so that a row gives it what it has and no more.
+class NameText : public Text {
+public:
+  using Text::Text;
+  QSize sizeHint() const override {
+    QSize size = Text::sizeHint();
+    const QString whole = Text::relabel() ? Text::relabel()(data()) : data();
+    const int frame = size.width() - fontMetrics().horizontalAdvance(text());
+    size.setWidth(fontMetrics().horizontalAdvance(whole) + std::max(frame, 0));
+    return size;
+  }
+  QSize minimumSizeHint() const override {
+    QSize size = Text::minimumSizeHint();
+    size.setWidth(std::min(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("محمد…"))));
+    return size;
+  }
+};
+
+} // namespace
+
 namespace hsv {
+
+QLabel *guestName(const QString &name, QWidget *parent) {
+  auto *label = new NameText(name, parent);
+  label->setObjectName(QStringLiteral("guestName"));
+  label->setStyleSheet(QStringLiteral("color:%1;font-weight:700;").arg(HsC::ink.name()));
+  label->setElided(true);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  label->setToolTip(name);
+  return label;
+}
 
 QLabel *srcTag(bool platform, QWidget *parent) {
   auto *tag = new Chip(platform ? QStringLiteral("زنتافو") : QStringLiteral("داخلي"),

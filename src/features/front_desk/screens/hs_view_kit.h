@@ -21,6 +21,11 @@ using vk::kv;
 using vk::note;
 using vk::row;
 
+// A guest's name in bold on one line: where the place is narrower than the
+// name it ends with "…" (the name read from its start), and the whole name
+// shows as its tooltip.
+QLabel *guestName(const QString &name, QWidget *parent = nullptr);
+
 // The source tag of a stay: "زنتافو" for a marketplace stay, "داخلي" otherwise.
 QLabel *srcTag(bool platform, QWidget *parent = nullptr);
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace desk;
 
@@ -192,6 +193,50 @@ TEST_F(MainScreenTest, WideFromNineHundredPixelsNarrowBelow) {
   settle();
   EXPECT_TRUE(screen->sideBar()->isVisible());
   EXPECT_FALSE(screen->bottomBar()->isVisible());
+}
+
+// Tab goes through the page before the header and the bars, wide and narrow,
+// and Shift+Tab from the page's first button goes back to the bars.
+TEST_F(MainScreenTest, TabTakesThePageBeforeTheBars) {
+  provide({"home", "board"});
+  PageRegistry::global().provide("house", [](const PageContext &, QWidget *parent) {
+    auto *page = new QWidget(parent);
+    auto *col = new QVBoxLayout(page);
+    for (const char *name : {"pageFirst", "pageSecond"}) {
+      auto *b = new QPushButton(QString::fromLatin1(name), page);
+      b->setObjectName(QString::fromLatin1(name));
+      col->addWidget(b);
+    }
+    return page;
+  });
+  signIn("reception", {"rooms"});
+  for (const int width : {1400, 800}) {
+    SCOPED_TRACE(width);
+    open(width);
+    screen->setSection("house");
+    settle();
+    screen->setFocus();
+    // Tab until the focus leaves the page: the page's own stops come first.
+    QStringList page;
+    for (int i = 0; i < 8; ++i) {
+      QTest::keyClick(screen->focusWidget(), Qt::Key_Tab);
+      if (!screen->content()->isAncestorOf(screen->focusWidget())) break;
+      page << screen->focusWidget()->objectName();
+    }
+    EXPECT_EQ(page.filter("page"), (QStringList{"pageFirst", "pageSecond"}));
+    EXPECT_EQ(page.last(), "pageSecond");
+    EXPECT_FALSE(screen->content()->isAncestorOf(screen->focusWidget()));
+    // Back from the first bar stop to the page's last.
+    QTest::keyClick(screen->focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(screen->focusWidget()->objectName(), "pageSecond");
+    // Back from the page's first stop round to the last bar.
+    for (qsizetype i = 1; i < page.size(); ++i)
+      QTest::keyClick(screen->focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(screen->focusWidget(), Qt::Key_Backtab);
+    QWidget *last = screen->focusWidget();
+    EXPECT_FALSE(screen->content()->isAncestorOf(last));
+    EXPECT_TRUE((width >= 900 ? screen->sideBar() : screen->bottomBar())->isAncestorOf(last));
+  }
 }
 
 // The first check reloads the figures only; the first one on a new business

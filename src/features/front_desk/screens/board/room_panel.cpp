@@ -202,7 +202,7 @@ void RoomPanel::buildRoom(const HsRoom &room) {
     auto *g = new QVBoxLayout(box);
     g->setContentsMargins(14, 12, 14, 12);
     g->setSpacing(4);
-    g->addWidget(hsv::bold(guest->guest));
+    g->addWidget(hsv::guestName(guest->guest));
     // The number keeps its own left-to-right order inside the right-to-left lines.
     const QString phone =
         guest->phone.isEmpty() ? QString() : QChar(0x2066) + guest->phone + QChar(0x2069);
@@ -401,7 +401,7 @@ QWidget *arrivalsList(const BoardEnv &env) {
     auto *line = new QHBoxLayout(title);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    line->addWidget(hsv::bold(r.guest));
+    line->addWidget(hsv::guestName(r.guest));
     line->addWidget(hsv::srcTag(r.platform));
     line->addStretch(1);
     const QString where =
@@ -472,7 +472,7 @@ QDialog *pickReservationForCheckIn(const BoardEnv &env, const std::optional<QStr
         look);
     pick->setObjectName(QStringLiteral("pick_") + r.id);
     pick->setEnabled(!clash);
-    col->addWidget(hsv::row(hsv::bold(r.guest), sub, pick));
+    col->addWidget(hsv::row(hsv::guestName(r.guest), sub, pick));
     if (room)
       col->addWidget(clash ? small(QStringLiteral("✕ الغرفة ") + clashText(*clash), kRed)
                            : small(QStringLiteral("✓ الغرفة خالية طوال الإقامة"), kGreen));

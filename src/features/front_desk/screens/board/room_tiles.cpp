@@ -114,7 +114,10 @@ void RoomTiles::paintEvent(QPaintEvent *event) {
   p.setLayoutDirection(layoutDirection());
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QRect dirty = event->rect();
-  const Qt::Alignment lead = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+  // Absolute: the painter's right-to-left direction would mirror a plain
+  // right alignment back to the left.
+  const Qt::Alignment lead =
+      Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
   QFont base = font();
   for (const Placed &pl : std::as_const(placed_)) {
     if (!pl.rect.intersects(dirty)) continue;

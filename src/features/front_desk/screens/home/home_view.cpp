@@ -102,9 +102,9 @@ void HomeView::rebuild() {
       hsv::kpi(QString::number(s.departures), QStringLiteral("مغادرة اليوم"), HsC::red),
   }));
   column_->addLayout(tileRow({
-      hsv::kpi(m ? Money(m->tonight.adr).plain() : none, QStringLiteral("ADR الليلة ") + symbol,
+      hsv::kpi(m ? Money(m->tonight.adr).screen() : none, QStringLiteral("ADR الليلة ") + symbol,
                HsC::blue),
-      hsv::kpi(m ? Money(m->tonight.revpar).plain() : none,
+      hsv::kpi(m ? Money(m->tonight.revpar).screen() : none,
                QStringLiteral("RevPAR الليلة ") + symbol, HsC::blue),
       hsv::kpi(m ? percent(m->monthToDate.occupancy) : none, QStringLiteral("إشغال الشهر"),
                HsC::blue),
@@ -194,7 +194,7 @@ QWidget *HomeView::departuresList() {
     auto *nameRow = new QHBoxLayout(name);
     nameRow->setContentsMargins(0, 0, 0, 0);
     nameRow->setSpacing(8);
-    nameRow->addWidget(hsv::bold(r.guest));
+    nameRow->addWidget(hsv::guestName(r.guest));
     nameRow->addWidget(hsv::srcTag(r.platform));
     nameRow->addStretch(1);
     const QString room = r.room.value_or(QStringLiteral("—"));

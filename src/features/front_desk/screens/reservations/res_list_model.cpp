@@ -38,7 +38,8 @@ QVariant ResListModel::data(const QModelIndex &index, int role) const {
 
 namespace {
 
-// Draws the text in the box, its start on the right.
+// Draws the text in the box, its start on the right; a text too long for it
+// keeps its start (a name its first name) and ends with "…".
 void text(QPainter *p, const QRect &box, const QString &s, const QColor &color, int px, bool bold,
           Qt::Alignment align) {
   QFont f = p->font();
@@ -46,7 +47,7 @@ void text(QPainter *p, const QRect &box, const QString &s, const QColor &color, 
   f.setBold(bold);
   p->setFont(f);
   p->setPen(color);
-  const QString shown = QFontMetrics(f).elidedText(s, Qt::ElideLeft, box.width());
+  const QString shown = QFontMetrics(f).elidedText(s, Qt::ElideRight, box.width());
   p->drawText(box, int(align | Qt::AlignVCenter), shown);
 }
 

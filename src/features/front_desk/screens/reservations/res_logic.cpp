@@ -102,6 +102,9 @@ QList<TapeRow> tape(const QList<HsRoom> &rooms, const QList<HsReservation> &rese
         const int d = kTapeFirst + k;
         if (r.inDay <= d && d < r.outDay) row.cells[k] = kUnassignedCell;
       }
+      const int first = std::max(r.inDay, kTapeFirst) - kTapeFirst;
+      const int end = std::min(r.outDay, kTapeFirst + kTapeDays) - kTapeFirst;
+      if (first < end) row.stays.append({first, end - first, r.guest});
       out.append(row);
       continue;
     }
@@ -112,15 +115,22 @@ QList<TapeRow> tape(const QList<HsRoom> &rooms, const QList<HsReservation> &rese
     TapeRow row;
     row.label = room.number + QLatin1Char(' ') + room.type;
     const QList<const HsReservation *> stays = byRoom.value(room.number);
+    const HsReservation *before = nullptr;
     for (int k = 0; k < kTapeDays; ++k) {
       const int d = kTapeFirst + k;
       const auto it = std::find_if(stays.begin(), stays.end(), [d](const HsReservation *r) {
         return r->inDay <= d && d < r->outDay;
       });
-      if (it != stays.end())
-        row.cells[k] = (*it)->platform ? kZvCell : kOwnCell;
+      const HsReservation *here = it != stays.end() ? *it : nullptr;
+      if (here)
+        row.cells[k] = here->platform ? kZvCell : kOwnCell;
       else if (room.status == HsRoomStatus::maintenance)
         row.cells[k] = kMaintenanceCell;
+      if (here && here == before)
+        ++row.stays.last().days;
+      else if (here)
+        row.stays.append({k, 1, here->guest});
+      before = here;
     }
     out.append(row);
   }

@@ -63,6 +63,15 @@ struct TapeRow {
   QColor labelColor; // invalid: the usual dark text
   // Days -1..9; an invalid colour is an empty cell.
   std::array<QColor, kTapeDays> cells;
+  // The stays on the row, each from the column of its first day in the window
+  // for that many days, with its guest's name.
+  struct Stay {
+    int column = 0;
+    int days = 1;
+    QString guest;
+    bool operator==(const Stay &) const = default;
+  };
+  QList<Stay> stays;
 };
 // The unassigned confirmed reservations, then every room, in the controller's orders.
 QList<TapeRow> tape(const QList<HsRoom> &rooms, const QList<HsReservation> &reservations);

@@ -4,6 +4,8 @@
 
 #include <QFont>
 
+#include <algorithm>
+
 void ResTapeModel::setRows(QList<resv::TapeRow> rows) {
   beginResetModel();
   rows_ = std::move(rows);
@@ -69,5 +71,25 @@ QVariant ResTapeModel::data(const QModelIndex &index, int role) const {
     const QColor c = row.cells[day];
     return c.isValid() ? c : resv::emptyCell(day);
   }
-  return {};
+  // A stay shows its guest's name over its days (the view joins them).
+  const auto stay = std::find_if(row.stays.cbegin(), row.stays.cend(),
+                                 [day](const resv::TapeRow::Stay &s) { return s.column == day; });
+  if (stay == row.stays.cend()) return {};
+  switch (role) {
+  case Qt::DisplayRole:
+  case Qt::ToolTipRole:
+    return stay->guest;
+  case Qt::TextAlignmentRole:
+    return int(Qt::AlignCenter);
+  case Qt::ForegroundRole:
+    return QColor(Qt::white);
+  case Qt::FontRole: {
+    QFont f;
+    f.setPixelSize(11);
+    f.setBold(true);
+    return f;
+  }
+  default:
+    return {};
+  }
 }

@@ -11,7 +11,8 @@ class ResTapeModel : public QAbstractTableModel {
 public:
   static constexpr int kCellW = 38;
   static constexpr int kCellH = 26;
-  static constexpr int kLabelW = 96;
+  static constexpr int kLabelW = 96;      // the least
+  static constexpr int kLabelMostW = 220; // beyond it a label is cut
 
   explicit ResTapeModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 

@@ -15,6 +15,7 @@
 #include "features/marketplace/zv_desk.h"
 #include "features/stays/hs_controller.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -365,7 +366,10 @@ QWidget *ReservationsView::tapeBody() {
   tapeView_->setModel(tape_);
   tapeView_->horizontalHeader()->hide();
   tapeView_->verticalHeader()->hide();
-  tapeView_->horizontalHeader()->setMinimumSectionSize(10);
+  // The days share the card's width, none narrower than a cell; narrower
+  // than that, the grid scrolls sideways.
+  tapeView_->horizontalHeader()->setMinimumSectionSize(ResTapeModel::kCellW);
+  tapeView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   tapeView_->verticalHeader()->setMinimumSectionSize(10);
   tapeView_->verticalHeader()->setDefaultSectionSize(ResTapeModel::kCellH);
   tapeView_->horizontalHeader()->setDefaultSectionSize(ResTapeModel::kCellW);
@@ -377,16 +381,10 @@ QWidget *ReservationsView::tapeBody() {
   tapeView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tapeView_->setFrameShape(QFrame::NoFrame);
   tapeView_->setStyleSheet(QStringLiteral("QTableView{gridline-color:#E3E8F0;background:white;}"));
-  const int gridW = ResTapeModel::kLabelW + resv::kTapeDays * ResTapeModel::kCellW + 2;
-  tapeView_->setMaximumWidth(gridW);
-  tapeView_->setMinimumWidth(std::min(gridW, 240));
+  tapeView_->setMinimumWidth(240);
   tapeView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   fitTape();
-  // As wide as its days where there is room; narrower, it scrolls sideways.
-  auto *line = new QHBoxLayout;
-  line->addWidget(tapeView_, 1);
-  line->addStretch(0);
-  card->column()->addLayout(line);
+  card->column()->addWidget(tapeView_);
 
   auto *legend = new QHBoxLayout;
   legend->setSpacing(16);
@@ -403,7 +401,20 @@ QWidget *ReservationsView::tapeBody() {
 
 void ReservationsView::fitTape() {
   if (!tapeView_) return;
-  tapeView_->setColumnWidth(0, ResTapeModel::kLabelW);
+  // The labels whole (a very long one is cut), and each stay one bar with its guest's name.
+  QFont bold = tapeView_->font();
+  bold.setPixelSize(12);
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  int labelW = ResTapeModel::kLabelW;
+  for (const resv::TapeRow &row : tape_->rows())
+    labelW = std::max(labelW, metrics.horizontalAdvance(row.label) + 14);
+  tapeView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+  tapeView_->setColumnWidth(0, std::min(labelW, ResTapeModel::kLabelMostW));
+  tapeView_->clearSpans();
+  for (int i = 0; i < tape_->rows().size(); ++i)
+    for (const resv::TapeRow::Stay &stay : tape_->rows()[i].stays)
+      if (stay.days > 1) tapeView_->setSpan(i + 1, stay.column + 1, 1, stay.days);
   const int h = tape_->rowCount() * ResTapeModel::kCellH + 2;
   tapeView_->setFixedHeight(h + tapeView_->horizontalScrollBar()->sizeHint().height());
 }
@@ -462,7 +473,7 @@ QWidget *pendingList(HotelSystemScreen *host, QWidget *parent) {
     reject->setObjectName(QStringLiteral("reject_") + id);
     h->addWidget(accept);
     h->addWidget(reject);
-    col->addWidget(hsv::row(hsv::bold(r.guest), sub, actions, w));
+    col->addWidget(hsv::row(hsv::guestName(r.guest), sub, actions, w));
   }
   return w;
 }

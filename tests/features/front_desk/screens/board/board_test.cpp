@@ -643,3 +643,30 @@ TEST_F(BoardTest, PanelWithoutARoomListsThePendingRequests) {
   EXPECT_LT(requests, shown.indexOf("🛬 وصول اليوم"));
   ASSERT_TRUE(panel.findChild<QPushButton *>("accept_b_b1"));
 }
+
+// A floor's title starts at the right edge, as the rows read, in both layouts.
+TEST(RoomTiles, FloorTitlesSitOnTheRight) {
+  HsRoom room;
+  room.number = "101";
+  room.floor = 1;
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    RoomTiles tiles;
+    tiles.setLayoutDirection(Qt::RightToLeft);
+    tiles.show({room}, "all", std::nullopt, wide);
+    tiles.resize(wide ? 900 : 420, tiles.heightForWidth(wide ? 900 : 420));
+    const QImage picture = tiles.grab().toImage();
+    const int titleBottom = tiles.tiles().first().second.top();
+    // The title's darkest marks: grey or dark text, not the thin line after it.
+    int left = picture.width(), right = -1;
+    for (int y = 0; y < titleBottom; ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        if (qGray(picture.pixel(x, y)) < 150) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, 0) << "no title drawn";
+    EXPECT_GT(right, picture.width() - 20);
+    EXPECT_GT(left, picture.width() / 2);
+  }
+}

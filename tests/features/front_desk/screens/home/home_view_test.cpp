@@ -179,6 +179,42 @@ TEST_F(HomeViewTest, QuickButtonsAndBorrowedPartsFollowWhatIsBuilt) {
   homeParts() = lent;
 }
 
+// A name of 151 letters is cut with "…" on screen: at 800 px the home view
+// stays inside the window and the check-in buttons stay in sight.
+TEST_F(HomeViewTest, ALongNameKeepsTheHomeInsideANarrowWindow) {
+  ASSERT_TRUE(homeParts().arrivalsList);
+  const QString name = QString("محمد ").repeated(30) + "ع";
+  ASSERT_EQ(name.size(), 151);
+  signIn("reception", {"res", "rooms"});
+  open(800);
+  screen->setSection("home");
+  settle();
+  change([&](HsController &c) {
+    HsReservation arriving = leaving(name, 300, 0, 0);
+    arriving.id = "a1";
+    arriving.status = HsResStatus::confirmed;
+    arriving.inDay = 0;
+    arriving.outDay = 2;
+    c.reservations = {arriving, leaving(name, 300, 0, 0)};
+  });
+  EXPECT_LE(view()->width(), screen->width());
+  QList<QPushButton *> checkIns;
+  for (QPushButton *b : view()->findChildren<QPushButton *>())
+    if (b->text() == "تسجيل دخول") checkIns << b;
+  ASSERT_FALSE(checkIns.isEmpty());
+  for (QPushButton *b : checkIns) {
+    ASSERT_TRUE(b->isVisible());
+    const QRect at(b->mapTo(screen.get(), QPoint(0, 0)), b->size());
+    EXPECT_TRUE(screen->rect().contains(at)) << at.x() << "," << at.width();
+  }
+  const QList<QLabel *> names = view()->findChildren<QLabel *>("guestName");
+  ASSERT_EQ(names.size(), 2);
+  for (QLabel *l : names) {
+    EXPECT_TRUE(l->text().startsWith("محمد محمد")) << l->text().toStdString();
+    EXPECT_TRUE(l->text().endsWith(QChar(0x2026))) << l->text().toStdString();
+  }
+}
+
 TEST_F(HomeViewTest, ShiftBarForTheReceptionRoleOnlyOnceBuilt) {
   PageRegistry::global().provide(kShiftBarPage, [](const PageContext &, QWidget *parent) {
     auto *bar = new QLabel("shift", parent);

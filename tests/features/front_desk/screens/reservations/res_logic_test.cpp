@@ -1,8 +1,13 @@
 #include "features/stays/hs_data.h"
+#include "features/front_desk/screens/reservations/res_list_model.h"
 #include "features/front_desk/screens/reservations/res_logic.h"
 #include "features/rates/hotel_contracts_service.h"
 
 #include <QDateTime>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +124,13 @@ TEST(ResTape, ColoursFollowTheRules) {
                                               kMaintenanceCell, kMaintenanceCell};
   EXPECT_EQ(rows[3].cells, r102);
   EXPECT_EQ(rows[4].cells, (std::array<QColor, kTapeDays>{}));
+  // Each stay is one bar named by its guest, cut at the window's ends.
+  using Stay = TapeRow::Stay;
+  EXPECT_EQ(rows[0].stays, (QList<Stay>{{1, 2, "سالم أحمد علي"}}));
+  EXPECT_EQ(rows[1].stays, (QList<Stay>{{9, 2, "نزيل"}}));
+  EXPECT_EQ(rows[2].stays, (QList<Stay>{{0, 2, "أول"}, {2, 1, "ثانٍ"}}));
+  EXPECT_EQ(rows[3].stays, (QList<Stay>{{3, 2, "صيانة"}}));
+  EXPECT_TRUE(rows[4].stays.isEmpty());
   EXPECT_EQ(emptyCell(1), kTodayEmpty);
   EXPECT_EQ(emptyCell(0), QColor(Qt::white));
 }
@@ -212,4 +224,85 @@ TEST(ResBooking, NamesPhonesAndCapacity) {
   HsData::resetForTests();
   EXPECT_EQ(resv::whole(2.5), "3");
   EXPECT_EQ(resv::whole(-2.5), "-3");
+}
+
+namespace {
+
+// A paint device that keeps the texts drawn on it and nothing else.
+class TextRecorder : public QPaintDevice {
+public:
+  QStringList texts;
+  QPaintEngine *paintEngine() const override { return &engine_; }
+
+protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+    case PdmWidth:
+      return 600;
+    case PdmHeight:
+      return 100;
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+      return 96;
+    case PdmDepth:
+      return 32;
+    case PdmDevicePixelRatioScaled:
+      return int(devicePixelRatioFScale());
+    default:
+      return 1;
+    }
+  }
+
+private:
+  class Engine : public QPaintEngine {
+  public:
+    explicit Engine(QStringList &out) : QPaintEngine(AllFeatures), out_(out) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { out_ << item.text(); }
+    Type type() const override { return User; }
+
+  private:
+    QStringList &out_;
+  };
+  mutable Engine engine_{texts};
+};
+
+} // namespace
+
+// A name longer than its row keeps its start, Latin or Arabic alike.
+TEST(ResRow, ALongNameIsCutAtItsEnd) {
+  struct Case {
+    const char *what;
+    QString guest;
+    QString start;
+  };
+  const Case cases[] = {
+      {"Latin", "Alexander Christopher Montgomery Wellington Fitzgerald Harrington", "Alexander"},
+      {"Arabic", "عبد الرحمن محمد الطاهر المبروك الفيتوري بن عبد السلام الورفلي الزنتاني",
+       "عبد الرحمن"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    ResListModel model;
+    model.setSource({res(k.guest, S::inHouse, -1, 2, QString("101"))});
+    model.relist("all", "");
+    ASSERT_EQ(model.rowCount(), 1);
+    TextRecorder device;
+    QPainter painter(&device);
+    painter.setLayoutDirection(Qt::RightToLeft);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 360, ResRowDelegate::kRowHeight);
+    ResRowDelegate().paint(&painter, option, model.index(0));
+    painter.end();
+    const QString drawn = device.texts.join(" | ");
+    EXPECT_TRUE(drawn.contains(QChar(0x2026))) << "not cut: " << drawn.toStdString();
+    EXPECT_TRUE(drawn.contains(k.start)) << drawn.toStdString();
+  }
 }

@@ -69,6 +69,12 @@ TEST_F(ResViewTest, ChipsCountEverythingWhileTheSearchNarrowsTheList) {
 }
 
 TEST_F(ResViewTest, TapeAndRequestTabs) {
+  put("room_types", {{"id", "t-suite"},
+                     {"provider_id", kHotel},
+                     {"name", "جناح ملكي بإطلالة"},
+                     {"price_per_night", 400.0},
+                     {"is_active", true}});
+  room("r201", "201", "t-suite", 2);
   stay("r101", day(0), day(2), "in_house");
   put("bookings", {{"id", "b1"},
                    {"provider_id", kHotel},
@@ -91,6 +97,22 @@ TEST_F(ResViewTest, TapeAndRequestTabs) {
   EXPECT_EQ(tape->index(0, 2).data(Qt::BackgroundRole).value<QColor>(), resv::kTodayHead);
   EXPECT_EQ(tape->index(2, 2).data(Qt::BackgroundRole).value<QColor>(), resv::kTodayEmpty);
   EXPECT_FALSE(view()->searchField()->isVisible());
+  // The stay is one bar with its guest's name, the room's label is whole and
+  // the days share the card's width.
+  auto *grid = view()->findChild<QTableView *>("resTapeView");
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(tape->index(1, 2).data().toString(), "ضيف");
+  EXPECT_EQ(grid->columnSpan(1, 2), 2);
+  QFont bold = grid->font();
+  bold.setPixelSize(12);
+  bold.setBold(true);
+  EXPECT_GT(grid->columnWidth(0),
+            QFontMetrics(bold).horizontalAdvance(tape->index(3, 0).data().toString()));
+  EXPECT_GT(grid->width(), grid->parentWidget()->width() - 60);
+  int days = 0;
+  for (int c = 1; c < tape->columnCount(); ++c)
+    days += grid->columnWidth(c);
+  EXPECT_GE(grid->columnWidth(0) + days, grid->viewport()->width() - 2);
 
   view()->findChild<QPushButton *>("resTab_req")->click();
   settle();
