@@ -420,6 +420,11 @@ TEST_F(HotelInvoiceDoc, ShotsOfBothDocuments) {
     QFile file(folder + u'/' + name + u".pdf"_s);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(PrintPdf::write(model));
+    file.close();
+    // The first page as a picture too, to look at.
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(file.fileName()), QPdfDocument::Error::None);
+    pdf.render(0, QSize(1240, 1754)).save(folder + u'/' + name + u".png"_s);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "core/ui/text.h"
 #include "features/marketplace/screens/zoom_image.h"
 #include "features/marketplace/zv_bookings.h"
+#include "features/hotel_common/money.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -218,7 +219,7 @@ QCoro::Task<void> HotelZvWalletScreen::withdraw() {
   all->setStyleSheet(HsC::ghostBtn().styleSheet());
   const double balance = w_.balance, minimum = w_.minimum;
   connect(all, &QPushButton::clicked, amount,
-          [amount, balance] { amount->setText(QString::number(balance, 'f', 2)); });
+          [amount, balance] { amount->setText(Money::fromUnits(balance).entry()); });
   dlg->body()->addWidget(all, 0, Qt::AlignRight);
   auto *to = new DropBox;
   to->setObjectName(QStringLiteral("account"));

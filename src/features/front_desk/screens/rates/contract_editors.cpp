@@ -118,7 +118,6 @@ CompanyEditor::CompanyEditor(std::optional<HotelCompany> company, QMap<QString, 
   showType();
   showNoEnd();
   setButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ"));
-  setCheck([this] { return problemOfForm(); });
 }
 
 void CompanyEditor::showType() {
@@ -132,16 +131,27 @@ void CompanyEditor::showNoEnd() {
 }
 
 QString CompanyEditor::problemOfForm() const {
-  if (name_->text().trimmed().isEmpty()) return QStringLiteral("اسم الشركة إلزامي");
+  return firstProblem().first;
+}
+
+void CompanyEditor::confirm() {
+  const auto [message, field] = firstProblem();
+  if (message.isEmpty()) return proceed();
+  refuse(message, field);
+}
+
+std::pair<QString, QWidget *> CompanyEditor::firstProblem() const {
+  if (name_->text().trimmed().isEmpty()) return {QStringLiteral("اسم الشركة إلزامي"), name_};
   if (type_->currentData().toString() == QLatin1String("percent")) {
     const double p = rates::decimal(percent_->text()).value_or(0);
-    if (!(p > 0) || p > 100) return QStringLiteral("أدخل نسبة خصم بين 1 و100");
+    if (!(p > 0) || p > 100) return {QStringLiteral("أدخل نسبة خصم بين 1 و100"), percent_};
   }
   if (rates::decimal(limit_->text()).value_or(0) < 0)
-    return QStringLiteral("سقف الدين لا يكون سالبًا");
+    return {QStringLiteral("سقف الدين لا يكون سالبًا"), limit_};
   if (rates::whole(payDays_->text()).value_or(30) < 0)
-    return QStringLiteral("أيام السداد لا تكون سالبة");
-  if (from_->date() && to_->date() && *from_->date() > *to_->date()) return kContractDatesMsg;
+    return {QStringLiteral("أيام السداد لا تكون سالبة"), payDays_};
+  if (from_->date() && to_->date() && *from_->date() > *to_->date())
+    return {kContractDatesMsg, to_};
   return {};
 }
 
@@ -188,13 +198,22 @@ CategoryEditor::CategoryEditor(std::optional<GuestCategory> category, QWidget *p
   active_->setChecked(g.active);
   body()->addWidget(active_);
   setButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ"));
-  setCheck([this] { return problemOfForm(); });
 }
 
 QString CategoryEditor::problemOfForm() const {
-  if (name_->text().trimmed().isEmpty()) return QStringLiteral("اسم الفئة إلزامي");
+  return firstProblem().first;
+}
+
+void CategoryEditor::confirm() {
+  const auto [message, field] = firstProblem();
+  if (message.isEmpty()) return proceed();
+  refuse(message, field);
+}
+
+std::pair<QString, QWidget *> CategoryEditor::firstProblem() const {
+  if (name_->text().trimmed().isEmpty()) return {QStringLiteral("اسم الفئة إلزامي"), name_};
   const double p = rates::decimal(percent_->text()).value_or(0);
-  if (p < 0 || p > 100) return QStringLiteral("النسبة بين 0 و100");
+  if (p < 0 || p > 100) return {QStringLiteral("النسبة بين 0 و100"), percent_};
   return {};
 }
 

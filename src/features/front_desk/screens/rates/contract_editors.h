@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class DatePickButton;
 class QCheckBox;
@@ -28,7 +29,13 @@ public:
   QString problemOfForm() const;
   HotelCompany company() const;
 
+protected:
+  // A refusal shows the field it is about.
+  void confirm() override;
+
 private:
+  // The first problem of the typed values and its field.
+  std::pair<QString, QWidget *> firstProblem() const;
   void showType();
   void showNoEnd();
 
@@ -60,7 +67,11 @@ public:
   QString problemOfForm() const;
   GuestCategory category() const;
 
+protected:
+  void confirm() override;
+
 private:
+  std::pair<QString, QWidget *> firstProblem() const;
   std::optional<GuestCategory> original_;
   QLineEdit *name_;
   QLineEdit *percent_;

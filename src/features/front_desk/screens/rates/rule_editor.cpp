@@ -99,7 +99,6 @@ RuleEditor::RuleEditor(std::optional<PriceRule> rule, QList<std::pair<QString, Q
     body()->addWidget(del, 0, Qt::AlignLeading);
   }
   setButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ"));
-  setCheck([this] { return problemOfForm(); });
 }
 
 void RuleEditor::relabelValue() {
@@ -109,13 +108,23 @@ void RuleEditor::relabelValue() {
 }
 
 QString RuleEditor::problemOfForm() const {
-  if (name_->text().trimmed().isEmpty()) return QStringLiteral("اكتب اسم القاعدة");
+  return firstProblem().first;
+}
+
+void RuleEditor::confirm() {
+  const auto [message, field] = firstProblem();
+  if (message.isEmpty()) return proceed();
+  refuse(message, field);
+}
+
+std::pair<QString, QWidget *> RuleEditor::firstProblem() const {
+  if (name_->text().trimmed().isEmpty()) return {QStringLiteral("اكتب اسم القاعدة"), name_};
   const std::optional<double> value = rates::decimal(value_->text());
-  if (!value) return QStringLiteral("أدخل قيمة صحيحة");
+  if (!value) return {QStringLiteral("أدخل قيمة صحيحة"), value_};
   if (kind_->currentData().toString() == QLatin1String("pct")) {
-    if (*value < -90 || *value > 500) return QStringLiteral("النسبة بين -90 و 500");
+    if (*value < -90 || *value > 500) return {QStringLiteral("النسبة بين -90 و 500"), value_};
   } else if (*value < 0) {
-    return QStringLiteral("السعر لا يكون سالبًا");
+    return {QStringLiteral("السعر لا يكون سالبًا"), value_};
   }
   return {};
 }

@@ -31,7 +31,13 @@ public:
   // The rule as typed; call once problemOfForm() is empty.
   PriceRule rule() const;
 
+protected:
+  // A refusal shows the field it is about.
+  void confirm() override;
+
 private:
+  // The first problem of the typed values and its field.
+  std::pair<QString, QWidget *> firstProblem() const;
   void relabelValue();
 
   std::optional<PriceRule> original_;

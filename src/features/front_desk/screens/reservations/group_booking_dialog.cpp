@@ -1,3 +1,4 @@
+#include "features/hotel_common/money.h"
 #include "features/front_desk/screens/reservations/group_booking_dialog.h"
 
 #include "core/ui/dialogs.h"
@@ -198,8 +199,8 @@ void GroupBookingDialog::refresh() {
     row->setObjectName(QStringLiteral("typeRow_") + t);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    auto *label = resf::text(t + QStringLiteral("  (") + resv::whole(sp.final / nights_) +
-                                 QStringLiteral(" د.ل لليلة × ") + QString::number(nights_) +
+    auto *label = resf::text(t + QStringLiteral("  (") + Money::fromUnits(sp.final / nights_).desk() +
+                                 QStringLiteral(" لليلة × ") + QString::number(nights_) +
                                  QStringLiteral(")"),
                              13, HsC::ink.name(), false, row);
     label->setObjectName(QStringLiteral("typeLabel"));
@@ -225,9 +226,9 @@ void GroupBookingDialog::refresh() {
   sum1_->setText(QString::number(rooms) + QStringLiteral(" غرفة × ") + QString::number(nights_) +
                  QStringLiteral(" ليلة"));
   sum2_->setVisible(list > net);
-  sum2_->setText(QStringLiteral("قبل الخصم ") + resv::whole(list) + QStringLiteral(" د.ل — وفّرت ") +
-                 resv::whole(list - net) + resf::kCurrency);
-  sum3_->setText(QStringLiteral("الصافي ") + resv::whole(net) + resf::kCurrency);
+  sum2_->setText(QStringLiteral("قبل الخصم ") + Money::fromUnits(list).desk() +
+                 QStringLiteral(" — وفّرت ") + Money::fromUnits(list - net).desk());
+  sum3_->setText(QStringLiteral("الصافي ") + Money::fromUnits(net).desk());
   confirmButton()->setEnabled(!busy_);
   cancelButton()->setEnabled(!busy_);
 }

@@ -223,18 +223,18 @@ void NewReservationDialog::refresh() {
   const double list = p.base;
   const double net = p.final;
   if (list - net > 0)
-    price1_->setText(QStringLiteral("قبل الخصم ") + resv::whole(list) + resf::kCurrency +
+    price1_->setText(QStringLiteral("قبل الخصم ") + Money::fromUnits(list).desk() +
                      QStringLiteral(" — ") + p.label);
   else
-    price1_->setText(QStringLiteral("السعر ") + resv::whole(list) + resf::kCurrency);
+    price1_->setText(QStringLiteral("السعر ") + Money::fromUnits(list).desk());
   const int basePrice = HsData::prices.value(type_);
   const bool seasonal = nights_ > 0 && std::fabs(list - double(basePrice) * nights_) > 0.5;
   price2_->setVisible(seasonal);
   if (seasonal)
     price2_->setText(QStringLiteral("تسعير موسمي/إشغال: متوسط الليلة ") +
-                     resv::whole(list / nights_) + QStringLiteral(" د.ل بدل ") +
-                     QString::number(basePrice));
-  price3_->setText(QStringLiteral("الصافي ") + resv::whole(net) + resf::kCurrency);
+                     Money::fromUnits(list / nights_).desk() + QStringLiteral(" بدل ") +
+                     Money::fromUnits(basePrice).desk());
+  price3_->setText(QStringLiteral("الصافي ") + Money::fromUnits(net).desk());
 
   rebuildGuests();
   for (QPushButton *b : timingChips_)
@@ -456,8 +456,9 @@ QCoro::Task<void> NewReservationDialog::save() {
       }
       if (*balance + paid > agency->creditLimit) {
         generalError_ = QStringLiteral("يتجاوز سقف دين ") + agency->name + QStringLiteral(" (") +
-                        resv::whole(agency->creditLimit) + QStringLiteral(" د.ل، المستحق ") +
-                        resv::whole(*balance) + QStringLiteral("). سدّد جزءًا أو اطلب رفع السقف.");
+                        Money::fromUnits(agency->creditLimit).desk() +
+                        QStringLiteral("، المستحق ") + Money::fromUnits(*balance).desk() +
+                        QStringLiteral("). سدّد جزءًا أو اطلب رفع السقف.");
         refresh();
         co_return;
       }

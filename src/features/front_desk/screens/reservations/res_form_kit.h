@@ -51,6 +51,4 @@ inline QString rtl(const QString &text) {
   return text + QChar(0x200F);
 }
 
-inline const QString kCurrency = QStringLiteral(" د.ل");
-
 } // namespace resf

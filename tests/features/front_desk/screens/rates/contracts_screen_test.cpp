@@ -90,6 +90,8 @@ TEST_F(ContractsScreenTest, CompanyEditorKeepsUnseenPricesAndChecksInside) {
   press(&editor, "confirm");
   EXPECT_EQ(editor.problem(), kContractDatesMsg);
   EXPECT_TRUE(editor.isVisible());
+  // The refusal takes the eye to the field it is about.
+  EXPECT_EQ(editor.focusWidget(), editor.findChild<DatePickButton *>("companyTo"));
   editor.findChild<DatePickButton *>("companyTo")->pick(QDate(2026, 1, 1));
 
   auto *kind = editor.findChild<QComboBox *>("companyType");

@@ -273,6 +273,10 @@ TEST_F(ResTest, FailedBookingStoresNothingAndKeepsTheDialogOpen) {
 
 TEST_F(ResTest, GroupNamesOneStayPerRoomInTypeOrder) {
   room("r103", "103", "t-double", 1);
+  // Amounts follow the hotel's own grouping.
+  Row settings = hotelRows("hotel_system_settings").value(0);
+  settings.insert("num_group", "comma");
+  put("hotel_system_settings", settings);
   open();
   auto *d = new GroupBookingDialog(screen.get(), {}, {});
   d->show();
@@ -283,7 +287,7 @@ TEST_F(ResTest, GroupNamesOneStayPerRoomInTypeOrder) {
   d->setNights(3);
   d->setCount("مزدوجة", 2);
   d->setCount("مفردة", 1);
-  EXPECT_EQ(shownText(d, "sumNet"), "الصافي 1170 د.ل");
+  EXPECT_EQ(shownText(d, "sumNet"), "الصافي 1,170 د.ل");
   test::await(d->save());
   ASSERT_EQ(count("hotel_booking_groups"), 1);
   const Row group = LocalDb::all("hotel_booking_groups").first();
