@@ -107,7 +107,7 @@ TEST_F(ResTest, NewReservationSaveChecks) {
          type(d, "deposit", "200.5");
        },
        "generalError",
-       "يتجاوز سقف دين شركة النفط (500 د.ل، المستحق 300). سدّد جزءًا أو اطلب رفع السقف."},
+       "يتجاوز سقف دين شركة النفط (500 د.ل، المستحق 300 د.ل). سدّد جزءًا أو اطلب رفع السقف."},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
