@@ -13,6 +13,7 @@
 #include "offline/offline_sync.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -23,6 +24,57 @@
 #include <QVBoxLayout>
 
 #include <memory>
+
+namespace {
+// A small window while start-up takes long before the login page (the check
+// of a large replica, the indexed columns filled after an update, the daily
+// backup of a large file): shown only after a moment, with how far the
+// filling has come once it is known.
+class StoreOpening {
+public:
+  explicit StoreOpening(QString text = QStringLiteral("جارٍ تجهيز البيانات المحلية…"))
+      : text_(std::move(text)) {
+    QObject::connect(&showTimer_, &QTimer::timeout, [this] { show(); });
+    showTimer_.setSingleShot(true);
+    showTimer_.start(400);
+  }
+
+private:
+  void show() {
+    window_ = std::make_unique<QWidget>();
+    window_->setWindowTitle(VelApp::kTitle);
+    window_->setLayoutDirection(Qt::RightToLeft);
+    auto *box = new QVBoxLayout(window_.get());
+    box->setContentsMargins(28, 24, 28, 24);
+    box->setSpacing(14);
+    auto *text = new QLabel(text_);
+    text->setAlignment(Qt::AlignCenter);
+    bar_ = new QProgressBar;
+    bar_->setRange(0, 0); // busy until a share is known
+    bar_->setTextVisible(false);
+    box->addWidget(text);
+    box->addWidget(bar_);
+    window_->setFixedWidth(360);
+    window_->adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+      window_->move(screen->availableGeometry().center() - window_->rect().center());
+    window_->show();
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      if (const auto share = LocalDb::openProgress()) {
+        bar_->setRange(0, 100);
+        bar_->setValue(int(*share * 100));
+      }
+    });
+    poll_.start(100);
+  }
+
+  QString text_;
+  QTimer showTimer_;
+  QTimer poll_;
+  std::unique_ptr<QWidget> window_;
+  QProgressBar *bar_ = nullptr;
+};
+} // namespace
 
 namespace {
 void showFatal(const QString &text) {
@@ -41,7 +93,13 @@ QCoro::Task<void> startOnOpenStore(VelAppHost *host, bool windowShown) {
   // Writes made before the first cycle must already wake the synchroniser.
   OfflineSync::instance();
   co_await UiScale::load();
-  AutoBackup::run();
+  {
+    // The copy of a large file takes seconds: it runs apart, with the window up.
+    const auto backingUp = std::make_unique<StoreOpening>(
+        QStringLiteral("جارٍ حفظ النسخة الاحتياطية اليومية…"));
+    const QDateTime now = QDateTime::currentDateTime();
+    co_await AutoBackup::run(now);
+  }
   // Without a backend client the program starts offline.
   try {
     co_await SupabaseConfig::init();
@@ -80,54 +138,6 @@ void showDamagedAtStart(VelAppHost *host, const QString &message) {
   screen->show();
   if (host->firstPageBuilt) host->firstPageBuilt();
 }
-} // namespace
-
-namespace {
-// A small window while the local store takes long to open (the check of a
-// large replica, the indexed columns filled after an update): shown only
-// after a moment, with how far the filling has come once it is known.
-class StoreOpening {
-public:
-  StoreOpening() {
-    QObject::connect(&showTimer_, &QTimer::timeout, [this] { show(); });
-    showTimer_.setSingleShot(true);
-    showTimer_.start(400);
-  }
-
-private:
-  void show() {
-    window_ = std::make_unique<QWidget>();
-    window_->setWindowTitle(VelApp::kTitle);
-    window_->setLayoutDirection(Qt::RightToLeft);
-    auto *box = new QVBoxLayout(window_.get());
-    box->setContentsMargins(28, 24, 28, 24);
-    box->setSpacing(14);
-    auto *text = new QLabel(QStringLiteral("جارٍ تجهيز البيانات المحلية…"));
-    text->setAlignment(Qt::AlignCenter);
-    bar_ = new QProgressBar;
-    bar_->setRange(0, 0); // busy until a share is known
-    bar_->setTextVisible(false);
-    box->addWidget(text);
-    box->addWidget(bar_);
-    window_->setFixedWidth(360);
-    window_->adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-      window_->move(screen->availableGeometry().center() - window_->rect().center());
-    window_->show();
-    QObject::connect(&poll_, &QTimer::timeout, [this] {
-      if (const auto share = LocalDb::openProgress()) {
-        bar_->setRange(0, 100);
-        bar_->setValue(int(*share * 100));
-      }
-    });
-    poll_.start(100);
-  }
-
-  QTimer showTimer_;
-  QTimer poll_;
-  std::unique_ptr<QWidget> window_;
-  QProgressBar *bar_ = nullptr;
-};
 } // namespace
 
 QCoro::Task<void> startApplication(VelAppHost *host) {

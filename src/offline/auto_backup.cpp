@@ -2,6 +2,7 @@
 
 #include "offline/local_db.h"
 #include "platform/sqlite/sqlite_db.h"
+#include "platform/system/worker_thread.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,32 +94,79 @@ QString AutoBackup::fileName(const QDateTime &localTime) {
          QString(stamp).replace(QLatin1Char(':'), QLatin1Char('-')) + QStringLiteral(".db");
 }
 
-QString AutoBackup::backup(const QString &target) {
-  const QString path = target.isEmpty()
-                           ? QDir(backupsDir()).filePath(fileName(QDateTime::currentDateTime()))
-                           : target;
+namespace {
+
+// Waits this long for a write that holds the file's lock at the moment the
+// copy begins (a slice of a pull written apart).
+constexpr int kBusyMs = 5000;
+
+// The target as given, or a file named for now in the backups folder; a file
+// already there is removed first.
+QString freeTarget(const QString &target) {
+  const QString path =
+      target.isEmpty()
+          ? QDir(backupsDir()).filePath(AutoBackup::fileName(QDateTime::currentDateTime()))
+          : target;
   if (QFile::exists(path) && !QFile::remove(path))
     throw LocalDbError(QStringLiteral("تعذّر استبدال الملف الموجود: %1").arg(path));
-  // The path is bound, never pasted into the statement.
-  auto st = LocalDb::db().prepare(QStringLiteral("VACUUM INTO ?"));
-  st.bind(1, path);
-  st.run();
   return path;
 }
 
-void AutoBackup::run() {
-  run(QDateTime::currentDateTime());
+// A compacted copy of the database file at `path`, through a connection of its
+// own: in write-ahead-log mode it reads the last committed state while the
+// program's connection goes on reading and writing.
+void copyFile(const QString &dbPath, const QString &path) {
+  SqliteDb db = SqliteDb::open(dbPath);
+  db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyMs));
+  // The path is bound, never pasted into the statement.
+  auto st = db.prepare(QStringLiteral("VACUUM INTO ?"));
+  st.bind(1, path);
+  st.run();
 }
 
-void AutoBackup::run(const QDateTime &now) {
+// The database to copy; throws when it is not open (or damaged).
+QString openDbPath() {
+  LocalDb::db();
+  return LocalDb::dbPath();
+}
+
+// The daily copy is due: no backup yet, or the newest is 24 whole hours old.
+bool dailyDue(const QList<QFileInfo> &oldestFirst, const QDateTime &now) {
+  return oldestFirst.isEmpty() || oldestFirst.last().lastModified().secsTo(now) >= 24 * 3600;
+}
+
+// Deletes the oldest of the listed files down to kKeep.
+void trim(QList<QFileInfo> files) {
+  while (files.size() > AutoBackup::kKeep) {
+    if (!QFile::remove(files.first().filePath())) return;
+    files.removeFirst();
+  }
+}
+
+} // namespace
+
+QString AutoBackup::backup(const QString &target) {
+  const QString db = openDbPath();
+  const QString path = freeTarget(target);
+  copyFile(db, path);
+  return path;
+}
+
+QCoro::Task<QString> AutoBackup::backupApart(QString target) {
+  const QString db = openDbPath();
+  const QString path = freeTarget(target);
+  const std::function<void()> copy = [db, path] { copyFile(db, path); };
+  co_await onWorkerThread(copy);
+  co_return path;
+}
+
+QCoro::Task<void> AutoBackup::run(QDateTime now) {
   try {
-    if (!QDir(backupsDir()).exists()) return;
-    QList<QFileInfo> files = backupsOldestFirst();
-    if (files.isEmpty() || files.last().lastModified().secsTo(now) >= 24 * 3600) backup();
-    while (files.size() > kKeep) {
-      if (!QFile::remove(files.first().filePath())) return;
-      files.removeFirst();
-    }
+    if (!QDir(backupsDir()).exists()) co_return;
+    const QList<QFileInfo> files = backupsOldestFirst();
+    const QString inFolder;
+    if (dailyDue(files, now)) co_await backupApart(inFolder);
+    trim(files);
   } catch (...) {
   }
 }

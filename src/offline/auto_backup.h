@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 // Copies of the local database in the backups folder: one a day at start-up,
@@ -15,9 +17,9 @@ public:
 
   static constexpr int kKeep = 14;
 
-  // The daily copy at start-up. Never throws.
-  static void run();
-  static void run(const QDateTime &now);
+  // The daily copy at start-up, made by backupApart: start-up waits for it
+  // while the window's thread stays free. Never throws.
+  static QCoro::Task<void> run(QDateTime now);
 
   // Backup files of the backups folder, newest first; empty without the folder.
   static QList<QFileInfo> list();
@@ -31,6 +33,10 @@ public:
   // under fileName(now) when empty) and returns the path written. An existing
   // file there is replaced. Throws on failure.
   static QString backup(const QString &target = {});
+  // The same copy made on a thread of its own, through a connection of its
+  // own to the file: copying a large file never holds the window's thread.
+  // What backup() throws comes out of the await.
+  static QCoro::Task<QString> backupApart(QString target = {});
 
   // Replaces the database by the copy at path and reopens it. The copy is
   // checked first; when anything fails after the current database was closed,

@@ -13,11 +13,12 @@ const QString kSaved = QStringLiteral("تم الحفظ: ");
 const QString kNotSaved = QStringLiteral("تعذّر الحفظ: ");
 const QString kNotRestored = QStringLiteral("تعذّرت الاستعادة: ");
 
-QString savedTo(const QString &target) {
+QCoro::Task<QString> savedTo(QString target) {
   try {
-    return kSaved + AutoBackup::backup(target);
+    const QString path = co_await AutoBackup::backupApart(target);
+    co_return kSaved + path;
   } catch (const std::exception &e) {
-    return kNotSaved + QString::fromUtf8(e.what());
+    co_return kNotSaved + QString::fromUtf8(e.what());
   }
 }
 
@@ -72,12 +73,15 @@ QString SyncCenterService::dataFolder() {
   return LocalDb::dir();
 }
 
-QString SyncCenterService::backupNow() {
-  return savedTo({});
+QCoro::Task<QString> SyncCenterService::backupNow() {
+  const QString inFolder;
+  co_return co_await savedTo(inFolder);
 }
 
-QString SyncCenterService::backupToFolder(const QString &folder) {
-  return savedTo(QDir(folder).filePath(AutoBackup::fileName(QDateTime::currentDateTime())));
+QCoro::Task<QString> SyncCenterService::backupToFolder(QString folder) {
+  const QString target =
+      QDir(folder).filePath(AutoBackup::fileName(QDateTime::currentDateTime()));
+  co_return co_await savedTo(target);
 }
 
 SyncCenterService::RestoreOutcome SyncCenterService::restore(const QString &file) {

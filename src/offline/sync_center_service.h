@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 // What the sync centre settles on this device: the operations the backend
 // refused (conflicts), those waiting to be sent, and the database backups.
 // The outcome of a backup or restore is the sentence the user reads.
@@ -35,10 +37,11 @@ public:
   static QList<QFileInfo> backups();
   static QString dataFolder();
 
-  // "تم الحفظ: <path>" or "تعذّر الحفظ: <why>".
-  static QString backupNow();
+  // "تم الحفظ: <path>" or "تعذّر الحفظ: <why>"; the copy is made on a thread
+  // of its own.
+  static QCoro::Task<QString> backupNow();
   // A copy named for now in that folder.
-  static QString backupToFolder(const QString &folder);
+  static QCoro::Task<QString> backupToFolder(QString folder);
 
   struct RestoreOutcome {
     bool restored = false;

@@ -2,6 +2,7 @@
 
 #include "offline/auto_backup.h"
 #include "offline/local_db.h"
+#include "offline/sync_center_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,7 @@ TEST(AutoBackup, DailyCopyIsDueAfterTwentyFourWholeHours) {
     test::FreshDb db;
     const QDateTime now = QDateTime::currentDateTime();
     if (c.newestAge >= 0) oldBackup(now, c.newestAge);
-    AutoBackup::run(now);
+    test::await(AutoBackup::run(now));
     EXPECT_EQ(backupCount(), c.expected) << "newest age " << c.newestAge;
   }
 }
@@ -60,12 +61,12 @@ TEST(AutoBackup, TrimsToTheNewestFourteenBeforeAddingTheDueCopy) {
   const QDateTime now = QDateTime::currentDateTime();
   for (int i = 0; i < 20; ++i)
     oldBackup(now, (30 + i) * 24 * 3600, i); // old_00 is the newest
-  AutoBackup::run(now);
+  test::await(AutoBackup::run(now));
   const auto files = AutoBackup::list();
   ASSERT_EQ(files.size(), 15);
   EXPECT_TRUE(files.first().fileName().startsWith("vel_backup_"));
   EXPECT_EQ(files.last().fileName(), "old_13.db");
-  AutoBackup::run(now); // no copy due now; trims to 14
+  test::await(AutoBackup::run(now)); // no copy due now; trims to 14
   EXPECT_EQ(backupCount(), 14);
 }
 
@@ -133,4 +134,34 @@ TEST(AutoBackup, FailedReopenPutsThePreviousDatabaseBack) {
   EXPECT_THROW(AutoBackup::restore(copy), LocalDbError);
   ASSERT_TRUE(LocalDb::isOpen());
   EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 2);
+}
+
+// The copy made apart (start-up, the sync centre) is a sound database holding
+// what was committed; a copy that cannot be written says why and leaves
+// nothing behind.
+TEST(AutoBackup, CopyApartIsSoundAndAFailureIsReported) {
+  test::FreshDb db;
+  LocalDb::put("hotel_rooms", "r1", row("r1"));
+  LocalDb::put("hotel_stays", "s1", row("s1"));
+  const QString target = QDir(LocalDb::dir()).filePath(QStringLiteral("apart.db"));
+  EXPECT_EQ(test::await(AutoBackup::backupApart(target)), target);
+  {
+    SqliteDb copy = SqliteDb::open(target);
+    auto ic = copy.prepare(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_TRUE(ic.step());
+    EXPECT_EQ(ic.text(0), "ok");
+    auto n = copy.prepare(QStringLiteral("SELECT count(*) FROM docs WHERE tbl IS NOT NULL"));
+    ASSERT_TRUE(n.step());
+    EXPECT_EQ(n.int64(0), 2);
+  }
+
+  const QString saved = test::await(SyncCenterService::backupNow());
+  ASSERT_EQ(AutoBackup::list().size(), 1);
+  EXPECT_EQ(saved, "تم الحفظ: " + AutoBackup::list().first().filePath());
+
+  const QString missing = QDir(LocalDb::dir()).filePath(QStringLiteral("no/such/folder"));
+  EXPECT_ANY_THROW(test::await(AutoBackup::backupApart(QDir(missing).filePath("x.db"))));
+  EXPECT_TRUE(test::await(SyncCenterService::backupToFolder(missing)).startsWith("تعذّر الحفظ: "));
+  EXPECT_FALSE(QDir(missing).exists());
+  EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 1);
 }

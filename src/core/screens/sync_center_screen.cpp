@@ -27,6 +27,8 @@
 using HsStyle::Button;
 
 namespace {
+
+const QString kBackupRunning = QStringLiteral("جارٍ حفظ النسخة الاحتياطية…");
 SyncCenterScreen::Chooser g_folderChooser;
 SyncCenterScreen::Chooser g_fileChooser;
 
@@ -434,7 +436,9 @@ void SyncCenterScreen::buildBackups() {
   auto *toFolder = HsStyle::button(QStringLiteral("حفظ نسخة في مجلد…"), Button::Ghost, content);
   auto *restore =
       HsStyle::button(QStringLiteral("استعادة من ملف…"), Button::DangerOutline, content);
-  connect(now, &QPushButton::clicked, this, &SyncCenterScreen::backupNow);
+  for (QPushButton *b : {now, toFolder, restore})
+    b->setEnabled(!backupRunning_);
+  connect(now, &QPushButton::clicked, this, [this] { backupNow(); });
   connect(toFolder, &QPushButton::clicked, this, [this] { backupToFolder(); });
   connect(restore, &QPushButton::clicked, this, [this] { restoreFromFile(); });
   row->addWidget(now);
@@ -449,8 +453,9 @@ void SyncCenterScreen::buildBackups() {
     auto *msg =
         label(shown, content,
               QStringLiteral("color:%1;font-weight:600;")
-                  .arg(backupMessage_.startsWith(QStringLiteral("تعذّر")) ? HsC::red.name()
-                                                                         : HsC::green.name()));
+                  .arg(backupRunning_                                      ? HsC::muted.name()
+                       : backupMessage_.startsWith(QStringLiteral("تعذّر")) ? HsC::red.name()
+                                                                           : HsC::green.name()));
     msg->setObjectName(QStringLiteral("backupMessage"));
     msg->setTextInteractionFlags(Qt::TextSelectableByMouse);
     col->addWidget(msg);
@@ -483,8 +488,15 @@ void SyncCenterScreen::buildBackups() {
   col->addStretch(1);
 }
 
-void SyncCenterScreen::backupNow() {
-  setBackupMessage(SyncCenterService::backupNow());
+QCoro::Task<void> SyncCenterScreen::backupNow() {
+  QPointer<SyncCenterScreen> self = this;
+  if (backupRunning_) co_return;
+  backupRunning_ = true;
+  setBackupMessage(kBackupRunning);
+  const QString message = co_await SyncCenterService::backupNow();
+  if (!self) co_return;
+  self->backupRunning_ = false;
+  self->setBackupMessage(message);
 }
 
 QCoro::Task<void> SyncCenterScreen::backupToFolder() {
@@ -498,8 +510,13 @@ QCoro::Task<void> SyncCenterScreen::backupToFolder() {
     dlg->setOption(QFileDialog::ShowDirsOnly);
     folder = co_await chooseWith(dlg);
   }
-  if (!self || !folder) co_return;
-  self->setBackupMessage(SyncCenterService::backupToFolder(*folder));
+  if (!self || !folder || self->backupRunning_) co_return;
+  self->backupRunning_ = true;
+  self->setBackupMessage(kBackupRunning);
+  const QString message = co_await SyncCenterService::backupToFolder(*folder);
+  if (!self) co_return;
+  self->backupRunning_ = false;
+  self->setBackupMessage(message);
 }
 
 QCoro::Task<void> SyncCenterScreen::restoreFromFile() {

@@ -55,7 +55,7 @@ public:
   void retry(qint64 id);
   QCoro::Task<void> ignore(qint64 id);
   QCoro::Task<void> details(Row conflict);
-  void backupNow();
+  QCoro::Task<void> backupNow();
   QCoro::Task<void> backupToFolder();
   QCoro::Task<void> restoreFromFile();
 
@@ -71,4 +71,6 @@ private:
   QWidget *pendingTab_;
   QWidget *backupTab_ = nullptr;
   QString backupMessage_;
+  // A copy is being written: the copy buttons wait for it.
+  bool backupRunning_ = false;
 };

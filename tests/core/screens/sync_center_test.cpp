@@ -205,6 +205,10 @@ TEST_F(SyncCenterTest, RestoreCopiesTheCurrentStateFirst) {
 
   QTest::mouseClick(buttonIn(s, "حفظ نسخة في مجلد…"), Qt::LeftButton);
   settle();
+  // The copy is written apart: its outcome comes once it has ended.
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return s->backupMessage().startsWith("تم الحفظ: ") || s->backupMessage().startsWith("تعذّر");
+  }));
   EXPECT_TRUE(s->backupMessage().startsWith("تم الحفظ: " + outside.path()));
 
   auto restoring = s->restoreFromFile();
