@@ -116,9 +116,12 @@ bool holds(const Filter &f, const QJsonValue &v) {
 // The same for a cell of a read by column; text, the filter's value when it
 // is a text, compares a text cell without making a JSON value of it.
 bool holds(const Filter &f, const QVariant &cell, const std::optional<QString> &text) {
-  if (text && cell.typeId() == QMetaType::QString &&
-      (f.op == FilterOp::Eq || f.op == FilterOp::Neq))
-    return (*static_cast<const QString *>(cell.constData()) == *text) == (f.op == FilterOp::Eq);
+  if (cell.typeId() == QMetaType::QString) {
+    const QString &cellText = *static_cast<const QString *>(cell.constData());
+    if (text && (f.op == FilterOp::Eq || f.op == FilterOp::Neq))
+      return (cellText == *text) == (f.op == FilterOp::Eq);
+    if (f.op == FilterOp::In && f.texts) return f.texts->contains(cellText);
+  }
   return holds(f, ColumnTable::json(cell));
 }
 
@@ -217,13 +220,33 @@ void checkUnique(const TableEntry &t, const TableConstraint &c, const Row &row,
   }
 }
 
+// The documents of the row's group whose dates may meet the row's: those that
+// start before it ends and end after it starts, each bound widened by a day so
+// that a date written with a time or a zone is still met; the caller checks the
+// dates as read. A row whose own dates are unreadable meets the whole group.
+Rows overlapCandidates(const TableEntry &t, const TableConstraint &c, const Row &row,
+                       const QJsonValue &group) {
+  std::optional<std::pair<QDate, QDate>> mine;
+  try {
+    mine = {rangeDate(c, row.value(c.from), c.from), rangeDate(c, row.value(c.to), c.to)};
+  } catch (const LocalFormatError &) {
+    return LocalDb::allWhere(t.name, c.column, QJsonArray{group});
+  }
+  using Op = BackendFilter::Op;
+  const QJsonValue startsBefore = mine->second.addDays(1).toString(Qt::ISODate);
+  const QJsonValue endsAfter = mine->first.addDays(-1).toString(Qt::ISODate);
+  return LocalDb::candidates(t.name, {{Op::Eq, c.column, group, false},
+                                      {Op::Lt, c.from, startsBefore, false},
+                                      {Op::Gt, c.to, endsAfter, false}});
+}
+
 // No other taking-part document with the same value overlaps the row's dates.
 void checkNoOverlap(const TableEntry &t, const TableConstraint &c, const Row &row,
                     const std::function<bool(const Row &)> &isSelf) {
   const QJsonValue group = row.value(c.column);
   if (isNullish(group) || !c.applies(row)) return;
   std::optional<std::pair<QDate, QDate>> mine;
-  for (const Row &doc : LocalDb::allWhere(t.name, c.column, QJsonArray{group})) {
+  for (const Row &doc : overlapCandidates(t, c, row, group)) {
     if (!same(doc.value(c.column), group) || !c.applies(doc) || isSelf(doc)) continue;
     if (!mine)
       mine = {rangeDate(c, row.value(c.from), c.from), rangeDate(c, row.value(c.to), c.to)};

@@ -226,6 +226,66 @@ TEST_F(LocalWrite, LocalConstraintsRefuseAndChangeNothing) {
   }
 }
 
+// The no-overlap check reads only the stays of the room whose dates can meet
+// the new one's; at the edges, and with dates written with a time and a zone
+// that moves them to another day in UTC, it decides as on the dates as read.
+TEST_F(LocalWrite, NoOverlapAtTheRangeEdges) {
+  const auto stay = [](const char *id, const char *room, const char *in, const char *out,
+                       const char *status = "checked_out") {
+    return Row{{"id", id}, {"room_id", room}, {"status", status}, {"check_in", in},
+               {"check_out", out}};
+  };
+  // The room's history, a stay ahead, and another room's stay over the same days.
+  const Rows around = {stay("h1", "r1", "2024-01-01", "2024-01-09", "confirmed"),
+                       stay("h2", "r1", "2024-06-01", "2024-06-03"),
+                       stay("f1", "r1", "2025-06-01", "2025-06-05", "confirmed"),
+                       stay("o1", "r2", "2025-03-01", "2025-03-31", "in_house")};
+  const char *plainIn = "2025-03-10", *plainOut = "2025-03-15";
+  const char *zonedIn = "2025-03-10T01:00:00+05:00";  // 2025-03-09 in UTC
+  const char *zonedOut = "2025-03-15T23:30:00-10:00"; // 2025-03-16 in UTC
+  const struct {
+    const char *in, *out;       // the stay already there, confirmed
+    const char *newIn, *newOut; // the inserted one
+    bool refused;
+  } cases[] = {
+      {plainIn, plainOut, "2025-03-05", "2025-03-10", false}, // leaves as the other arrives
+      {plainIn, plainOut, "2025-03-15", "2025-03-18", false}, // arrives as the other leaves
+      {plainIn, plainOut, "2025-03-05", "2025-03-11", true},
+      {plainIn, plainOut, "2025-03-14", "2025-03-18", true},
+      {plainIn, plainOut, "2025-03-11", "2025-03-12", true},
+      {plainIn, plainOut, "2025-03-01", "2025-03-31", true},
+      {plainIn, plainOut, "2025-03-14T22:00:00-10:00", "2025-03-18", true},
+      {plainIn, plainOut, "2025-03-05", "2025-03-10T23:00:00-10:00", false},
+      {zonedIn, zonedOut, "2025-03-15", "2025-03-18", false},
+      {zonedIn, zonedOut, "2025-03-14", "2025-03-18", true},
+      {zonedIn, zonedOut, "2025-03-05", "2025-03-10", false},
+      {zonedIn, zonedOut, "2025-03-05", "2025-03-11", true},
+      {plainIn, plainOut, "2024-01-08", "2024-01-10", true}, // meets the old confirmed stay
+      {plainIn, plainOut, "2024-06-01", "2024-06-03", false}, // the old stay has left
+  };
+  for (const auto &c : cases) {
+    const std::string what = std::string(c.in) + ".." + c.out + " / " + c.newIn + ".." + c.newOut;
+    SCOPED_TRACE(what);
+    LocalDb::db().exec("DELETE FROM docs WHERE tbl IS NOT NULL; DELETE FROM outbox;");
+    Rows existing = around;
+    existing << stay("s1", "r1", c.in, c.out, "confirmed");
+    seed("hotel_stays", existing);
+    const Row inserted{{"room_id", "r1"},
+                       {"status", "confirmed"},
+                       {"check_in", c.newIn},
+                       {"check_out", c.newOut}};
+    bool refused = false;
+    try {
+      run(from("hotel_stays").insert(inserted));
+    } catch (const BackendError &e) {
+      EXPECT_EQ(e.code, "23P01") << what;
+      refused = true;
+    }
+    EXPECT_EQ(refused, c.refused) << what;
+    EXPECT_EQ(LocalDb::all("hotel_stays").size(), existing.size() + (refused ? 0 : 1)) << what;
+  }
+}
+
 TEST_F(LocalWrite, ConstraintMessagesAreTheBackendsOwn) {
   seed("hotel_rooms", {Row{{"id", "x"}, {"provider_id", "p"}, {"room_number", "101"}}});
   try {

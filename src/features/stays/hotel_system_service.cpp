@@ -66,11 +66,13 @@ const QJsonArray kOpenBookingStatuses{QStringLiteral("pending"), QStringLiteral(
 
 // stay_id, amount of the given stays' rows of a table; the stay list comes
 // first, so it is what narrows the table.
+// Read by column: only those two fields of each document are read.
 QCoro::Task<Rows> amountsOfStays(QString table, QString providerId, QJsonArray stayIds) {
   const LocalQuery q = from(table)
                            .select("stay_id, amount")
                            .inFilter("stay_id", stayIds)
-                           .eq("provider_id", providerId);
+                           .eq("provider_id", providerId)
+                           .byColumn();
   const QueryResult rows = co_await q;
   co_return rows.rows();
 }

@@ -1,5 +1,6 @@
 #include "desk_controller_fixture.h"
 
+#include "features/hotel_common/service_values.h"
 #include "features/stays/hs_stay_list.h"
 #include "features/stays/hotel_system_service.h"
 #include "support/builders.h"
@@ -152,6 +153,67 @@ TEST_F(StayListTest, ReadingAgainOnlyTheTouchedStaysGivesTheWholeRead) {
     EXPECT_EQ(again->fromPrevious(), c.followed) << c.what;
     list = again; // the next case goes on from this one
   }
+}
+
+// The sums read only stay_id, kind and amount; they must come out as the
+// whole documents gave them, whatever form the amounts take.
+TEST_F(StayListTest, SumsEqualWholeDocumentDecoding) {
+  const auto row = [](const QString &stayId, const QJsonValue &amount) {
+    Row r{{"id", newId()}, {"provider_id", kHotel}, {"stay_id", stayId}, {"method", "cash"}};
+    if (!amount.isUndefined()) r.insert("amount", amount);
+    return r;
+  };
+  const struct {
+    const char *table;
+    Row row;
+  } rows[] = {
+      {"hotel_payments", row(a, "40.25")},               // amount as text
+      {"hotel_payments", row(a, 7)},                     // a whole number
+      {"hotel_payments", row(b, QJsonValue())},          // null amount
+      {"hotel_payments", row(b, QJsonValue::Undefined)}, // no amount
+      {"hotel_folio_charges", row(c2, 1e6 + 0.5)},
+      {"hotel_folio_charges", row(d, -3.5)},
+      {"hotel_payments", Row{{"id", newId()}, {"provider_id", kOtherHotel}, {"stay_id", a},
+                             {"amount", 999}}}, // another hotel's row
+      {"hotel_payments", Row{{"id", newId()}, {"provider_id", kHotel}, {"amount", 5}}},
+      {"hotel_adjustments", Row{{"id", newId()}, {"provider_id", kHotel}, {"stay_id", d},
+                                {"kind", "refund"}, {"amount", "2.5"}}},
+      {"hotel_adjustments", Row{{"id", newId()}, {"provider_id", kHotel}, {"stay_id", a},
+                                {"kind", "discount"}, {"amount", 4}}},
+  };
+  for (const auto &r : rows)
+    put(r.table, r.row);
+
+  // What the whole documents give.
+  const auto sums = [](const char *table, const std::function<bool(const Row &)> &take) {
+    QHash<QString, double> out;
+    for (const Row &r : LocalDb::all(table))
+      if (r.value("provider_id") == kHotel && r.value("stay_id").isString() && take(r))
+        out[r.value("stay_id").toString()] += sv::n(r.value("amount"));
+    return out;
+  };
+  const auto all = [](const Row &) { return true; };
+  const auto ofKind = [](const char *kind) {
+    return [kind](const Row &r) { return r.value("kind") == QLatin1String(kind); };
+  };
+  const auto charges = sums("hotel_folio_charges", all);
+  const auto payments = sums("hotel_payments", all);
+  const auto discounts = sums("hotel_adjustments", ofKind("discount"));
+  const auto refunds = sums("hotel_adjustments", ofKind("refund"));
+
+  const auto list = read(nullptr);
+  int withStay = 0;
+  for (const HsReservation &r : list->reservations) {
+    if (!r.stayId) continue;
+    ++withStay;
+    const QString id = *r.stayId;
+    const double paidOnStay = sv::n(DeskTest::doc("hotel_stays", id).value("paid"));
+    SCOPED_TRACE(id.toStdString());
+    EXPECT_DOUBLE_EQ(r.extras, charges.value(id) - discounts.value(id));
+    EXPECT_DOUBLE_EQ(r.paid, paidOnStay + payments.value(id) - refunds.value(id));
+  }
+  EXPECT_GE(withStay, 4);
+  EXPECT_DOUBLE_EQ(payments.value(a), 100 + 40.25 + 7); // the table above is what was read
 }
 
 TEST_F(StayListTest, AnotherBasisReadsWhole) {
