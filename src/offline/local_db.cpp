@@ -25,6 +25,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -112,18 +113,63 @@ void storeDoc(SqliteDb &db, const QString &table, const QString &key, const QByt
   st.run();
 }
 
+// Runs work(from, to) over [0, count) in slices on several threads when
+// there are at least 2 * perThread items, on the calling thread otherwise;
+// returns when every slice has ended. The work must not throw.
+void inSlices(qsizetype count, qsizetype perThread,
+              const std::function<void(qsizetype, qsizetype)> &work) {
+  const qsizetype threads =
+      std::clamp<qsizetype>(count / perThread, 1, QThread::idealThreadCount());
+  std::vector<std::thread> helpers;
+  for (qsizetype t = 1; t < threads; ++t)
+    helpers.emplace_back(work, count * t / threads, count * (t + 1) / threads);
+  work(0, count / threads);
+  for (std::thread &h : helpers)
+    h.join();
+}
+
+// A document as it goes into the store, before sealing: its text and the
+// kept values of its table's indexed columns.
+struct StoredForm {
+  QByteArray json;
+  std::array<DocIndex::Cell, kSlots> cells;
+};
+
+// The stored forms of many documents. Encoding them and reading their
+// indexed values (date-times parsed) cost more than the inserts: the
+// documents are shared out among threads.
+std::vector<StoredForm> storedForms(const TableEntry *e,
+                                    const QList<std::pair<QString, Row>> &docs) {
+  std::vector<StoredForm> out(size_t(docs.size()));
+  const qsizetype indexed = e ? std::min<qsizetype>(e->indexed.size(), kSlots) : 0;
+  inSlices(docs.size(), 4000, [&](qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to; ++i) {
+      const Row &row = docs[i].second;
+      StoredForm &f = out[size_t(i)];
+      f.json = JsonText::encode(row);
+      for (qsizetype c = 0; c < indexed; ++c)
+        f.cells[size_t(c)] = DocIndex::cellOf(row.value(e->indexed[c].name));
+    }
+  });
+  return out;
+}
+
 // A table's documents replaced by these (later pairs of a key win).
 void storeTable(SqliteDb &db, const QString &table, const QList<std::pair<QString, Row>> &docs) {
   const TableEntry *e = TableCatalogue::find(table);
+  const std::vector<StoredForm> forms = storedForms(e, docs);
   auto del = db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ?"));
   del.bind(1, table).run();
   auto ins = db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json,") + kSlotList +
                         QStringLiteral(") VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
   const QByteArray tbl = table.toUtf8();
-  for (const auto &[key, row] : docs) {
-    const QByteArray json = JsonText::encode(row);
-    ins.bind(1, tbl).bind(2, key).bind(3, LocalDb::seal(table, json));
-    bindSlots(ins, 4, e, row);
+  // Sealing stays on this thread: the key holds one cipher context.
+  const bool sealed = LocalDb::isSealedTable(table);
+  for (qsizetype i = 0; i < docs.size(); ++i) {
+    const StoredForm &f = forms[size_t(i)];
+    ins.bind(1, tbl).bind(2, docs[i].first).bind(3, sealed ? LocalDb::seal(table, f.json) : f.json);
+    for (int c = 0; c < kSlots; ++c)
+      bindCell(ins, 4 + c, f.cells[size_t(c)]);
     ins.run();
     ins.reset();
   }
@@ -508,14 +554,7 @@ public:
         read[size_t(i)] = JsonText::readFields(text, utf8_, table_.cells.data() + i * width, &memo);
       }
     };
-    const qsizetype threads =
-        std::clamp<qsizetype>(count / kDocsPerThread, 1, QThread::idealThreadCount());
-    std::vector<std::thread> helpers;
-    for (qsizetype t = 1; t < threads; ++t)
-      helpers.emplace_back(readRange, count * t / threads, count * (t + 1) / threads);
-    readRange(0, count / threads);
-    for (std::thread &h : helpers)
-      h.join();
+    inSlices(count, kDocsPerThread, readRange);
     blocks_.clear();
     docs_.clear();
     // A document that is no JSON object gives no row.
