@@ -1,13 +1,16 @@
-// Applying a full pull of a 150-room hotel with a year of history (about
-// 60,000 documents across the pulled tables, the sensitive ones sealed) from
-// pages already fetched, beside a raw baseline: the same JSON texts inserted
-// with one prepared statement in one transaction.
+// Applying a full pull of a 150-room hotel with 1, 2 and 4 years of history
+// (about 60,000 documents a year across the pulled tables, the sensitive ones
+// sealed) from pages already fetched, beside a raw baseline: the same JSON
+// texts inserted with one prepared statement in one transaction.
 #include "offline/json_text.h"
 #include "offline/local_db.h"
 #include "offline/table_pull.h"
 
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <map>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -48,9 +51,9 @@ Row stay(int i) {
   return r;
 }
 
-Row money(int table, int i) {
+Row money(int table, int i, int stays) {
   Row r = base(table, i);
-  r.insert("stay_id", uuid(5, i % 9000));
+  r.insert("stay_id", uuid(5, i % stays));
   r.insert("amount", 125.75 + i % 40);
   r.insert("method", i % 3 ? "cash" : "pos");
   r.insert("note", QStringLiteral("دفعة على الحساب"));
@@ -74,7 +77,7 @@ struct Fixture {
   QList<std::pair<QString, QByteArray>> texts; // (key, json) per document, for the baseline
   int docs = 0;
 
-  Fixture() {
+  explicit Fixture(int years) {
     result.hotelId = kHotel;
     // Rows per table for a year of a 150-room hotel, within the pull windows.
     const QHash<QString, int> counts = {
@@ -114,10 +117,12 @@ struct Fixture {
       const QString table = rules[t].table;
       TablePull::Fetched f;
       f.table = table;
-      const int n = counts.value(table);
+      // Settings and the like stay as they are; the rest grows with the years.
+      const int n = counts.value(table) * (counts.value(table) > 100 ? years : 1);
       for (int i = 0; i < n; ++i) {
         Row r = table == "hotel_stays"                                          ? stay(i)
-                : (table == "hotel_payments" || table == "hotel_folio_charges") ? money(t, i)
+                : (table == "hotel_payments" || table == "hotel_folio_charges")
+                    ? money(t, i, 9000 * years)
                                                                                 : generic(t, i);
         if (table == "hotel_staff_profiles") r.insert("employee_id", uuid(2, i));
         if (table == "hotel_shift_types") r.insert("code", QString::number(i));
@@ -140,23 +145,25 @@ struct Fixture {
   }
 };
 
-Fixture &fixture() {
-  static Fixture f;
-  return f;
+Fixture &fixture(int years) {
+  static std::map<int, std::unique_ptr<Fixture>> kept;
+  std::unique_ptr<Fixture> &f = kept[years];
+  if (!f) f = std::make_unique<Fixture>(years);
+  return *f;
 }
 
 void BM_ApplyFullPull(benchmark::State &state) {
-  auto &f = fixture();
+  auto &f = fixture(int(state.range(0)));
   LocalDb::initAt(f.dir.path());
   const QDateTime now = QDateTime::currentDateTime();
   for (auto _ : state)
     TablePull::apply(f.result, now);
   state.counters["docs"] = f.docs;
 }
-BENCHMARK(BM_ApplyFullPull)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ApplyFullPull)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_ApplyFullPullRawBaseline(benchmark::State &state) {
-  auto &f = fixture();
+  auto &f = fixture(int(state.range(0)));
   LocalDb::initAt(f.dir.path());
   SqliteDb &db = LocalDb::db();
   for (auto _ : state) {
@@ -173,6 +180,11 @@ void BM_ApplyFullPullRawBaseline(benchmark::State &state) {
   }
   state.counters["docs"] = f.docs;
 }
-BENCHMARK(BM_ApplyFullPullRawBaseline)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_ApplyFullPullRawBaseline)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 } // namespace

@@ -6,8 +6,14 @@
 #include "offline/local_db.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QUuid>
+
+#include <map>
+#include <memory>
 
 namespace BenchHotel {
 namespace {
@@ -169,5 +175,52 @@ OneYear &oneYear() {
     return h;
   }();
   return *h;
+}
+
+const Made &openYears(int years) {
+  static std::map<int, std::unique_ptr<OneYear>> kept;
+  std::unique_ptr<OneYear> &h = kept[years];
+  if (!h) {
+    h = std::make_unique<OneYear>();
+    LocalDb::initAt(h->dir.path());
+    h->made = make(years);
+  }
+  LocalDb::initAt(h->dir.path());
+  return h->made;
+}
+
+struct StallMeter::State {
+  QElapsedTimer clock;
+  QTimer beat;
+  qint64 last = 0;
+  qint64 longest = 0;
+};
+
+StallMeter::StallMeter() : state_(new State) {
+  state_->clock.start();
+  state_->beat.setInterval(2);
+  QObject::connect(&state_->beat, &QTimer::timeout, [s = state_] {
+    const qint64 now = s->clock.elapsed();
+    s->longest = std::max(s->longest, now - s->last);
+    s->last = now;
+  });
+  state_->beat.start();
+}
+
+StallMeter::~StallMeter() {
+  delete state_;
+}
+
+qint64 StallMeter::longestMs() {
+  return std::max(state_->longest, state_->clock.elapsed() - state_->last);
+}
+
+double privateMiB() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (line.startsWith("RssAnon:"))
+      return line.mid(8).trimmed().split(' ')[0].toDouble() / 1024.0;
+  return -1;
 }
 } // namespace BenchHotel

@@ -28,4 +28,26 @@ struct OneYear {
   Made made;
 };
 OneYear &oneYear();
+
+// The hotel with the given years of history in a replica of its own, made by
+// the first call for that number and kept for the run; every call opens it.
+const Made &openYears(int years);
+
+// Measures the longest wait of the event loop between two turns while work
+// runs through it: a beat every 2 ms notes each turn.
+class StallMeter {
+public:
+  StallMeter();
+  ~StallMeter();
+  // The longest wait so far, in milliseconds, up to now.
+  qint64 longestMs();
+
+private:
+  struct State;
+  State *state_;
+};
+
+// This process's private (anonymous) resident memory, from /proc/self/status
+// ("RssAnon"), in MiB: the pages of the mapped database file are not in it.
+double privateMiB();
 } // namespace BenchHotel
