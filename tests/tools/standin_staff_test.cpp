@@ -1,19 +1,28 @@
 // The stand-in's staff functions and procedures driven by the program's own
 // services over HTTP: the owner adds a receptionist who then signs in with
 // the new PIN, job titles and jobs are kept, and a receptionist may not add
-// staff.
+// staff. Then the staff page's own roads end to end: the wizard's create call
+// and what follows it, the sign-in of a suspended or locked employee, the
+// username, PIN and card-unlock calls, and the activity log.
 #include "platform/backend/standin_fixture.h"
 
+#include "features/folio/activity_log_service.h"
+#include "features/hotel_common/hotel_staff_roles.h"
 #include "features/staff/hotel_jobs_service.h"
 #include "features/staff/staff_accounts_service.h"
+#include "features/staff/staff_onboarding.h"
 #include "features/staff/staff_rules.h"
+#include "offline/desktop_auth.h"
+#include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/offline_sync.h"
 #include "platform/backend/backend_error.h"
 #include "support/qstring_print.h"
 #include "test_support.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +127,242 @@ TEST_F(StaffStandInTest, AReceptionistMayNotAddStaffNorReadLogins) {
   const auto refused = test::errorOf<BackendFunctionError>(StaffAccountsService::createEmployee(body));
   EXPECT_EQ(refused.httpStatus, 403);
   EXPECT_EQ(test::errorOf<BackendError>(StaffAccountsService::logins(kPid)).code, u"42501"_s);
+}
+
+// The staff page as the owner runs it on a desk: signed in through the
+// program's own sign-in, the replica pulled, the procedures sent by whichever
+// client is the program's at the time.
+class StaffDeskTest : public StaffStandInTest {
+protected:
+  void SetUp() override {
+    StaffStandInTest::SetUp();
+    DesktopAuth::resetForTests();
+    OfflineClient::setRemoteRpc([](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
+      co_return co_await BackendClient::instance()->rpc(name, params);
+    });
+    QList<QJsonObject> outlets{{{"id", "o-cafe"},
+                                {"provider_id", kPid},
+                                {"name", "المقهى"},
+                                {"code", "CAF"},
+                                {"kind", "items"},
+                                {"active", true}}};
+    standIn->putRows("hotel_outlets", outlets);
+    ownerDesk();
+    OfflineSync::resetForTests();
+    ASSERT_TRUE(test::await(OfflineSync::instance().initialPull(kPid)));
+    // The synchroniser's probe is what tells the local client it is online.
+    OfflineClient::setOnline([] { return true; });
+  }
+  void TearDown() override {
+    // The sign-in log is sent without waiting; let it arrive before the client goes.
+    QTest::qWait(300);
+    OfflineSync::resetForTests();
+    DesktopAuth::resetForTests();
+    StaffStandInTest::TearDown();
+  }
+
+  // The owner signs in on this desk; the program's client is his.
+  void ownerDesk() {
+    BackendClient::setInstance(makeClient().release());
+    const SignInResult in = test::run(DesktopAuth::adminLogin(kOwnerEmail, kOwnerPassword));
+    ASSERT_TRUE(in.user) << in.err.value_or("").toStdString();
+    DesktopAuth::setCurrentUser(in.user);
+  }
+  // Somebody types a login and a password at a desk's sign-in screen.
+  SignInResult signInAtDesk(const QString &login, const QString &password) {
+    BackendClient::setInstance(makeClient().release());
+    return test::run(DesktopAuth::adminLogin(login, password));
+  }
+  // What the wizard makes: the account, then its follow-ups.
+  QString addEmployee(const QString &name, const QString &pin, staff::WizardResult result,
+                      staff::Onboarded *done = nullptr) {
+    QJsonObject body{{"action", "create"}, {"fullName", name}, {"password", pin},
+                     {"canManageBookings", true}, {"canManageFinance", false}};
+    const QString id = test::run(StaffAccountsService::createEmployee(body)).toObject().value("id").toString();
+    EXPECT_FALSE(id.isEmpty());
+    const staff::ResolveJob resolve = [](std::optional<QString> jobId,
+                                         QString label) -> QCoro::Task<QString> {
+      if (jobId) co_return *jobId;
+      const QString pid = kPid;
+      const QString made = co_await HotelJobsService::add(pid, label);
+      co_return made;
+    };
+    const staff::Onboarded made = test::run(staff::onboard(kPid, id, result, resolve));
+    if (done) *done = made;
+    test::run(StaffAccountsService::syncNow());
+    EXPECT_EQ(LocalDb::outboxCount(), 0);
+    return id;
+  }
+  static staff::WizardResult receptionist(const QString &uname) {
+    return {{"role", "reception"}, {"jobId", "std-rec-2"}, {"jobLabel", ""}, {"track", "1"},
+            {"hs", "08:00"}, {"he", "16:00"}, {"base", "1200"}, {"housing", "0"},
+            {"transport", "0"}, {"other", "0"}, {"outlet", QJsonValue()},
+            {"outRole", "cashier"}, {"treMode", "none"}, {"treId", QJsonValue()},
+            {"uname", uname}};
+  }
+  std::optional<HotelStaffMember> member(const QString &id) {
+    for (const HotelStaffMember &m : test::run(HotelStaffRoles::fetchStaff(kPid)))
+      if (m.id == id) return m;
+    return std::nullopt;
+  }
+
+  test::FreshDb db;
+};
+
+TEST_F(StaffDeskTest, TheWizardsCreateCallAndItsFollowUpsReachTheBackend) {
+  staff::WizardResult wanted = receptionist(u"Ali.B"_s);
+  wanted.insert(u"role"_s, u"outlet"_s);
+  wanted.insert(u"jobId"_s, QJsonValue());
+  wanted.insert(u"jobLabel"_s, u"  بائع المقهى "_s);
+  wanted.insert(u"outlet"_s, u"o-cafe"_s);
+  staff::Onboarded done;
+  const QString pin = staff::genPin();
+  const QString id = addEmployee(u"علي البوسيفي"_s, pin, wanted, &done);
+  EXPECT_EQ(done.failures, QStringList());
+  EXPECT_EQ(done.username, u"Ali.B"_s);
+
+  // The replica and the backend both know him now, with each follow-up.
+  EXPECT_EQ(member(id).value_or(HotelStaffMember{}).role.value_or(QString()), u"outlet"_s);
+  const auto job = test::run(HotelJobsService::staffInfo(kPid)).value(id);
+  EXPECT_EQ(job.label, u"بائع المقهى"_s);
+  EXPECT_EQ(job.workStart, u"08:00"_s);
+  bool atCafe = false;
+  for (const QJsonObject &r : standIn->rows("hotel_outlet_staff"))
+    atCafe = atCafe || (r.value("employee_id") == QJsonValue(id) && r.value("role") == "cashier");
+  EXPECT_TRUE(atCafe);
+  EXPECT_EQ(test::run(StaffAccountsService::logins(kPid)).unames.value(id), u"ali.b"_s);
+
+  // He signs in with the wizard's PIN and is the sale point's employee.
+  const SignInResult in = signInAtDesk(u"ali.b"_s, pin);
+  ASSERT_TRUE(in.user) << in.err.value_or("").toStdString();
+  EXPECT_EQ(in.user->uid, id);
+  EXPECT_EQ(in.user->role, u"outlet"_s);
+
+  // A follow-up that fails is named, and the ones after it still run.
+  ownerDesk();
+  staff::WizardResult broken = receptionist(u"huda.k"_s);
+  broken.insert(u"role"_s, u"outlet"_s);
+  broken.insert(u"outlet"_s, u"o-gone"_s);
+  const QString second = addEmployee(u"هدى"_s, u"583920"_s, broken, &done);
+  EXPECT_EQ(done.failures, QStringList{u"تعذّر ربطه بنقطة الخدمة"_s});
+  EXPECT_EQ(test::run(StaffAccountsService::logins(kPid)).unames.value(second), u"huda.k"_s);
+}
+
+TEST_F(StaffDeskTest, ASuspendedOrLockedEmployeeCannotSignIn) {
+  const QString id = addEmployee(u"سالم"_s, u"583920"_s, receptionist(u"salem"_s));
+  ASSERT_TRUE(signInAtDesk(u"salem"_s, u"583920"_s).user);
+
+  // Suspended by the owner: the replica learns it from the pull, the sign-in refuses.
+  ownerDesk();
+  test::run(StaffAccountsService::setActive(kPid, id, false));
+  test::run(StaffAccountsService::syncNow());
+  EXPECT_EQ(member(id).value_or(HotelStaffMember{}).isActive, false);
+  const SignInResult suspended = signInAtDesk(u"salem"_s, u"583920"_s);
+  EXPECT_FALSE(suspended.user);
+  EXPECT_EQ(suspended.err, u"هذا الحساب غير مرتبط بفندق أو معطّل."_s);
+  EXPECT_EQ(BackendClient::instance()->currentUserId(), QString());
+
+  // Nor can he be given a PIN on a desk while suspended.
+  ownerDesk();
+  const ActivationResult pin =
+      test::run(StaffAccountsService::activate(kPid, id, u"736152"_s, u"salem"_s));
+  EXPECT_FALSE(pin.ok);
+  EXPECT_EQ(pin.msg, u"الموظف غير موجود أو موقوف."_s);
+
+  // Reactivated, he is let in again.
+  test::run(StaffAccountsService::setActive(kPid, id, true));
+  ASSERT_TRUE(signInAtDesk(u"salem"_s, u"583920"_s).user);
+
+  // Five wrong PINs block the name for a quarter of an hour, the right one included.
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(signInAtDesk(u"salem"_s, u"111222"_s).err, u"بيانات الدخول غير صحيحة."_s);
+  for (const char *typed : {"111222", "583920"})
+    EXPECT_EQ(signInAtDesk(u"salem"_s, QString::fromLatin1(typed)).err,
+              u"تم قفل المحاولات مؤقتاً. حاول بعد 15 دقيقة."_s);
+}
+
+TEST_F(StaffDeskTest, UsernamePinAndCardUnlockReachTheBackend) {
+  const QString id = addEmployee(u"منى"_s, u"583920"_s, receptionist(u"mona"_s));
+  const QString other = addEmployee(u"مريم"_s, u"649271"_s, receptionist(u"maryam"_s));
+
+  // The username dialog: a name another account holds, in any case, is refused in its words.
+  const auto taken = test::errorOf<BackendError>(StaffAccountsService::setUsername(kPid, other, u"MONA"_s));
+  EXPECT_EQ(taken.message, u"اسم المستخدم مستخدم لحساب آخر."_s);
+  test::run(StaffAccountsService::setUsername(kPid, other, u"Maryam.S"_s));
+  EXPECT_EQ(test::run(StaffAccountsService::logins(kPid)).unames.value(other), u"maryam.s"_s);
+
+  // The PIN dialog: this desk registers her, and her account takes the new PIN everywhere.
+  const ActivationResult pin =
+      test::run(StaffAccountsService::activate(kPid, id, u"736152"_s, u"mona"_s));
+  EXPECT_TRUE(pin.ok) << pin.msg.value_or("").toStdString();
+  EXPECT_TRUE(StaffAccountsService::hasPin(kPid, id));
+  EXPECT_FALSE(signInAtDesk(u"mona"_s, u"583920"_s).user);
+  EXPECT_TRUE(signInAtDesk(u"mona"_s, u"736152"_s).user);
+
+  // Three wrong PINs lock her card on this desk; the sign-in screen reports it.
+  ownerDesk();
+  const std::optional<LocalUser> mona = DesktopAuth::byUsername(u"mona"_s);
+  ASSERT_TRUE(mona);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(DesktopAuth::verifyPin(*mona, u"000000"_s).has_value());
+  ASSERT_TRUE(DesktopAuth::isLocked(mona->uid));
+  const QString lockedOut = u"بطاقتك مقفلة بعد 3 محاولات خاطئة. راجع المدير ليفتحها."_s;
+  EXPECT_EQ(DesktopAuth::verifyPin(*mona, u"736152"_s), lockedOut);
+  test::run(DesktopAuth::syncLocks());
+
+  // The owner sees the lock with the desk's name and opens it on the backend;
+  // the desk learns it at its next exchange.
+  const StaffLogins locked = test::run(StaffAccountsService::logins(kPid));
+  EXPECT_EQ(locked.locks.value(id).value("device").toString(), DesktopAuth::deviceLabel());
+  test::run(StaffAccountsService::unlock(kPid, id));
+  EXPECT_FALSE(test::run(StaffAccountsService::logins(kPid)).locks.contains(id));
+  EXPECT_TRUE(DesktopAuth::isLocked(mona->uid));
+  test::run(DesktopAuth::syncLocks());
+  EXPECT_FALSE(DesktopAuth::isLocked(mona->uid));
+  EXPECT_EQ(DesktopAuth::verifyPin(*mona, u"736152"_s), std::nullopt);
+}
+
+TEST_F(StaffDeskTest, AReceptionistMayNotSuspendUnlockNorGiveRoles) {
+  const QString id = addEmployee(u"منى"_s, u"583920"_s, receptionist(u"mona"_s));
+  const QString other = addEmployee(u"مريم"_s, u"649271"_s, receptionist(u"maryam"_s));
+  ASSERT_TRUE(signInAtDesk(u"mona"_s, u"583920"_s).user);
+
+  EXPECT_EQ(test::errorOf<BackendError>(StaffAccountsService::setActive(kPid, other, false)).code,
+            u"42501"_s);
+  EXPECT_EQ(test::errorOf<BackendError>(StaffAccountsService::unlock(kPid, other)).code,
+            u"42501"_s);
+  EXPECT_EQ(test::errorOf<BackendError>(StaffAccountsService::setUsername(kPid, other, u"m2"_s)).code,
+            u"42501"_s);
+  // Her own promotion, written on the backend directly, is refused as well.
+  QJsonObject promote{{"provider_id", kPid}, {"employee_id", id}, {"role", "manager"}};
+  BackendQuery write = BackendClient::instance()->from(u"hotel_staff_roles"_s);
+  write.upsert(promote, u"provider_id,employee_id"_s);
+  EXPECT_EQ(test::errorOf<BackendError>(write.execute()).code, u"42501"_s);
+  const auto forbidden = test::errorOf<BackendError>(
+      HotelActivityService::summary(kPid, u"اليوم"_s));
+  EXPECT_EQ(forbidden.code, u"42501"_s);
+
+  for (const QJsonObject &r : standIn->rows("provider_employees"))
+    EXPECT_NE(r.value("is_active"), QJsonValue(false));
+  for (const QJsonObject &r : standIn->rows("hotel_staff_roles"))
+    EXPECT_EQ(r.value("role"), "reception");
+}
+
+TEST_F(StaffDeskTest, TheActivityLogTabReadsWhatTheTeamDid) {
+  const QString id = addEmployee(u"منى"_s, u"583920"_s, receptionist(u"mona"_s));
+  const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  QList<QJsonObject> stays{{{"id", "s-1"}, {"provider_id", kPid}, {"guest_name", "سالم"},
+                            {"status", "confirmed"}, {"check_in", "2026-12-15"},
+                            {"check_out", "2026-12-17"}, {"created_by", id}, {"created_at", now}}};
+  standIn->putRows("hotel_stays", stays);
+
+  const QJsonObject summary = test::run(HotelActivityService::summary(kPid, u"اليوم"_s));
+  EXPECT_EQ(summary.value("total").toInt(), 1);
+  const QList<QJsonObject> page = test::run(HotelActivityService::list(kPid, {}, std::nullopt));
+  ASSERT_EQ(page.size(), 1);
+  EXPECT_EQ(page.first().value("actor_name").toString(), u"منى"_s);
+  EXPECT_EQ(page.first().value("actor_role").toString(), u"reception"_s);
+  EXPECT_EQ(page.first().value("action").toString(), u"حجز جديد"_s);
 }
 
 } // namespace

@@ -391,6 +391,7 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
       attendanceBeforeRest(store_, table, req, who.uid);
       marketplaceBeforeRest(store_, table, req, who.uid);
       reportsBeforeRest(store_, table, req, who.uid);
+      staffBeforeRest(store_, table, req, who.uid);
       const QJsonObject relations =
           QJsonDocument::fromJson(store_.meta(QStringLiteral("relations")).toUtf8()).object();
       respond(restTable(store_, table, req, relations));

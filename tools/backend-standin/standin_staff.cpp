@@ -1,5 +1,6 @@
 #include "standin_staff.h"
 
+#include "http_server.h"
 #include "rest_engine.h"
 #include "standin_books.h"
 #include "standin_caller.h"
@@ -7,6 +8,7 @@
 #include "standin_tokens.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -607,6 +609,31 @@ demoStaffJobs(const QList<std::pair<QString, QString>> &staff) {
                                          {"work_end", QLatin1String(to)}}});
   }
   return rows;
+}
+
+
+void staffBeforeRest(Store &store, const QString &table, const HttpRequest &req,
+                     const QString &uid) {
+  if (table != kEmployees && table != u"hotel_staff_roles"_s && table != u"hotel_role_perms"_s)
+    return;
+  if (req.method == "GET" || req.method == "HEAD") return;
+  // The hotel of the rows written, or the one the filter names (by hotel or by row).
+  QStringList pids;
+  if (req.method == "POST") {
+    const QJsonDocument doc = QJsonDocument::fromJson(req.body);
+    const QJsonArray rows = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
+    for (const QJsonValue &v : rows)
+      pids << text(v.toObject(), "provider_id");
+  } else {
+    const QString byHotel = req.queryValue(u"provider_id"_s);
+    const QString byId = req.queryValue(u"id"_s);
+    const auto row = byId.startsWith("eq."_L1) ? rowById(store, table, byId.mid(3)) : std::nullopt;
+    pids << (byHotel.startsWith("eq."_L1) ? byHotel.mid(3)
+             : row                         ? text(*row, "provider_id")
+                                           : QString());
+  }
+  for (const QString &pid : std::as_const(pids))
+    manager(store, QJsonObject{{"p_pid", pid.isEmpty() ? u"-"_s : pid}}, uid);
 }
 
 } // namespace standin

@@ -13,6 +13,7 @@
 namespace standin {
 
 class Store;
+struct HttpRequest;
 
 // The staff procedures: job titles and staff jobs, working hours, pay
 // profiles, employees without login, login names and card locks, treasury
@@ -21,6 +22,12 @@ class Store;
 std::optional<QJsonValue> staffProcedure(Store &store, const QString &name,
                                          const QJsonObject &params, const QString &uid,
                                          const QDateTime &now);
+
+// Writes to the hotel's employees (suspension), their roles and the roles'
+// permissions are the owner's, or a manager's who holds "set"; anybody else
+// is refused with 42501 before anything is written.
+void staffBeforeRest(Store &store, const QString &table, const HttpRequest &req,
+                     const QString &uid);
 
 // What the staff edge functions need of the accounts service.
 struct StaffAccounts {
