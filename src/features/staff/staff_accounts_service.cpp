@@ -142,34 +142,6 @@ QCoro::Task<QJsonValue> StaffAccountsService::createEmployee(QJsonObject body) {
   co_return co_await backend().invokeFunction(name, body, int(kLimit.count()));
 }
 
-QCoro::Task<QList<StaffOutlet>> StaffAccountsService::outletList(QString pid) {
-  QJsonObject p;
-  p.insert(u"p_pid"_s, pid);
-  const RpcOptions options = RpcOptions::reads().within(kLimit);
-  const QString name = u"hotel_outlet_list"_s;
-  const QJsonValue got = co_await OfflineClient::instance().call(name, p, options);
-  QList<StaffOutlet> out;
-  for (const QJsonObject &o : reply::entries(got.toObject().value("outlets"_L1))) {
-    if (o.value("active"_L1) == QJsonValue(false)) continue;
-    if (reply::text(o.value("kind"_L1)) != "items"_L1) continue;
-    const QJsonValue icon = o.value("icon"_L1);
-    out.append({reply::text(o.value("id"_L1)), reply::text(o.value("name"_L1)),
-                reply::absent(icon) ? u"🏷️"_s : reply::text(icon)});
-  }
-  co_return out;
-}
-
-QCoro::Task<void> StaffAccountsService::outletStaffSet(QString outletId, QString employeeId,
-                                                       std::optional<QString> role) {
-  QJsonObject p;
-  p.insert(u"p_outlet"_s, outletId);
-  p.insert(u"p_employee"_s, employeeId);
-  p.insert(u"p_role"_s, reply::orNull(role));
-  const RpcOptions options = RpcOptions::changes().within(kLimit);
-  const QString name = u"hotel_outlet_staff_set"_s;
-  co_await OfflineClient::instance().call(name, p, options);
-}
-
 namespace {
 // The cycle runs on by itself after the wait gives up.
 QCoro::Task<void> cycleThenMark(std::shared_ptr<bool> done) {

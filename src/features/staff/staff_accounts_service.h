@@ -30,13 +30,6 @@ struct StaffLogins {
   static StaffLogins from(const QJsonValue &reply);
 };
 
-// A sale point an employee may be given (active, selling items).
-struct StaffOutlet {
-  QString id;
-  QString name;
-  QString icon;
-};
-
 // The staff screen's calls that go straight to the backend (logins, usernames,
 // treasury links, manager permissions, account creation, suspension), and the
 // device's own register of employees' PINs. Every backend call needs the
@@ -66,12 +59,6 @@ public:
   static QCoro::Task<void> setActive(QString pid, QString employeeId, bool active);
   // The employee-management function's "create": its reply's data.
   static QCoro::Task<QJsonValue> createEmployee(QJsonObject body);
-
-  // Sale points belong to the outlets' service; these two calls move there
-  // when it exists.
-  static QCoro::Task<QList<StaffOutlet>> outletList(QString pid);
-  static QCoro::Task<void> outletStaffSet(QString outletId, QString employeeId,
-                                          std::optional<QString> role);
 
   // One full synchronisation, waited for at most kSyncLimit; never fails.
   static QCoro::Task<void> syncNow();

@@ -1,6 +1,7 @@
 #include "features/staff/staff_onboarding.h"
 
 #include "features/hotel_common/hotel_staff_roles.h"
+#include "features/outlets/hotel_outlet_service.h"
 #include "features/staff/hotel_jobs_service.h"
 #include "features/staff/staff_accounts_service.h"
 #include "features/staff/staff_rules.h"
@@ -50,7 +51,7 @@ QCoro::Task<Onboarded> onboard(QString pid, QString employeeId, WizardResult res
   if (const auto outlet = opt(result, "outlet")) {
     try {
       const std::optional<QString> outRole = opt(result, "outRole");
-      co_await StaffAccountsService::outletStaffSet(*outlet, employeeId, outRole);
+      co_await HotelOutletService::staffSet(*outlet, employeeId, outRole);
     } catch (...) {
       done.failures << u"تعذّر ربطه بنقطة الخدمة"_s;
     }

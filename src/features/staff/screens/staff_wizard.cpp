@@ -7,6 +7,7 @@
 
 #include "core/ui/hs_style.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/outlets/hotel_outlet_service.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -259,7 +260,7 @@ namespace {
 
 struct WizardRun {
   WizardValues v;
-  QList<StaffOutlet> outlets;
+  QList<HOutlet> outlets; // active, selling items
   bool accounting = false;
   QList<std::pair<QString, QString>> treasuries;
   QStringList allowed;
@@ -548,7 +549,7 @@ void buildWizard(StaffDialog *dlg, WizardRun &w, const QList<HJob> &jobs,
         if (!w.outlets.isEmpty()) {
           auto *pick = new QComboBox;
           pick->setObjectName(u"outlet"_s);
-          for (const StaffOutlet &o : w.outlets)
+          for (const HOutlet &o : w.outlets)
             pick->addItem(o.icon + u" "_s + o.name, o.id);
           if (v.outletId) pick->setCurrentIndex(pick->findData(*v.outletId));
           QObject::connect(pick, &QComboBox::activated, pick, [&v, pick](int i) {
@@ -614,7 +615,9 @@ QCoro::Task<void> HotelStaffRolesScreen::addEmployee() {
   redraw();
   WizardRun w;
   try {
-    w.outlets = co_await StaffAccountsService::outletList(pid);
+    const HOutletList list = co_await HotelOutletService::list(pid);
+    for (const HOutlet &o : list.outlets)
+      if (o.active && o.kind == "items"_L1) w.outlets.append(o);
   } catch (...) {
   }
   try {
