@@ -26,6 +26,16 @@ qint64 minutesBetween(const QDateTime &from, const QDateTime &to) {
 
 } // namespace
 
+Rows trackedStaff(const QList<HotelStaffMember> &staff, const QHash<QString, Row> &profiles) {
+  Rows out;
+  for (const HotelStaffMember &m : staff) {
+    if (!m.isActive) continue;
+    if (profiles.value(m.id).value("track_attendance"_L1) == QJsonValue(false)) continue;
+    out << Row{{u"id"_s, m.id}, {u"full_name"_s, m.name}};
+  }
+  return out;
+}
+
 QDate weekStart(const QDate &day) {
   return day.addDays(-((day.dayOfWeek() + 1) % 7));
 }
@@ -91,13 +101,20 @@ std::optional<QString> Book::planOf(const QString &employeeId, const QDate &day)
   return it.value();
 }
 
+void Book::setAttendance(Rows rows) {
+  attendance = std::move(rows);
+  attIndex.clear();
+  // The first row of an employee's day is the one that counts.
+  for (qsizetype i = attendance.size() - 1; i >= 0; --i) {
+    const Row &r = attendance.at(i);
+    attIndex.insert(r.value(u"employee_id"_s).toString() + u'|' + r.value(u"work_date"_s).toString(), i);
+  }
+}
+
 std::optional<Row> Book::attOf(const QString &employeeId, const QDate &day) const {
-  const QString date = sv::d(day);
-  for (const Row &r : attendance)
-    if (r.value(u"employee_id"_s).toString() == employeeId &&
-        r.value(u"work_date"_s).toString() == date)
-      return r;
-  return std::nullopt;
+  const auto it = attIndex.constFind(key(employeeId, day));
+  if (it == attIndex.cend()) return std::nullopt;
+  return attendance.at(it.value());
 }
 
 std::optional<Row> Book::recordOf(const QString &employeeId, const QDate &today) const {
@@ -151,20 +168,17 @@ Status Book::statusOf(const QString &employeeId, const QDate &today) const {
 Stats Book::statsFor(const QString &employeeId, const QDate &first, const QDate &last,
                      const QDate &today) const {
   Stats s;
-  const QString from = sv::d(first), to = sv::d(last), now = sv::d(today);
-  for (const Row &p : planRows) {
-    if (p.value(u"employee_id"_s).toString() != employeeId) continue;
-    const QString date = p.value(u"work_date"_s).toString();
-    if (date < from || date > to) continue;
-    const QString code = p.value(u"shift_code"_s).toString();
+  for (QDate day = first; day.isValid() && day <= last; day = day.addDays(1)) {
+    const std::optional<QString> shift = planOf(employeeId, day);
+    if (!shift) continue;
+    const QString &code = *shift;
     if (code == u"off"_s) {
       ++s.rest;
       continue;
     }
-    const QDate day = QDate::fromString(date, Qt::ISODate);
     const std::optional<Row> rec = attOf(employeeId, day);
     if (!rec || !has(*rec, "check_in")) {
-      if (date < now) ++s.absent;
+      if (day < today) ++s.absent;
       continue;
     }
     ++s.present;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/hotel_common/hotel_staff_roles.h"
 #include "features/shifts/hotel_attendance_service.h"
 
 #include <QDate>
@@ -14,6 +15,11 @@
 // day's status of each employee, the plan's cycle, the month's figures.
 // Times are on the hotel clock (UTC+2).
 namespace att {
+
+// The employees the screen lists, as rows (id, full_name) in the staff
+// list's order: the active ones, less those whose profile says their
+// attendance is not tracked (a profile without the flag tracks).
+Rows trackedStaff(const QList<HotelStaffMember> &staff, const QHash<QString, Row> &profiles);
 
 // The Saturday on or before the date: the plan's week runs Saturday to Friday.
 QDate weekStart(const QDate &day);
@@ -56,10 +62,12 @@ struct Book {
   QHash<QString, Row> profiles;
   Rows planRows;
   QHash<QString, QString> plan; // key() -> shift code
-  Rows attendance;
+  Rows attendance; // set through setAttendance, which indexes it
+  QHash<QString, qsizetype> attIndex; // key() -> row in attendance
 
   static QString key(const QString &employeeId, const QDate &day);
   void setPlanRows(Rows rows);
+  void setAttendance(Rows rows);
   std::optional<QString> planOf(const QString &employeeId, const QDate &day) const;
   // The employee's row of that work date.
   std::optional<Row> attOf(const QString &employeeId, const QDate &day) const;

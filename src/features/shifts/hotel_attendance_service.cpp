@@ -20,7 +20,6 @@ const QString kAttendance = u"hotel_attendance"_s;
 const QString kAssignments = u"hotel_shift_assignments"_s;
 const QString kProfiles = u"hotel_staff_profiles"_s;
 const QString kTypes = u"hotel_shift_types"_s;
-const QString kEmployees = u"provider_employees"_s;
 
 LocalQuery hotel(const QString &table, const QString &columns, const QString &pid) {
   LocalQuery q = OfflineClient::instance().from(table);
@@ -92,29 +91,11 @@ QCoro::Task<AttShiftTypes> HotelAttendanceService::ensureShiftTypes(QString pid)
 }
 
 QCoro::Task<QHash<QString, Row>> HotelAttendanceService::fetchProfiles(QString pid) {
-  const LocalQuery q = hotel(kProfiles, u"employee_id,role_label,biometric_code"_s, pid);
+  const LocalQuery q = hotel(kProfiles, u"employee_id,role_label,biometric_code,track_attendance"_s, pid);
   const Rows rows = (co_await q).rows();
   QHash<QString, Row> out;
   for (const Row &r : rows)
     out.insert(r.value(u"employee_id"_s).toString(), r);
-  co_return out;
-}
-
-// Read from the replica here until the staff area offers its employee list;
-// then this becomes a call of that service with the profiles' filter below.
-QCoro::Task<Rows> HotelAttendanceService::fetchEmployees(QString pid) {
-  LocalQuery people = hotel(kEmployees, u"id,full_name,is_active"_s, pid);
-  people.eq(u"is_active"_s, true).order(u"full_name"_s);
-  const Rows active = (co_await people).rows();
-  LocalQuery untracked = hotel(kProfiles, u"employee_id"_s, pid);
-  untracked.eq(u"track_attendance"_s, false);
-  const Rows hidden = (co_await untracked).rows();
-  QSet<QString> skip;
-  for (const Row &r : hidden)
-    skip.insert(r.value(u"employee_id"_s).toString());
-  Rows out;
-  for (const Row &r : active)
-    if (!skip.contains(r.value(u"id"_s).toString())) out << r;
   co_return out;
 }
 

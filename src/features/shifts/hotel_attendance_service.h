@@ -64,11 +64,10 @@ public:
   static QCoro::Task<Rows> fetchAssignments(QString pid, QDate from, QDate to);
   // The defaults overlaid by the hotel's shift types; a failed read gives the defaults.
   static QCoro::Task<AttShiftTypes> ensureShiftTypes(QString pid);
-  // Profile rows (employee_id, role_label, biometric_code) by employee id.
+  // Profile rows (employee_id, role_label, biometric_code, track_attendance)
+  // by employee id. The employees themselves are the staff service's
+  // (HotelStaffRoles::fetchStaff); att::trackedStaff picks the tracked ones.
   static QCoro::Task<QHash<QString, Row>> fetchProfiles(QString pid);
-  // The active employees (id, full_name, is_active) by name, less those whose
-  // profile says their attendance is not tracked.
-  static QCoro::Task<Rows> fetchEmployees(QString pid);
 
   // The employee's job label ("موظف" when blank) and fingerprint code (none when blank).
   static QCoro::Task<void> saveProfile(QString pid, QString employeeId, QString role,

@@ -111,7 +111,7 @@ TEST(AttendanceRules, TodaysStatus) {
     SCOPED_TRACE(c.name);
     att::Book b;
     b.setPlanRows(c.plan);
-    b.attendance = c.att;
+    b.setAttendance(c.att);
     const att::Status s = b.statusOf("e1", kToday);
     EXPECT_EQ(s.text, c.text);
     EXPECT_EQ(s.color, c.color);
@@ -123,8 +123,8 @@ TEST(AttendanceRules, TodaysStatus) {
 TEST(AttendanceRules, AForgottenCheckOutIsToldApart) {
   att::Book b;
   b.setPlanRows({planRow(kYesterday, "n")});
-  b.attendance = {attRow("old", kToday.addDays(-5), hotelIso(kToday.addDays(-5), 8, 0)),
-                  attRow("y", kYesterday, hotelIso(kYesterday, 23, 0))};
+  b.setAttendance({attRow("old", kToday.addDays(-5), hotelIso(kToday.addDays(-5), 8, 0)),
+                   attRow("y", kYesterday, hotelIso(kYesterday, 23, 0))});
   EXPECT_EQ(b.recordOf("e1", kToday)->value("id").toString(), "y");
   EXPECT_EQ(b.forgottenOf("e1", kToday)->value("id").toString(), "old");
 }
@@ -166,7 +166,7 @@ TEST(AttendanceRules, MonthlyFigures) {
     SCOPED_TRACE(c.name);
     att::Book b;
     b.setPlanRows(c.plan);
-    b.attendance = c.att;
+    b.setAttendance(c.att);
     const att::Stats s = b.statsFor("e1", QDate(2026, 10, 1), QDate(2026, 10, 31), kToday);
     EXPECT_EQ(s.present, c.want.present);
     EXPECT_EQ(s.absent, c.want.absent);

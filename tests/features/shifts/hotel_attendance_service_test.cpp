@@ -3,6 +3,7 @@
 // standing, the plan, the device key and the import's batches.
 #include "features/shifts/att_fixture.h"
 
+#include "features/shifts/attendance_rules.h"
 #include "features/shifts/hotel_attendance_service.h"
 #include "platform/backend/backend_error.h"
 #include "support/qstring_print.h"
@@ -70,7 +71,8 @@ TEST_F(AttendanceService, EmployeesAreTheActiveOnesWhoseAttendanceIsTracked) {
   put("provider_employees",
       {{"id", "x1"}, {"provider_id", "another"}, {"full_name", "غريب"}, {"is_active", true}});
   QStringList names;
-  for (const Row &r : test::await(S::fetchEmployees(kHotel)))
+  const QList<HotelStaffMember> staff = test::await(HotelStaffRoles::fetchStaff(kHotel));
+  for (const Row &r : att::trackedStaff(staff, test::await(S::fetchProfiles(kHotel))))
     names << r.value("full_name").toString();
   EXPECT_EQ(names, QStringList({"أحمد", "زياد", "سالم"}));
 }

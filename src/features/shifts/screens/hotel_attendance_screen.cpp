@@ -163,13 +163,13 @@ QCoro::Task<void> HotelAttendanceScreen::load() {
   const QString pid = pid_;
   bool failed = false;
   try {
-    auto people = HotelAttendanceService::fetchEmployees(pid);
-    Rows employees = co_await std::move(people);
+    auto people = HotelStaffRoles::fetchStaff(pid);
+    const QList<HotelStaffMember> staff = co_await std::move(people);
     if (!self) co_return;
-    book_.employees = std::move(employees);
     auto reading = HotelAttendanceService::fetchProfiles(pid);
     QHash<QString, Row> profiles = co_await std::move(reading);
     if (!self) co_return;
+    book_.employees = att::trackedStaff(staff, profiles);
     book_.profiles = std::move(profiles);
     auto typing = HotelAttendanceService::ensureShiftTypes(pid);
     AttShiftTypes types = co_await std::move(typing);
@@ -186,7 +186,7 @@ QCoro::Task<void> HotelAttendanceScreen::load() {
     auto attending = HotelAttendanceService::fetchAttendance(pid, from, to);
     Rows attendance = co_await std::move(attending);
     if (!self) co_return;
-    book_.attendance = std::move(attendance);
+    book_.setAttendance(std::move(attendance));
   } catch (...) {
     failed = true;
   }
