@@ -5,13 +5,18 @@
 
 #include "features/accounting/hotel_accounting_service.h"
 #include "features/accounting/screens/books_sections.h"
+#include "features/accounting/screens/hotel_accounting_screen.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QPixmap>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
@@ -19,6 +24,7 @@
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -39,10 +45,8 @@ struct Books {
   int lines = 0;
 };
 
-// Stored once per run in the benchmark hotel's replica, beside its front desk.
-const Books &books() {
-  static const Books made = [] {
-    BenchHotel::oneYear();
+// Five years of books stored in the open replica.
+Books storeBooks() {
     Books b;
     QRandomGenerator rnd(11);
     const char *types[] = {"asset", "liab", "equity", "rev", "exp"};
@@ -107,6 +111,13 @@ const Books &books() {
     LocalDb::put("hotel_system_settings", kHotel,
                  Row{{"provider_id", kHotel}, {"accounting_start", "2021-01-01"}});
     return b;
+}
+
+// Stored once per run in the benchmark hotel's replica, beside its front desk.
+const Books &books() {
+  static const Books made = [] {
+    BenchHotel::oneYear();
+    return storeBooks();
   }();
   return made;
 }
@@ -323,5 +334,120 @@ BENCHMARK(BM_BooksSectionRepaint)
     ->Args({3, 1})
     ->Args({3, 2})
     ->Args({4, 0}); // balance sheet
+
+// The four-year hotel with the five years of books, in a replica of its own
+// made once per run; opened again when another benchmark opened another.
+void fourYearBooks() {
+  static QTemporaryDir *dir = [] {
+    auto *d = new QTemporaryDir;
+    LocalDb::initAt(d->path());
+    BenchHotel::make(4);
+    storeBooks();
+    return d;
+  }();
+  if (LocalDb::dir() != QDir::cleanPath(dir->path())) LocalDb::initAt(dir->path());
+}
+
+// The longest wait of the window's event loop between two turns, measured by
+// a 2 ms beat from its start to the call of end().
+class Stalls {
+public:
+  Stalls() {
+    clock_.start();
+    QObject::connect(&beat_, &QTimer::timeout, [this] { turn(); });
+    beat_.start(2);
+  }
+  qint64 end() {
+    turn();
+    beat_.stop();
+    return longest_;
+  }
+
+private:
+  void turn() {
+    const qint64 now = clock_.elapsed();
+    longest_ = std::max(longest_, now - last_);
+    last_ = now;
+  }
+  QElapsedTimer clock_;
+  QTimer beat_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
+
+// Turns the event loop until done says so (a minute at most).
+void turnUntil(const std::function<bool()> &done) {
+  QElapsedTimer limit;
+  limit.start();
+  while (!done() && limit.elapsed() < 60'000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // The shown section painted.
+  QCoreApplication::processEvents();
+}
+
+const char *const kBooksSections[] = {"chart", "journal"};
+
+// Opening the books on the four-year hotel with five years of books, on the
+// chart (0) or the journal (1), at a desktop size, until the section is shown;
+// stall_ms is the longest the window did not turn meanwhile.
+void BM_BooksOpenStall(benchmark::State &state) {
+  fourYearBooks();
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  const int section = int(state.range(0));
+  state.SetLabel(kBooksSections[section]);
+  qint64 worst = 0;
+  for (auto _ : state) {
+    Stalls stalls;
+    auto screen = std::make_unique<HotelAccountingScreen>(kHotel, true, false, section);
+    screen->resize(1200, 900);
+    screen->show();
+    turnUntil([&] { return screen->loaded() && !screen->loading(); });
+    worst = std::max(worst, stalls.end());
+    state.PauseTiming();
+    screen.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["stall_ms"] = double(worst);
+}
+BENCHMARK(BM_BooksOpenStall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A books action on the open screen (one that changes nothing, so that every
+// run finds the same books) until the screen is idle again: the action's
+// reload and redraw; stall_ms as above.
+void BM_BooksActionStall(benchmark::State &state) {
+  fourYearBooks();
+  QApplication::setLayoutDirection(Qt::RightToLeft);
+  const int section = int(state.range(0));
+  state.SetLabel(kBooksSections[section]);
+  HotelAccountingScreen screen(kHotel, true, false, section);
+  screen.resize(1200, 900);
+  screen.show();
+  turnUntil([&] { return screen.loaded() && !screen.loading(); });
+  qint64 worst = 0;
+  for (auto _ : state) {
+    Stalls stalls;
+    bool ended = false;
+    const auto act = [&]() -> QCoro::Task<void> {
+      const std::function<QCoro::Task<void>()> nothing = []() -> QCoro::Task<void> { co_return; };
+      const QString message;
+      co_await screen.run(nothing, message);
+      ended = true;
+    };
+    auto running = act();
+    turnUntil([&] { return ended && !screen.loading(); });
+    worst = std::max(worst, stalls.end());
+  }
+  state.counters["stall_ms"] = double(worst);
+}
+BENCHMARK(BM_BooksActionStall)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Beside them, the same documents read and parsed straight from SQLite on the
+// four-year hotel.
+void BM_BooksFourYearRawSqliteRead(benchmark::State &state) {
+  fourYearBooks();
+  rawRead(state, kBooksSql, {}, true);
+}
+BENCHMARK(BM_BooksFourYearRawSqliteRead)->Unit(benchmark::kMillisecond);
 
 } // namespace

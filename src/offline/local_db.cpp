@@ -2,6 +2,7 @@
 
 #include "offline/doc_index.h"
 #include "offline/json_text.h"
+#include "offline/read_apart.h"
 #include "offline/secure_store.h"
 #include "offline/table_catalogue.h"
 #include "offline/value_rules.h"
@@ -38,6 +39,11 @@
 
 namespace {
 SqliteDb g_db;
+// The connection of a read apart (LocalDb::readApart) on the thread running it.
+thread_local SqliteDb *t_apart = nullptr;
+SqliteDb &reading() {
+  return t_apart ? *t_apart : g_db;
+}
 QString g_dir;
 QString g_dbPath;
 bool g_keyTried = false;
@@ -381,12 +387,15 @@ constexpr qint64 kMapBytes = qint64(1) << 30;
 
 std::optional<Row> decoded(const QByteArray &prefix, const QByteArray &key,
                            const QByteArray &stored, bool keep = true) {
+  // A read apart leaves the window's memory of documents alone.
+  const bool cached = !t_apart;
   const QByteArray cacheKey = prefix + key;
-  if (const Row *known = g_docs.object(cacheKey)) return *known;
+  if (cached)
+    if (const Row *known = g_docs.object(cacheKey)) return *known;
   const auto json = LocalDb::unseal(stored);
   if (!json) return std::nullopt;
   auto row = JsonText::decodeObject(*json);
-  if (row && keep) remember(cacheKey, *row, json->size());
+  if (row && keep && cached) remember(cacheKey, *row, json->size());
   return row;
 }
 
@@ -467,7 +476,7 @@ void visitAll(SqliteStatement &st, const Visit &fn) {
 
 // Every document of a table, in the store's order (by key).
 void wholeTable(const QString &table, const Visit &fn) {
-  auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs WHERE tbl = ? ORDER BY k"));
+  auto st = reading().prepare(QStringLiteral("SELECT k, json FROM docs WHERE tbl = ? ORDER BY k"));
   st.bind(1, table);
   visitAll(st, fn);
 }
@@ -475,13 +484,14 @@ void wholeTable(const QString &table, const Visit &fn) {
 // The found documents decoded (from memory where they are there), by key.
 class RowsFound {
 public:
-  explicit RowsFound(const QString &table) : prefix_(cachePrefix(table)), cacheKey_(prefix_) {}
+  explicit RowsFound(const QString &table)
+      : prefix_(t_apart ? QByteArray() : cachePrefix(table)), cacheKey_(prefix_) {}
 
   Visit visitor() {
     return [this](QByteArrayView k, QByteArrayView stored) {
       cacheKey_.truncate(prefix_.size());
       cacheKey_ += k;
-      if (const Row *known = g_docs.object(cacheKey_))
+      if (const Row *known = t_apart ? nullptr : g_docs.object(cacheKey_))
         found_.push_back({k.toByteArray(), *known, {}});
       else
         found_.push_back({k.toByteArray(), std::nullopt, stored.toByteArray()});
@@ -805,6 +815,9 @@ void encMigrate() {
 }
 
 void requireOpen() {
+  // The window's connection belongs to the window's thread: a read apart uses
+  // only its own, and only for the reads of documents.
+  if (t_apart) throw std::logic_error("the store is used only to read documents in a read apart");
   // Nothing more is read from or written to a damaged file.
   if (g_damaged) throw SqliteError(SQLITE_CORRUPT, LocalDb::damagedMessage());
   if (!g_db.isOpen())
@@ -928,9 +941,24 @@ void LocalDb::remove(const QString &table, const QString &key) {
   journal(table, key, before, std::nullopt);
 }
 
+namespace {
+// Held while a read of documents runs: on the window's connection the store
+// made ready and the read guard; a read apart needs neither.
+class ReadHold {
+public:
+  ReadHold() {
+    if (t_apart) return;
+    requireDocs();
+    guard_.emplace();
+  }
+
+private:
+  std::optional<ReadGuard> guard_;
+};
+} // namespace
+
 Rows LocalDb::all(const QString &table) {
-  requireDocs();
-  const ReadGuard guard;
+  const ReadHold hold;
   RowsFound found(table);
   wholeTable(table, found.visitor());
   return found.rows();
@@ -1022,7 +1050,7 @@ qint64 countOf(const QString &table, const Way &w, qint64 cap) {
   qint64 n = 0;
   for (const DocIndex::Sql &p : drivingPieces(w)) {
     auto st =
-        g_db.prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM docs") + indexHint(w) +
+        reading().prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM docs") + indexHint(w) +
                      QStringLiteral(" WHERE tbl = ? AND ") + p.where + QStringLiteral(" LIMIT ?)"));
     st.bind(1, table);
     bindAll(st, 2, p.params);
@@ -1092,7 +1120,7 @@ void readWay(const QString &table, const Way &driver, const QList<Way> &others, 
     extraParams << c.params;
   }
   for (const DocIndex::Sql &p : drivingPieces(driver)) {
-    auto st = g_db.prepare(QStringLiteral("SELECT k, json FROM docs") + indexHint(driver) +
+    auto st = reading().prepare(QStringLiteral("SELECT k, json FROM docs") + indexHint(driver) +
                            QStringLiteral(" WHERE tbl = ? AND ") + p.where + extra);
     st.bind(1, table);
     bindAll(st, 2, p.params);
@@ -1142,8 +1170,7 @@ bool equalsOne(const QJsonValue &v, const QJsonArray &values) {
 } // namespace
 
 Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filters) {
-  requireDocs();
-  const ReadGuard guard;
+  const ReadHold hold;
   RowsFound found(table);
   mayPass(table, filters, found.visitor());
   return found.rows();
@@ -1151,8 +1178,7 @@ Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filte
 
 ColumnTable LocalDb::columns(const QString &table, const QList<BackendFilter> &filters,
                              const QStringList &names) {
-  requireDocs();
-  const ReadGuard guard;
+  const ReadHold hold;
   ColumnsFound found(names);
   mayPass(table, filters, found.visitor());
   return found.take();
@@ -1364,6 +1390,30 @@ QCoro::Task<bool> LocalDb::writeApart(std::function<void(Writer &)> fn,
   };
   co_await onWorkerThread(write);
   co_return whole;
+}
+
+QCoro::Task<void> readApart(const std::function<void()> &read) {
+  requireDocs();
+  documentKey(); // made here once: the thread apart only uses it
+  const QString path = g_dbPath;
+  const std::function<void()> apart = [&read, path] {
+    SqliteDb db = SqliteDb::open(path);
+    db.exec(QStringLiteral("PRAGMA query_only = 1"));
+    db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyMs));
+    db.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes));
+    db.exec(QStringLiteral("BEGIN"));
+    t_apart = &db;
+    try {
+      read();
+    } catch (...) {
+      t_apart = nullptr;
+      db.exec(QStringLiteral("ROLLBACK"));
+      throw;
+    }
+    t_apart = nullptr;
+    db.exec(QStringLiteral("COMMIT"));
+  };
+  co_await onWorkerThread(apart);
 }
 
 QString LocalDb::filePath(const QString &bucket, const QString &objectPath) {

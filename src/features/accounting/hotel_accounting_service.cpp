@@ -4,8 +4,11 @@
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/service_values.h"
 #include "offline/failure_text.h"
+#include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/read_apart.h"
 #include "offline/reply.h"
+#include "offline/value_rules.h"
 #include "platform/backend/backend_error.h"
 
 #include <QHash>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -294,28 +298,77 @@ const HAccount *AcctBundle::byCode(const QString &code) const {
 
 // --- Loading ---
 
-QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
+namespace {
+// The books are read apart from the window (readApart), where the local query
+// client does not run: the reads go to the store, and the hotel is checked
+// here on what comes back.
+bool ofHotel(const QJsonValue &v, const QString &pid) {
+  return ValueRules::equals(v, QJsonValue(pid));
+}
+bool ofHotel(const QVariant &cell, const QString &pid) {
+  if (cell.typeId() == QMetaType::QString)
+    return *static_cast<const QString *>(cell.constData()) == pid;
+  return ofHotel(ColumnTable::json(cell), pid);
+}
+
+BackendFilter hotelFilter(const QString &pid) {
+  return {BackendFilter::Op::Eq, kPid, QJsonValue(pid), false};
+}
+
+// The hotel's documents of the table, in the store's order.
+Rows hotelRows(const QString &table, const QString &pid) {
+  Rows out;
+  for (Row &r : LocalDb::candidates(table, {hotelFilter(pid)}))
+    if (ofHotel(r.value(kPid), pid)) out.append(std::move(r));
+  return out;
+}
+
+// The named columns of the hotel's documents of the table.
+ColumnTable hotelColumns(const QString &table, const QString &columns, const QString &pid) {
+  QStringList names = columns.split(QLatin1Char(','));
+  const qsizetype shown = names.size();
+  names << kPid; // read last, checked, then left out
+  ColumnTable read = LocalDb::columns(table, {hotelFilter(pid)}, names);
+  const qsizetype width = names.size(), rows = read.size();
+  QVariant *cells = read.cells.data();
+  qsizetype to = 0;
+  for (qsizetype r = 0; r < rows; ++r) {
+    if (!ofHotel(cells[r * width + shown], pid)) continue;
+    for (qsizetype c = 0; c < shown; ++c)
+      cells[to++] = std::move(cells[r * width + c]);
+  }
+  read.cells.resize(to);
+  names.removeLast();
+  read.columns = names;
+  return read;
+}
+
+// The hotel's accounts in code order.
+Rows accountRows(const QString &pid) {
+  Rows accounts = hotelRows(kAccounts, pid);
+  const QString code = QStringLiteral("code");
+  std::stable_sort(accounts.begin(), accounts.end(), [&code](const Row &a, const Row &b) {
+    return ValueRules::compare(a.value(code), b.value(code)) < 0;
+  });
+  return accounts;
+}
+
+// The books as fetch gives them, read at once on the calling thread (the
+// thread apart of readApart).
+AcctBundle readBooks(const QString &pid) {
   AcctBundle books;
 
-  const LocalQuery settingsQuery = from(kSettings).eq(kPid, pid).maybeSingle();
-  const QueryResult settingsRow = co_await settingsQuery;
-  const auto settings = settingsRow.maybeRow();
-  if (settings) {
-    const QJsonValue start = settings->value(QLatin1String("accounting_start"));
+  const Rows settings = hotelRows(kSettings, pid);
+  if (!settings.isEmpty()) {
+    const QJsonValue start = settings.first().value(QLatin1String("accounting_start"));
     if (!start.isNull() && !start.isUndefined())
       books.start = dateOf(start, kSettings, "accounting_start");
   }
 
-  const QString code = QStringLiteral("code");
-  const LocalQuery accountsQuery = from(kAccounts).eq(kPid, pid).order(code);
-  const Rows accounts = co_await accountsQuery;
+  const Rows accounts = accountRows(pid);
   // Years of entries and lines: only the columns the books use are read.
-  const LocalQuery entriesQuery = from(kEntries).select(kEntryColumns).eq(kPid, pid).byColumn();
-  const QueryResult entriesRead = co_await entriesQuery;
-  const ColumnTable entries = entriesRead.table();
-  const LocalQuery linesQuery = from(kLines).select(kLineColumns).eq(kPid, pid).byColumn();
-  const QueryResult linesRead = co_await linesQuery;
-  const ColumnTable lines = linesRead.table();
+  const ColumnTable entries = hotelColumns(kEntries, kEntryColumns, pid);
+  const ColumnTable lines = hotelColumns(kLines, kLineColumns, pid);
 
   // Lines share their account's id text: the statements find accounts by it.
   QHash<QString, QString> accountIds;
@@ -380,7 +433,26 @@ QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
     books.accounts.append(HAccount::fromRow(r));
   for (HAccount &a : books.accounts)
     a.id = accountIds.value(a.id, a.id);
+  return books;
+}
+} // namespace
+
+QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
+  // Years of books take long to read and sort: the window keeps turning.
+  AcctBundle books;
+  const std::function<void()> read = [&books, &pid] { books = readBooks(pid); };
+  co_await readApart(read);
   co_return books;
+}
+
+QCoro::Task<QList<HAccount>> HotelAccountingService::fetchAccounts(QString pid) {
+  QList<HAccount> accounts;
+  const std::function<void()> read = [&accounts, &pid] {
+    for (const Row &r : accountRows(pid))
+      accounts.append(HAccount::fromRow(r));
+  };
+  co_await readApart(read);
+  co_return accounts;
 }
 
 QCoro::Task<std::optional<BooksHealth>> HotelAccountingService::health(QString pid) {

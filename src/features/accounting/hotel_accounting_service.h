@@ -162,6 +162,8 @@ public:
   // The books from the local replica; fails as a whole (sv::FormatError) on a
   // malformed row.
   static QCoro::Task<AcctBundle> fetch(QString pid);
+  // The chart alone, as fetch gives it.
+  static QCoro::Task<QList<HAccount>> fetchAccounts(QString pid);
   // None when the backend cannot say.
   static QCoro::Task<std::optional<BooksHealth>> health(QString pid);
   static QCoro::Task<void> enable(QString pid, QDate start);

@@ -11,6 +11,8 @@
 
 #include <QJsonArray>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,6 +117,31 @@ TEST_F(BooksService, FetchOrdersEntriesAndReadsAmounts) {
   EXPECT_EQ(b.entries[1].lines[0].debit, 1);
   EXPECT_EQ(b.entries[1].lines[0].credit, -1);
   EXPECT_FALSE(b.entries[3].entryNo);
+}
+
+// Years of books would hold the window: the window's own connection runs no
+// step of the read.
+TEST_F(BooksService, FetchReadsApartFromTheWindow) {
+  LocalDb::put("hotel_system_settings", kHotel,
+               {{"provider_id", kHotel}, {"accounting_start", "2025-03-01"}});
+  for (int i = 0; i < 200; ++i) {
+    const QString id = QString::number(i);
+    put("hotel_journal_entries", entryRow("e" + id, double(i + 1), "2025-04-01"));
+    put("hotel_journal_lines", lineRow("d" + id, "e" + id, "cash", 2.0, 0.0));
+    put("hotel_journal_lines", lineRow("c" + id, "e" + id, "sales", 0.0, 2.0));
+  }
+  int windowSteps = 0;
+  sqlite3_progress_handler(
+      LocalDb::db().handle(), 1, [](void *n) { return ++*static_cast<int *>(n), 0; },
+      &windowSteps);
+  const AcctBundle b = test::await(S::fetch(kHotel));
+  sqlite3_progress_handler(LocalDb::db().handle(), 0, nullptr, nullptr);
+  EXPECT_EQ(windowSteps, 0);
+  EXPECT_EQ(b.start, QDate(2025, 3, 1));
+  EXPECT_EQ(b.accounts.size(), 3);
+  ASSERT_EQ(b.entries.size(), 200);
+  EXPECT_EQ(b.entries[199].lines.size(), 2);
+  EXPECT_EQ(b.entries[199].total(), 2000);
 }
 
 TEST_F(BooksService, FetchWithoutStartAndFailingOnAMalformedRow) {

@@ -1,7 +1,6 @@
 #include "features/accounting/screens/account_chart.h"
 
 #include "core/ui/card.h"
-#include "core/ui/chip.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/drop_box.h"
 #include "core/ui/hs_snack_bar.h"
@@ -14,11 +13,13 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -27,23 +28,10 @@ namespace {
 
 // Column widths of the chart's rows; the name takes what is left.
 constexpr int kCodeW = 70, kChipsW = 150, kStateW = 70, kBalanceW = 130, kActionW = 50;
-
-// A chart row that answers a click on its free space.
-class AccountRow : public QFrame {
-public:
-  explicit AccountRow(std::function<void()> onClick) : onClick_(std::move(onClick)) {
-    if (onClick_) setCursor(Qt::PointingHandCursor);
-  }
-
-protected:
-  void mouseReleaseEvent(QMouseEvent *event) override {
-    if (onClick_ && event->button() == Qt::LeftButton && rect().contains(event->pos())) onClick_();
-    QFrame::mouseReleaseEvent(event);
-  }
-
-private:
-  std::function<void()> onClick_;
-};
+// Around each cell's content, and at the row's two ends.
+constexpr int kPad = 5, kRowEdge = 5;
+constexpr int kRowH = 32;
+const QColor kActionOff = QColor::fromRgba(0x3314213d);
 
 QLabel *cell(const QString &text, int width, const QString &style, QWidget *parent) {
   auto *l = new QLabel(text, parent);
@@ -52,16 +40,11 @@ QLabel *cell(const QString &text, int width, const QString &style, QWidget *pare
   return l;
 }
 
-QHBoxLayout *rowLayout(QWidget *w) {
+QWidget *columnHeads() {
+  auto *w = new QWidget;
   auto *line = new QHBoxLayout(w);
   line->setContentsMargins(10, 6, 10, 6);
   line->setSpacing(10);
-  return line;
-}
-
-QWidget *columnHeads() {
-  auto *w = new QWidget;
-  QHBoxLayout *line = rowLayout(w);
   const QString style =
       QStringLiteral("color:%1;font-weight:700;font-size:12px;").arg(HsC::muted.name());
   line->addWidget(cell(QStringLiteral("الرمز"), kCodeW, style, w));
@@ -73,93 +56,94 @@ QWidget *columnHeads() {
   return w;
 }
 
-QWidget *chips(const HAccount &a, QWidget *parent) {
-  auto *w = new QWidget(parent);
-  w->setFixedWidth(kChipsW);
-  auto *line = new QHBoxLayout(w);
-  line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(4);
-  if (a.isGroup)
-    line->addWidget(new Chip(QStringLiteral("رئيسي"), HsC::muted, w));
-  else if (a.isSystem)
-    line->addWidget(new Chip(QStringLiteral("نظام"), HsC::blue, w));
-  else
-    line->addWidget(new Chip(QStringLiteral("مخصص"), HsC::green, w));
-  if (a.isContra) line->addWidget(new Chip(QStringLiteral("مقابل"), HsC::amber, w));
-  line->addStretch(1);
-  return w;
+QString shownName(const QString &name) {
+  const Text::Relabel relabel = Text::relabel();
+  return relabel ? relabel(name) : name;
 }
 
-QWidget *accountRow(HotelAccountingScreen &screen, const HAccount &a, const AccountType &type,
-                    qint64 balance, bool tinted) {
-  QPointer<HotelAccountingScreen> s = &screen;
-  std::function<void()> open;
-  if (!a.isSystem)
-    open = [s, a] {
-      if (s) auto opening = accountDialog(*s, a);
-    };
-  auto *w = new AccountRow(open);
-  w->setObjectName(QStringLiteral("acc_") + a.code);
-  w->setStyleSheet(
-      QStringLiteral("QFrame#%1{background:%2;border-radius:8px;}")
-          .arg(w->objectName(), tinted ? HsC::bg.name() : QStringLiteral("transparent")));
-  QHBoxLayout *line = rowLayout(w);
-  line->addWidget(cell(a.code, kCodeW, QStringLiteral("color:%1;").arg(HsC::muted.name()), w));
-  auto *name = new Text(a.name, w);
-  name->setObjectName(QStringLiteral("accName"));
-  name->setElided(true);
-  name->setStyleSheet(QStringLiteral("color:%1;font-weight:%2;")
-                          .arg(a.isActive ? HsC::ink.name() : HsC::muted.name())
-                          .arg(a.isGroup ? 800 : 400));
-  line->addWidget(name, 1);
-  line->addWidget(chips(a, w));
-  QLabel *state = cell(
-      a.isActive ? QStringLiteral("نشط") : QStringLiteral("غير نشط"), kStateW,
-      QStringLiteral("color:%1;font-weight:600;").arg((a.isActive ? HsC::green : HsC::red).name()),
-      w);
-  state->setObjectName(QStringLiteral("accState"));
-  line->addWidget(state);
-  QLabel *money = cell(Money(balance).screen(), kBalanceW,
-                       QStringLiteral("color:%1;font-weight:700;").arg(type.color.name()), w);
-  money->setObjectName(QStringLiteral("accBalance"));
-  money->setLayoutDirection(Qt::LeftToRight);
-  money->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-  line->addWidget(money);
-  if (a.isSystem) {
-    QLabel *none =
-        cell(QStringLiteral("—"), kActionW, QStringLiteral("color:%1;").arg(HsC::muted.name()), w);
-    none->setObjectName(QStringLiteral("accAction"));
-    line->addWidget(none);
-  } else {
-    const bool active = a.isActive;
-    const QString id = a.id;
-    auto *toggle = new QPushButton(active ? QStringLiteral("⏸") : QStringLiteral("▶"), w);
-    toggle->setObjectName(QStringLiteral("accAction"));
-    toggle->setToolTip(active ? QStringLiteral("تعطيل") : QStringLiteral("تفعيل"));
-    toggle->setFixedWidth(kActionW);
-    toggle->setCursor(Qt::PointingHandCursor);
-    toggle->setStyleSheet(
-        QStringLiteral("QPushButton{border:none;background:transparent;color:%1;font-size:15px;}"
-                       "QPushButton:disabled{color:#3314213d;}")
-            .arg((active ? HsC::red : HsC::green).name()));
-    screen.followBusy(toggle);
-    QObject::connect(toggle, &QPushButton::clicked, toggle, [s, id, active] {
-      if (!s) return;
-      auto running = s->run([id, active] { return HotelAccountingService::setActive(id, !active); },
-                            active ? QStringLiteral("تم التعطيل") : QStringLiteral("تم التفعيل"));
-    });
-    line->addWidget(toggle);
+// Paints a chart row's cells: the tint of every other row with its ends
+// rounded, the kind cell's chips, each text in its colour and weight.
+class ChartDelegate : public QStyledItemDelegate {
+public:
+  ChartDelegate(const HotelAccountingScreen &screen, QTableView *view)
+      : QStyledItemDelegate(view), screen_(screen), view_(view) {}
+
+  void paint(QPainter *p, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (const QVariant bg = index.data(Qt::BackgroundRole); bg.canConvert<QColor>()) {
+      // Rows stand 2 px apart, as the card spaces its parts.
+      const QRect row(0, option.rect.top() + 1, view_->viewport()->width(),
+                      option.rect.height() - 2);
+      p->setClipRect(option.rect);
+      p->setPen(Qt::NoPen);
+      p->setBrush(bg.value<QColor>());
+      p->drawRoundedRect(row, 8, 8);
+      p->setClipping(false);
+    }
+    const int column = index.column();
+    const QRect box = option.rect.adjusted(kPad, 0, -kPad, 0);
+    if (column == AccountChartModel::Kind)
+      chips(p, option, box, index);
+    else
+      text(p, option, box, index);
+    p->restore();
   }
-  return w;
-}
 
-QWidget *typeCard(HotelAccountingScreen &screen, const AccountType &type,
-                  const QHash<QString, qint64> &balances) {
-  const AcctBundle &books = screen.bundle();
-  QList<const HAccount *> shown;
-  for (const HAccount &a : books.accounts)
-    if (a.type == type.key) shown << &a;
+private:
+  void text(QPainter *p, const QStyleOptionViewItem &option, const QRect &box,
+            const QModelIndex &index) const {
+    QFont font = option.font;
+    if (const QVariant f = index.data(Qt::FontRole); f.canConvert<QFont>())
+      font = f.value<QFont>().resolve(option.font);
+    QColor color = index.data(Qt::ForegroundRole).value<QColor>();
+    if (index.column() == AccountChartModel::Action &&
+        index.data(Qt::ToolTipRole).isValid() && screen_.busy())
+      color = kActionOff;
+    const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    const QFontMetrics fm(font);
+    p->setFont(font);
+    p->setPen(color);
+    const QString shown = fm.elidedText(index.data().toString(), Qt::ElideRight, box.width());
+    p->drawText(box, int(QStyle::visualAlignment(option.direction, align)), shown);
+  }
 
+  // The chips from the reading start, as the kit's Chip draws them.
+  static void chips(QPainter *p, const QStyleOptionViewItem &option, const QRect &box,
+                    const QModelIndex &index) {
+    const QStringList texts = index.data(AccountChartModel::ChipsRole).toStringList();
+    const QVariantList colors = index.data(AccountChartModel::ChipColorsRole).toList();
+    QFont font = option.font;
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int h = fm.height() + 6;
+    int at = 0;
+    p->setFont(font);
+    p->setPen(Qt::NoPen);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+      const QColor color = colors.value(i).value<QColor>();
+      const int w = fm.horizontalAdvance(texts[i]) + 18;
+      QRect tag(0, box.center().y() - h / 2, w, h);
+      if (option.direction == Qt::RightToLeft)
+        tag.moveRight(box.right() - at);
+      else
+        tag.moveLeft(box.left() + at);
+      at += w + 4;
+      p->setPen(Qt::NoPen);
+      p->setBrush(HsC::tagBg(color));
+      p->drawRoundedRect(tag, h / 2.0, h / 2.0);
+      p->setPen(HsC::tagFg(color));
+      p->drawText(tag, Qt::AlignCenter, texts[i]);
+    }
+  }
+
+  const HotelAccountingScreen &screen_;
+  QTableView *view_;
+};
+
+QWidget *typeHead(const AccountType &type, QLabel *&count, QLabel *&total) {
   auto *head = new QWidget;
   head->setObjectName(QStringLiteral("type_") + type.key);
   auto *line = new QHBoxLayout(head);
@@ -172,24 +156,17 @@ QWidget *typeCard(HotelAccountingScreen &screen, const AccountType &type,
   QLabel *title = vk::bold(type.label, head);
   title->setObjectName(QStringLiteral("typeTitle"));
   line->addWidget(title);
-  QLabel *count = cell(QString::number(shown.size()) + QStringLiteral(" حساب"), 0,
-                       QStringLiteral("color:%1;").arg(HsC::muted.name()), head);
+  count = cell(QString(), 0, QStringLiteral("color:%1;").arg(HsC::muted.name()), head);
   count->setObjectName(QStringLiteral("typeCount"));
   line->addWidget(count);
   line->addStretch(1);
-  QLabel *total =
-      cell(Money(typeTotal(books, balances, type.key)).screen(), 0,
-           QStringLiteral("color:%1;font-weight:800;font-size:15px;").arg(type.color.name()), head);
+  total = cell(QString(), 0,
+               QStringLiteral("color:%1;font-weight:800;font-size:15px;").arg(type.color.name()),
+               head);
   total->setObjectName(QStringLiteral("typeTotal"));
   total->setLayoutDirection(Qt::LeftToRight);
   line->addWidget(total);
-
-  QList<QWidget *> content{head, columnHeads()};
-  for (qsizetype i = 0; i < shown.size(); ++i)
-    content << accountRow(screen, *shown[i], type, balances.value(shown[i]->id), i % 2 == 1);
-  Card *card = vk::card(content);
-  card->column()->setSpacing(2);
-  return card;
+  return head;
 }
 
 } // namespace
@@ -227,9 +204,180 @@ qint64 typeTotal(const AcctBundle &books, const QHash<QString, qint64> &balances
   return total;
 }
 
-QWidget *chartSection(HotelAccountingScreen &screen) {
-  auto *w = new QWidget;
-  auto *col = new QVBoxLayout(w);
+// --- The chart's rows ---
+
+AccountChartModel::AccountChartModel(AccountType type, QObject *parent)
+    : QAbstractTableModel(parent), type_(std::move(type)) {}
+
+void AccountChartModel::setAccounts(const AcctBundle &books,
+                                    const QHash<QString, qint64> &balances) {
+  beginResetModel();
+  accounts_.clear();
+  balances_.clear();
+  for (const HAccount &a : books.accounts)
+    if (a.type == type_.key) {
+      accounts_ << a;
+      balances_ << balances.value(a.id);
+    }
+  endResetModel();
+}
+
+int AccountChartModel::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(accounts_.size());
+}
+
+int AccountChartModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : ColumnCount;
+}
+
+int AccountChartModel::rowOf(const QString &code) const {
+  for (qsizetype i = 0; i < accounts_.size(); ++i)
+    if (accounts_[i].code == code) return int(i);
+  return -1;
+}
+
+QVariant AccountChartModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= accounts_.size()) return {};
+  const HAccount &a = accounts_[index.row()];
+  const int c = index.column();
+  switch (role) {
+  case Qt::DisplayRole:
+    switch (c) {
+    case Code:
+      return a.code;
+    case Name:
+      return shownName(a.name);
+    case Kind:
+      return data(index, ChipsRole).toStringList().join(QStringLiteral("، "));
+    case State:
+      return a.isActive ? QStringLiteral("نشط") : QStringLiteral("غير نشط");
+    case Balance:
+      return Money(balances_[index.row()]).screen();
+    case Action:
+      if (a.isSystem) return QStringLiteral("—");
+      return a.isActive ? QStringLiteral("⏸") : QStringLiteral("▶");
+    }
+    break;
+  case Qt::ToolTipRole:
+    if (c == Action && !a.isSystem)
+      return a.isActive ? QStringLiteral("تعطيل") : QStringLiteral("تفعيل");
+    break;
+  case ChipsRole: {
+    QStringList chips;
+    if (a.isGroup)
+      chips << QStringLiteral("رئيسي");
+    else if (a.isSystem)
+      chips << QStringLiteral("نظام");
+    else
+      chips << QStringLiteral("مخصص");
+    if (a.isContra) chips << QStringLiteral("مقابل");
+    return chips;
+  }
+  case ChipColorsRole: {
+    QVariantList colors{a.isGroup ? HsC::muted : a.isSystem ? HsC::blue : HsC::green};
+    if (a.isContra) colors << HsC::amber;
+    return colors;
+  }
+  case Qt::ForegroundRole:
+    switch (c) {
+    case Name:
+      return a.isActive ? HsC::ink : HsC::muted;
+    case State:
+      return a.isActive ? HsC::green : HsC::red;
+    case Balance:
+      return type_.color;
+    case Action:
+      if (a.isSystem) return HsC::muted;
+      return a.isActive ? HsC::red : HsC::green;
+    default:
+      return HsC::muted;
+    }
+  case Qt::FontRole: {
+    QFont f;
+    if (c == Name && a.isGroup) f.setWeight(QFont::ExtraBold);
+    if (c == State) f.setWeight(QFont::DemiBold);
+    if (c == Balance) f.setWeight(QFont::Bold);
+    if (c == Action && !a.isSystem) f.setPixelSize(15);
+    return f;
+  }
+  case Qt::BackgroundRole:
+    if (index.row() % 2 == 1) return HsC::bg;
+    break;
+  case Qt::TextAlignmentRole:
+    // The balance reads left to right and ends on the left, as the heads.
+    if (c == Balance) return int(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    if (c == Action) return int(Qt::AlignCenter);
+    return int(Qt::AlignLeading | Qt::AlignVCenter);
+  }
+  return {};
+}
+
+AccountChartTable::AccountChartTable(HotelAccountingScreen &screen, const AccountType &type,
+                                     QWidget *parent)
+    : QTableView(parent), screen_(screen) {
+  setObjectName(QStringLiteral("chart_") + type.key);
+  model_ = new AccountChartModel(type, this);
+  setModel(model_);
+  setItemDelegate(new ChartDelegate(screen, this));
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setFocusPolicy(Qt::NoFocus);
+  setShowGrid(false);
+  setFrameShape(QFrame::NoFrame);
+  setMouseTracking(true);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setStyleSheet(QStringLiteral("QTableView{background:transparent;border:none;}"));
+  viewport()->setAutoFillBackground(false);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(kRowH + 2);
+  horizontalHeader()->hide();
+  QHeaderView *head = horizontalHeader();
+  head->setSectionResizeMode(QHeaderView::Fixed);
+  head->setSectionResizeMode(AccountChartModel::Name, QHeaderView::Stretch);
+  const std::pair<int, int> widths[] = {{AccountChartModel::Code, kCodeW + 2 * kPad + kRowEdge},
+                                        {AccountChartModel::Kind, kChipsW + 2 * kPad},
+                                        {AccountChartModel::State, kStateW + 2 * kPad},
+                                        {AccountChartModel::Balance, kBalanceW + 2 * kPad},
+                                        {AccountChartModel::Action, kActionW + 2 * kPad + kRowEdge}};
+  for (const auto &[column, width] : widths)
+    head->resizeSection(column, width);
+  connect(this, &QTableView::clicked, this, &AccountChartTable::clickedAt);
+  // The hand over the rows that answer a click.
+  connect(this, &QTableView::entered, this, [this](const QModelIndex &index) {
+    const bool answers = index.isValid() && !model_->account(index.row()).isSystem;
+    viewport()->setCursor(answers ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  });
+}
+
+void AccountChartTable::refresh(const QHash<QString, qint64> &balances) {
+  model_->setAccounts(screen_.bundle(), balances);
+  // As tall as its rows: the page around it scrolls.
+  setFixedHeight(model_->rowCount() * verticalHeader()->defaultSectionSize());
+}
+
+void AccountChartTable::clickedAt(const QModelIndex &index) {
+  if (!index.isValid()) return;
+  const HAccount a = model_->account(index.row());
+  if (a.isSystem) return;
+  if (index.column() != AccountChartModel::Action) {
+    auto opening = accountDialog(screen_, a);
+    return;
+  }
+  if (screen_.busy()) return;
+  const QString id = a.id;
+  const bool active = a.isActive;
+  auto running =
+      screen_.runOn(BooksPart::Accounts,
+                    [id, active] { return HotelAccountingService::setActive(id, !active); },
+                    active ? QStringLiteral("تم التعطيل") : QStringLiteral("تم التفعيل"));
+}
+
+AccountChartView::AccountChartView(HotelAccountingScreen &screen, QWidget *parent)
+    : QWidget(parent), screen_(screen) {
+  setObjectName(QStringLiteral("accountChart"));
+  auto *col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(12);
   QPointer<HotelAccountingScreen> s = &screen;
@@ -238,10 +386,36 @@ QWidget *chartSection(HotelAccountingScreen &screen) {
   });
   add->setObjectName(QStringLiteral("newAccount"));
   col->addWidget(add, 0, Qt::AlignLeading);
-  const QHash<QString, qint64> balances = accountBalances(screen.bundle());
-  for (const AccountType &t : accountTypes())
-    col->addWidget(typeCard(screen, t, balances));
-  return w;
+  for (const AccountType &t : accountTypes()) {
+    TypeCard card{t.key, nullptr, nullptr, nullptr};
+    QWidget *head = typeHead(t, card.count, card.total);
+    card.rows = new AccountChartTable(screen, t);
+    Card *box = vk::card({head, columnHeads(), card.rows});
+    box->column()->setSpacing(2);
+    col->addWidget(box);
+    cards_ << card;
+  }
+  refresh();
+}
+
+void AccountChartView::refresh() {
+  const AcctBundle &books = screen_.bundle();
+  const QHash<QString, qint64> balances = accountBalances(books);
+  for (const TypeCard &c : std::as_const(cards_)) {
+    c.rows->refresh(balances);
+    c.count->setText(QString::number(c.rows->chart()->rowCount()) + QStringLiteral(" حساب"));
+    c.total->setText(Money(typeTotal(books, balances, c.type)).screen());
+  }
+}
+
+AccountChartTable *AccountChartView::table(const QString &type) const {
+  for (const TypeCard &c : cards_)
+    if (c.type == type) return c.rows;
+  return nullptr;
+}
+
+QWidget *chartSection(HotelAccountingScreen &screen) {
+  return new AccountChartView(screen);
 }
 
 // --- The account dialog ---
@@ -384,5 +558,5 @@ QCoro::Task<void> accountDialog(HotelAccountingScreen &screen, std::optional<HAc
     return HotelAccountingService::saveAccount(pid, values);
   };
   const QString message = QStringLiteral("تم الحفظ");
-  co_await s->run(save, message);
+  co_await s->runOn(BooksPart::Accounts, save, message);
 }

@@ -75,9 +75,10 @@ HotelAccountingScreen::HotelAccountingScreen(QString pid, bool isOwner, bool emb
     if (runner_->busy()) {
       for (QWidget *w : findChildren<QWidget *>())
         if (w->property(kFollowsBusy).toBool()) w->setEnabled(false);
+      if (chart_) chart_->update(); // its action cells grey
     } else if (!loading_) {
-      // The reload waited for the action's end to draw the section.
-      rebuild();
+      // The reload waited for the action's end to show the section.
+      follow();
     }
   });
   rebuild();
@@ -123,11 +124,25 @@ QCoro::Task<void> HotelAccountingScreen::load() {
   QPointer<HotelAccountingScreen> self = this;
   loading_ = true;
   rebuild();
+  co_await reload(BooksPart::All);
+  if (!self) co_return;
+  loading_ = false;
+  if (!runner_->busy()) rebuild();
+}
+
+QCoro::Task<void> HotelAccountingScreen::reload(BooksPart part) {
+  QPointer<HotelAccountingScreen> self = this;
   const QString pid = pid_;
   try {
-    AcctBundle books = co_await HotelAccountingService::fetch(pid);
-    if (!self) co_return;
-    bundle_ = std::move(books);
+    if (part == BooksPart::Accounts && bundle_) {
+      QList<HAccount> accounts = co_await HotelAccountingService::fetchAccounts(pid);
+      if (!self) co_return;
+      bundle_->accounts = std::move(accounts);
+    } else {
+      AcctBundle books = co_await HotelAccountingService::fetch(pid);
+      if (!self) co_return;
+      bundle_ = std::move(books);
+    }
     std::optional<BooksHealth> health = co_await HotelAccountingService::health(pid);
     if (!self) co_return;
     health_ = std::move(health);
@@ -135,15 +150,28 @@ QCoro::Task<void> HotelAccountingScreen::load() {
     if (!self) co_return;
     toast(QStringLiteral("تعذّر تحميل بيانات المحاسبة"));
   }
-  loading_ = false;
-  if (!runner_->busy()) rebuild();
+}
+
+void HotelAccountingScreen::follow() {
+  const QStringList health = health_ ? healthLines(*health_) : QStringList();
+  if (chart_ && bundle_ && bundle_->start && health == shownHealth_) {
+    chart_->refresh();
+    return;
+  }
+  rebuild();
 }
 
 QCoro::Task<void> HotelAccountingScreen::run(std::function<QCoro::Task<void>()> action,
                                              QString message) {
+  return runOn(BooksPart::All, std::move(action), std::move(message));
+}
+
+QCoro::Task<void> HotelAccountingScreen::runOn(BooksPart part,
+                                               std::function<QCoro::Task<void>()> action,
+                                               QString message) {
   QPointer<HotelAccountingScreen> self = this;
-  const BusyRunner::Action reload = [self]() -> QCoro::Task<void> {
-    if (self) co_await self->load();
+  const BusyRunner::Action reload = [self, part]() -> QCoro::Task<void> {
+    if (self) co_await self->reload(part);
   };
   const BusyRunner::Message shown = [message]() -> std::optional<QString> {
     if (message.isEmpty()) return std::nullopt;
@@ -195,12 +223,14 @@ void HotelAccountingScreen::rebuild() {
       if (self) auto again = self->load();
     });
   } else {
+    chart_ = nullptr;
     pane_->showContent(build());
   }
 }
 
 QWidget *HotelAccountingScreen::build() {
   if (!bundle_->start) return enableView();
+  shownHealth_ = health_ ? healthLines(*health_) : QStringList();
 
   auto *w = new QWidget;
   w->setObjectName(QStringLiteral("booksBody"));
@@ -241,7 +271,8 @@ QWidget *HotelAccountingScreen::build() {
 QWidget *HotelAccountingScreen::sectionView() {
   switch (section_) {
   case 0:
-    return chartSection(*this);
+    chart_ = new AccountChartView(*this);
+    return chart_;
   case 1:
     return journalSection(*this);
   case 2:

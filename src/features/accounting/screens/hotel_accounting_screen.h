@@ -4,14 +4,22 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <exception>
 
+class AccountChartView;
 class BusyRunner;
 class StatePane;
+
+// What a change of the books touches, so that only that is read again.
+enum class BooksPart {
+  Accounts, // the chart alone
+  All,
+};
 
 // The journal's choices, kept while the screen lives (reloads included).
 struct JournalView {
@@ -62,8 +70,12 @@ public:
   // The user's owner flag, once the page has read it.
   void setOwner(bool owner);
 
-  // Reloads the books, then the health note.
+  // Loads the books, then the health note, showing the loading state meanwhile.
   QCoro::Task<void> load();
+  // Runs one change (as run) that touches only that part of the books: the
+  // part is read again and the shown section follows in place where it can.
+  QCoro::Task<void> runOn(BooksPart part, std::function<QCoro::Task<void>()> action,
+                          QString message);
   // The sentence shown for a failed action.
   static QString err(std::exception_ptr error);
   // Marks a button that is disabled while an action runs.
@@ -75,6 +87,10 @@ public slots:
   void openNewAccount();
 
 private:
+  // Reads the part again after a change, the shown section staying as it is.
+  QCoro::Task<void> reload(BooksPart part);
+  // Shows the books after a change: in place where the section can, else afresh.
+  void follow();
   QWidget *build();
   QWidget *enableView();
   QWidget *sectionView();
@@ -91,6 +107,9 @@ private:
   EntryForm entryForm_;
   BusyRunner *runner_;
   StatePane *pane_;
+  // The chart while it is the shown section; the health lines it was built under.
+  QPointer<AccountChartView> chart_;
+  QStringList shownHealth_;
 };
 
 // The banner's lines for books the backend finds incomplete: unclosed days,

@@ -2,7 +2,6 @@
 // account, and the account dialog's rules.
 #include "books_screen_fixture.h"
 
-#include "core/ui/chip.h"
 #include "core/ui/drop_box.h"
 #include "features/accounting/screens/account_chart.h"
 #include "features/hotel_common/hs_format.h"
@@ -33,12 +32,25 @@ protected:
     entry("e3", 3, "2025-02-03", "posted", "exp", "cash", 200);
     entry("e4", QJsonValue(), "2025-02-04", "draft", "cash", "sales", 999);
   }
-  QWidget *row(const QString &code) const { return find<QWidget>("acc_" + code); }
-  static QStringList chipsOf(QWidget *row) {
-    QStringList texts;
-    for (Chip *c : row->findChildren<Chip *>())
-      texts << c->text();
-    return texts;
+  // An account's row in the chart: its type's table and the row there.
+  struct ChartRow {
+    AccountChartTable *table = nullptr;
+    int row = -1;
+
+    bool found() const { return table && row >= 0; }
+    QVariant data(int column, int role = Qt::DisplayRole) const {
+      return table->model()->index(row, column).data(role);
+    }
+    QString text(int column) const { return data(column).toString(); }
+    void click(int column) const {
+      const QRect cell = table->visualRect(table->model()->index(row, column));
+      QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+  };
+  ChartRow row(const QString &code) const {
+    for (AccountChartTable *t : screen->findChildren<AccountChartTable *>())
+      if (const int r = t->chart()->rowOf(code); r >= 0) return {t, r};
+    return {};
   }
   static QString textOf(QWidget *in, const char *name) {
     return in->findChild<QLabel *>(name)->text();
@@ -84,37 +96,54 @@ TEST_F(AccountChartTest, TypeCardsAddTheirAccountsWithTheTypeSignAndRowsShowOwnB
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(r.code);
-    QWidget *w = row(r.code);
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(textOf(w, "accBalance"), Money(r.balance).screen());
-    EXPECT_EQ(chipsOf(w), r.chips);
-    EXPECT_EQ(textOf(w, "accState"), r.state);
-    QWidget *action = w->findChild<QWidget *>("accAction");
-    if (auto *b = qobject_cast<QPushButton *>(action))
-      EXPECT_EQ(b->toolTip(), r.action);
-    else
-      EXPECT_EQ(qobject_cast<QLabel *>(action)->text(), r.action);
+    const ChartRow w = row(r.code);
+    ASSERT_TRUE(w.found());
+    EXPECT_EQ(w.table->objectName(), QString("chart_") + w.table->chart()->account(w.row).type);
+    EXPECT_EQ(w.text(AccountChartModel::Balance), Money(r.balance).screen());
+    EXPECT_EQ(w.data(AccountChartModel::Kind, AccountChartModel::ChipsRole).toStringList(),
+              r.chips);
+    EXPECT_EQ(w.text(AccountChartModel::State), r.state);
+    const QVariant tip = w.data(AccountChartModel::Action, Qt::ToolTipRole);
+    EXPECT_EQ(tip.isValid() ? tip.toString() : w.text(AccountChartModel::Action), r.action);
   }
 }
 
 TEST_F(AccountChartTest, TogglingAnAccountSavesTheOppositeStateAndSystemRowsOpenNothing) {
   open(0);
-  row("1020")->findChild<QPushButton *>("accAction")->click();
+  row("1020").click(AccountChartModel::Action);
   idle();
   EXPECT_EQ(toastText(), "تم التفعيل");
   EXPECT_TRUE(doc("hotel_accounts", "bank").value("is_active").toBool());
-  EXPECT_EQ(textOf(row("1020"), "accState"), "نشط");
+  EXPECT_EQ(row("1020").text(AccountChartModel::State), "نشط");
 
-  QTest::mouseClick(row("1010"), Qt::LeftButton);
+  for (const int column : {AccountChartModel::Name, AccountChartModel::Action})
+    row("1010").click(column);
   settle();
   EXPECT_EQ(screen->findChild<AccountDialog *>(), nullptr);
-  QTest::mouseClick(row("5010"), Qt::LeftButton);
+  row("5010").click(AccountChartModel::Name);
   settle();
   auto *dialog = screen->findChild<AccountDialog *>();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->windowTitle(), "تعديل اسم الحساب");
   EXPECT_FALSE(dialog->findChild<QLineEdit *>("accCode")->isEnabled());
   dialog->reject();
+}
+
+// A change of an account reads the chart alone again and shows it in place:
+// the journal is not read again and the section is not built afresh.
+TEST_F(AccountChartTest, AnAccountChangeReloadsTheChartInPlace) {
+  open(0);
+  QWidget *shown = find<QWidget>("accountChart");
+  ASSERT_NE(shown, nullptr);
+  // Written behind the screen's back: a reload of the journal would show it.
+  entry("e9", 9, "2025-02-09", "posted", "bank", "sales", 70);
+  row("1020").click(AccountChartModel::Action);
+  idle();
+  EXPECT_EQ(toastText(), "تم التفعيل");
+  EXPECT_EQ(find<QWidget>("accountChart"), shown);
+  EXPECT_EQ(row("1020").text(AccountChartModel::State), "نشط");
+  EXPECT_EQ(row("1020").text(AccountChartModel::Balance), Money(0).screen());
+  EXPECT_EQ(screen->bundle().entries.size(), 4);
 }
 
 // What the dialog saves after a series of choices: a hidden control's value is
@@ -203,8 +232,8 @@ TEST_F(AccountChartTest, ADialogMissingCodeOrNameStaysOpenWithWhatWasTyped) {
   dialog->findChild<QPushButton *>("save")->click();
   idle();
   EXPECT_EQ(toastText(), "تم الحفظ");
-  ASSERT_NE(row("5105"), nullptr);
-  EXPECT_EQ(textOf(row("5105"), "accState"), "نشط");
+  ASSERT_TRUE(row("5105").found());
+  EXPECT_EQ(row("5105").text(AccountChartModel::State), "نشط");
 }
 
 TEST_F(AccountChartTest, TheAddSignalOpensTheDialogOnlyOnceBooksAreKept) {
