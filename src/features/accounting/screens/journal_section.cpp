@@ -8,6 +8,7 @@
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr int kRowH = 40;
+constexpr int kMaxRowsInSight = 25;
 const QColor kDetailBg = QColor::fromRgba(0xFFF8FAFF);
 
 struct StatusLook {
@@ -376,8 +378,12 @@ void JournalTable::placeRows() {
     }
     height += h;
   }
-  // As tall as its rows: the page around it scrolls.
-  setFixedHeight(height);
+  // As tall as its rows while they are few, so the page around it scrolls;
+  // years of entries scroll inside the table, which draws only the rows in
+  // sight (a table as tall as years of entries ran the program out of memory).
+  const int tallest = horizontalHeader()->sizeHint().height() + 2 + kMaxRowsInSight * kRowH;
+  setVerticalScrollBarPolicy(height > tallest ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  setFixedHeight(std::min(height, tallest));
 }
 
 QWidget *journalSection(HotelAccountingScreen &screen) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace books;
 
@@ -179,3 +180,17 @@ TEST_F(JournalTest, ReversingAskForAReasonAndWritesOnlyOnConfirm) {
 }
 
 } // namespace
+
+TEST_F(JournalTest, YearsOfEntriesScrollInsideATableOfBoundedHeight) {
+  open(1);
+  const int few = table()->height();
+  EXPECT_EQ(table()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  for (int i = 0; i < 400; ++i)
+    entry(QStringLiteral("m%1").arg(i), 10 + i, "2025-04-01", "posted", "cash", "sales", 10);
+  open(1);
+  // Past a screenful the table stops growing with the books and scrolls itself.
+  EXPECT_GT(table()->height(), few);
+  EXPECT_LT(table()->height(), 1200);
+  EXPECT_EQ(table()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  EXPECT_GT(table()->verticalScrollBar()->maximum(), 0);
+}
