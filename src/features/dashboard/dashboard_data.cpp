@@ -20,16 +20,17 @@ template <class T> std::optional<T> cached(const QHash<QString, T> &map, const Q
 
 } // namespace
 
-DashCycle::DashCycle(DashboardState *state, QString hotelId, DashPeriod period, QDate today)
+DashCycle::DashCycle(DashboardState *state, QString hotelId, DashPeriod period, QDate today,
+                     int choice)
     : state_(state), hotelId_(std::move(hotelId)), period_(period),
       periodKey_(dashPeriodKey(hotelId_, period)), ranges_(dashRanges(period, today)),
-      today_(today) {}
+      today_(today), choice_(choice) {}
 
 template <class F> void DashCycle::put(bool periodValue, F &&update) const {
   DashboardState *state = state_.data();
   if (!state || state->hotelId_ != hotelId_)
     return;
-  if (periodValue && state->periodKey() != periodKey_)
+  if (periodValue && (state->periodKey() != periodKey_ || state->choice_ != choice_))
     return;
   update(state->data_);
   state->ready_ = true;
@@ -86,12 +87,15 @@ void DashboardState::open() {
 
 void DashboardState::setPeriod(DashPeriod period) {
   period_ = period;
+  ++choice_;
   fromCache();
   emit changed();
   emit cycleDue();
 }
 
-DashCycle DashboardState::cycle(QDate today) { return DashCycle(this, hotelId_, period_, today); }
+DashCycle DashboardState::cycle(QDate today) {
+  return DashCycle(this, hotelId_, period_, today, choice_);
+}
 
 void DashboardState::fromCache() {
   const DashCache &cache = DashCache::instance();

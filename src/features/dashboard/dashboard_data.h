@@ -57,11 +57,13 @@ class DashboardState;
 // One load cycle: the hotel, the period chosen when it started and its
 // ranges. Each result is stored in the cache under the cycle's own keys even
 // when the dashboard has closed; it reaches the dashboard only while it is
-// open, and a period figure only while the dashboard still shows the
-// cycle's period (a late answer for an earlier choice stays in the cache).
+// open, and a period figure only while no period was chosen since the cycle
+// started (a late answer for an earlier choice stays in the cache, even when
+// the same period was chosen again in the meantime).
 class DashCycle {
 public:
-  DashCycle(DashboardState *state, QString hotelId, DashPeriod period, QDate today);
+  DashCycle(DashboardState *state, QString hotelId, DashPeriod period, QDate today,
+            int choice = 0);
 
   const QString &hotelId() const { return hotelId_; }
   DashPeriod period() const { return period_; }
@@ -86,6 +88,7 @@ private:
   QString periodKey_;
   DashRanges ranges_;
   QDate today_;
+  int choice_ = 0; // the state's period choice when the cycle started
 };
 
 // The dashboard's data half: the period, what is shown, the ready flag and
@@ -126,5 +129,6 @@ private:
   DashPeriod period_ = DashPeriod::month;
   DashData data_;
   bool ready_ = false;
+  int choice_ = 0; // counts the period choices
   QTimer timer_;
 };
