@@ -1,5 +1,6 @@
 #include "features/hotel_common/hotel_tables.h"
 #include "features/locks/locks_pages.h"
+#include "features/dashboard/dashboard_pages.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv); // documents lay out text; screens are built
   registerHotelTables();
   registerLocksPages();
+  registerDashboardPages();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

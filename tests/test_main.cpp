@@ -10,6 +10,7 @@
 #include "features/ready_reports/ready_reports_pages.h"
 #include "features/rates/direct_pages.h"
 #include "features/reports_screen/reports_screen_pages.h"
+#include "features/dashboard/dashboard_pages.h"
 #include "features/shifts/outlet_attendance.h"
 #include "features/shifts/shifts_pages.h"
 #include "features/marketplace/marketplace_pages.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv) {
   registerReadyReportsPages();
   registerDirectSalesPages();
   registerReportsScreenPages();
+  registerDashboardPages();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
   return rc;

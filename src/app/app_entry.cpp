@@ -12,6 +12,7 @@
 #include "features/ready_reports/ready_reports_pages.h"
 #include "features/rates/direct_pages.h"
 #include "features/reports_screen/reports_screen_pages.h"
+#include "features/dashboard/dashboard_pages.h"
 #include "features/treasury/custody/custody_pages.h"
 #include "features/staff/staff_pages.h"
 #include "features/treasury/treasury_pages.h"
@@ -35,6 +36,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   registerReadyReportsPages();
   registerDirectSalesPages();
   registerReportsScreenPages();
+  registerDashboardPages();
   startApplication(host); // runs on the event loop; not awaited here
   return true;
 }

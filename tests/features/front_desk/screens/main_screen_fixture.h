@@ -55,7 +55,8 @@ public:
                              "hotel_custody_list", "hotel_desk_status", "hotel_direct_get",
                              "hotel_direct_list", "hotel_ical_ensure", "hotel_ical_log_list",
                              "hotel_metrics_live", "hotel_notif_list", "hotel_outlet_list",
-                             "hotel_reception_shift_current", "hotel_treasury_summary", "hotel_zv_get", "hotel_zv_window_get"})
+                             "hotel_reception_shift_current", "hotel_treasury_summary", "hotel_zv_get", "hotel_zv_window_get",
+                             "hotel_metrics_range", "hotel_outlet_report", "hotel_shift_track", "hotel_treasury_ledger"})
       rpc.refuse(QLatin1String(name), QStringLiteral("not found"), QStringLiteral("PGRST202"));
     for (const QString &id : kSectionIds + QStringList{"printer"})
       if (PageRegistry::global().isBuilt(id)) builtBefore_ << id;

@@ -3,6 +3,7 @@
 #include "core/ui/chip.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
+#include "features/dashboard/dashboard_pages.h"
 #include "features/front_desk/screens/home/home_parts.h"
 #include "features/front_desk/screens/home/home_view.h"
 #include "features/front_desk/screens/hs_view_kit.h"
@@ -231,13 +232,24 @@ TEST_F(HomeViewTest, ShiftBarForTheReceptionRoleOnlyOnceBuilt) {
     EXPECT_EQ(bool(view()->findChild<QLabel *>("shiftBar")), k.bar);
     screen.reset();
   }
-  // The owner gets the home page in place of the dashboard, without the bar.
+  // The owner lands on the dashboard, without the bar; where the dashboard
+  // is not built, on the home page.
   signIn("reception", {}, true);
+  open();
+  screen->setSection("home");
+  settle();
+  QWidget *shown = screen->content();
+  EXPECT_TRUE(shown->objectName() == "ownerDashboard" || shown->findChild<QWidget *>("ownerDashboard"));
+  EXPECT_FALSE(shown->findChild<HomeView *>());
+  EXPECT_FALSE(shown->findChild<QLabel *>("shiftBar"));
+  screen.reset();
+  PageRegistry::global().withdraw("dashboard");
   open();
   screen->setSection("home");
   settle();
   EXPECT_TRUE(screen->content()->findChild<HomeView *>());
   EXPECT_FALSE(screen->content()->findChild<QLabel *>("shiftBar"));
+  registerDashboardPages();
 }
 
 } // namespace

@@ -1,0 +1,181 @@
+#include "features/dashboard/screens/owner_dashboard.h"
+
+#include "features/dashboard/dashboard_figures.h"
+#include "features/hotel_common/money.h"
+#include "support/qstring_print.h"
+#include "support/scripted_rpc.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kLoads{u"hotel_treasury_summary"_s, u"hotel_treasury_ledger"_s,
+                         u"hotel_metrics_range"_s, u"hotel_outlet_report"_s,
+                         u"hotel_shift_track"_s};
+
+// Every load refused, so that the page shows what the cache holds.
+struct Refused {
+  test::ScriptedRpc rpc;
+  Refused() {
+    rpc.install();
+    for (const QString &name : kLoads)
+      rpc.refuse(name, u"permission denied"_s, u"42501"_s);
+  }
+  // Waits for the six loads of every cycle started so far to end.
+  void settle(int cycles = 1) {
+    (void)QTest::qWaitFor([&] {
+      return rpc.count(u"hotel_shift_track"_s) >= cycles &&
+             rpc.count(u"hotel_metrics_range"_s) >= 2 * cycles &&
+             rpc.count(u"hotel_outlet_report"_s) >= 2 * cycles &&
+             rpc.count(u"hotel_treasury_summary"_s) >= cycles;
+    });
+    QTest::qWait(5);
+  }
+};
+
+template <class T> T *child(QWidget &w, const QString &name) {
+  return w.findChild<T *>(name);
+}
+
+HTre treasury(int sort, bool active = true, const QString &kind = u"admin"_s) {
+  HTre t;
+  t.id = u"t"_s + QString::number(sort);
+  t.name = u"خزينة "_s + QString::number(sort);
+  t.kind = kind;
+  t.sort = sort;
+  t.active = active;
+  t.balance = 1000 * sort;
+  return t;
+}
+
+TEST(OwnerDashboardScreen, OpensFromTheCacheAndFollowsThePeriodChips) {
+  Refused backend;
+  const QString hotel = u"h-dash-screen"_s;
+  const DashCycle seed(nullptr, hotel, DashPeriod::month, QDate::currentDate());
+  MetricsRange cur;
+  cur.current.roomRevenue = 250'000;
+  cur.current.occupancy = 0.5;
+  MetricsRange prev;
+  prev.current.roomRevenue = 200'000;
+  HOReport out;
+  out.total = 50'000;
+  out.byOutlet = {QJsonObject{{"name", "المطعم"}, {"total", 30}},
+                  QJsonObject{{"name", "المقهى"}, {"total", 20}}};
+  seed.storeCurrent(cur);
+  seed.storePrevious(prev);
+  seed.storeOutlets(out);
+  seed.storeShifts({DashShift{u"pending"_s, {}, -2500}, DashShift{u"pending"_s, {}, {}},
+                    DashShift{u"open"_s, QDateTime::currentDateTime(), {}}});
+
+  QStringList opened;
+  OwnerDashboard dash(hotel, u"فندق الواحة"_s, [&](const QString &s) { opened << s; });
+  dash.resize(1280, 900);
+  dash.show();
+  dash.buildNow();
+
+  // Revenue: rooms and outlets against the previous rooms and outlets.
+  EXPECT_EQ(child<QLabel>(dash, u"dashRevenueValue"_s)->text(), Money(300'000).screen());
+  EXPECT_EQ(child<QLabel>(dash, u"dashDelta"_s)->text(), u"▲ 50%"_s);
+  EXPECT_EQ(child<QLabel>(dash, u"dashShiftsPending"_s)->text(), u"2"_s);
+  EXPECT_EQ(child<QLabel>(dash, u"dashBadge"_s)->text(), u"2"_s) << "pending shifts and a shortage";
+  QStringList shares;
+  for (QLabel *l : child<QFrame>(dash, u"dashOutlets"_s)->findChildren<QLabel *>())
+    if (l->text().endsWith(u'%')) shares << l->text();
+  EXPECT_EQ(shares, (QStringList{u"60%"_s, u"40%"_s}));
+  EXPECT_EQ(dash.findChildren<QFrame *>(u"dashNeed"_s).size(), 2);
+  EXPECT_FALSE(child<QWidget>(dash, u"dashTreasuries"_s)) << "no summary yet";
+
+  // Taps open the squares' sections.
+  for (const auto &[square, section] :
+       {std::pair{u"dashSqRooms"_s, u"board"_s}, std::pair{u"dashSqZv"_s, u"zv"_s},
+        std::pair{u"dashSqShifts"_s, u"shf"_s}, std::pair{u"dashSqMoves"_s, u"tre"_s}}) {
+    opened.clear();
+    QTest::mouseClick(child<QWidget>(dash, square), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{section}) << square.toStdString();
+  }
+  opened.clear();
+  QTest::mouseClick(dash.findChildren<QFrame *>(u"dashNeed"_s).first(), Qt::LeftButton);
+  EXPECT_EQ(opened, QStringList{u"shf"_s});
+
+  // A period never loaded shows its empty forms at once; month comes back from the cache.
+  child<QPushButton>(dash, u"dashChip_week"_s)->click();
+  EXPECT_EQ(dash.state().period(), DashPeriod::week);
+  dash.buildNow();
+  EXPECT_EQ(child<QLabel>(dash, u"dashRevenueValue"_s)->text(), Money(0).screen());
+  EXPECT_FALSE(child<QLabel>(dash, u"dashDelta"_s));
+  EXPECT_TRUE(child<QPushButton>(dash, u"dashChip_week"_s)->styleSheet().contains(u"white"_s));
+  child<QPushButton>(dash, u"dashChip_month"_s)->click();
+  dash.buildNow();
+  EXPECT_EQ(child<QLabel>(dash, u"dashRevenueValue"_s)->text(), Money(300'000).screen());
+  backend.settle(3);
+}
+
+// The page's layout for its width: squares per line and their side, the key
+// figures in one row only when wide, the treasury cards four or two a row
+// and at most eight, none when the treasuries are not in use.
+TEST(OwnerDashboardScreen, LaysOutForItsWidth) {
+  Refused backend;
+  const QString hotel = u"h-dash-layout"_s;
+  HTreSummary summary;
+  summary.enabled = true;
+  for (int sort : {9, 2, 7, 1, 5, 3, 8, 4, 6})
+    summary.treasuries << treasury(sort);
+  summary.treasuries << treasury(0, false);
+  const DashCycle seed(nullptr, hotel, DashPeriod::month, QDate::currentDate());
+  seed.storeTreasury(summary);
+
+  struct Case {
+    int width;
+    bool wide;
+    int perRow;
+    int cardRows;
+  };
+  OwnerDashboard dash(hotel, u"فندق الواحة"_s, {});
+  dash.show();
+  for (const Case &c : {Case{1920, true, 5, 2}, Case{1280, true, 5, 2}, Case{800, false, 3, 4},
+                        Case{560, false, 2, 4}}) {
+    SCOPED_TRACE(c.width);
+    dash.resize(c.width, 900);
+    QCoreApplication::processEvents();
+    dash.buildNow();
+    const DashGeometry g = dashGeometry(dash.viewport()->width());
+    ASSERT_EQ(g.wide, c.wide);
+    ASSERT_EQ(g.perRow, c.perRow);
+    auto *rooms = child<QWidget>(dash, u"dashSqRooms"_s);
+    EXPECT_EQ(rooms->size(), QSize(g.side, g.side));
+    const QPoint ring = child<QWidget>(dash, u"dashRing"_s)->mapTo(&dash, QPoint());
+    const QPoint revenue = child<QWidget>(dash, u"dashRevenue"_s)->mapTo(&dash, QPoint());
+    EXPECT_EQ(ring.y() == revenue.y(), c.wide);
+    EXPECT_TRUE(c.wide ? ring.x() < revenue.x() : ring.y() > revenue.y()) << "right to left";
+    const QList<QFrame *> cards = dash.findChildren<QFrame *>(u"dashTreCard"_s);
+    ASSERT_EQ(cards.size(), 8);
+    QSet<int> rows;
+    for (QFrame *card : cards)
+      rows << card->mapTo(&dash, QPoint()).y();
+    EXPECT_EQ(rows.size(), c.cardRows);
+    // Every square lies inside the page, none over another.
+    QList<QRect> squares;
+    for (const char *name : {"dashSqShifts", "dashSqRooms", "dashSqMoves", "dashSqNeeds", "dashSqZv"}) {
+      QWidget *sq = child<QWidget>(dash, QLatin1String(name));
+      const QRect r(sq->mapTo(dash.widget(), QPoint()), sq->size());
+      EXPECT_LE(r.right(), dash.viewport()->width() - g.margin) << name;
+      for (const QRect &other : squares)
+        EXPECT_FALSE(r.intersects(other)) << name;
+      squares << r;
+    }
+  }
+  summary.enabled = false;
+  seed.storeTreasury(summary);
+  dash.state().setPeriod(DashPeriod::month);
+  dash.buildNow();
+  EXPECT_FALSE(child<QWidget>(dash, u"dashTreasuries"_s));
+  backend.settle(2);
+}
+
+} // namespace
