@@ -58,9 +58,10 @@ QColor statusColor(HsRoomStatus s) {
 
 QString money(qint64 millis) { return Money::fromMillis(millis).screen(); }
 
+// Style sheets take whole pixels only.
 QLabel *styled(QLabel *l, double size, int weight, const QColor &color) {
   l->setStyleSheet(u"font-size:%1px;font-weight:%2;color:%3;background:transparent;"_s
-                       .arg(size, 0, 'f', 1)
+                       .arg(std::max(1, int(std::lround(size))))
                        .arg(weight)
                        .arg(color.name()));
   return l;
@@ -181,20 +182,16 @@ private:
 // The room cells in sorted order, flowing in lines with 3 between them.
 class RoomCells : public QWidget {
 public:
-  RoomCells(QList<HsRoomStatus> cells, int perLine) : cells_(std::move(cells)), perLine_(perLine) {
+  RoomCells(QList<HsRoomStatus> cells, int perLine, int side)
+      : cells_(std::move(cells)), perLine_(perLine), side_(side) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
-  int side(int w) const { return std::max(2, (w - 3 * (perLine_ - 1)) / perLine_); }
-  int lines() const { return std::max<int>(1, (cells_.size() + perLine_ - 1) / perLine_); }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int w) const override { return lines() * (side(w) + 3) - 3; }
-  QSize sizeHint() const override { return {200, heightForWidth(200)}; }
 
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int s = side(width());
+    const int s = side_;
     const double r = std::max(3.0, 0.28 * s);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     for (qsizetype i = 0; i < cells_.size(); ++i) {
@@ -213,6 +210,7 @@ protected:
 private:
   QList<HsRoomStatus> cells_;
   int perLine_;
+  int side_;
 };
 
 class Swatch : public QWidget {
@@ -566,7 +564,7 @@ QFrame *square(const Page &pg, const Square &sq,
   }
   hl->addStretch(1);
   if (!section.isEmpty()) {
-    auto *go = new QPushButton(u"‹"_s);
+    auto *go = new QPushButton(u"›"_s); // mirrored in a right-to-left line: points left
     go->setObjectName(u"dashGo"_s);
     go->setFixedSize(26, 26);
     go->setStyleSheet(u"QPushButton#dashGo{border:none;border-radius:13px;background:%1;color:%2;"
@@ -640,8 +638,16 @@ QFrame *roomsSquare(const Page &pg) {
                   QList<HsRoomStatus> cells;
                   for (const HsRoom &r : rooms)
                     cells << r.status;
-                  auto *grid = new RoomCells(cells, perLine);
+                  // Cells as wide as the line allows, smaller when their lines
+                  // would leave no room for the legend.
+                  const int rows = std::max<int>(1, int((cells.size() + perLine - 1) / perLine));
+                  const int area = inner - 38;
+                  const int side =
+                      std::max(2, std::min(int((inner - 3 * (perLine - 1)) / perLine),
+                                           int((area - 44 * s) / rows) - 3));
+                  auto *grid = new RoomCells(cells, perLine, side);
                   grid->setObjectName(u"dashRoomCells"_s);
+                  grid->setFixedHeight(rows * (side + 3) - 3);
                   col->addWidget(grid);
                   col->addStretch(1);
                   auto *legend = new QWidget;
@@ -765,7 +771,7 @@ QFrame *zvSquare(const Page &pg) {
                   bar->setStyleSheet(u"QLabel#dashZvBar{background:%1;color:white;border-radius:%2px;"
                                      "font-size:%3px;font-weight:700;}"_s.arg(kIndigo.name())
                                          .arg(int(12 * s))
-                                         .arg(13 * s, 0, 'f', 1));
+                                         .arg(std::lround(13 * s)));
                   bar->setAttribute(Qt::WA_TransparentForMouseEvents);
                   col->addWidget(bar);
                 });
