@@ -32,6 +32,9 @@ const QString kPid = u"72ad09ef-f41b-4f34-ae6c-a14d22d140cf"_s;
 
 class ReadyReportsStandInTest : public test::StandInFixture {
 protected:
+  // The program's own replica, which the first pull fills.
+  test::FreshDb db;
+
   void SetUp() override {
     StandInFixture::SetUp();
     ASSERT_TRUE(standIn
@@ -70,7 +73,7 @@ int contentOf(const ReportDoc &doc) {
   return rows;
 }
 
-TEST_F(ReadyReportsStandInTest, DISABLED_EveryReportOfTheDemoMonthHasContent) {
+TEST_F(ReadyReportsStandInTest, EveryReportOfTheDemoMonthHasContent) {
   const QDate today = standin::demoBusinessDate(QDateTime::currentDateTimeUtc(), 6);
   const QDate from = today.addDays(-29);
   const HotelReport report = test::await(HotelReportsService::build(kPid, from, today));
@@ -116,7 +119,7 @@ TEST_F(ReadyReportsStandInTest, DISABLED_EveryReportOfTheDemoMonthHasContent) {
 // What the reports screen asks of the backend answers from the stand-in: the outlets' sales of
 // the demo month (all of them, then one), and the reports' writes of the owner reach it, while
 // the same writes of a member without the right are refused.
-TEST_F(ReadyReportsStandInTest, DISABLED_TheReportsScreensCallsAnswerWithRightsChecked) {
+TEST_F(ReadyReportsStandInTest, TheReportsScreensCallsAnswerWithRightsChecked) {
   const QDate today = standin::demoBusinessDate(QDateTime::currentDateTimeUtc(), 6);
   const HOReport all =
       test::await(HotelOutletService::report(kPid, today.addDays(-29), today, std::nullopt));
