@@ -14,6 +14,11 @@ namespace {
 LocalQuery from(const QString &table) {
   return OfflineClient::instance().from(table);
 }
+
+// A date inside an Arabic sentence, embedded left to right so its digits keep their order.
+QString dateIn(const QDate &date) {
+  return QChar(0x202A) + sv::d(date) + QChar(0x202C);
+}
 } // namespace
 
 QCoro::Task<Rows> HotelReportsService::fetchAllAdjustments(QString providerId) {
@@ -257,11 +262,11 @@ QString HotelReportsService::replicaNote(QDate from_, QDate today) {
   if (!first.isValid()) return {};
   return QStringLiteral("يحتفظ هذا الجهاز بالإقامات منذ %1 وبالمدفوعات منذ %2؛ أرقام ما قبل %3 "
                         "ليست على هذا الجهاز، فأرقام الفترة ناقصة.")
-      .arg(sv::d(reach.stays), sv::d(reach.payments), sv::d(first));
+      .arg(dateIn(reach.stays), dateIn(reach.payments), dateIn(first));
 }
 
 QString HotelReportsService::ledgerNote(QDate today) {
   return QStringLiteral("الذمم محسوبة من الآجل المسجّل منذ %1؛ ما قبل هذا التاريخ ليس على "
                         "هذا الجهاز.")
-      .arg(sv::d(replicaReach(today).payments));
+      .arg(dateIn(replicaReach(today).payments));
 }

@@ -1,6 +1,7 @@
 // The reports screen over figures a test builds: the report of the period chosen last, the
 // note about figures the device does not hold, the custom range, the writes, and (with
 // VEL_SHOTS naming a folder) every tab saved as a picture to look at.
+#include "core/ui/hs_pill.h"
 #include "features/hotel_common/business_clock.h"
 #include "features/reports_screen/screens/hotel_reports_screen.h"
 #include "offline/local_db.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QTabWidget>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
@@ -148,9 +148,77 @@ TEST_F(HotelReportsScreenTest, SaysWhenThePeriodReachesBeforeWhatTheDeviceHolds)
   screen.setCustomDays(QDate(2025, 3, 1), QDate(2025, 3, 31));
   screen.runCustom();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
-  EXPECT_TRUE(screen.replicaNote().contains(u"ما قبل 2026-01-31"_s))
+  EXPECT_TRUE(screen.replicaNote().contains(u"ما قبل \u202A2026-01-31\u202C"_s))
       << screen.replicaNote().toStdString();
   EXPECT_TRUE(screen.replicaNote().contains(u"ليست على هذا الجهاز"_s));
+}
+
+// A label shown on the screen with this text, or null.
+QLabel *shownLabel(QWidget &screen, const QString &text) {
+  for (QLabel *l : screen.findChildren<QLabel *>())
+    if (l->text() == text && l->isVisibleTo(&screen)) return l;
+  return nullptr;
+}
+
+TEST_F(HotelReportsScreenTest, TabPillsShowTheirPageAndKeepItWhenThePeriodChanges) {
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0), Qt::UTC); });
+  buildsAfter([](QDate) { return 0; });
+  HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
+  screen.resize(1100, 820);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"مفردة"_s) != nullptr; }, 2000));
+  auto *cash = screen.findChild<HsPill *>(u"tab_cash"_s);
+  ASSERT_NE(cash, nullptr);
+  QTest::mouseClick(cash, Qt::LeftButton);
+  EXPECT_EQ(screen.tab(), u"cash"_s);
+  EXPECT_TRUE(cash->selected());
+  EXPECT_FALSE(screen.findChild<HsPill *>(u"tab_kpis"_s)->selected());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"المقبوض فعلياً (بدون الآجل)"_s) != nullptr; }, 2000));
+  EXPECT_EQ(shownLabel(screen, u"مفردة"_s), nullptr);
+  screen.choosePeriod(u"week"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  EXPECT_EQ(screen.tab(), u"cash"_s);
+  EXPECT_TRUE(screen.findChild<HsPill *>(u"tab_cash"_s)->selected());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"المقبوض فعلياً (بدون الآجل)"_s) != nullptr; }, 2000));
+}
+
+// The columns a label's text is painted in: {first, last}, or {-1, -1} when it shows nothing.
+std::pair<int, int> inkColumns(QLabel *label) {
+  const QImage img = label->grab().toImage();
+  const QRgb paper = img.pixel(img.width() - 1, 0);
+  int first = -1, last = -1;
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = 0; y < img.height(); ++y)
+      if (std::abs(qGray(img.pixel(x, y)) - qGray(paper)) > 60) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+// The revenue tab reads right to left: a service named in Latin letters starts at the right of
+// its row like the Arabic ones.
+TEST_F(HotelReportsScreenTest, ALabelInLatinLettersStartsAtTheRightLikeTheArabicOnes) {
+  test::machineFontsOnly();
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0), Qt::UTC); });
+  buildsAfter([](QDate) { return 0; });
+  HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
+  screen.resize(1100, 820);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  screen.chooseTab(u"revenue"_s);
+  QTest::qWait(20);
+  for (const QString &name : {u"spa"_s, u"مغسلة"_s}) {
+    SCOPED_TRACE(name.toStdString());
+    QLabel *label = shownLabel(screen, name);
+    ASSERT_NE(label, nullptr);
+    const auto [first, last] = inkColumns(label);
+    ASSERT_GE(first, 0);
+    EXPECT_GT(last, label->width() - 12) << "ink from " << first << " to " << last << " of "
+                                         << label->width();
+  }
 }
 
 // Every tab, saved as a picture when VEL_SHOTS names a folder.
@@ -165,10 +233,10 @@ TEST_F(HotelReportsScreenTest, Shots) {
   screen.resize(1100, 820);
   screen.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
-  auto *tabs = screen.findChild<QTabWidget *>(u"reportTabs"_s);
-  ASSERT_NE(tabs, nullptr);
-  for (int i = 0; i < tabs->count(); ++i) {
-    tabs->setCurrentIndex(i);
+  const QList<HsPill *> tabs = screen.findChild<QWidget *>(u"reportTabs"_s)->findChildren<HsPill *>();
+  ASSERT_FALSE(tabs.isEmpty());
+  for (int i = 0; i < tabs.size(); ++i) {
+    QTest::mouseClick(tabs[i], Qt::LeftButton);
     QTest::qWait(150);
     screen.grab().save(folder + u"/reports_tab%1.png"_s.arg(i + 1));
   }

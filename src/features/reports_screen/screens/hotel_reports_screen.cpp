@@ -8,6 +8,7 @@
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
+#include "core/ui/page_bar.h"
 #include "core/ui/state_pane.h"
 #include "core/ui/view_kit.h"
 #include "features/hotel_common/business_clock.h"
@@ -27,7 +28,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,6 +93,16 @@ QWidget *titled(const QString &title, const QList<QWidget *> &rows) {
   QList<QWidget *> content{vk::heading(title)};
   content += rows;
   return vk::card(content);
+}
+
+// A label and its value. The screen reads right to left: a label in Latin letters (a service
+// named "spa") starts at the right like the Arabic ones instead of following its own direction.
+QWidget *kvLine(const QString &label, const QString &value, bool boldLabel = false,
+              const QColor &color = {}) {
+  QWidget *row = vk::kv(label, value, boldLabel, color);
+  if (auto *l = row->findChild<QLabel *>(u"kvLabel"_s))
+    l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  return row;
 }
 
 QFrame *divider() {
@@ -352,38 +363,73 @@ QCoro::Task<void> HotelReportsScreen::load() {
 
 void HotelReportsScreen::rebuild() {
   if (!report_) return;
-  const QList<std::pair<QString, std::function<QWidget *()>>> bodies{
-      {u"المؤشرات"_s, [this] { return kpis(); }},
-      {u"الإيرادات"_s, [this] { return revenue(); }},
-      {u"الصندوق"_s, [this] { return cash(); }},
-      {u"ذمم الوكالات"_s, [this] { return agencies(); }},
-      {u"الرسوم الحكومية"_s, [this] { return fees(); }},
-      {u"الخصومات والإلغاءات"_s, [this] { return adjust(); }},
-      {u"نقاط البيع"_s, [this] { return outlets(); }},
-      {u"الأرباح"_s, [this] { return profit(); }},
-      {u"تقارير جاهزة"_s, [this] { return ready(); }}};
+  const struct {
+    QString key, label;
+    std::function<QWidget *()> make;
+  } bodies[] = {{u"kpis"_s, u"المؤشرات"_s, [this] { return kpis(); }},
+                {u"revenue"_s, u"الإيرادات"_s, [this] { return revenue(); }},
+                {u"cash"_s, u"الصندوق"_s, [this] { return cash(); }},
+                {u"agencies"_s, u"ذمم الوكالات"_s, [this] { return agencies(); }},
+                {u"fees"_s, u"الرسوم الحكومية"_s, [this] { return fees(); }},
+                {u"adjust"_s, u"الخصومات والإلغاءات"_s, [this] { return adjust(); }},
+                {u"outlets"_s, u"نقاط البيع"_s, [this] { return outlets(); }},
+                {u"profit"_s, u"الأرباح"_s, [this] { return profit(); }},
+                {u"ready"_s, u"تقارير جاهزة"_s, [this] { return ready(); }}};
   if (!tabs_) {
-    tabs_ = new QTabWidget;
-    tabs_->setObjectName(u"reportTabs"_s);
-    tabs_->setUsesScrollButtons(true);
-    tabs_->setDocumentMode(true);
-    for (const auto &[label, make] : bodies)
-      tabs_->addTab(make(), label);
-    pane_->showContent(tabs_);
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    QList<std::pair<QString, QString>> keys;
+    for (const auto &b : bodies)
+      keys.append({b.key, b.label});
+    tabRow_ = vk::pillTabs(keys, tab_, [this](const QString &key) { chooseTab(key); });
+    tabRow_->setObjectName(u"reportTabs"_s);
+    // A narrow window scrolls the row sideways instead of squeezing the pills.
+    auto *strip = new QScrollArea;
+    strip->setObjectName(u"reportTabStrip"_s);
+    strip->setWidget(tabRow_);
+    strip->setWidgetResizable(true);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip->setStyleSheet(u"QScrollArea{background:transparent;}"_s);
+    strip->viewport()->setAutoFillBackground(false);
+    tabRow_->setAutoFillBackground(false);
+    tabRow_->layout()->setContentsMargins(14, 10, 14, 4);
+    strip->setFixedHeight(tabRow_->sizeHint().height() + 8);
+    col->addWidget(strip);
+    tabs_ = new QStackedWidget;
+    for (const auto &b : bodies)
+      tabs_->addWidget(b.make());
+    col->addWidget(tabs_, 1);
+    chooseTab(tab_);
+    pane_->showContent(body);
     return;
   }
-  const int current = tabs_->currentIndex();
-  for (int i = 0; i < bodies.size(); ++i) {
+  for (int i = 0; i < int(std::size(bodies)); ++i) {
     QWidget *old = tabs_->widget(i);
     // The outlets tab keeps its page: it chooses its own period and loads once.
     if (old == outletsPage_.data() && old) continue;
-    QWidget *next = bodies[i].second();
-    tabs_->removeTab(i);
-    tabs_->insertTab(i, next, bodies[i].first);
+    tabs_->insertWidget(i, bodies[i].make());
+    tabs_->removeWidget(old);
     old->deleteLater();
   }
-  tabs_->setCurrentIndex(current);
+  chooseTab(tab_);
   setWorking(working_);
+}
+
+void HotelReportsScreen::chooseTab(const QString &key) {
+  if (!tabs_) return;
+  const QList<HsPill *> pills = tabRow_->findChildren<HsPill *>();
+  for (int i = 0; i < pills.size(); ++i) {
+    const bool shown = pills[i]->objectName() == u"tab_"_s + key;
+    pills[i]->setSelected(shown);
+    if (shown) {
+      tab_ = key;
+      tabs_->setCurrentIndex(i);
+    }
+  }
 }
 
 void HotelReportsScreen::setWorking(bool on) {
@@ -423,7 +469,7 @@ QWidget *HotelReportsScreen::kpis() {
     const QString figure = QString::number(std::round(t.occPercent)) + u"%  ("_s +
                            QString::number(t.soldNights) + u"/"_s +
                            QString::number(t.availableNights) + u")"_s;
-    b->addWidget(vk::kv(t.name, figure));
+    b->addWidget(kvLine(t.name, figure));
     b->addWidget(new ShareBar(t.occPercent / 100, HsC::blue));
     rows << block;
   }
@@ -441,22 +487,22 @@ QWidget *HotelReportsScreen::revenue() {
   const SourceMetrics internal = r.metrics.source(u"internal"_s);
   col->addWidget(titled(
       u"مصادر إيراد الغرف"_s,
-      {vk::kv(u"حجوزات زنتافو ("_s + QString::number(platform.soldRoomNights) + u" ليلة)"_s,
+      {kvLine(u"حجوزات زنتافو ("_s + QString::number(platform.soldRoomNights) + u" ليلة)"_s,
               money(double(platform.roomRevenue) / 1000)),
-       vk::kv(u"حجوزات داخلية ("_s + QString::number(internal.soldRoomNights) + u" ليلة)"_s,
+       kvLine(u"حجوزات داخلية ("_s + QString::number(internal.soldRoomNights) + u" ليلة)"_s,
               money(double(internal.roomRevenue) / 1000)),
-       divider(), vk::kv(u"إيراد الغرف"_s, money(r.roomRevenue()), true)}));
+       divider(), kvLine(u"إيراد الغرف"_s, money(r.roomRevenue()), true)}));
   QList<QWidget *> extras;
   for (const auto &[key, amount] : r.extras)
-    extras << vk::kv(rf::service(key), money(amount));
+    extras << kvLine(rf::service(key), money(amount));
   if (extras.isEmpty()) extras << vk::note(u"لا توجد خدمات في الفترة"_s);
-  extras << divider() << vk::kv(u"إجمالي الإيرادات"_s, money(r.totalRevenue()), true);
+  extras << divider() << kvLine(u"إجمالي الإيرادات"_s, money(r.totalRevenue()), true);
   col->addWidget(titled(u"إيراد الخدمات"_s, extras));
   col->addWidget(titled(
       u"عمولة زنتافو"_s,
-      {vk::kv(u"نسبة العمولة"_s, QString::number(r.commissionRate, 'f', 0) + u"%"_s),
-       vk::kv(u"العمولة على حجوزات المنصة"_s, money(r.commission()), false, HsC::red),
-       vk::kv(u"صافي بعد العمولة"_s, money(r.totalRevenue() - r.commission()), true,
+      {kvLine(u"نسبة العمولة"_s, QString::number(r.commissionRate, 'f', 0) + u"%"_s),
+       kvLine(u"العمولة على حجوزات المنصة"_s, money(r.commission()), false, HsC::red),
+       kvLine(u"صافي بعد العمولة"_s, money(r.totalRevenue() - r.commission()), true,
               HsC::green)}));
   col->addStretch(1);
   return scrolled(page);
@@ -470,12 +516,12 @@ QWidget *HotelReportsScreen::cash() {
   double received = 0;
   for (const auto &[key, amount] : r.receipts) {
     const bool credit = key == u"agency_credit"_s;
-    rows << vk::kv(rf::pay(key), money(amount), false, credit ? HsC::amber : QColor());
+    rows << kvLine(rf::pay(key), money(amount), false, credit ? HsC::amber : QColor());
     if (!credit) received += amount;
   }
   if (rows.isEmpty()) rows << vk::note(u"لا توجد مقبوضات في الفترة"_s);
   rows << divider()
-       << vk::kv(u"المقبوض فعلياً (بدون الآجل)"_s, money(received), true, HsC::green);
+       << kvLine(u"المقبوض فعلياً (بدون الآجل)"_s, money(received), true, HsC::green);
   col->addWidget(titled(u"المقبوضات حسب الوسيلة"_s, rows));
 
   QList<QWidget *> closes;
@@ -484,9 +530,9 @@ QWidget *HotelReportsScreen::cash() {
     const QString label = d.value(u"business_date"_s).toString() + u"  ·  "_s +
                           money(num(d.value(u"receipts_total"_s)));
     if (std::abs(diff) < 0.009)
-      closes << vk::kv(label, u"مطابق"_s, false, HsC::green);
+      closes << kvLine(label, u"مطابق"_s, false, HsC::green);
     else
-      closes << vk::kv(label, u"فرق "_s + money(diff), false, HsC::red);
+      closes << kvLine(label, u"فرق "_s + money(diff), false, HsC::red);
   }
   if (closes.isEmpty()) closes << vk::note(u"لا توجد يوميات مغلقة في الفترة"_s);
   col->addWidget(titled(u"إغلاق اليومية"_s, closes));
@@ -512,11 +558,11 @@ QWidget *HotelReportsScreen::agencies() {
     auto *b = new QVBoxLayout(box);
     b->setContentsMargins(12, 8, 12, 8);
     b->setSpacing(4);
-    b->addWidget(vk::kv(row.agency.name, money(row.total()), true));
-    b->addWidget(vk::kv(u"0 – 30 يوماً"_s, money(row.upTo30)));
-    b->addWidget(vk::kv(u"31 – 60 يوماً"_s, money(row.from31To60), false,
+    b->addWidget(kvLine(row.agency.name, money(row.total()), true));
+    b->addWidget(kvLine(u"0 – 30 يوماً"_s, money(row.upTo30)));
+    b->addWidget(kvLine(u"31 – 60 يوماً"_s, money(row.from31To60), false,
                         row.from31To60 > 0 ? HsC::amber : QColor()));
-    b->addWidget(vk::kv(u"أكثر من 60 يوماً"_s, money(row.over60), false,
+    b->addWidget(kvLine(u"أكثر من 60 يوماً"_s, money(row.over60), false,
                         row.over60 > 0 ? HsC::red : QColor()));
     boxes << box;
   }
@@ -582,11 +628,11 @@ QWidget *HotelReportsScreen::fees() {
   const qint64 nights = r.metrics.current.soldRoomNights;
   col->addWidget(titled(
       u"المستحق عن الفترة"_s,
-      {vk::kv(u"الوعاء الخاضع"_s, money(r.feeTaxable())),
-       vk::kv(u"الرسم النسبي"_s, money(r.feeTaxable() * r.feePercent / 100)),
-       vk::kv(u"الرسم الثابت ("_s + QString::number(nights) + u" ليلة)"_s,
+      {kvLine(u"الوعاء الخاضع"_s, money(r.feeTaxable())),
+       kvLine(u"الرسم النسبي"_s, money(r.feeTaxable() * r.feePercent / 100)),
+       kvLine(u"الرسم الثابت ("_s + QString::number(nights) + u" ليلة)"_s,
               money(double(nights) * r.feePerNight)),
-       divider(), vk::kv(u"المستحق للجهة الحكومية"_s, money(r.feeDue()), true, HsC::red)}));
+       divider(), kvLine(u"المستحق للجهة الحكومية"_s, money(r.feeDue()), true, HsC::red)}));
   col->addStretch(1);
   return scrolled(page);
 }
@@ -602,7 +648,7 @@ QWidget *HotelReportsScreen::adjust() {
   QList<QWidget *> rows;
   for (const Row &a : r.adjustments) {
     const QString kind = a.value(u"kind"_s).toString() == u"discount"_s ? u"خصم"_s : u"استرداد"_s;
-    rows << vk::kv(kind + u" · "_s + a.value(u"reason"_s).toString(),
+    rows << kvLine(kind + u" · "_s + a.value(u"reason"_s).toString(),
                    money(num(a.value(u"amount"_s))), false, HsC::red);
   }
   if (rows.isEmpty()) rows << vk::note(u"لا توجد عمليات في الفترة"_s);

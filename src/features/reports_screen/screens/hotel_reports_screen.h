@@ -19,7 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTabWidget;
+class QStackedWidget;
 class QWidget;
 class StatePane;
 
@@ -46,7 +46,11 @@ public:
   // The sentence about figures the device does not hold, as shown (empty when hidden).
   QString replicaNote() const;
 
-  // The period pills and the custom bar, as a tap would.
+  // The tab shown (its key: "kpis", "revenue", "cash", "agencies", "fees", "adjust", "outlets",
+  // "profit", "ready").
+  QString tab() const { return tab_; }
+  // The period pills, the tab pills and the custom bar, as a tap would.
+  void chooseTab(const QString &key);
   void choosePeriod(const QString &key);
   void setCustomDays(std::optional<QDate> first, std::optional<QDate> last);
   void runCustom();
@@ -84,6 +88,7 @@ private:
   std::function<void()> back_;
 
   QString period_ = QStringLiteral("month");
+  QString tab_ = QStringLiteral("kpis");
   std::optional<QDate> customFrom_;
   std::optional<QDate> customTo_;
   int dayStartHour_ = 6;
@@ -104,7 +109,8 @@ private:
   QPushButton *pdfBtn_ = nullptr;
   QPushButton *xlsxBtn_ = nullptr;
   StatePane *pane_ = nullptr;
-  QPointer<QTabWidget> tabs_;
+  QWidget *tabRow_ = nullptr;
+  QPointer<QStackedWidget> tabs_;
   QLineEdit *feePercent_ = nullptr;
   QLineEdit *feePerNight_ = nullptr;
   QPointer<QWidget> outletsPage_;
