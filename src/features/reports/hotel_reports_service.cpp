@@ -15,9 +15,10 @@ LocalQuery from(const QString &table) {
   return OfflineClient::instance().from(table);
 }
 
-// A date inside an Arabic sentence, embedded left to right so its digits keep their order.
+// A date inside an Arabic sentence: a left-to-right mark before it keeps its digits and
+// hyphens one left-to-right run, in their order.
 QString dateIn(const QDate &date) {
-  return QChar(0x202A) + sv::d(date) + QChar(0x202C);
+  return QChar(0x200E) + sv::d(date);
 }
 } // namespace
 

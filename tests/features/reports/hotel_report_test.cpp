@@ -268,12 +268,12 @@ TEST(HotelReportReplica, NoteWhenThePeriodReachesBeforeTheReplica) {
     if (c.first.isEmpty()) {
       EXPECT_TRUE(note.isEmpty());
     } else {
-      // The date is embedded left to right: its digits keep their order inside the Arabic sentence.
-      EXPECT_TRUE(note.contains(u"ما قبل \u202A"_s + c.first + u"\u202C"_s)) << note.toStdString();
+      // A left-to-right mark before the date: its digits keep their order inside the Arabic sentence.
+      EXPECT_TRUE(note.contains(u"ما قبل \u200E"_s + c.first + u""_s)) << note.toStdString();
       EXPECT_TRUE(note.contains(u"ليست على هذا الجهاز"_s));
     }
   }
-  EXPECT_TRUE(HotelReportsService::ledgerNote(today).contains(u"منذ \u202A2025-05-26\u202C"_s));
+  EXPECT_TRUE(HotelReportsService::ledgerNote(today).contains(u"منذ \u200E2025-05-26"_s));
 }
 
 TEST_F(HotelReportBuild, LedgerAgesWhatSettlementsLeaveOpenOldestFirst) {

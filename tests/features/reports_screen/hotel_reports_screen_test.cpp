@@ -148,7 +148,7 @@ TEST_F(HotelReportsScreenTest, SaysWhenThePeriodReachesBeforeWhatTheDeviceHolds)
   screen.setCustomDays(QDate(2025, 3, 1), QDate(2025, 3, 31));
   screen.runCustom();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
-  EXPECT_TRUE(screen.replicaNote().contains(u"ما قبل \u202A2026-01-31\u202C"_s))
+  EXPECT_TRUE(screen.replicaNote().contains(u"ما قبل \u200E2026-01-31"_s))
       << screen.replicaNote().toStdString();
   EXPECT_TRUE(screen.replicaNote().contains(u"ليست على هذا الجهاز"_s));
 }
