@@ -126,9 +126,7 @@ void BM_ReportsScreenSwitchPeriod(benchmark::State &state) {
     waitLoaded(screen);
     benchmark::DoNotOptimize(screen.grab());
   }
-  state.PauseTiming();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  state.ResumeTiming();
 }
 BENCHMARK(BM_ReportsScreenSwitchPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
