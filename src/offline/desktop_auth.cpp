@@ -13,6 +13,7 @@
 #include "platform/system/host_info.h"
 #include "platform/system/time_limit.h"
 
+#include <QScopeGuard>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSysInfo>
@@ -40,7 +41,11 @@ QCoro::Task<QJsonObject> maybeOne(BackendQuery query) {
   co_return row.toObject();
 }
 
+int g_loginLogsInFlight = 0;
+
 QCoro::Task<void> logLoginTask(QString hotelId) {
+  ++g_loginLogsInFlight;
+  const auto done = qScopeGuard([] { --g_loginLogsInFlight; });
   try {
     if (!BackendClient::instance()) co_return;
     const QString os = QSysInfo::productType() + QLatin1Char(' ') + HostInfo::osVersionText();
@@ -281,6 +286,10 @@ void DesktopAuth::purgeOtherProviders(const LocalUser &user) {
 
 void DesktopAuth::logLogin(const QString &hotelId) {
   logLoginTask(hotelId);
+}
+
+int DesktopAuth::loginLogsInFlight() {
+  return g_loginLogsInFlight;
 }
 
 QCoro::Task<void> DesktopAuth::updateLocalPassword(const QString &password) {

@@ -94,6 +94,8 @@ public:
 
   // Forgets every in-memory secret, lock-out and the current user.
   static void resetForTests();
+  // Login records still on their way to the backend.
+  static int loginLogsInFlight();
 
 private:
   friend struct DesktopAuthTestAccess;

@@ -155,7 +155,7 @@ protected:
   }
   void TearDown() override {
     // The sign-in log is sent without waiting; let it arrive before the client goes.
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([] { return DesktopAuth::loginLogsInFlight() == 0; }, 20000));
     OfflineSync::resetForTests();
     DesktopAuth::resetForTests();
     StaffStandInTest::TearDown();

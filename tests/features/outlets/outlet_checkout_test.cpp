@@ -11,6 +11,8 @@
 #include "support/scripted_rpc.h"
 #include "test_support.h"
 
+#include "features/hotel_common/money.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
@@ -364,7 +366,8 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
                  QJsonArray{QJsonObject{{"held", 10.5}}, QJsonObject{{"held", "4.25"}},
                             QJsonObject{{"held", "غير معروف"}}});
        },
-       u"فُتحت الوردية. لديك 3 عهدة مفتوحة بمجموع 14.750.\nسلّم النقد المتبقي والمستندات للمشرف لتسوية العهدة من صفحة «العهد»."_s},
+       u"فُتحت الوردية. لديك 3 عهدة مفتوحة بمجموع "_s + Money::fromMillis(14750).screenSymbol() +
+           u".\nسلّم النقد المتبقي والمستندات للمشرف لتسوية العهدة من صفحة «العهد»."_s},
       {"none open", [](test::ScriptedRpc &r) { r.reply(u"hotel_my_open_custody"_s, QJsonArray{}); }, {}},
       {"the question fails",
        [](test::ScriptedRpc &r) { r.refuse(u"hotel_my_open_custody"_s, u"permission denied"_s, u"42501"_s); },

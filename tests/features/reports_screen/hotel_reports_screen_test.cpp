@@ -106,6 +106,8 @@ TEST_F(HotelReportsScreenTest, ALoadEndingAfterANewerChoiceIsDropped) {
   EXPECT_EQ(screen.report()->from, QDate(2024, 6, 5));
   EXPECT_EQ(screen.report()->to, QDate(2024, 6, 5));
   EXPECT_FALSE(screen.loading());
+  // Every build started has ended before the screen goes.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ended == started; }, 3000)) << started << " " << ended;
 }
 
 TEST_F(HotelReportsScreenTest, PeriodsAndTheCustomRange) {

@@ -204,48 +204,48 @@ TEST_F(TablesTest, InsertReturnsRowsWhenAskedAndRefusesADuplicate) {
 }
 
 TEST_F(TablesTest, UpsertOnConflictColumnsMergesOrIgnores) {
-  const QJsonObject role{{"provider_id", "p1"}, {"employee_id", "e1"}, {"role", "reception"}};
-  run(client->from("hotel_staff_roles").upsert(role, "provider_id,employee_id").execute());
-  QJsonObject changed = role;
-  changed["role"] = "manager";
-  const QJsonValue merged = run(client->from("hotel_staff_roles")
-                                    .upsert(changed, "provider_id, employee_id")
+  const QJsonObject type{{"provider_id", "p1"}, {"code", "e1"}, {"name", "morning"}};
+  run(client->from("hotel_shift_types").upsert(type, "provider_id,code").execute());
+  QJsonObject changed = type;
+  changed["name"] = "evening";
+  const QJsonValue merged = run(client->from("hotel_shift_types")
+                                    .upsert(changed, "provider_id, code")
                                     .select()
                                     .single()
                                     .execute());
-  EXPECT_EQ(merged.toObject().value("role"), "manager");
+  EXPECT_EQ(merged.toObject().value("name"), "evening");
 
-  QJsonObject ignored = role;
-  ignored["role"] = "outlet";
-  run(client->from("hotel_staff_roles").upsert(ignored, "provider_id,employee_id", true).execute());
-  const QJsonArray rows = run(client->from("hotel_staff_roles").select().execute()).toArray();
+  QJsonObject ignored = type;
+  ignored["name"] = "night";
+  run(client->from("hotel_shift_types").upsert(ignored, "provider_id,code", true).execute());
+  const QJsonArray rows = run(client->from("hotel_shift_types").select().execute()).toArray();
   ASSERT_EQ(rows.size(), 1);
-  EXPECT_EQ(rows[0].toObject().value("role"), "manager");
+  EXPECT_EQ(rows[0].toObject().value("name"), "evening");
 
   // Without conflict columns the primary key decides: a second row for the same
-  // employee then collides with the unique key columns.
+  // code then collides with the unique key columns.
   // A single-row answer that is not one row leaves nothing written.
-  auto renameAll = [&](const QString &filterRole) {
-    return client->from("hotel_staff_roles")
-        .update({{"role", "x"}})
-        .neq("role", filterRole)
+  auto renameAll = [&](const QString &filterName) {
+    return client->from("hotel_shift_types")
+        .update({{"name", "x"}})
+        .neq("name", filterName)
         .select()
         .single()
         .execute();
   };
-  EXPECT_EQ(errorOf<BackendError>(renameAll("manager")).code, QStringLiteral("PGRST116"));
-  run(client->from("hotel_staff_roles")
-          .insert(QJsonObject{{"provider_id", "p2"}, {"employee_id", "e1"}, {"role", "reception"}})
+  EXPECT_EQ(errorOf<BackendError>(renameAll("evening")).code, QStringLiteral("PGRST116"));
+  run(client->from("hotel_shift_types")
+          .insert(QJsonObject{{"provider_id", "p2"}, {"code", "e1"}, {"name", "morning"}})
           .execute());
   EXPECT_EQ(errorOf<BackendError>(renameAll("y")).code, QStringLiteral("PGRST116"));
-  EXPECT_TRUE(run(client->from("hotel_staff_roles").select().eq("role", "x").execute())
+  EXPECT_TRUE(run(client->from("hotel_shift_types").select().eq("name", "x").execute())
                   .toArray()
                   .isEmpty());
 
-  const auto dup = errorOf<BackendError>(client->from("hotel_staff_roles").upsert(role).execute());
+  const auto dup = errorOf<BackendError>(client->from("hotel_shift_types").upsert(type).execute());
   EXPECT_EQ(dup.code, QStringLiteral("23505"));
   const auto bad =
-      errorOf<BackendError>(client->from("hotel_staff_roles").upsert(role, "role").execute());
+      errorOf<BackendError>(client->from("hotel_shift_types").upsert(type, "name").execute());
   EXPECT_EQ(bad.code, QStringLiteral("42P10"));
 }
 

@@ -8,6 +8,8 @@
 #include "features/front_desk/screens/board/rooms_prices_card.h"
 #include "features/front_desk/screens/change_pin_dialog.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
@@ -75,10 +77,16 @@ TEST_F(ResTest, FormShots) {
   const auto companies = test::await(HotelContractsService::companies(kHotel, true));
   auto *booking = new NewReservationDialog(screen.get(), companies, {});
   shoot(booking, u"new_reservation"_s, [booking] {
+    // The double room, whose companion's name is left empty.
+    auto *types = booking->findChild<QComboBox *>(u"roomType"_s);
+    ASSERT_TRUE(types);
+    types->setCurrentIndex(types->findData(u"مزدوجة"_s));
+    emit types->activated(types->currentIndex());
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     type(booking, "name", "محمد علي الورفلي");
     type(booking, "phone", "0912345678");
     type(booking, "docNumber", "A12345");
-    booking->setGuests(2);
     test::await(booking->save()); // the companion's name is missing
   });
   delete booking;
