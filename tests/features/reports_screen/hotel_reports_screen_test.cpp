@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <qcoro/qcorotimer.h>
@@ -201,7 +202,7 @@ std::pair<int, int> inkColumns(QLabel *label) {
 }
 
 // The revenue tab reads right to left: a service named in Latin letters starts at the right of
-// its row like the Arabic ones.
+// its row like the Arabic ones, and the period line at the right of the header.
 TEST_F(HotelReportsScreenTest, ALabelInLatinLettersStartsAtTheRightLikeTheArabicOnes) {
   test::machineFontsOnly();
   BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0), Qt::UTC); });
@@ -220,6 +221,60 @@ TEST_F(HotelReportsScreenTest, ALabelInLatinLettersStartsAtTheRightLikeTheArabic
     ASSERT_GE(first, 0);
     EXPECT_GT(last, label->width() - 12) << "ink from " << first << " to " << last << " of "
                                          << label->width();
+  }
+  // So does the period line, made of dates only.
+  auto *period = screen.findChild<QLabel *>(u"periodLine"_s);
+  ASSERT_NE(period, nullptr);
+  const auto [first, last] = inkColumns(period);
+  EXPECT_GT(last, period->width() - 12) << "ink from " << first << " to " << last;
+}
+
+// Where the ink of the digits [at, at + size) of the label's text lies as drawn: the mean
+// column of the pixels that change when those digits are written as others.
+int inkOf(QLabel *label, qsizetype at, qsizetype size) {
+  const QString text = label->text();
+  const QImage shown = label->grab().toImage();
+  QString other = text;
+  for (qsizetype i = at; i < at + size; ++i)
+    other[i] = other[i] == u'8' ? u'3' : u'8';
+  label->setText(other);
+  const QImage changed = label->grab().toImage();
+  label->setText(text);
+  qint64 sum = 0, count = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if (shown.pixel(x, y) != changed.pixel(x, y)) sum += x, ++count;
+  return count ? int(sum / count) : -1;
+}
+
+// A date inside the Arabic notes reads year, month, day from left to right, as drawn.
+TEST_F(HotelReportsScreenTest, ADateInsideANoteReadsYearFirstFromTheLeft) {
+  test::machineFontsOnly();
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0), Qt::UTC); });
+  buildsAfter([](QDate) { return 0; });
+  HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
+  screen.resize(1100, 820);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  screen.choosePeriod(u"custom"_s);
+  screen.setCustomDays(QDate(2023, 1, 1), QDate(2023, 1, 31));
+  screen.runCustom();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  screen.chooseTab(u"agencies"_s);
+  QTest::qWait(20);
+  for (const QString &name : {u"replicaNote"_s, u"ledgerNote"_s}) {
+    SCOPED_TRACE(name.toStdString());
+    auto *note = screen.findChild<QLabel *>(name);
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->isVisibleTo(&screen));
+    const QRegularExpressionMatch date =
+        QRegularExpression(u"(\\d{4})-(\\d{2})-(\\d{2})"_s).match(note->text());
+    ASSERT_TRUE(date.hasMatch()) << note->text().toStdString();
+    const int year = inkOf(note, date.capturedStart(1), 4);
+    const int day = inkOf(note, date.capturedStart(3), 2);
+    ASSERT_GE(year, 0);
+    ASSERT_GE(day, 0);
+    EXPECT_LT(year, day) << note->text().toStdString();
   }
 }
 

@@ -269,7 +269,8 @@ void HotelReportsScreen::refreshHeader() {
   runCustom_->setEnabled(!loading_);
   periodLine_->setVisible(report_.has_value());
   if (report_)
-    periodLine_->setText(report_->from.toString(u"yyyy-MM-dd"_s) + u" ← "_s +
+    // A right-to-left mark first: the line holds no Arabic letter, yet reads from the right.
+    periodLine_->setText(QChar(0x200F) + report_->from.toString(u"yyyy-MM-dd"_s) + u" ← "_s +
                          report_->to.toString(u"yyyy-MM-dd"_s));
   QString note;
   if (report_) {
@@ -567,7 +568,7 @@ QWidget *HotelReportsScreen::agencies() {
     boxes << box;
   }
   if (boxes.isEmpty()) boxes << vk::note(u"لا توجد وكالات مسجّلة"_s);
-  auto *add = vk::btn(u"＋ إضافة وكالة"_s, [this] { addAgencyDialog(); }, {.outlined = true});
+  auto *add = vk::btn(u"+ إضافة وكالة"_s, [this] { addAgencyDialog(); }, {.outlined = true});
   add->setObjectName(u"addAgency"_s);
   auto *settle =
       vk::btn(u"تسجيل سداد"_s, [this] { settleDialog(); }, {.color = HsC::green});
