@@ -74,7 +74,8 @@ PrintDoc HotelDocumentsPdfService::page(const PrintFontPair &fonts, const QMargi
 
 PrintBlock HotelDocumentsPdfService::header(const PrintFontPair &fonts, const QImage &logo,
                                             const QString &title, const QString &hotelName,
-                                            const QString &number, const QString &subLine) {
+                                            const QString &number, const QString &subLine,
+                                            const QString &numberLabel) {
   using namespace DocumentTheme;
   const HotelProfileData profile = HotelProfile::current();
   const bool en = HotelProfile::isEn();
@@ -119,7 +120,9 @@ PrintBlock HotelDocumentsPdfService::header(const PrintFontPair &fonts, const QI
   }
 
   const PrintBlock numbers = PrintBlock::column({
-      line(t(HotelProfile::tr(u"رقم"_s, u"No."_s), fonts.regular, 8, white(0.75)), PrintAlign::End),
+      line(t(numberLabel.isEmpty() ? HotelProfile::tr(u"رقم"_s, u"No."_s) : numberLabel,
+             fonts.regular, 8, white(0.75)),
+           PrintAlign::End),
       line(t(DocumentTexts::leftToRight(number), fonts.bold, 13, Qt::white), PrintAlign::End),
       PrintBlock::space(4),
       line(t(subLine, fonts.regular, 9, white(0.85)), PrintAlign::End),

@@ -66,10 +66,11 @@ public:
                        Qt::LayoutDirection direction = Qt::RightToLeft);
 
   // The blue page-header band: the logo (or the initial's tile), title, the hotel's name,
-  // address and phones, and at the line's end the number under its label and the sub-line.
-  // Always kHeaderHeight high, so that pages can be planned around it.
+  // address and phones, and at the line's end the number under its label ("رقم" when empty)
+  // and the sub-line. Always kHeaderHeight high, so that pages can be planned around it.
   static PrintBlock header(const PrintFontPair &fonts, const QImage &logo, const QString &title,
-                           const QString &hotelName, const QString &number, const QString &subLine);
+                           const QString &hotelName, const QString &number, const QString &subLine,
+                           const QString &numberLabel = {});
   static constexpr qreal kHeaderHeight = 106;
   // The light footer band with the marketplace logo (null: none) and the issuing line.
   static PrintBlock footer(const PrintFontPair &fonts, const QImage &zvLogo);

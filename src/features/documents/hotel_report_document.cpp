@@ -2,6 +2,7 @@
 #include "features/documents/document_texts.h"
 #include "features/documents/document_theme.h"
 #include "features/documents/hotel_documents_pdf_service.h"
+#include "features/hotel_common/hotel_profile.h"
 #include "platform/print/print_layout.h"
 
 using namespace Qt::StringLiterals;
@@ -34,7 +35,11 @@ PrintDoc HotelDocumentsPdfService::reportDoc(const PrintFontPair &fonts, const Q
   // Right to left whatever the hotel's language.
   PrintDoc doc = page(fonts, QMarginsF(28, 28, 28, 28), Qt::RightToLeft);
   const QString day = DocumentTexts::date(today);
-  doc.header = [=] { return header(fonts, logo, u"تقرير الفندق"_s, hotelName, period, day); };
+  // A report has no number: its period takes the slot, under its own label.
+  doc.header = [=] {
+    return header(fonts, logo, u"تقرير الفندق"_s, hotelName, period, day,
+                  HotelProfile::tr(u"الفترة"_s, u"Period"_s));
+  };
   doc.footer = [=](int, int) { return footer(fonts, zvLogo); };
   for (const HotelReportSection &section : sections) {
     // The title stays with the section's first line.

@@ -125,7 +125,8 @@ TEST_F(HotelReportDocument, EnglishHotelKeepsTheArabicPageWithEnglishBands) {
   ASSERT_EQ(model.pageCount(), 1);
   const PrintPage &page = model.pages.first();
   EXPECT_TRUE(page.findText(u"تقرير الفندق"_s));
-  EXPECT_TRUE(page.findText(u"No."_s));
+  EXPECT_TRUE(page.findText(u"Period"_s)) << "the period's label, not a number's";
+  EXPECT_FALSE(page.findText(u"No."_s));
   EXPECT_TRUE(page.findText(u"Issued by Zentavo system · Zentavo Co."_s));
   const PrintItem *label = page.findText(u"Rooms"_s);
   ASSERT_TRUE(label);

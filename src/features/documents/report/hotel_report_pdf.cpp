@@ -414,18 +414,19 @@ private:
     return txt(arrowed(doc_.period), fonts_.regular, size, color).hugging();
   }
 
+  // The band names the report and carries the print date in its number slot (a report has no
+  // number); the strip under it gives the period. Each is said once.
   PrintBlock firstHeader() const {
     const QString day = stamp_.left(10);
     PrintBlock strip =
-        fixedRow({txt(doc_.title, fonts_.bold, 13, C::navy),
-                  txt(tr(u"الفترة"_s, u"Period"_s) + u": "_s, fonts_.regular, 9, C::grey).hugging(),
-                  period(9, C::grey)},
+        fixedRow({txt(tr(u"الفترة"_s, u"Period"_s) + u": "_s, fonts_.regular, 9, C::grey).hugging(),
+                  period(9, C::grey), PrintBlock::space(0)},
                  30)
             .withPadding(sides(16))
             .withBox({.fill = C::tint});
-    return PrintBlock::column(
-        {Service::header(fonts_, logo_, doc_.title, doc_.hotel, arrowed(doc_.period), day), strip,
-         PrintBlock::space(kGap)});
+    return PrintBlock::column({Service::header(fonts_, logo_, doc_.title, doc_.hotel, day, {},
+                                               tr(u"تاريخ الطباعة"_s, u"Printed"_s)),
+                               strip, PrintBlock::space(kGap)});
   }
 
   PrintBlock laterBand() const {

@@ -264,9 +264,11 @@ TEST_F(HotelReportPdfPages, EnglishPagesRunLeftToRight) {
   const PrintPage &first = model.pages.first();
   const PrintItem *title = first.findText(u"كشف الخزينة"_s);
   EXPECT_TRUE(first.findText(u"Period: "_s));
-  // The band keeps the range left to right (isolated), the strip shows it as it is.
-  EXPECT_EQ(first.texts().filter(u"2025-03-01 → 2025-03-31"_s).size(), 2)
-      << "the band's and the strip's";
+  // The strip alone gives the period; the band's number slot holds the print date.
+  EXPECT_EQ(first.texts().filter(u"2025-03-01 → 2025-03-31"_s).size(), 1);
+  EXPECT_TRUE(first.findText(u"Printed"_s));
+  EXPECT_FALSE(first.findText(u"No."_s)) << "a report has no number";
+  EXPECT_EQ(first.texts().count(u"كشف الخزينة"_s), 1) << "the title is said once";
   ASSERT_TRUE(title);
   EXPECT_LT(title->rect.left(), 595.0 / 2);
   EXPECT_TRUE(first.findText(u"Page 1 of 2"_s));
