@@ -20,3 +20,10 @@ void registerReadyReportsPages() {
         return tab;
       });
 }
+
+bool followReadyReports(QWidget *page, const HotelReport &report) {
+  auto *tab = qobject_cast<ReadyReportsTab *>(page);
+  if (!tab) return false;
+  tab->setReport(report);
+  return true;
+}

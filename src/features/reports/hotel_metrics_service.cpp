@@ -114,11 +114,13 @@ QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId, Ni
 
   const Rows rooms = (co_await from("hotel_rooms")
                           .select("id, room_type_id, status, created_at")
-                          .eq("provider_id", providerId))
+                          .eq("provider_id", providerId)
+                          .byColumn())
                          .rows();
   const Rows closures = (co_await from("hotel_room_closures")
                              .select("room_id, from_date, to_date")
-                             .eq("provider_id", providerId))
+                             .eq("provider_id", providerId)
+                             .byColumn())
                             .rows();
   QSet<QString> openEnded;
   for (const Row &c : closures) {
@@ -147,7 +149,8 @@ QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId, Ni
   LocalQuery stayQuery =
       from("hotel_stays")
           .select("room_id, room_type_id, source, check_in, check_out, status, total")
-          .eq("provider_id", providerId);
+          .eq("provider_id", providerId)
+          .byColumn();
   if (nights != Nights::All) {
     const QDate bd = in.businessDate;
     const QDate first = nights == Nights::MonthToDate ? QDate(bd.year(), bd.month(), 1) : from_;

@@ -108,14 +108,16 @@ QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate fr
                                  .select("category, amount")
                                  .eq("provider_id", providerId)
                                  .gte("created_at", start)
-                                 .lt("created_at", end);
+                                 .lt("created_at", end)
+                                 .byColumn();
   for (const Row &c : (co_await charges).rows())
     addTo(r.extras, sv::text(c.value("category")), sv::n(c.value("amount")));
   const LocalQuery payments = from("hotel_payments")
                                   .select("method, amount")
                                   .eq("provider_id", providerId)
                                   .gte("created_at", start)
-                                  .lt("created_at", end);
+                                  .lt("created_at", end)
+                                  .byColumn();
   for (const Row &p : (co_await payments).rows())
     addTo(r.receipts, sv::text(p.value("method")), sv::n(p.value("amount")));
   const LocalQuery adjustments = from("hotel_adjustments")
@@ -123,7 +125,8 @@ QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate fr
                                      .eq("provider_id", providerId)
                                      .gte("created_at", start)
                                      .lt("created_at", end)
-                                     .order("created_at");
+                                     .order("created_at")
+                                     .byColumn();
   r.adjustments = (co_await adjustments).rows();
   const LocalQuery closes = from("hotel_day_closes")
                                 .select("business_date, room_revenue, extras_total, "
@@ -131,7 +134,8 @@ QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate fr
                                 .eq("provider_id", providerId)
                                 .gte("business_date", sv::d(from_))
                                 .lte("business_date", sv::d(to))
-                                .order("business_date");
+                                .order("business_date")
+                                .byColumn();
   r.dayCloses = (co_await closes).rows();
 
   const LocalQuery cancelledStays = from("hotel_stays")
@@ -139,7 +143,8 @@ QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate fr
                                         .eq("provider_id", providerId)
                                         .eq("status", "cancelled")
                                         .gte("check_in", sv::d(from_))
-                                        .lte("check_in", sv::d(to));
+                                        .lte("check_in", sv::d(to))
+                                        .byColumn();
   r.cancellations = int((co_await cancelledStays).rows().size());
   const LocalQuery cancelledBookings =
       from("bookings")
@@ -148,7 +153,8 @@ QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate fr
           .not_("room_type_id", "is", QJsonValue::Null)
           .inFilter("status", QJsonArray{"cancelled", "rejected_by_provider"})
           .gte("check_in", sv::d(from_))
-          .lte("check_in", sv::d(to));
+          .lte("check_in", sv::d(to))
+          .byColumn();
   r.cancellations += int((co_await cancelledBookings).rows().size());
 
   const LocalQuery settingsQuery = from("hotel_system_settings")
@@ -174,10 +180,14 @@ QCoro::Task<QList<AgencyLedgerRow>> HotelReportsService::fetchLedger(QString pro
                                  .select("agency_id, amount, created_at")
                                  .eq("provider_id", providerId)
                                  .eq("method", "agency_credit")
-                                 .order("created_at");
+                                 .order("created_at")
+                                 .byColumn();
   const Rows payments = (co_await credits).rows();
   const LocalQuery settled =
-      from("hotel_agency_settlements").select("agency_id, amount").eq("provider_id", providerId);
+      from("hotel_agency_settlements")
+          .select("agency_id, amount")
+          .eq("provider_id", providerId)
+          .byColumn();
   const Rows settlements = (co_await settled).rows();
 
   QList<AgencyLedgerRow> out;

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -79,6 +80,12 @@ protected:
     HotelReportsScreen::setBuilderForTests({});
     BusinessClock::setNowForTests(nullptr);
     DeskTest::TearDown();
+  }
+  // Shows the screen at a desk's size; true once its first figures are in.
+  static bool showLoaded(HotelReportsScreen &screen) {
+    screen.resize(1100, 820);
+    screen.show();
+    return QTest::qWaitFor([&] { return !screen.loading(); }, 3000);
   }
   // Builds of the figures of any period, each answering after the delay its first day asks for.
   static void buildsAfter(std::function<int(QDate)> delayMs, int *ended = nullptr,
@@ -167,9 +174,7 @@ TEST_F(HotelReportsScreenTest, TabPillsShowTheirPageAndKeepItWhenThePeriodChange
   BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0), Qt::UTC); });
   buildsAfter([](QDate) { return 0; });
   HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
-  screen.resize(1100, 820);
-  screen.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(showLoaded(screen));
   EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"مفردة"_s) != nullptr; }, 2000));
   auto *cash = screen.findChild<HsPill *>(u"tab_cash"_s);
   ASSERT_NE(cash, nullptr);
@@ -184,6 +189,36 @@ TEST_F(HotelReportsScreenTest, TabPillsShowTheirPageAndKeepItWhenThePeriodChange
   EXPECT_EQ(screen.tab(), u"cash"_s);
   EXPECT_TRUE(screen.findChild<HsPill *>(u"tab_cash"_s)->selected());
   EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"المقبوض فعلياً (بدون الآجل)"_s) != nullptr; }, 2000));
+}
+
+// Only the tab in sight is made, the others when first shown; a new period makes again only the
+// tab in sight, and the ready reports keep their page and show the new days.
+TEST_F(HotelReportsScreenTest, MakesATabWhenItIsShownAndTheReadyReportsFollowThePeriod) {
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0), Qt::UTC); });
+  buildsAfter([](QDate) { return 0; });
+  HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
+  ASSERT_TRUE(showLoaded(screen));
+  const auto made = [&](const QString &name) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return screen.findChild<QWidget *>(name) != nullptr;
+  };
+  EXPECT_FALSE(made(u"feePercent"_s)) << "the fees tab is not in sight";
+  EXPECT_FALSE(made(u"readyInfo"_s));
+  screen.chooseTab(u"fees"_s);
+  EXPECT_TRUE(made(u"feePercent"_s));
+  screen.chooseTab(u"ready"_s);
+  QPointer<QLabel> info = screen.findChild<QLabel *>(u"readyInfo"_s);
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->text().contains(u"2024-06-01 ← 2024-06-30"_s)) << info->text().toStdString();
+
+  screen.choosePeriod(u"year"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  EXPECT_FALSE(made(u"feePercent"_s)) << "the fees tab waits until it is shown again";
+  ASSERT_FALSE(info.isNull()) << "the ready reports keep their page";
+  EXPECT_TRUE(info->text().contains(u"2024-01-01 ← 2024-12-31"_s)) << info->text().toStdString();
+  screen.chooseTab(u"fees"_s);
+  EXPECT_TRUE(made(u"feePercent"_s));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"المستحق للجهة الحكومية"_s) != nullptr; }, 2000));
 }
 
 // The columns a label's text is painted in: {first, last}, or {-1, -1} when it shows nothing.
@@ -208,9 +243,7 @@ TEST_F(HotelReportsScreenTest, ALabelInLatinLettersStartsAtTheRightLikeTheArabic
   BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0), Qt::UTC); });
   buildsAfter([](QDate) { return 0; });
   HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
-  screen.resize(1100, 820);
-  screen.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(showLoaded(screen));
   screen.chooseTab(u"revenue"_s);
   QTest::qWait(20);
   for (const QString &name : {u"spa"_s, u"مغسلة"_s}) {

@@ -27,6 +27,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The line over the catalogue: the period the reports are printed for.
+QString infoText(const HotelReport &report) {
+  return u"تُطبع على ورق A4 للفترة المحددة أعلاه ("_s + report.from.toString(u"yyyy-MM-dd"_s) +
+         u" ← "_s + report.to.toString(u"yyyy-MM-dd"_s) + u")، وبلغة المنظومة الحالية."_s;
+}
+
 // The small pictures of the tile buttons and the search field, drawn in one colour.
 enum class Glyph { print, pdf, sheet, search };
 
@@ -152,6 +158,11 @@ int ReadyReportsTab::columnsFor(int width) {
 
 void ReadyReportsTab::setReport(const HotelReport &report) {
   report_ = report;
+  // The catalogue does not depend on the period: a shown one only changes its information line.
+  if (content_ && info_ && pane_->content() == content_.data()) {
+    info_->setText(infoText(report));
+    return;
+  }
   auto *scroll = new QScrollArea;
   scroll->setObjectName(u"readyScroll"_s);
   scroll->setWidgetResizable(true);
@@ -163,10 +174,7 @@ void ReadyReportsTab::setReport(const HotelReport &report) {
   col->setContentsMargins(16, 16, 16, 16);
   col->setSpacing(12);
 
-  const QString from = report.from.toString(u"yyyy-MM-dd"_s);
-  const QString to = report.to.toString(u"yyyy-MM-dd"_s);
-  info_ = new QLabel(u"تُطبع على ورق A4 للفترة المحددة أعلاه ("_s + from + u" ← "_s + to +
-                     u")، وبلغة المنظومة الحالية."_s);
+  info_ = new QLabel(infoText(report));
   info_->setObjectName(u"readyInfo"_s);
   info_->setWordWrap(true);
   info_->setStyleSheet(u"#readyInfo{background:#EAF0FF;color:%1;border-radius:10px;padding:10px "

@@ -17,6 +17,7 @@
 #include "features/reports/hotel_metrics_service.h"
 #include "features/reports/hotel_reports_service.h"
 #include "features/ready_reports/ready_output.h"
+#include "features/ready_reports/ready_reports_pages.h"
 #include "features/ready_reports/report_format.h"
 
 #include <QComboBox>
@@ -362,27 +363,42 @@ QCoro::Task<void> HotelReportsScreen::load() {
   refreshHeader();
 }
 
+const QList<HotelReportsScreen::Tab> &HotelReportsScreen::tabList() {
+  static const QList<Tab> tabs{{u"kpis"_s, u"المؤشرات"_s, &HotelReportsScreen::kpis},
+                               {u"revenue"_s, u"الإيرادات"_s, &HotelReportsScreen::revenue},
+                               {u"cash"_s, u"الصندوق"_s, &HotelReportsScreen::cash},
+                               {u"agencies"_s, u"ذمم الوكالات"_s, &HotelReportsScreen::agencies},
+                               {u"fees"_s, u"الرسوم الحكومية"_s, &HotelReportsScreen::fees},
+                               {u"adjust"_s, u"الخصومات والإلغاءات"_s, &HotelReportsScreen::adjust},
+                               {u"outlets"_s, u"نقاط البيع"_s, &HotelReportsScreen::outlets},
+                               {u"profit"_s, u"الأرباح"_s, &HotelReportsScreen::profit},
+                               {u"ready"_s, u"تقارير جاهزة"_s, &HotelReportsScreen::ready}};
+  return tabs;
+}
+
+// Puts the page at index i of the stack in place of what stood there; an empty holder stands
+// for a tab that is made when first shown.
+void HotelReportsScreen::placeTab(int i, QWidget *page, bool built) {
+  QWidget *old = tabs_->widget(i);
+  tabs_->insertWidget(i, page);
+  if (old) {
+    tabs_->removeWidget(old);
+    old->deleteLater();
+  }
+  built_[i] = built;
+  page->setEnabled(!working_);
+}
+
 void HotelReportsScreen::rebuild() {
   if (!report_) return;
-  const struct {
-    QString key, label;
-    std::function<QWidget *()> make;
-  } bodies[] = {{u"kpis"_s, u"المؤشرات"_s, [this] { return kpis(); }},
-                {u"revenue"_s, u"الإيرادات"_s, [this] { return revenue(); }},
-                {u"cash"_s, u"الصندوق"_s, [this] { return cash(); }},
-                {u"agencies"_s, u"ذمم الوكالات"_s, [this] { return agencies(); }},
-                {u"fees"_s, u"الرسوم الحكومية"_s, [this] { return fees(); }},
-                {u"adjust"_s, u"الخصومات والإلغاءات"_s, [this] { return adjust(); }},
-                {u"outlets"_s, u"نقاط البيع"_s, [this] { return outlets(); }},
-                {u"profit"_s, u"الأرباح"_s, [this] { return profit(); }},
-                {u"ready"_s, u"تقارير جاهزة"_s, [this] { return ready(); }}};
+  const QList<Tab> &bodies = tabList();
   if (!tabs_) {
     auto *body = new QWidget;
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     QList<std::pair<QString, QString>> keys;
-    for (const auto &b : bodies)
+    for (const Tab &b : bodies)
       keys.append({b.key, b.label});
     tabRow_ = vk::pillTabs(keys, tab_, [this](const QString &key) { chooseTab(key); });
     tabRow_->setObjectName(u"reportTabs"_s);
@@ -401,20 +417,24 @@ void HotelReportsScreen::rebuild() {
     strip->setFixedHeight(tabRow_->sizeHint().height() + 8);
     col->addWidget(strip);
     tabs_ = new QStackedWidget;
-    for (const auto &b : bodies)
-      tabs_->addWidget(b.make());
+    built_ = QList<bool>(bodies.size(), false);
+    for (qsizetype i = 0; i < bodies.size(); ++i)
+      tabs_->addWidget(new QWidget);
     col->addWidget(tabs_, 1);
     chooseTab(tab_);
     pane_->showContent(body);
     return;
   }
-  for (int i = 0; i < int(std::size(bodies)); ++i) {
-    QWidget *old = tabs_->widget(i);
-    // The outlets tab keeps its page: it chooses its own period and loads once.
-    if (old == outletsPage_.data() && old) continue;
-    tabs_->insertWidget(i, bodies[i].make());
-    tabs_->removeWidget(old);
-    old->deleteLater();
+  // Only the tab in sight is made again; the others are made when next shown. The outlets
+  // page chooses its own period and loads once; the ready reports follow the new figures.
+  for (int i = 0; i < int(bodies.size()); ++i) {
+    QWidget *page = tabs_->widget(i);
+    if (!built_[i] || (page && page == outletsPage_.data())) continue;
+    if (bodies[i].key == u"ready"_s && followReadyReports(page, *report_)) continue;
+    if (bodies[i].key == tab_)
+      placeTab(i, (this->*bodies[i].make)(), true);
+    else
+      placeTab(i, new QWidget, false);
   }
   chooseTab(tab_);
   setWorking(working_);
@@ -428,6 +448,7 @@ void HotelReportsScreen::chooseTab(const QString &key) {
     pills[i]->setSelected(shown);
     if (shown) {
       tab_ = key;
+      if (!built_[i]) placeTab(i, (this->*tabList()[i].make)(), true);
       tabs_->setCurrentIndex(i);
     }
   }
@@ -596,7 +617,7 @@ QWidget *HotelReportsScreen::fees() {
   feePercent_->setObjectName(u"feePercent"_s);
   feePerNight_ = new QLineEdit(settingText(r.feePerNight));
   feePerNight_->setObjectName(u"feePerNight"_s);
-  for (QLineEdit *e : {feePercent_, feePerNight_}) {
+  for (QLineEdit *e : {feePercent_.data(), feePerNight_.data()}) {
     e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     e->setLayoutDirection(Qt::LeftToRight);
     e->setMinimumHeight(34);
@@ -733,6 +754,7 @@ QCoro::Task<void> HotelReportsScreen::run(std::function<QCoro::Task<void>()> act
 }
 
 QCoro::Task<void> HotelReportsScreen::saveFees() {
+  if (!feePercent_ || !feePerNight_) co_return;
   const std::optional<double> percent = typedNumber(feePercent_->text());
   const std::optional<double> perNight = typedNumber(feePerNight_->text());
   if (!percent || !perNight || *percent < 0 || *percent > 100 || *perNight < 0) {

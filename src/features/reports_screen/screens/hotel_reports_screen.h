@@ -4,6 +4,8 @@
 #include "features/reports/hotel_report.h"
 
 #include <QDate>
+#include <QList>
+#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -17,7 +19,6 @@ class DatePickButton;
 class HsPill;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QWidget;
@@ -57,8 +58,16 @@ public:
   QCoro::Task<void> load();
 
 private:
+  // A tab: its key, its pill's label and what makes its page.
+  struct Tab {
+    QString key, label;
+    QWidget *(HotelReportsScreen::*make)();
+  };
+  static const QList<Tab> &tabList();
+
   void buildFrame();
   void rebuild();
+  void placeTab(int i, QWidget *page, bool built);
   void setWorking(bool on);
   void refreshHeader();
   void toast(const QString &text);
@@ -111,7 +120,9 @@ private:
   StatePane *pane_ = nullptr;
   QWidget *tabRow_ = nullptr;
   QPointer<QStackedWidget> tabs_;
-  QLineEdit *feePercent_ = nullptr;
-  QLineEdit *feePerNight_ = nullptr;
+  // Which pages of the stack are made; the others are empty holders.
+  QList<bool> built_;
+  QPointer<QLineEdit> feePercent_;
+  QPointer<QLineEdit> feePerNight_;
   QPointer<QWidget> outletsPage_;
 };
