@@ -58,12 +58,17 @@ QColor statusColor(HsRoomStatus s) {
 
 QString money(qint64 millis) { return Money::fromMillis(millis).screen(); }
 
-// Style sheets take whole pixels only.
+// A label's size, weight and colour through its font and palette: a style sheet of its own on
+// each of the page's many labels costs more to make and lay out than the page itself. Whole
+// pixels, as before.
 QLabel *styled(QLabel *l, double size, int weight, const QColor &color) {
-  l->setStyleSheet(u"font-size:%1px;font-weight:%2;color:%3;background:transparent;"_s
-                       .arg(std::max(1, int(std::lround(size))))
-                       .arg(weight)
-                       .arg(color.name()));
+  QFont font = l->font();
+  font.setPixelSize(std::max(1, int(std::lround(size))));
+  font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
+  l->setFont(font);
+  QPalette palette = l->palette();
+  palette.setColor(QPalette::WindowText, color);
+  l->setPalette(palette);
   return l;
 }
 // A word label through the hotel's own words, or a figure as written.
@@ -586,7 +591,9 @@ QFrame *square(const Page &pg, const Square &sq,
 
 QLabel *big(const QString &text, double s) {
   QLabel *l = figure(text, 44 * s, 800, HsC::ink);
-  l->setStyleSheet(l->styleSheet() + u"letter-spacing:-1px;"_s);
+  QFont font = l->font();
+  font.setLetterSpacing(QFont::AbsoluteSpacing, -1);
+  l->setFont(font);
   return l;
 }
 
