@@ -58,6 +58,8 @@ public:
   QString pid() const { return pid_; }
   bool online() const { return online_; }
   bool syncing() const { return syncing_; }
+  // No cycle and no install report on its way.
+  bool idle() const { return !busy_ && installReports_ == 0; }
   bool needsLink() const { return needsLink_; }
   bool foreignPending() const { return foreignPending_; }
   int pending() const { return pending_; }
