@@ -1,5 +1,7 @@
 #include "platform/crypto/crypto.h"
 
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,3 +42,22 @@ TEST(GcmKey, SealsFreshAndRefusesAWrongKeyOrTamperedBytes) {
 }
 
 } // namespace
+
+// A read apart opens documents on its thread while the window opens others
+// with the same key: every value still comes back whole.
+TEST(GcmKey, OneKeyServesSeveralThreadsAtOnce) {
+  Crypto::GcmKey gcm(QByteArray(32, 'k'));
+  std::atomic<int> wrong = 0;
+  const auto work = [&](char mark) {
+    for (int i = 0; i < 2000; ++i) {
+      const QByteArray plain = QByteArray(64 + i % 50, mark) + QByteArray::number(i);
+      const auto sealed = gcm.seal(plain);
+      const auto opened = sealed ? gcm.open(*sealed) : std::nullopt;
+      if (!opened || *opened != plain) ++wrong;
+    }
+  };
+  std::thread other(work, 'a');
+  work('b');
+  other.join();
+  EXPECT_EQ(wrong.load(), 0);
+}

@@ -165,6 +165,7 @@ GcmKey::~GcmKey() {
 
 std::optional<QByteArray> GcmKey::seal(const QByteArray &plaintext) {
   if (!isValid()) return std::nullopt;
+  const std::lock_guard hold(use_);
   QByteArray out(kGcmNonceSize + plaintext.size() + kGcmTagSize, Qt::Uninitialized);
   unsigned char *nonce = u(out);
   if (RAND_bytes(nonce, kGcmNonceSize) != 1) return std::nullopt;
@@ -184,6 +185,7 @@ std::optional<QByteArray> GcmKey::seal(const QByteArray &plaintext) {
 
 std::optional<QByteArray> GcmKey::open(const QByteArray &sealed) {
   if (!isValid() || sealed.size() < kGcmNonceSize + kGcmTagSize) return std::nullopt;
+  const std::lock_guard hold(use_);
   const int ctLen = int(sealed.size()) - kGcmNonceSize - kGcmTagSize;
   const auto *in = u(sealed);
   if (EVP_DecryptInit_ex(dec_, nullptr, nullptr, nullptr, in) != 1) return std::nullopt;

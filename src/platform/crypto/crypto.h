@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <mutex>
 #include <optional>
 
 struct evp_cipher_ctx_st;
@@ -40,7 +41,9 @@ std::optional<QByteArray> aesGcmSeal(const QByteArray &key, const QByteArray &pl
 std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const QByteArray &sealed);
 
 // The same sealing under one fixed key, keeping the cipher set up between
-// calls: for sealing many values in a row (documents of a whole table).
+// calls: for sealing many values in a row (documents of a whole table). One
+// key may be used from several threads (a read apart opens documents while
+// the window does): each call holds the key's cipher alone.
 class GcmKey {
 public:
   explicit GcmKey(const QByteArray &key);
@@ -56,6 +59,7 @@ public:
 private:
   ::evp_cipher_ctx_st *enc_ = nullptr;
   ::evp_cipher_ctx_st *dec_ = nullptr;
+  std::mutex use_;
 };
 
 } // namespace Crypto
