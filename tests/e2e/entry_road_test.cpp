@@ -19,6 +19,7 @@
 #include "features/stays/hs_controller.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
+#include "offline/local_query.h"
 #include "offline/offline_sync.h"
 #include "platform/backend/http_backend_client.h"
 #include "support/damaged_replica.h"
@@ -64,11 +65,18 @@ protected:
     // Requests still on the network never end once their client is gone: the
     // update check (on activation or the window's first timer) and the sign-in
     // screen's reachability probe end here first.
-    waitFor([] {
+    // The owner's dashboard, the sign-in log and the synchroniser run tasks of
+    // their own on the replica; each one's frame would outlive the test.
+    const auto quiet = [] {
       const VelApp *app = VelApp::instance();
       const auto *login = app ? qobject_cast<LoginScreen *>(app->navigator()->top()) : nullptr;
-      return !VelUpdate::checking() && (!login || login->online().has_value());
-    });
+      return !VelUpdate::checking() && (!login || login->online().has_value()) &&
+             LocalQuery::inFlight() == 0 && DesktopAuth::loginLogsInFlight() == 0 &&
+             OfflineSync::instance().idle();
+    };
+    // A query's caller resumes on a later turn and may start the next one.
+    for (int settled = 0, turn = 0; settled < 3 && turn < 20; ++turn)
+      settled = waitFor(quiet) && (QTest::qWait(50), quiet()) ? settled + 1 : 0;
     view.reset();
     OfflineSync::resetForTests();
     entryHooks() = EntryHooks{};
