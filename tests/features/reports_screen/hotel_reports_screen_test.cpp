@@ -327,7 +327,7 @@ TEST_F(HotelReportsScreenTest, Shots) {
   ASSERT_FALSE(tabs.isEmpty());
   for (int i = 0; i < tabs.size(); ++i) {
     QTest::mouseClick(tabs[i], Qt::LeftButton);
-    QTest::qWait(150);
+    QTest::qWait(500); // the outlets tab loads on its own
     screen.grab().save(folder + u"/reports_tab%1.png"_s.arg(i + 1));
   }
   screen.choosePeriod(u"custom"_s);

@@ -226,9 +226,9 @@ void HotelReportsScreen::buildFrame() {
   auto *custom = new QHBoxLayout(customBar_);
   custom->setContentsMargins(0, 0, 0, 0);
   const QDate min(2020, 1, 1), max(2100, 1, 1);
-  fromPick_ = new DatePickButton(u"من"_s, std::nullopt, min, max);
+  fromPick_ = new DatePickButton(u"من "_s, std::nullopt, min, max);
   fromPick_->setEmptyText(u"من  اختر التاريخ"_s);
-  toPick_ = new DatePickButton(u"إلى"_s, std::nullopt, min, max);
+  toPick_ = new DatePickButton(u"إلى "_s, std::nullopt, min, max);
   toPick_->setEmptyText(u"إلى  اختر التاريخ"_s);
   connect(fromPick_, &DatePickButton::picked, this,
           [this](const QDate &d) { setCustomDays(d, customTo_ && *customTo_ < d ? d : customTo_); });
@@ -589,7 +589,7 @@ QWidget *HotelReportsScreen::agencies() {
     boxes << box;
   }
   if (boxes.isEmpty()) boxes << vk::note(u"لا توجد وكالات مسجّلة"_s);
-  auto *add = vk::btn(u"+ إضافة وكالة"_s, [this] { addAgencyDialog(); }, {.outlined = true});
+  auto *add = vk::btn(u"＋ إضافة وكالة"_s, [this] { addAgencyDialog(); }, {.outlined = true});
   add->setObjectName(u"addAgency"_s);
   auto *settle =
       vk::btn(u"تسجيل سداد"_s, [this] { settleDialog(); }, {.color = HsC::green});
