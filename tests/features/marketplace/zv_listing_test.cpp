@@ -95,7 +95,9 @@ TEST(ZvListing, ShortLinksFollowedWithinLimits) {
     const QString first = server.routes.contains("/s") ? server.url("/s") : server.url("/r1");
     const LL got = test::await(zvl::resolveLatLng(first, quick));
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.name;
-    if (c.want) EXPECT_DOUBLE_EQ(got->first, c.want->first) << c.name;
+    if (c.want) {
+      EXPECT_DOUBLE_EQ(got->first, c.want->first) << c.name;
+    }
     EXPECT_EQ(server.served.size(), c.requests) << c.name;
   }
   // A link that is not http(s) is never fetched.

@@ -199,7 +199,9 @@ TEST_F(CheckoutTest, ChecksAndParametersPerMode) {
     v->incKey(u"tea"_s);
     v->incKey(u"tea"_s); // total 8
     v->setMode(c.mode);
-    if (c.mode == u"room"_s) ASSERT_TRUE(QTest::qWaitFor([&] { return v->findChild<QComboBox *>(u"stayChoice"_s); }));
+    if (c.mode == u"room"_s) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return v->findChild<QComboBox *>(u"stayChoice"_s); }));
+    }
     c.fill(*v);
     const int before = rpc.count(u"hotel_outlet_sale"_s);
     test::await(v->confirm());
