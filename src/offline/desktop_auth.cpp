@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include <qcoro/qcorotimer.h>
+
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -214,6 +216,8 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
 
 QCoro::Task<SignInResult> DesktopAuth::adminLogin(const QString &login, const QString &password,
                                                   const std::optional<QString> &totp) {
+  co_await quietSession();
+  const HandOver handOver;
   const OnlineSignInResult online = co_await signIn(login, password, totp);
   const auto storedRecord = [](const LocalUser &u) {
     for (const LocalUser &s : users())
@@ -321,7 +325,17 @@ void DesktopAuth::startSessionVault() {
                        });
 }
 
+bool DesktopAuth::handingOver() {
+  return handOvers > 0;
+}
+
+QCoro::Task<void> DesktopAuth::quietSession() {
+  for (int turn = 0; turn < 500 && handOvers > 0; ++turn)
+    co_await QCoro::sleepFor(20ms);
+}
+
 QCoro::Task<std::optional<QString>> DesktopAuth::switchSession(const LocalUser &user) {
+  const HandOver handOver;
   try {
     BackendClient *client = BackendClient::instance();
     if (!client) co_return QStringLiteral("failed");

@@ -84,6 +84,11 @@ public:
   static QCoro::Task<void> syncLocks();
   // Listens to the backend's session changes and keeps every refresh token.
   static void startSessionVault();
+  // True while a sign-in, a session switch or a staff activation is changing
+  // the backend client's session: the session seen meanwhile may be a passing
+  // one (the employee's during an activation), and another switch would spend
+  // the refresh token the hand-over is about to use.
+  static bool handingOver();
   static void logout();
 
   // --- staff PIN activation ---
@@ -123,6 +128,19 @@ private:
   static QCoro::Task<OnlineSignInResult> signIn(const QString &login, const QString &password,
                                                 const std::optional<QString> &totp);
   static void purgeOtherProviders(const LocalUser &user);
+
+  // session hand-overs
+  // Marks the backend client's session as being handed over while it lives.
+  struct HandOver {
+    HandOver() { ++handOvers; }
+    ~HandOver() { --handOvers; }
+    HandOver(const HandOver &) = delete;
+    HandOver &operator=(const HandOver &) = delete;
+  };
+  // Waits, at most 10 seconds, for a hand-over already running to end, so
+  // that two of them never spend the same refresh token.
+  static QCoro::Task<void> quietSession();
+  static inline int handOvers = 0; // running now; an activation's switch nests in it
   static void logLogin(const QString &hotelId);
 
   static inline QHash<QString, QString> pend;

@@ -283,10 +283,15 @@ QCoro::Task<void> OfflineSync::cycle() {
     refreshCounts();
 
     BackendClient *c = client();
-    bool go = online_ && c;
+    // While a sign-in, a switch or an activation hands the session over, the
+    // session is not this cycle's to judge nor to switch: the next cycle looks.
+    bool go = online_ && c && !DesktopAuth::handingOver();
     if (go) {
       const auto user = DesktopAuth::currentUser();
       if (user && c->currentUserId() != user->uid) co_await DesktopAuth::switchSession(*user);
+      go = !DesktopAuth::handingOver();
+    }
+    if (go) {
       const auto session = c->currentSession();
       if (!session) {
         needsLink_ = true;
@@ -304,6 +309,7 @@ QCoro::Task<void> OfflineSync::cycle() {
         if (authRefused || failed) go = false;
       }
     }
+    if (go && DesktopAuth::handingOver()) go = false;
     if (go && c->currentUserId() != DesktopAuth::currentUserId()) {
       needsLink_ = true;
       go = false;

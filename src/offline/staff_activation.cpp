@@ -57,6 +57,10 @@ QCoro::Task<ActivationResult> DesktopAuth::activateStaff(const QString &employee
   if (!client) co_return refused(noManagerSession);
   std::exception_ptr failure;
   try {
+    // The client holds the employee's session for a moment: nobody else
+    // switches it until the manager's is back.
+    co_await quietSession();
+    const HandOver handOver;
     co_await switchSession(*manager);
     if (client->currentUserId() != manager->uid) co_return refused(noManagerSession);
     auto session = client->currentSession();

@@ -5,7 +5,9 @@
 
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/offline_sync.h"
 #include "offline/session_vault.h"
+#include "offline/sync_test_access.h"
 #include "support/json_text.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +182,34 @@ TEST_F(ActivateStaff, WarnsWhenTheManagerSessionOrThePinCannotBeSpread) {
   EXPECT_EQ(r.msg, "تم تفعيل الموظف، لكن تعذّر استرجاع جلسة المدير؛ أعد تسجيل دخولك كمدير.");
   EXPECT_FALSE(fake->callNames().contains("manage-provider-employee"));
   EXPECT_TRUE(stored("s1")->hasPin());
+}
+
+// The synchroniser's cycle may come while the client holds the employee's
+// session for a moment: it neither takes that session for the manager's
+// account to be re-linked, nor switches back with the token the activation is
+// about to use.
+TEST_F(ActivateStaff, ASyncCycleMeanwhileLeavesTheHandOverAlone) {
+  OfflineSync::resetForTests();
+  OfflineSyncTestAccess::setHotel("h1");
+  int cycles = 0;
+  QObject::connect(fake, &BackendClient::sessionChanged, fake,
+                   [&](BackendClient::AuthEvent, const BackendSession &s) {
+                     if (s.user.id != "s1") return;
+                     ++cycles;
+                     test::await(OfflineSync::instance().cycle());
+                   });
+  const ActivationResult r = activate("482915");
+  EXPECT_EQ(cycles, 1);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.msg, std::nullopt);
+  EXPECT_FALSE(OfflineSync::instance().needsLink());
+  EXPECT_EQ(fake->currentUserId(), "m1");
+  EXPECT_TRUE(fake->callNames().contains("manage-provider-employee"));
+
+  // Once it is over, a cycle passes the session check.
+  test::await(OfflineSync::instance().cycle());
+  EXPECT_FALSE(OfflineSync::instance().needsLink());
+  OfflineSync::resetForTests();
 }
 
 TEST_F(ActivateStaff, AFailedReactivationKeepsTheWorkingToken) {

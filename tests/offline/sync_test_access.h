@@ -6,4 +6,6 @@
 struct OfflineSyncTestAccess {
   static QCoro::Task<void> quickCheck() { return OfflineSync::instance().quickCheck(); }
   static bool busy() { return OfflineSync::instance().busy_; }
+  // The hotel a cycle works for, without a pull.
+  static void setHotel(const QString &pid) { OfflineSync::instance().pid_ = pid; }
 };

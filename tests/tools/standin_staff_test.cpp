@@ -147,9 +147,8 @@ protected:
                                 {"kind", "items"},
                                 {"active", true}}};
     standIn->putRows("hotel_outlets", outlets);
-    ownerDesk();
     OfflineSync::resetForTests();
-    ASSERT_TRUE(test::await(OfflineSync::instance().initialPull(kPid)));
+    ownerDesk();
     // The synchroniser's probe is what tells the local client it is online.
     OfflineClient::setOnline([] { return true; });
   }
@@ -168,19 +167,32 @@ protected:
         [] { return DesktopAuth::loginLogsInFlight() == 0 && OfflineSync::instance().idle(); },
         20000));
   }
-  // The owner signs in on this desk; the program's client is his.
-  void ownerDesk() {
+  // The desk is locked, as the home shell does: the synchroniser stops and
+  // nobody is signed in, so no cycle judges or switches the next sign-in's session.
+  static void lockDesk() {
+    OfflineSync::instance().stop();
     logsArrived();
+    DesktopAuth::logout();
+  }
+  // The owner signs in on this desk and enters, as the login screen does: the
+  // program's client is his, the hotel pulled and the synchroniser his.
+  void ownerDesk() {
+    lockDesk();
     BackendClient::setInstance(makeClient().release());
     const SignInResult in = test::run(DesktopAuth::adminLogin(kOwnerEmail, kOwnerPassword));
     ASSERT_TRUE(in.user) << in.err.value_or("").toStdString();
     DesktopAuth::setCurrentUser(in.user);
+    ASSERT_TRUE(test::await(OfflineSync::instance().initialPull(kPid)));
+    OfflineSync::instance().start(kPid);
   }
-  // Somebody types a login and a password at a desk's sign-in screen.
+  // Somebody types a login and a password at a locked desk's sign-in screen and
+  // enters; the synchroniser stays stopped until the owner is back.
   SignInResult signInAtDesk(const QString &login, const QString &password) {
-    logsArrived();
+    lockDesk();
     BackendClient::setInstance(makeClient().release());
-    return test::run(DesktopAuth::adminLogin(login, password));
+    const SignInResult in = test::run(DesktopAuth::adminLogin(login, password));
+    if (in.user) DesktopAuth::setCurrentUser(in.user);
+    return in;
   }
   // What the wizard makes: the account, then its follow-ups.
   QString addEmployee(const QString &name, const QString &pin, staff::WizardResult result,
@@ -282,16 +294,17 @@ TEST_F(StaffDeskTest, ASuspendedOrLockedEmployeeCannotSignIn) {
   test::run(StaffAccountsService::setActive(kPid, id, true));
   ASSERT_TRUE(signInAtDesk(u"salem"_s, u"583920"_s).user);
 
-  // Five wrong PINs block the name for a quarter of an hour, the right one included.
+  // Five wrong PINs block the name for a quarter of an hour, the right one
+  // included (a second later, less than 15 whole minutes are left).
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(signInAtDesk(u"salem"_s, u"111222"_s).err, u"بيانات الدخول غير صحيحة."_s);
-  for (const char *typed : {"111222", "583920"})
-    EXPECT_EQ(signInAtDesk(u"salem"_s, QString::fromLatin1(typed)).err,
-              u"تم قفل المحاولات مؤقتاً. حاول بعد 15 دقيقة."_s);
+  const QString locked = u"تم قفل المحاولات مؤقتاً. حاول بعد %1 دقيقة."_s;
+  EXPECT_EQ(signInAtDesk(u"salem"_s, u"111222"_s).err, locked.arg(15));
+  const QString later = signInAtDesk(u"salem"_s, u"583920"_s).err.value_or(QString());
+  EXPECT_TRUE(later == locked.arg(15) || later == locked.arg(14)) << later.toStdString();
 }
 
-// Off until its sign-ins stop meeting another account's session on a loaded machine.
-TEST_F(StaffDeskTest, DISABLED_UsernamePinAndCardUnlockReachTheBackend) {
+TEST_F(StaffDeskTest, UsernamePinAndCardUnlockReachTheBackend) {
   const QString id = addEmployee(u"منى"_s, u"583920"_s, receptionist(u"mona"_s));
   const QString other = addEmployee(u"مريم"_s, u"649271"_s, receptionist(u"maryam"_s));
 
