@@ -4,13 +4,11 @@
 
 namespace DocumentTexts {
 
-namespace {
 bool hasArabicLetter(const QString &text) {
   for (const QChar c : text)
     if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
   return false;
 }
-} // namespace
 
 Qt::LayoutDirection direction(const QString &text) {
   if (hasArabicLetter(text) || !HotelProfile::isEn()) return Qt::RightToLeft;

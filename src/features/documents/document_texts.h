@@ -9,6 +9,8 @@
 // hotel reads alike. They read the hotel profile at the moment they are called.
 namespace DocumentTexts {
 
+// Whether the text holds a letter of the Arabic block (U+0600 to U+06FF).
+bool hasArabicLetter(const QString &text);
 // Right to left when the text holds a letter of the Arabic block (U+0600 to
 // U+06FF) or the hotel does not work in English; left to right otherwise.
 Qt::LayoutDirection direction(const QString &text);

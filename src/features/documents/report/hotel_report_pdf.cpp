@@ -5,6 +5,8 @@
 #include "features/hotel_common/hotel_profile.h"
 #include "platform/print/print_layout.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -285,8 +287,9 @@ private:
       if (parts < 100) track.push_back(PrintBlock::space(0).withFlex(100 - parts));
       QString value = b.fmt(p.value);
       if (b.showShare) {
+        // After the currency's letters the share would read "%35": it is kept left to right.
         const long share = sum > 0 ? std::lround(p.value / sum * 100) : 0;
-        value += u"  ("_s + QString::number(share) + u"%)"_s;
+        value += u"  ("_s + DocumentTexts::leftToRight(QString::number(share) + u"%"_s) + u")"_s;
       }
       rows.push_back(fixedRow(
           {txt(p.label, fonts_.regular, 9).withWidth(110),
@@ -339,10 +342,12 @@ private:
     for (qsizetype i = 0; i < t.headers.size(); ++i) {
       const bool right = i < t.right.size() && t.right[i];
       const int flex = i < t.flex.size() ? t.flex[i] : 1;
-      out.push_back(txt(i < texts.size() ? texts[i] : QString(), face, size, color,
-                        right ? PrintAlign::End : PrintAlign::Start)
-                        .withFlex(flex)
-                        .withPadding(sides(6)));
+      const QString text = i < texts.size() ? texts[i] : QString();
+      PrintBlock cell = txt(text, face, size, color, right ? PrintAlign::End : PrintAlign::Start);
+      // A cell without Arabic letters (a figure, a range such as "0–30", "+60", a Latin name)
+      // runs left to right, or its signs and ranges would turn round on an Arabic page.
+      if (!DocumentTexts::hasArabicLetter(text)) cell.style.direction = Qt::LeftToRight;
+      out.push_back(cell.withFlex(flex).withPadding(sides(6)));
     }
     return fixedRow(std::move(out), height);
   }
@@ -410,8 +415,20 @@ private:
 
   // The period in a text of its own: after Arabic letters its dates would read as Arabic
   // numbers, the day before the month.
+  // A period worded in Arabic ("حتى 2024-05-31") keeps each date left to right as well.
   PrintBlock period(qreal size, const QColor &color) const {
-    return txt(arrowed(doc_.period), fonts_.regular, size, color).hugging();
+    QString text = arrowed(doc_.period);
+    if (DocumentTexts::hasArabicLetter(text)) {
+      static const QRegularExpression dateRun(u"\\d{4}-\\d{2}-\\d{2}"_s);
+      QString marked;
+      qsizetype at = 0;
+      for (const QRegularExpressionMatch &m : dateRun.globalMatch(text)) {
+        marked += text.mid(at, m.capturedStart() - at) + DocumentTexts::leftToRight(m.captured());
+        at = m.capturedEnd();
+      }
+      text = marked + text.mid(at);
+    }
+    return txt(text, fonts_.regular, size, color).hugging();
   }
 
   // The band names the report and carries the print date in its number slot (a report has no

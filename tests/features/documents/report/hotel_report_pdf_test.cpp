@@ -236,7 +236,7 @@ TEST_F(HotelReportPdfPages, ChartsBarsAndTilesDrawTheirFigures) {
   EXPECT_FALSE(texts.contains(u"160.00"_s)) << "17 columns show no value labels";
   EXPECT_TRUE(texts.contains(u"17"_s));
   EXPECT_TRUE(texts.contains(u"-5.00"_s)) << "few columns are labelled";
-  EXPECT_EQ(texts.count(u"0.00  (0%)"_s), 2);
+  EXPECT_EQ(texts.count(u"0.00  (\u20660%\u2069)"_s), 2);
   // Bars of values at zero or below stand 2 points high, in report blue.
   int blue = 0;
   for (const PrintItem &item : page.items) {
@@ -255,6 +255,46 @@ TEST_F(HotelReportPdfPages, ChartsBarsAndTilesDrawTheirFigures) {
   EXPECT_NEAR(tile5->rect.top() - tile1->rect.top(), 64, 1) << "the fifth tile starts line two";
   EXPECT_NEAR(tile5->rect.right(), tile1->rect.right(), 0.01) << "in the first slot";
   EXPECT_TRUE(texts.contains(u"+4%"_s));
+}
+
+// On an Arabic page figures keep their order: a cell without Arabic letters runs left to right
+// ("0–30" would read "30–0", "+60" "60+"), a period worded in Arabic keeps its date left to
+// right (not "31-03-2025"), and a bar's share stays "35%" after the currency's letters.
+TEST_F(HotelReportPdfPages, FiguresKeepTheirOrderOnAnArabicPage) {
+  RTable aging{.title = u"أعمار الديون"_s,
+               .headers = {u"الوكالة"_s, u"0–30"_s, u"+60"_s},
+               .flex = {2, 1, 1},
+               .right = {false, true, true}};
+  aging.rows.append({u"وكالة الصحراء"_s, u"-19.00"_s, u"12.00 د.ل"_s});
+  RBars bars{.title = u"حسب الوسيلة"_s,
+             .items = {{u"نقدي"_s, 35}, {u"شيك"_s, 65}},
+             .fmt = [](double units) { return QString::number(units) + u" د.ل"_s; },
+             .showShare = true};
+  ReportDoc report = doc({aging, bars});
+  report.period = u"حتى 2025-03-31"_s;
+  const PageModel model = pages(report);
+  ASSERT_EQ(model.pageCount(), 1);
+  const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
+  const struct {
+    QString text;
+    Qt::LayoutDirection direction;
+  } cases[] = {
+      {u"0–30"_s, Qt::LeftToRight},
+      {u"+60"_s, Qt::LeftToRight},
+      {u"-19.00"_s, Qt::LeftToRight},
+      {u"الوكالة"_s, Qt::RightToLeft},
+      {u"12.00 د.ل"_s, Qt::RightToLeft},
+      {u"حتى "_s + lri + u"2025-03-31"_s + pdi, Qt::RightToLeft},
+      {u"35 د.ل  ("_s + lri + u"35%"_s + pdi + u")"_s, Qt::RightToLeft},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    const auto item = std::find_if(
+        model.pages.first().items.begin(), model.pages.first().items.end(),
+        [&](const PrintItem &i) { return i.kind == PrintItem::Kind::Text && i.text == c.text; });
+    ASSERT_NE(item, model.pages.first().items.end());
+    EXPECT_EQ(item->direction, c.direction);
+  }
 }
 
 TEST_F(HotelReportPdfPages, EnglishPagesRunLeftToRight) {

@@ -411,8 +411,10 @@ QWidget *arrivalsList(const BoardEnv &env) {
     look.color = kGreen;
     auto *go = hsv::btn(
         QStringLiteral("تسجيل دخول"), [env, r] { startCheckIn(env, r); }, look);
-    col->addWidget(hsv::row(
-        title, r.type + QStringLiteral(" · ") + where + QStringLiteral(" · ") + nightsOf(r), go));
+    // A stay without a room type says only its room and nights, with no stray separator.
+    QStringList about{where, nightsOf(r)};
+    if (!r.type.isEmpty()) about.prepend(r.type);
+    col->addWidget(hsv::row(title, about.join(QStringLiteral(" · ")), go));
   }
   return w;
 }

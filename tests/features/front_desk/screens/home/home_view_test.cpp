@@ -10,6 +10,7 @@
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 
+#include <QDir>
 #include <QTest>
 
 using namespace desk;
@@ -213,6 +214,14 @@ TEST_F(HomeViewTest, ALongNameKeepsTheHomeInsideANarrowWindow) {
   for (QLabel *l : names) {
     EXPECT_TRUE(l->text().startsWith("محمد محمد")) << l->text().toStdString();
     EXPECT_TRUE(l->text().endsWith(QChar(0x2026))) << l->text().toStdString();
+  }
+  // The arriving stay has no room type: its line names the room and nights alone.
+  for (const QString &t : texts(view()))
+    EXPECT_FALSE(t.trimmed().startsWith(QChar(0x00B7))) << t.toStdString();
+  const QString shots = qEnvironmentVariable("VEL_SHOTS");
+  if (!shots.isEmpty()) {
+    QDir().mkpath(shots);
+    screen->grab().save(shots + "/home_long_name_800.png");
   }
 }
 
