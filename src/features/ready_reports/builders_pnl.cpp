@@ -83,7 +83,8 @@ ReportDoc HotelReportBuilders::pnl(const HotelReport &r, const QString &hotelNam
   const QStringList headers{tr(u"الرمز"_s, u"Code"_s),           tr(u"البند"_s, u"Item"_s),
                             tr(u"الفترة"_s, u"Period"_s),        tr(u"السابقة"_s, u"Previous"_s),
                             tr(u"التغيير"_s, u"Change"_s), tr(u"% من الإيراد"_s, u"% of revenue"_s)};
-  const QList<int> flex{2, 6, 3, 3, 4, 2};
+  // The share column is as wide as its head "% من الإيراد" needs.
+  const QList<int> flex{2, 6, 3, 3, 4, 3};
   const QList<bool> right{false, false, true, true, true, true};
 
   if (pl.rev.isEmpty()) {

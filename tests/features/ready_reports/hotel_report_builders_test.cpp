@@ -1,8 +1,11 @@
+#include "features/documents/report/hotel_report_pdf.h"
 #include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/ready_reports/hotel_report_builders.h"
 #include "features/ready_reports/report_format.h"
+#include "support/machine_fonts.h"
 #include "support/qstring_print.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +357,15 @@ TEST_F(Builders, ProfitReportFromTheBooks) {
   const RTable opex = table(doc);
   EXPECT_EQ(opex.rows[0], (QStringList{u"5010"_s, u"رواتب"_s, u"(1,500.00)"_s, u"(2,000.00)"_s,
                                        u"-500.00 (-25.0%)"_s, u"—"_s}));
+  // Printed, no column head or cell is cut: "% من الإيراد" has room in its column.
+  test::machineFontsOnly();
+  const PrintFontPair fonts = test::await(HotelDocumentsPdfService::fonts());
+  PrintFonts::resetForTests();
+  const PageModel printed =
+      HotelReportPdf::pages(doc, fonts, {}, QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
+  for (const PrintPage &page : printed.pages)
+    for (const QString &text : page.texts())
+      EXPECT_FALSE(text.endsWith(u"..."_s) || text.endsWith(QChar(0x2026))) << text.toStdString();
 }
 
 TEST_F(Builders, ManagementReportsFromThePeriodFigures) {

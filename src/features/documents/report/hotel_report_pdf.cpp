@@ -187,10 +187,13 @@ private:
     return s;
   }
 
-  // One line, cut when too long, at a fixed pitch.
+  // One line, cut when too long, at a fixed pitch. A text without Arabic letters (a figure,
+  // "-41,434.13 (-12.8%)", a range such as "0–30", "+60", a Latin name) runs left to right, or
+  // its signs and ranges would turn round on an Arabic page.
   PrintBlock txt(const QString &text, const PrintFontFace &face, qreal size,
                  const QColor &color = C::ink, PrintAlign align = PrintAlign::Start) const {
     PrintBlock b = Service::t(text, face, size, color);
+    if (!DocumentTexts::hasArabicLetter(text)) b.style.direction = Qt::LeftToRight;
     b.style.singleLine = true;
     b.style.lineHeight = kPitch;
     b.style.align = align;
@@ -336,18 +339,24 @@ private:
     return PrintBlock::column(std::move(lines));
   }
 
+  // With lending (the total row) an empty cell gives its width to the next one, so that a
+  // long label ("إجمالي التكلفة ← إجمالي الربح …") is not cut in a narrow column.
   PrintBlock cells(const RTable &t, const QStringList &texts, const PrintFontFace &face, qreal size,
-                   const QColor &color, qreal height) const {
+                   const QColor &color, qreal height, bool lending = false) const {
     std::vector<PrintBlock> out;
+    int lent = 0;
     for (qsizetype i = 0; i < t.headers.size(); ++i) {
       const bool right = i < t.right.size() && t.right[i];
       const int flex = i < t.flex.size() ? t.flex[i] : 1;
       const QString text = i < texts.size() ? texts[i] : QString();
-      PrintBlock cell = txt(text, face, size, color, right ? PrintAlign::End : PrintAlign::Start);
-      // A cell without Arabic letters (a figure, a range such as "0–30", "+60", a Latin name)
-      // runs left to right, or its signs and ranges would turn round on an Arabic page.
-      if (!DocumentTexts::hasArabicLetter(text)) cell.style.direction = Qt::LeftToRight;
-      out.push_back(cell.withFlex(flex).withPadding(sides(6)));
+      if (lending && text.isEmpty() && i + 1 < t.headers.size()) {
+        lent += flex;
+        continue;
+      }
+      out.push_back(txt(text, face, size, color, right ? PrintAlign::End : PrintAlign::Start)
+                        .withFlex(flex + lent)
+                        .withPadding(sides(6)));
+      lent = 0;
     }
     return fixedRow(std::move(out), height);
   }
@@ -385,7 +394,8 @@ private:
                      kRowH));
       else if (t.total)
         parts.push_back(
-            cells(t, *t.total, fonts_.bold, 8.8, C::navy, kTotalH).withBox({.fill = C::tint}));
+            cells(t, *t.total, fonts_.bold, 8.8, C::navy, kTotalH, true)
+                .withBox({.fill = C::tint}));
     } else if (carrying) {
       parts.push_back(spanRow(tr(u"المجموع حتى هنا (يتبع في الصفحة التالية)"_s,
                                  u"Subtotal so far (continues on next page)"_s),
@@ -428,7 +438,10 @@ private:
       }
       text = marked + text.mid(at);
     }
-    return txt(text, fonts_.regular, size, color).hugging();
+    // Its arrow points the page's way, from the first day to the last.
+    PrintBlock b = txt(text, fonts_.regular, size, color).hugging();
+    b.style.direction.reset();
+    return b;
   }
 
   // The band names the report and carries the print date in its number slot (a report has no

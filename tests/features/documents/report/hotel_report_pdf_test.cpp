@@ -220,6 +220,25 @@ TEST_F(HotelReportPdfPages, RowsKeepTheirPlannedHeightsAndColumns) {
   EXPECT_TRUE(amount->align & Qt::AlignLeft);
 }
 
+// The total row's label takes the width of the empty cells before it: in its own column of
+// two sevenths it would be cut with "…".
+TEST_F(HotelReportPdfPages, TotalLabelSpreadsOverTheEmptyCellsBeforeIt) {
+  const QString label = u"إجمالي المصروفات  ←  الربح التشغيلي 252,965.43"_s;
+  RTable t{.title = u"المصروفات"_s,
+           .headers = {u"الرمز"_s, u"البند"_s, u"الفترة"_s},
+           .flex = {2, 2, 3},
+           .right = {false, false, true},
+           .rows = {{u"5010"_s, u"الرواتب"_s, u"(20,050.00)"_s}},
+           .total = QStringList{QString(), label, u"(25,596.00)"_s}};
+  const PageModel model = pages(doc({t}));
+  const PrintItem *drawn = model.pages.first().findText(u"إجمالي المصروفات"_s);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(drawn->text, label);
+  const PrintItem *code = model.pages.first().findText(u"5010"_s);
+  ASSERT_TRUE(code);
+  EXPECT_NEAR(drawn->rect.right(), code->rect.right(), 0.01) << "starts at the code column";
+}
+
 TEST_F(HotelReportPdfPages, ChartsBarsAndTilesDrawTheirFigures) {
   RColumns many{.title = u"الإيراد اليومي"_s};
   for (int i = 0; i < 17; ++i)
@@ -257,9 +276,10 @@ TEST_F(HotelReportPdfPages, ChartsBarsAndTilesDrawTheirFigures) {
   EXPECT_TRUE(texts.contains(u"+4%"_s));
 }
 
-// On an Arabic page figures keep their order: a cell without Arabic letters runs left to right
-// ("0–30" would read "30–0", "+60" "60+"), a period worded in Arabic keeps its date left to
-// right (not "31-03-2025"), and a bar's share stays "35%" after the currency's letters.
+// On an Arabic page figures keep their order: a text without Arabic letters runs left to right
+// ("0–30" would read "30–0", "+60" "60+", "-12.8%" "12.8%-"), a period worded in Arabic keeps
+// its date left to right (not "31-03-2025"), and a bar's share stays "35%" after the
+// currency's letters.
 TEST_F(HotelReportPdfPages, FiguresKeepTheirOrderOnAnArabicPage) {
   RTable aging{.title = u"أعمار الديون"_s,
                .headers = {u"الوكالة"_s, u"0–30"_s, u"+60"_s},
@@ -270,7 +290,8 @@ TEST_F(HotelReportPdfPages, FiguresKeepTheirOrderOnAnArabicPage) {
              .items = {{u"نقدي"_s, 35}, {u"شيك"_s, 65}},
              .fmt = [](double units) { return QString::number(units) + u" د.ل"_s; },
              .showShare = true};
-  ReportDoc report = doc({aging, bars});
+  RKpis change{{{.label = u"صافي الإيرادات"_s, .value = u"1.00"_s, .sub = u"-41.13 (-12.8%)"_s}}};
+  ReportDoc report = doc({aging, bars, change});
   report.period = u"حتى 2025-03-31"_s;
   const PageModel model = pages(report);
   ASSERT_EQ(model.pageCount(), 1);
@@ -282,6 +303,8 @@ TEST_F(HotelReportPdfPages, FiguresKeepTheirOrderOnAnArabicPage) {
       {u"0–30"_s, Qt::LeftToRight},
       {u"+60"_s, Qt::LeftToRight},
       {u"-19.00"_s, Qt::LeftToRight},
+      {u"-41.13 (-12.8%)"_s, Qt::LeftToRight},
+      {u"2025-03-07 09:05"_s, Qt::LeftToRight},
       {u"الوكالة"_s, Qt::RightToLeft},
       {u"12.00 د.ل"_s, Qt::RightToLeft},
       {u"حتى "_s + lri + u"2025-03-31"_s + pdi, Qt::RightToLeft},
