@@ -26,8 +26,7 @@ int startHourOf(const std::optional<Row> &row) {
   return int(sv::i(v));
 }
 
-QString requiredText(const Row &row, const char *column) {
-  const QJsonValue v = row.value(QLatin1String(column));
+QString requiredText(const QJsonValue &v, const char *column) {
   if (!v.isString()) throw sv::FormatError(QStringLiteral("%1: missing").arg(column));
   return v.toString();
 }
@@ -112,39 +111,45 @@ QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId, Ni
     return typeNames.value(typeId, QStringLiteral("—"));
   };
 
-  const Rows rooms = (co_await from("hotel_rooms")
-                          .select("id, room_type_id, status, created_at")
-                          .eq("provider_id", providerId)
-                          .byColumn())
-                         .rows();
-  const Rows closures = (co_await from("hotel_room_closures")
-                             .select("room_id, from_date, to_date")
-                             .eq("provider_id", providerId)
-                             .byColumn())
-                            .rows();
+  // Read by column and used by position, in the order selected.
+  const LocalQuery roomQuery = from("hotel_rooms")
+                                   .select("id, room_type_id, status, created_at")
+                                   .eq("provider_id", providerId)
+                                   .byColumn();
+  const ColumnTable rooms = (co_await roomQuery).table();
+  const LocalQuery closureQuery = from("hotel_room_closures")
+                                      .select("room_id, from_date, to_date")
+                                      .eq("provider_id", providerId)
+                                      .byColumn();
+  const ColumnTable closures = (co_await closureQuery).table();
+  const auto cell = [](const ColumnTable &t, qsizetype r, qsizetype c) {
+    return ColumnTable::json(t.at(r, c));
+  };
   QSet<QString> openEnded;
-  for (const Row &c : closures) {
-    MClosure closure{requiredText(c, "room_id"), sv::requireDate(c.value("from_date"), "from_date"),
-                     std::nullopt};
-    if (!c.value("to_date").isNull() && !c.value("to_date").isUndefined())
-      closure.to = sv::requireDate(c.value("to_date"), "to_date");
+  for (qsizetype r = 0; r < closures.size(); ++r) {
+    MClosure closure{requiredText(cell(closures, r, 0), "room_id"),
+                     sv::requireDate(cell(closures, r, 1), "from_date"), std::nullopt};
+    const QJsonValue to_ = cell(closures, r, 2);
+    if (!to_.isNull() && !to_.isUndefined())
+      closure.to = sv::requireDate(to_, "to_date");
     else
       openEnded.insert(closure.roomId);
     in.closures.append(closure);
   }
-  for (const Row &r : rooms) {
+  in.rooms.reserve(rooms.size());
+  for (qsizetype r = 0; r < rooms.size(); ++r) {
     MRoom room;
-    room.id = requiredText(r, "id");
-    room.roomTypeId = requiredText(r, "room_type_id");
+    room.id = requiredText(cell(rooms, r, 0), "id");
+    room.roomTypeId = requiredText(cell(rooms, r, 1), "room_type_id");
     room.typeName = nameOf(room.roomTypeId);
-    room.openedOn = openedOn(r.value("created_at"));
+    room.openedOn = openedOn(cell(rooms, r, 3));
     in.rooms.append(room);
   }
   // A room under maintenance is out of service from today on, closure row or not.
-  for (const Row &r : rooms)
-    if (r.value("status").toString() == QLatin1String("maintenance") &&
-        !openEnded.contains(sv::text(r.value("id"))))
-      in.closures.append({sv::text(r.value("id")), in.businessDate, std::nullopt});
+  for (qsizetype r = 0; r < rooms.size(); ++r)
+    if (cell(rooms, r, 2).toString() == QLatin1String("maintenance") &&
+        !openEnded.contains(sv::text(cell(rooms, r, 0))))
+      in.closures.append({sv::text(cell(rooms, r, 0)), in.businessDate, std::nullopt});
 
   LocalQuery stayQuery =
       from("hotel_stays")
@@ -160,20 +165,20 @@ QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId, Ni
         .gte("check_out", sv::d(first))
         .lt("check_in", sv::d(last.addDays(1)));
   }
-  const Rows stays = (co_await stayQuery).rows();
+  const ColumnTable stays = (co_await stayQuery).table();
   in.stays.reserve(stays.size());
-  for (const Row &s : stays) {
+  for (qsizetype r = 0; r < stays.size(); ++r) {
     MStay stay;
-    const QJsonValue room = s.value("room_id");
+    const QJsonValue room = cell(stays, r, 0);
     if (room.isString()) stay.roomId = room.toString();
-    stay.roomTypeId = sv::text(s.value("room_type_id"));
+    stay.roomTypeId = sv::text(cell(stays, r, 1));
     stay.typeName = nameOf(stay.roomTypeId);
-    const QJsonValue source = s.value("source");
+    const QJsonValue source = cell(stays, r, 2);
     stay.source = source.isString() ? source.toString() : QStringLiteral("internal");
-    stay.checkIn = sv::requireDate(s.value("check_in"), "check_in");
-    stay.checkOut = sv::requireDate(s.value("check_out"), "check_out");
-    stay.status = sv::text(s.value("status"));
-    stay.total = Money::fromReplyOrZero(s.value("total")).millis();
+    stay.checkIn = sv::requireDate(cell(stays, r, 3), "check_in");
+    stay.checkOut = sv::requireDate(cell(stays, r, 4), "check_out");
+    stay.status = sv::text(cell(stays, r, 5));
+    stay.total = Money::fromReplyOrZero(cell(stays, r, 6)).millis();
     in.stays.append(stay);
   }
   co_return in;

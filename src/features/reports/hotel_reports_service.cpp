@@ -110,16 +110,21 @@ QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate fr
                                  .gte("created_at", start)
                                  .lt("created_at", end)
                                  .byColumn();
-  for (const Row &c : (co_await charges).rows())
-    addTo(r.extras, sv::text(c.value("category")), sv::n(c.value("amount")));
+  // Used by position, in the order selected.
+  const ColumnTable chargeCells = (co_await charges).table();
+  for (qsizetype i = 0; i < chargeCells.size(); ++i)
+    addTo(r.extras, sv::text(ColumnTable::json(chargeCells.at(i, 0))),
+          sv::n(ColumnTable::json(chargeCells.at(i, 1))));
   const LocalQuery payments = from("hotel_payments")
                                   .select("method, amount")
                                   .eq("provider_id", providerId)
                                   .gte("created_at", start)
                                   .lt("created_at", end)
                                   .byColumn();
-  for (const Row &p : (co_await payments).rows())
-    addTo(r.receipts, sv::text(p.value("method")), sv::n(p.value("amount")));
+  const ColumnTable paymentCells = (co_await payments).table();
+  for (qsizetype i = 0; i < paymentCells.size(); ++i)
+    addTo(r.receipts, sv::text(ColumnTable::json(paymentCells.at(i, 0))),
+          sv::n(ColumnTable::json(paymentCells.at(i, 1))));
   const LocalQuery adjustments = from("hotel_adjustments")
                                      .select("kind, amount, reason, created_at")
                                      .eq("provider_id", providerId)
@@ -145,7 +150,7 @@ QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate fr
                                         .gte("check_in", sv::d(from_))
                                         .lte("check_in", sv::d(to))
                                         .byColumn();
-  r.cancellations = int((co_await cancelledStays).rows().size());
+  r.cancellations = int((co_await cancelledStays).table().size());
   const LocalQuery cancelledBookings =
       from("bookings")
           .select("id")
@@ -155,7 +160,7 @@ QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate fr
           .gte("check_in", sv::d(from_))
           .lte("check_in", sv::d(to))
           .byColumn();
-  r.cancellations += int((co_await cancelledBookings).rows().size());
+  r.cancellations += int((co_await cancelledBookings).table().size());
 
   const LocalQuery settingsQuery = from("hotel_system_settings")
                                       .select("gov_fee_percent, gov_fee_per_night, gov_fee_base")
