@@ -5,11 +5,14 @@
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -176,6 +179,63 @@ TEST(OwnerDashboardScreen, LaysOutForItsWidth) {
   dash.buildNow();
   EXPECT_FALSE(child<QWidget>(dash, u"dashTreasuries"_s));
   backend.settle(2);
+}
+
+// The rooms square's legend shows each entry whole at every width, counts of three digits
+// included; the recent moves draw their arrows, in down to the left and out up to the right.
+TEST(OwnerDashboardScreen, LegendEntriesWholeAndMoveArrowsDrawn) {
+  Refused backend;
+  const QString hotel = u"h-dash-legend"_s;
+  const DashCycle seed(nullptr, hotel, DashPeriod::month, QDate::currentDate());
+  seed.storeMoves({{u"2026-03-01"_s, u"إيداع نقدي"_s, 50'000, 0, false},
+                   {u"2026-03-02"_s, u"صرف مصروف"_s, 0, 20'000, false}});
+  QList<HsRoom> rooms;
+  for (int i = 0; i < 150; ++i)
+    rooms.append({QString::number(101 + i), 1 + i / 30, u"مزدوجة"_s,
+                  i < 104 ? HsRoomStatus::occupied : static_cast<HsRoomStatus>(i % 5),
+                  QString::number(i)});
+  OwnerDashboard dash(hotel, u"فندق الواحة"_s, {});
+  dash.setInputs({std::nullopt, rooms, 0});
+  dash.show();
+  for (const int width : {1920, 1600, 1280, 800, 560}) {
+    SCOPED_TRACE(width);
+    dash.resize(width, 900);
+    QCoreApplication::processEvents();
+    dash.buildNow();
+    auto *square = child<QWidget>(dash, u"dashSqRooms"_s);
+    const QList<QLabel *> legend = square->findChildren<QLabel *>(u"dashLegend"_s);
+    ASSERT_EQ(legend.size(), 5);
+    for (QLabel *l : legend) {
+      EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+      const QRect inSquare(l->mapTo(square, QPoint()), l->size());
+      EXPECT_TRUE(square->rect().contains(inSquare)) << l->text().toStdString();
+    }
+  }
+  // Where the arrow's coloured ink lies: its lower left quarter against its upper right one.
+  const auto ink = [](QWidget *arrow) {
+    const QImage image = arrow->grab().toImage();
+    const int h = image.height(), w = image.width();
+    int lowLeft = 0, highRight = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const int hue = std::max({c.red(), c.green(), c.blue()}) -
+                        std::min({c.red(), c.green(), c.blue()});
+        if (c.alpha() < 128 || hue < 80) continue; // the page's light ground
+        lowLeft += x < w / 2 && y >= h / 2;
+        highRight += x >= w / 2 && y < h / 2;
+      }
+    return std::pair{lowLeft, highRight};
+  };
+  for (const auto &[name, downLeft] : {std::pair{u"dashMoveIn"_s, true}, std::pair{u"dashMoveOut"_s, false}}) {
+    SCOPED_TRACE(name.toStdString());
+    QWidget *arrow = child<QWidget>(dash, name);
+    ASSERT_TRUE(arrow);
+    const auto [lowLeft, highRight] = ink(arrow);
+    // The head lies at the tip's end: half as much ink again there.
+    EXPECT_GT(2 * (downLeft ? lowLeft : highRight), 3 * (downLeft ? highRight : lowLeft));
+  }
+  backend.settle(1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -232,6 +233,40 @@ protected:
   }
 
 private:
+  QColor color_;
+};
+
+// A movement's arrow, drawn (the fonts have no glyph for it that reads well): in points down to
+// the left, out up to the right.
+class MoveArrow : public QWidget {
+public:
+  MoveArrow(bool in, QColor color, int side) : in_(in), color_(std::move(color)) {
+    setFixedSize(side, side);
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = width(), pad = 0.2 * w, head = 0.38 * w;
+    QPen pen(color_, std::max(1.5, 0.13 * w), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    // The shaft from corner to corner, the head two strokes at the tip.
+    const QPointF low(pad, w - pad), high(w - pad, pad);
+    const QPointF tip = in_ ? low : high;
+    const QPointF tail = in_ ? high : low;
+    p.drawLine(tail, tip);
+    const double toX = in_ ? head : -head, toY = in_ ? -head : head;
+    QPainterPath path;
+    path.moveTo(tip.x(), tip.y() + toY);
+    path.lineTo(tip);
+    path.lineTo(tip.x() + toX, tip.y());
+    p.drawPath(path);
+  }
+
+private:
+  bool in_;
   QColor color_;
 };
 
@@ -662,8 +697,9 @@ QFrame *roomsSquare(const Page &pg) {
                   ll->setContentsMargins(0, 0, 0, 0);
                   ll->setHorizontalSpacing(8);
                   ll->setVerticalSpacing(2);
-                  int i = 0;
-                  const int perRow = pg.geo.side >= 200 ? 3 : 2;
+                  // As many entries a row as fit whole, each beside its swatch.
+                  QList<QWidget *> items;
+                  int widest = 0;
                   for (const StatusLook &l : statusLooks()) {
                     const auto n = std::count_if(rooms.cbegin(), rooms.cend(), [&](const HsRoom &r) {
                       return r.status == l.status;
@@ -673,12 +709,19 @@ QFrame *roomsSquare(const Page &pg) {
                     il->setContentsMargins(0, 0, 0, 0);
                     il->setSpacing(4);
                     il->addWidget(new Swatch(l.color));
-                    il->addWidget(words(QString::number(n) + u" "_s + l.legend, 10.5 * std::max(s, 0.8),
-                                        600, HsC::muted));
+                    QLabel *text = words(QString::number(n) + u" "_s + l.legend,
+                                         10.5 * std::max(s, 0.8), 600, HsC::muted);
+                    text->setObjectName(u"dashLegend"_s);
+                    il->addWidget(text);
                     il->addStretch(1);
-                    ll->addWidget(item, i / perRow, i % perRow);
-                    ++i;
+                    widest = std::max(widest, item->sizeHint().width());
+                    items << item;
                   }
+                  int perRow = 3;
+                  while (perRow > 1 && perRow * widest + (perRow - 1) * ll->horizontalSpacing() > inner)
+                    --perRow;
+                  for (int i = 0; i < int(items.size()); ++i)
+                    ll->addWidget(items[i], i / perRow, i % perRow);
                   col->addWidget(legend);
                 });
 }
@@ -705,7 +748,9 @@ QFrame *movesSquare(const Page &pg) {
                     rl->setContentsMargins(0, 0, 0, 0);
                     rl->setSpacing(6);
                     const QColor c = in ? kMoveIn : kMoveOut;
-                    rl->addWidget(figure(in ? u"↙"_s : u"↗"_s, 14 * s, 800, c));
+                    auto *arrow = new MoveArrow(in, c, int(std::round(16 * s)));
+                    arrow->setObjectName(in ? u"dashMoveIn"_s : u"dashMoveOut"_s);
+                    rl->addWidget(arrow, 0, Qt::AlignVCenter);
                     rl->addWidget(oneLine(m.desc, 12.5 * s, 600, HsC::ink), 1);
                     QLabel *amount = figure(
                         QChar(0x2066) + (in ? u"+"_s + money(m.debit) : QChar(0x2212) + money(m.credit)) +
