@@ -861,6 +861,11 @@ QCoro::Task<QueryResult> LocalQuery::exec() const {
   co_return co_await self;
 }
 
+QueryResult LocalQuery::readHere() const {
+  if (state_->op != Op::Select) throw std::logic_error("readHere: only a read runs here");
+  return state_->read();
+}
+
 int LocalQuery::inFlight() {
   return queriesInFlight;
 }

@@ -134,6 +134,12 @@ public:
   // task that is dropped still runs the query to its end.
   QCoro::Task<QueryResult> exec() const;
 
+  // Runs a read at once on the calling thread and gives its result, the query
+  // itself left unstarted: for reads apart from the window (readApart), where
+  // the event loop that runs awaited queries does not turn. Throws
+  // std::logic_error for a write.
+  QueryResult readHere() const;
+
   // Queries started and not yet run to their end; a query's awaiting code
   // resumes on a later turn of the event loop.
   static int inFlight();

@@ -30,15 +30,20 @@ QCoro::Task<Rows> HotelReportsService::fetchAllAdjustments(QString providerId) {
       .rows();
 }
 
+LocalQuery HotelReportsService::adjustmentsOfStaysQuery(const QString &providerId,
+                                                        const QJsonArray &stayIds) {
+  // Read by column: only the three fields of each document are read.
+  return from("hotel_adjustments")
+      .select("stay_id, kind, amount")
+      .inFilter("stay_id", stayIds)
+      .eq("provider_id", providerId)
+      .not_("stay_id", "is", QJsonValue::Null)
+      .byColumn();
+}
+
 QCoro::Task<Rows> HotelReportsService::fetchAdjustmentsOfStays(QString providerId,
                                                                QJsonArray stayIds) {
-  // Read by column: only the three fields of each document are read.
-  const LocalQuery q = from("hotel_adjustments")
-                           .select("stay_id, kind, amount")
-                           .inFilter("stay_id", stayIds)
-                           .eq("provider_id", providerId)
-                           .not_("stay_id", "is", QJsonValue::Null)
-                           .byColumn();
+  const LocalQuery q = adjustmentsOfStaysQuery(providerId, stayIds);
   const QueryResult rows = co_await q;
   co_return rows.rows();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "offline/local_query.h"
 #include "offline/row.h"
 
 #include <QDate>
@@ -38,6 +39,8 @@ public:
   static QCoro::Task<Rows> fetchAllAdjustments(QString providerId);
   // The same, for the given stays only.
   static QCoro::Task<Rows> fetchAdjustmentsOfStays(QString providerId, QJsonArray stayIds);
+  // The query behind it, read by column (stay_id, kind, amount).
+  static LocalQuery adjustmentsOfStaysQuery(const QString &providerId, const QJsonArray &stayIds);
   // kind, amount, reason, created_at of one stay, oldest first.
   static QCoro::Task<Rows> fetchStayAdjustments(QString stayId);
   // The hotel's active agencies by name.

@@ -67,12 +67,16 @@ const QJsonArray kOpenBookingStatuses{QStringLiteral("pending"), QStringLiteral(
 // stay_id, amount of the given stays' rows of a table; the stay list comes
 // first, so it is what narrows the table.
 // Read by column: only those two fields of each document are read.
-QCoro::Task<Rows> amountsOfStays(QString table, QString providerId, QJsonArray stayIds) {
-  const LocalQuery q = from(table)
-                           .select("stay_id, amount")
-                           .inFilter("stay_id", stayIds)
-                           .eq("provider_id", providerId)
-                           .byColumn();
+LocalQuery amountsOfStays(const QString &table, const QString &providerId,
+                          const QJsonArray &stayIds) {
+  return from(table)
+      .select("stay_id, amount")
+      .inFilter("stay_id", stayIds)
+      .eq("provider_id", providerId)
+      .byColumn();
+}
+
+QCoro::Task<Rows> rowsOf(LocalQuery q) {
   const QueryResult rows = co_await q;
   co_return rows.rows();
 }
@@ -108,14 +112,18 @@ QCoro::Task<QMap<QString, QString>> HotelSystemService::fetchRoomTypeNames(QStri
   co_return names;
 }
 
-QCoro::Task<Rows> HotelSystemService::fetchStays(QString providerId, QJsonArray onlyIds) {
+LocalQuery HotelSystemService::staysQuery(const QString &providerId, const QJsonArray &onlyIds) {
   LocalQuery q = from("hotel_stays")
                      .select(kStayColumns)
                      .eq("provider_id", providerId)
                      .gte("check_out", localDateDaysAgo(60));
   if (!onlyIds.isEmpty()) q.inFilter("id", onlyIds);
   q.order("check_in");
-  co_return (co_await q).rows();
+  return q;
+}
+
+QCoro::Task<Rows> HotelSystemService::fetchStays(QString providerId, QJsonArray onlyIds) {
+  return rowsOf(staysQuery(providerId, onlyIds));
 }
 
 QCoro::Task<Row> HotelSystemService::fetchStayDetail(QString stayId) {
@@ -135,15 +143,18 @@ QCoro::Task<Rows> HotelSystemService::fetchStayGuests(QString stayId) {
   }
 }
 
+LocalQuery HotelSystemService::platformBookingsQuery(const QString &providerId) {
+  return from("bookings")
+      .select(kPlatformBookingColumns)
+      .eq("provider_id", providerId)
+      .not_("room_type_id", "is", QJsonValue::Null)
+      .inFilter("status", kOpenBookingStatuses)
+      .gte("check_out", localDateDaysAgo(1))
+      .order("check_in");
+}
+
 QCoro::Task<Rows> HotelSystemService::fetchPlatformBookings(QString providerId) {
-  co_return (co_await from("bookings")
-                 .select(kPlatformBookingColumns)
-                 .eq("provider_id", providerId)
-                 .not_("room_type_id", "is", QJsonValue::Null)
-                 .inFilter("status", kOpenBookingStatuses)
-                 .gte("check_out", localDateDaysAgo(1))
-                 .order("check_in"))
-      .rows();
+  return rowsOf(platformBookingsQuery(providerId));
 }
 
 QCoro::Task<Rows> HotelSystemService::fetchZvBookings(QString providerId, QDateTime from_,
@@ -365,12 +376,22 @@ QCoro::Task<Rows> HotelSystemService::fetchAllCharges(QString providerId) {
       .rows();
 }
 
-QCoro::Task<Rows> HotelSystemService::fetchPaymentsOfStays(QString providerId, QJsonArray stayIds) {
+LocalQuery HotelSystemService::paymentsOfStaysQuery(const QString &providerId,
+                                                    const QJsonArray &stayIds) {
   return amountsOfStays(QStringLiteral("hotel_payments"), providerId, stayIds);
 }
 
-QCoro::Task<Rows> HotelSystemService::fetchChargesOfStays(QString providerId, QJsonArray stayIds) {
+LocalQuery HotelSystemService::chargesOfStaysQuery(const QString &providerId,
+                                                   const QJsonArray &stayIds) {
   return amountsOfStays(QStringLiteral("hotel_folio_charges"), providerId, stayIds);
+}
+
+QCoro::Task<Rows> HotelSystemService::fetchPaymentsOfStays(QString providerId, QJsonArray stayIds) {
+  return rowsOf(paymentsOfStaysQuery(providerId, stayIds));
+}
+
+QCoro::Task<Rows> HotelSystemService::fetchChargesOfStays(QString providerId, QJsonArray stayIds) {
+  return rowsOf(chargesOfStaysQuery(providerId, stayIds));
 }
 
 QCoro::Task<QMap<QString, double>>

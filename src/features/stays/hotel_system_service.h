@@ -54,11 +54,13 @@ public:
   // Stays leaving from 60 days ago on, every status.
   // Only the stays of the ids when some are given.
   static QCoro::Task<Rows> fetchStays(QString providerId, QJsonArray onlyIds = {});
+  static LocalQuery staysQuery(const QString &providerId, const QJsonArray &onlyIds = {});
   // Throws BackendError "PGRST116" when the stay is not in the replica.
   static QCoro::Task<Row> fetchStayDetail(QString stayId);
   // Never fails: empty on any error.
   static QCoro::Task<Rows> fetchStayGuests(QString stayId);
   static QCoro::Task<Rows> fetchPlatformBookings(QString providerId);
+  static LocalQuery platformBookingsQuery(const QString &providerId);
   // Created in [from, to) (no end when absent), newest first, at most 500.
   static QCoro::Task<Rows> fetchZvBookings(QString providerId, QDateTime from,
                                            std::optional<QDateTime> to = std::nullopt);
@@ -124,6 +126,9 @@ public:
   // The same, for the given stays only (looked up through the stay_id index).
   static QCoro::Task<Rows> fetchPaymentsOfStays(QString providerId, QJsonArray stayIds);
   static QCoro::Task<Rows> fetchChargesOfStays(QString providerId, QJsonArray stayIds);
+  // The queries behind them, read by column (stay_id, amount).
+  static LocalQuery paymentsOfStaysQuery(const QString &providerId, const QJsonArray &stayIds);
+  static LocalQuery chargesOfStaysQuery(const QString &providerId, const QJsonArray &stayIds);
   // Day-close key to the sum received on that business day, which runs for
   // 24 h from its day-start hour on the hotel clock; agency credit left out.
   static QCoro::Task<QMap<QString, double>> fetchReceiptsByMethod(QString providerId, QDate date,

@@ -5,6 +5,7 @@
 #include "features/stays/hotel_system_service.h"
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
+#include "offline/read_apart.h"
 #include "offline/value_rules.h"
 
 #include <QSet>
@@ -88,29 +89,32 @@ HsStayList::read(std::shared_ptr<const HsStayList> previous, std::shared_ptr<con
   if (previous && previous->followable_ && previous->basis_ == *basis)
     if (const auto changes = LocalDb::changesSince(previous->mark_))
       touched = staysTouched(*changes);
-  if (!touched) co_return co_await readAll(basis, mark);
-  auto again = co_await readAgain(previous, basis, mark, *touched);
-  if (again) co_return again;
-  co_return co_await readAll(basis, mark);
+  std::shared_ptr<const HsStayList> list;
+  const std::function<void()> read = [&list, &previous, &basis, &touched, mark] {
+    if (touched) list = readAgain(*previous, *basis, mark, *touched);
+    if (!list) list = readAll(*basis, mark);
+  };
+  co_await readApart(read);
+  co_return list;
 }
 
-QCoro::Task<std::shared_ptr<const HsStayList>> HsStayList::readAll(std::shared_ptr<const Basis> b,
-                                                                   quint64 mark) {
-  const QString pid = b->providerId;
-  const Rows stays = co_await HotelSystemService::fetchStays(pid);
-  const Rows bookings = co_await HotelSystemService::fetchPlatformBookings(pid);
+std::shared_ptr<const HsStayList> HsStayList::readAll(const Basis &b, quint64 mark) {
+  const QString &pid = b.providerId;
+  const Rows stays = HotelSystemService::staysQuery(pid).readHere().rows();
+  const Rows bookings = HotelSystemService::platformBookingsQuery(pid).readHere().rows();
 
   auto list = std::make_shared<HsStayList>();
-  list->basis_ = *b;
+  list->basis_ = b;
   list->mark_ = mark;
   list->followable_ = true;
-  auto res = std::make_shared<QList<HsReservation>>();
+  QList<HsReservation> &res = list->reservations;
+  res.reserve(stays.size() + bookings.size());
   QSet<QString> booked;
   for (const Row &s : stays) {
     const QJsonValue bookingId = s.value(kBookingId);
     if (!isNullish(bookingId)) booked.insert(sv::text(bookingId));
     if (hsStayStatusOf(s.value(QString("status")).toString()) == HsResStatus::cancelled) continue;
-    res->append(HsReservation::fromStay(s, b->typeNames, b->roomNumbers, b->day0));
+    res.append(HsReservation::fromStay(s, b.typeNames, b.roomNumbers, b.day0));
     if (const auto place = placeOf(s))
       list->places_.append(*place);
     else
@@ -118,49 +122,47 @@ QCoro::Task<std::shared_ptr<const HsStayList>> HsStayList::readAll(std::shared_p
   }
   for (const Row &bk : bookings) {
     if (booked.contains(sv::text(bk.value(kId)))) continue;
-    res->append(HsReservation::fromBooking(bk, b->typeNames, b->day0));
+    res.append(HsReservation::fromBooking(bk, b.typeNames, b.day0));
   }
-  co_await addSums(pid, res);
-  list->reservations = std::move(*res);
-  co_return list;
+  addSums(pid, res);
+  return list;
 }
 
 // The previous list with the touched stays read again; none when what was
 // read cannot be followed.
-QCoro::Task<std::shared_ptr<const HsStayList>>
-HsStayList::readAgain(std::shared_ptr<const HsStayList> previous, std::shared_ptr<const Basis> b,
-                      quint64 mark, QJsonArray stayIds) {
-  const QString pid = b->providerId;
+std::shared_ptr<const HsStayList> HsStayList::readAgain(const HsStayList &previous, const Basis &b,
+                                                        quint64 mark, const QJsonArray &stayIds) {
+  const QString &pid = b.providerId;
   Rows stays;
-  if (!stayIds.isEmpty()) stays = co_await HotelSystemService::fetchStays(pid, stayIds);
+  if (!stayIds.isEmpty()) stays = HotelSystemService::staysQuery(pid, stayIds).readHere().rows();
 
-  auto fresh = std::make_shared<QList<HsReservation>>();
+  QList<HsReservation> fresh;
   QList<std::pair<Place, qsizetype>> freshPlaces; // place, position in fresh
   for (const Row &s : stays) {
-    if (!isNullish(s.value(kBookingId))) co_return std::shared_ptr<const HsStayList>();
+    if (!isNullish(s.value(kBookingId))) return {};
     if (hsStayStatusOf(s.value(QString("status")).toString()) == HsResStatus::cancelled) continue;
     const auto place = placeOf(s);
-    if (!place) co_return std::shared_ptr<const HsStayList>();
-    freshPlaces.append({*place, fresh->size()});
-    fresh->append(HsReservation::fromStay(s, b->typeNames, b->roomNumbers, b->day0));
+    if (!place) return {};
+    freshPlaces.append({*place, fresh.size()});
+    fresh.append(HsReservation::fromStay(s, b.typeNames, b.roomNumbers, b.day0));
   }
-  co_await addSums(pid, fresh);
+  addSums(pid, fresh);
   std::sort(freshPlaces.begin(), freshPlaces.end(),
             [](const auto &x, const auto &y) { return x.first < y.first; });
 
   QSet<QString> gone;
-  for (const QJsonValue &id : std::as_const(stayIds))
+  for (const QJsonValue &id : stayIds)
     gone.insert(id.toString());
 
   auto list = std::make_shared<HsStayList>();
-  list->basis_ = *b;
+  list->basis_ = b;
   list->mark_ = mark;
   list->followable_ = true;
   list->fromPrevious_ = true;
-  const QList<HsReservation> &old = previous->reservations;
-  const qsizetype oldStays = previous->places_.size();
-  list->reservations.reserve(old.size() + fresh->size());
-  list->places_.reserve(oldStays + fresh->size());
+  const QList<HsReservation> &old = previous.reservations;
+  const qsizetype oldStays = previous.places_.size();
+  list->reservations.reserve(old.size() + fresh.size());
+  list->places_.reserve(oldStays + fresh.size());
   // Both runs are in check-in order: merge them.
   qsizetype i = 0;
   qsizetype j = 0;
@@ -170,31 +172,34 @@ HsStayList::readAgain(std::shared_ptr<const HsStayList> previous, std::shared_pt
       continue;
     }
     const bool takeOld =
-        j == freshPlaces.size() || (i < oldStays && previous->places_[i] < freshPlaces[j].first);
+        j == freshPlaces.size() || (i < oldStays && previous.places_[i] < freshPlaces[j].first);
     if (takeOld) {
       list->reservations.append(old[i]);
-      list->places_.append(previous->places_[i]);
+      list->places_.append(previous.places_[i]);
       ++i;
     } else {
-      list->reservations.append(fresh->at(freshPlaces[j].second));
+      list->reservations.append(fresh.at(freshPlaces[j].second));
       list->places_.append(freshPlaces[j].first);
       ++j;
     }
   }
   for (qsizetype k = oldStays; k < old.size(); ++k)
     list->reservations.append(old[k]);
-  co_return list;
+  return list;
 }
 
-QCoro::Task<void> HsStayList::addSums(QString pid, std::shared_ptr<QList<HsReservation>> list) {
+void HsStayList::addSums(const QString &pid, QList<HsReservation> &list) {
   // Only the listed stays take sums: read just their rows.
   QJsonArray stayIds;
-  for (const HsReservation &r : std::as_const(*list))
+  for (const HsReservation &r : std::as_const(list))
     if (r.stayId) stayIds.append(*r.stayId);
-  if (stayIds.isEmpty()) co_return;
-  const auto charges = sumByStay(co_await HotelSystemService::fetchChargesOfStays(pid, stayIds));
-  const auto payments = sumByStay(co_await HotelSystemService::fetchPaymentsOfStays(pid, stayIds));
-  const Rows adjustments = co_await HotelReportsService::fetchAdjustmentsOfStays(pid, stayIds);
+  if (stayIds.isEmpty()) return;
+  const auto charges =
+      sumByStay(HotelSystemService::chargesOfStaysQuery(pid, stayIds).readHere().rows());
+  const auto payments =
+      sumByStay(HotelSystemService::paymentsOfStaysQuery(pid, stayIds).readHere().rows());
+  const Rows adjustments =
+      HotelReportsService::adjustmentsOfStaysQuery(pid, stayIds).readHere().rows();
   QHash<QString, double> discounts, refunds;
   for (const Row &a : adjustments) {
     const QString stay = sv::text(a.value(kStayId));
@@ -204,7 +209,7 @@ QCoro::Task<void> HsStayList::addSums(QString pid, std::shared_ptr<QList<HsReser
     else
       refunds[stay] += amount;
   }
-  for (HsReservation &r : *list) {
+  for (HsReservation &r : list) {
     if (!r.stayId) continue;
     const QString id = *r.stayId;
     r.extras = charges.value(id) - discounts.value(id);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 
@@ -37,7 +38,9 @@ public:
   // Whether this list was made from the previous one rather than read whole.
   bool fromPrevious() const { return fromPrevious_; }
 
-  // Reads the list, from the previous one when it can. Throws when a read fails.
+  // Reads the list, from the previous one when it can, apart from the window
+  // (readApart): years of stays and their sums take long to read and decode.
+  // Throws when a read fails.
   static QCoro::Task<std::shared_ptr<const HsStayList>>
   read(std::shared_ptr<const HsStayList> previous, std::shared_ptr<const Basis> basis);
 
@@ -56,12 +59,11 @@ private:
   };
 
   static std::optional<Place> placeOf(const Row &stay);
-  static QCoro::Task<std::shared_ptr<const HsStayList>> readAll(std::shared_ptr<const Basis> basis,
-                                                                quint64 mark);
-  static QCoro::Task<std::shared_ptr<const HsStayList>>
-  readAgain(std::shared_ptr<const HsStayList> previous, std::shared_ptr<const Basis> basis,
-            quint64 mark, QJsonArray stayIds);
-  static QCoro::Task<void> addSums(QString providerId, std::shared_ptr<QList<HsReservation>> list);
+  // These read at once on the calling thread, the thread apart of readApart.
+  static std::shared_ptr<const HsStayList> readAll(const Basis &basis, quint64 mark);
+  static std::shared_ptr<const HsStayList> readAgain(const HsStayList &previous, const Basis &basis,
+                                                     quint64 mark, const QJsonArray &stayIds);
+  static void addSums(const QString &providerId, QList<HsReservation> &list);
 
   Basis basis_;
   quint64 mark_ = 0;

@@ -6,6 +6,7 @@
 #include "support/builders.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace desk;
 
@@ -214,6 +215,39 @@ TEST_F(StayListTest, SumsEqualWholeDocumentDecoding) {
   }
   EXPECT_GE(withStay, 4);
   EXPECT_DOUBLE_EQ(payments.value(a), 100 + 40.25 + 7); // the table above is what was read
+}
+
+// Years of stays and their money would hold the window: neither a whole read
+// nor a read again of the touched stays runs a step on the window's connection.
+TEST_F(StayListTest, ReadsApartFromTheWindow) {
+  // The steps the window's connection runs during a read.
+  const auto windowSteps = [](const std::function<void()> &read) {
+    int steps = 0;
+    sqlite3_progress_handler(
+        LocalDb::db().handle(), 1, [](void *n) { return ++*static_cast<int *>(n), 0; }, &steps);
+    read();
+    sqlite3_progress_handler(LocalDb::db().handle(), 0, nullptr, nullptr);
+    return steps;
+  };
+  std::shared_ptr<const HsStayList> whole;
+  EXPECT_EQ(windowSteps([&] { whole = read(nullptr); }), 0);
+  QStringList ids;
+  for (const HsReservation &r : whole->reservations)
+    ids << r.id;
+  ASSERT_EQ(ids.size(), 6) << ids.join(' ').toStdString();
+  EXPECT_EQ(ids.first(), d);
+  EXPECT_EQ(ids[4], linked);
+  EXPECT_EQ(ids.last(), "b_bk-2");
+  const HsReservation &first = whole->reservations[ids.indexOf(a)];
+  EXPECT_DOUBLE_EQ(first.extras, 25);
+  EXPECT_DOUBLE_EQ(first.paid, sv::n(DeskTest::doc("hotel_stays", a).value("paid")) + 100);
+
+  money("hotel_payments", b, 30);
+  std::shared_ptr<const HsStayList> again;
+  EXPECT_EQ(windowSteps([&] { again = read(whole); }), 0);
+  EXPECT_TRUE(again->fromPrevious());
+  EXPECT_DOUBLE_EQ(again->reservations[ids.indexOf(b)].paid,
+                   whole->reservations[ids.indexOf(b)].paid + 30);
 }
 
 TEST_F(StayListTest, AnotherBasisReadsWhole) {
