@@ -1,12 +1,11 @@
 // The owner dashboard's loads driven over HTTP against the stand-in's demo
 // hotel: one cycle fills every value, and a member without the rights sees
 // no outlet's sales and none of the others' shifts.
-#include "platform/backend/standin_fixture.h"
+#include "standin_rpc_fixture.h"
 
 #include "features/dashboard/dashboard_loads.h"
 #include "features/outlets/hotel_outlet_service.h"
 #include "features/shifts/hotel_shifts_service.h"
-#include "offline/offline_client.h"
 #include "support/qstring_print.h"
 
 #include <QTest>
@@ -16,30 +15,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class DashboardStandInTest : public test::StandInFixture {
+class DashboardStandInTest : public test::StandInRpcFixture {
 protected:
   // A hotel of its own for each test: the dashboard's cache lives as long as
   // the process.
   const QString kPid = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
   void SetUp() override {
-    StandInFixture::SetUp();
+    StandInRpcFixture::SetUp();
     const QJsonObject seed{
         {"demo_hotel", QJsonObject{{"seed", 7}, {"provider_id", kPid}, {"owner_id", ownerId}}},
         {"role_presets", QJsonObject{{"housekeeping", QJsonArray{"rooms", "wo"}}}}};
     ASSERT_TRUE(standIn->seed(seed).isEmpty());
     signInOwner();
-    OfflineClient::resetForTests();
-    OfflineClient::setOnline([] { return true; });
-    as(client.get());
+    routeAsOwner();
   }
   void TearDown() override {
-    OfflineClient::resetForTests();
-    StandInFixture::TearDown();
-  }
-  static void as(BackendClient *who) {
-    OfflineClient::setRemoteRpc(
-        [who](QString name, QJsonObject params) { return who->rpc(name, params); });
+    StandInRpcFixture::TearDown();
   }
   static bool settled(const DashData &d) {
     return d.treasury && d.shifts && d.current && d.previous && d.outlets && d.outletsPrevious &&

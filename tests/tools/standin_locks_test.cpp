@@ -2,11 +2,10 @@
 // HTTP: the room map kept per hotel without empty ids, the key-card log with
 // who did it (rows sent late keep their time), a card issued through an
 // encoder script with its log rows, and what a clerk may not do.
-#include "platform/backend/standin_fixture.h"
+#include "standin_rpc_fixture.h"
 
 #include "features/locks/hotel_lock_service.h"
 #include "offline/desktop_auth.h"
-#include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 #include "platform/system/preferences.h"
 #include "support/qstring_print.h"
@@ -23,18 +22,16 @@ namespace {
 
 const QString kPid = u"5d1a3c1e-1f7e-4f55-9a0b-1a2b3c4d5e6f"_s;
 
-class LocksStandInTest : public test::StandInFixture {
+class LocksStandInTest : public test::StandInRpcFixture {
 protected:
   void SetUp() override {
-    StandInFixture::SetUp();
+    StandInRpcFixture::SetUp();
     const QJsonObject seed{
         {"tables", QJsonObject{{"providers", QJsonArray{QJsonObject{{"id", kPid}, {"account_id", ownerId}, {"name", "فندق"}}}}}},
         {"role_presets", QJsonObject{{"reception", QJsonArray{"res", "ci"}}}}};
     ASSERT_TRUE(standIn->seed(seed).isEmpty());
     signInOwner();
-    OfflineClient::resetForTests();
-    OfflineClient::setOnline([] { return true; });
-    as(client.get());
+    routeAsOwner();
     HotelLockService::resetForTests();
     for (const QString &k : {HotelLockService::kCfgKey, HotelLockService::kMapKey + kPid,
                              HotelLockService::kPendingKey + kPid})
@@ -44,12 +41,7 @@ protected:
     HotelLockService::resetForTests();
     Preferences::remove(HotelLockService::kCfgKey);
     DesktopAuth::setCurrentUser(std::nullopt);
-    OfflineClient::resetForTests();
-    StandInFixture::TearDown();
-  }
-  static void as(BackendClient *who) {
-    OfflineClient::setRemoteRpc(
-        [who](QString name, QJsonObject params) { return who->rpc(name, params); });
+    StandInRpcFixture::TearDown();
   }
 };
 

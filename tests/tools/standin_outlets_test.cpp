@@ -2,12 +2,11 @@
 // HTTP: the owner makes an outlet with its own cash box, prices its menu and
 // gives a cashier the outlet; the cashier sees it at the selling level and is
 // refused the manager's writes, with nothing changed.
-#include "platform/backend/standin_fixture.h"
+#include "standin_rpc_fixture.h"
 
 #include "features/outlets/hotel_outlet_receipt.h"
 #include "features/outlets/hotel_outlet_service.h"
 #include "platform/print/print_layout.h"
-#include "offline/offline_client.h"
 #include "support/qstring_print.h"
 #include "test_support.h"
 
@@ -21,10 +20,10 @@ namespace {
 const QString kPid = u"5b0c6a3e-8f3a-4f0e-9d4b-0a4c2e1f7d11"_s;
 const QString kOutlet = u"0d5e3c1a-2b4f-4e6a-8c7d-9e0f1a2b3c4d"_s;
 
-class OutletStandInTest : public test::StandInFixture {
+class OutletStandInTest : public test::StandInRpcFixture {
 protected:
   void SetUp() override {
-    StandInFixture::SetUp();
+    StandInRpcFixture::SetUp();
     const QJsonObject seed{
         {"role_presets", QJsonObject{{"manager", QJsonArray{"*"}},
                                      {"outlet", QJsonArray{"out"}}}},
@@ -50,17 +49,10 @@ protected:
                                      {"active", true}}}}}}};
     ASSERT_TRUE(standIn->seed(seed).isEmpty());
     signInOwner();
-    OfflineClient::resetForTests();
-    OfflineClient::setOnline([] { return true; });
-    as(client.get());
+    routeAsOwner();
   }
   void TearDown() override {
-    OfflineClient::resetForTests();
-    StandInFixture::TearDown();
-  }
-  static void as(BackendClient *who) {
-    OfflineClient::setRemoteRpc(
-        [who](QString name, QJsonObject params) { return who->rpc(name, params); });
+    StandInRpcFixture::TearDown();
   }
   void append(const char *table, const QJsonObject &row) {
     QList<QJsonObject> rows = standIn->rows(QLatin1String(table));

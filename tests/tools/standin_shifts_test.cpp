@@ -3,11 +3,10 @@
 // it owes from the payments taken in it, confirms it with a shortfall and
 // closes another by force; what the receptionist has no right to is refused.
 // The demo hotel shows open, pending and confirmed shifts with differences.
-#include "platform/backend/standin_fixture.h"
+#include "standin_rpc_fixture.h"
 
 #include "features/shifts/hotel_shifts_service.h"
 #include "features/shifts/screens/hotel_shifts_screen.h"
-#include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 #include "support/qstring_print.h"
 #include "test_support.h"
@@ -22,7 +21,13 @@ namespace {
 
 const QString kPid = u"5b8f0c3e-7a21-4d6b-9f3a-2c1e0d4b6a77"_s;
 
-class ShiftStandInTest : public test::StandInFixture {
+// The backend dates shifts by the hotel's clock (UTC+2), which a machine on
+// another clock reaches a day earlier or later near midnight.
+QDate hotelToday() {
+  return QDateTime::currentDateTimeUtc().toOffsetFromUtc(7200).date();
+}
+
+class ShiftStandInTest : public test::StandInRpcFixture {
 protected:
   virtual QJsonObject hotel() const {
     return {{"role_presets", QJsonObject{{"manager", QJsonArray{"*"}},
@@ -32,20 +37,13 @@ protected:
                                                                         {"name", "فندق"}}}}}}};
   }
   void SetUp() override {
-    StandInFixture::SetUp();
+    StandInRpcFixture::SetUp();
     ASSERT_TRUE(standIn->seed(hotel()).isEmpty());
     signInOwner();
-    OfflineClient::resetForTests();
-    OfflineClient::setOnline([] { return true; });
-    as(client.get());
+    routeAsOwner();
   }
   void TearDown() override {
-    OfflineClient::resetForTests();
-    StandInFixture::TearDown();
-  }
-  static void as(BackendClient *who) {
-    OfflineClient::setRemoteRpc(
-        [who](QString name, QJsonObject params) { return who->rpc(name, params); });
+    StandInRpcFixture::TearDown();
   }
   void append(const char *table, const QJsonObject &row) {
     QList<QJsonObject> rows = standIn->rows(QLatin1String(table));
@@ -88,7 +86,7 @@ protected:
 
 TEST_F(ShiftStandInTest, OpenCloseAndConfirmAReceptionShift) {
   auto [deskId, desk] = receptionist();
-  const QDate today = QDate::currentDate();
+  const QDate today = hotelToday();
   as(desk.get());
   EXPECT_FALSE(test::run(HotelShiftsService::receptionCurrent(kPid)));
   const HShiftRow opened = test::run(HotelShiftsService::receptionOpen(kPid));
@@ -146,7 +144,7 @@ class DemoShiftStandInTest : public ShiftStandInTest {
 
 TEST_F(DemoShiftStandInTest, TheDemoHotelHasOpenPendingAndConfirmedShifts) {
   const HShiftList l =
-      test::run(HotelShiftsService::list(kPid, QDate(2020, 1, 1), QDate::currentDate()));
+      test::run(HotelShiftsService::list(kPid, QDate(2020, 1, 1), hotelToday()));
   EXPECT_TRUE(l.canAct);
   QMap<QString, int> byStatus;
   int differences = 0, outlets = 0;

@@ -2,11 +2,10 @@
 // over HTTP: money moves between treasuries, counts and hand-overs book their
 // differences, advances and items go out and come back, and what a caller has
 // no right to, or a rule forbids, is refused without touching the books.
-#include "platform/backend/standin_fixture.h"
+#include "standin_rpc_fixture.h"
 
 #include "features/treasury/custody/custody_service.h"
 #include "features/treasury/hotel_treasury_service.h"
-#include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 #include "support/qstring_print.h"
 #include "test_support.h"
@@ -39,7 +38,7 @@ QJsonObject treasury(const char *id, const char *name, const char *kind, const c
 }
 
 // A hotel of four treasuries and one cook; the demo hotel when asked for.
-class TreasuryStandInTest : public test::StandInFixture {
+class TreasuryStandInTest : public test::StandInRpcFixture {
 protected:
   struct Person {
     QString id;
@@ -63,7 +62,7 @@ protected:
   }
 
   void SetUp() override {
-    StandInFixture::SetUp();
+    StandInRpcFixture::SetUp();
     QJsonObject seed = hotel();
     seed.insert("role_presets", QJsonObject{{"manager", QJsonArray{"*"}},
                                             {"reception", QJsonArray{"res", "ci", "trer"}},
@@ -71,20 +70,13 @@ protected:
                                             {"housekeeping", QJsonArray{"rooms", "wo"}}});
     ASSERT_TRUE(standIn->seed(seed).isEmpty());
     signInOwner();
-    OfflineClient::resetForTests();
-    OfflineClient::setOnline([] { return true; });
-    as(client.get());
+    routeAsOwner();
   }
   void TearDown() override {
-    OfflineClient::resetForTests();
-    StandInFixture::TearDown();
+    StandInRpcFixture::TearDown();
   }
 
   // The services speak for this client from now on.
-  static void as(BackendClient *who) {
-    OfflineClient::setRemoteRpc(
-        [who](QString name, QJsonObject params) { return who->rpc(name, params); });
-  }
 
   // A signed-in member of the hotel with that role.
   Person staff(const QString &role) {

@@ -156,18 +156,7 @@ void attendanceBeforeRest(Store &store, const QString &table, const HttpRequest 
                           const QString &uid) {
   const bool plan = table == kAttendance || table == kPlan;
   if ((!plan && table != kProfiles) || req.method == "GET" || req.method == "HEAD") return;
-  // The hotel of the rows written, or of the rows a filter names.
-  QStringList pids;
-  if (req.method == "POST") {
-    const QJsonDocument doc = QJsonDocument::fromJson(req.body);
-    const QJsonArray rows = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
-    for (const QJsonValue &v : rows)
-      pids << text(v.toObject(), "provider_id");
-  } else {
-    const QString id = req.queryValue(u"id"_s);
-    const auto row = id.startsWith("eq."_L1) ? rowById(store, table, id.mid(3)) : std::nullopt;
-    pids << (row ? text(*row, "provider_id") : QString());
-  }
+  const QStringList pids = hotelsWritten(store, table, req);
   for (const QString &pid : std::as_const(pids)) {
     const HotelMember m = hotelCaller(store, QJsonObject{{"p_pid", pid}}, uid);
     if (memberMay(store, m, u"att"_s)) continue;

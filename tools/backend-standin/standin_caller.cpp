@@ -1,6 +1,7 @@
 #include "standin_caller.h"
 
 #include "demo_hotel.h"
+#include "http_server.h"
 #include "rest_engine.h"
 #include "standin_store.h"
 
@@ -97,6 +98,23 @@ QList<QJsonObject> hotelRows(const Store &store, const QString &table, const QSt
 std::optional<QJsonObject> rowById(const Store &store, const QString &table, const QString &id) {
   if (id.isEmpty()) return std::nullopt;
   return store.row(table, id);
+}
+
+QStringList hotelsWritten(const Store &store, const QString &table, const HttpRequest &req) {
+  QStringList pids;
+  if (req.method == "POST") {
+    const QJsonDocument doc = QJsonDocument::fromJson(req.body);
+    const QJsonArray rows = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
+    for (const QJsonValue &v : rows)
+      pids << str(v.toObject(), "provider_id");
+    return pids;
+  }
+  const QString byHotel = req.queryValue(QStringLiteral("provider_id"));
+  if (byHotel.startsWith(QLatin1String("eq."))) return {byHotel.mid(3)};
+  const QString byId = req.queryValue(QStringLiteral("id"));
+  const auto row = byId.startsWith(QLatin1String("eq.")) ? rowById(store, table, byId.mid(3))
+                                                        : std::nullopt;
+  return {row ? str(*row, "provider_id") : QString()};
 }
 
 QString personName(const Store &store, const QString &pid, const QString &uid) {

@@ -11,6 +11,7 @@
 namespace standin {
 
 class Store;
+struct HttpRequest;
 
 // Refusals in the service's words. The message is what the program shows.
 [[noreturn]] void deny(const QString &message);        // 42501: not this caller's right
@@ -44,6 +45,10 @@ bool memberMay(const Store &store, const HotelMember &m, const QString &perm);
 QList<QJsonObject> hotelRows(const Store &store, const QString &table, const QString &pid);
 // The row with that id in a table, of any hotel.
 std::optional<QJsonObject> rowById(const Store &store, const QString &table, const QString &id);
+// The hotels a REST write touches, to check the caller's rights in each: the
+// hotel of every row posted, or the hotel its filter names (by provider_id, or
+// by the row's id); an empty entry when neither can be told.
+QStringList hotelsWritten(const Store &store, const QString &table, const HttpRequest &req);
 // The name shown for a person of the hotel (the owner: the hotel's owner profile).
 QString personName(const Store &store, const QString &pid, const QString &uid);
 // The hotel's active staff, id and name, in the order they were added.

@@ -617,21 +617,7 @@ void staffBeforeRest(Store &store, const QString &table, const HttpRequest &req,
   if (table != kEmployees && table != u"hotel_staff_roles"_s && table != u"hotel_role_perms"_s)
     return;
   if (req.method == "GET" || req.method == "HEAD") return;
-  // The hotel of the rows written, or the one the filter names (by hotel or by row).
-  QStringList pids;
-  if (req.method == "POST") {
-    const QJsonDocument doc = QJsonDocument::fromJson(req.body);
-    const QJsonArray rows = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
-    for (const QJsonValue &v : rows)
-      pids << text(v.toObject(), "provider_id");
-  } else {
-    const QString byHotel = req.queryValue(u"provider_id"_s);
-    const QString byId = req.queryValue(u"id"_s);
-    const auto row = byId.startsWith("eq."_L1) ? rowById(store, table, byId.mid(3)) : std::nullopt;
-    pids << (byHotel.startsWith("eq."_L1) ? byHotel.mid(3)
-             : row                         ? text(*row, "provider_id")
-                                           : QString());
-  }
+  const QStringList pids = hotelsWritten(store, table, req);
   for (const QString &pid : std::as_const(pids))
     manager(store, QJsonObject{{"p_pid", pid.isEmpty() ? u"-"_s : pid}}, uid);
 }
