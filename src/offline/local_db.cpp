@@ -1392,6 +1392,14 @@ QCoro::Task<bool> LocalDb::writeApart(std::function<void(Writer &)> fn,
   co_return whole;
 }
 
+namespace {
+int g_readsApart = 0; // the window's thread only
+} // namespace
+
+int readsApartInFlight() {
+  return g_readsApart;
+}
+
 QCoro::Task<void> readApart(const std::function<void()> &read) {
   requireDocs();
   documentKey(); // made here once: the thread apart only uses it
@@ -1413,6 +1421,10 @@ QCoro::Task<void> readApart(const std::function<void()> &read) {
     t_apart = nullptr;
     db.exec(QStringLiteral("COMMIT"));
   };
+  ++g_readsApart;
+  struct Ended {
+    ~Ended() { --g_readsApart; }
+  } ended;
   co_await onWorkerThread(apart);
 }
 

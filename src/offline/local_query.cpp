@@ -3,6 +3,7 @@
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/read_apart.h"
 #include "offline/table_catalogue.h"
 #include "offline/value_rules.h"
 #include "platform/backend/backend_error.h"
@@ -867,7 +868,7 @@ QueryResult LocalQuery::readHere() const {
 }
 
 int LocalQuery::inFlight() {
-  return queriesInFlight;
+  return queriesInFlight + readsApartInFlight();
 }
 
 LocalQuery::Awaiter LocalQuery::operator co_await() const {

@@ -140,8 +140,9 @@ public:
   // std::logic_error for a write.
   QueryResult readHere() const;
 
-  // Queries started and not yet run to their end; a query's awaiting code
-  // resumes on a later turn of the event loop.
+  // Queries started and not yet run to their end, reads apart (readApart)
+  // included; a query's awaiting code resumes on a later turn of the event
+  // loop.
   static int inFlight();
 
   class Awaiter {

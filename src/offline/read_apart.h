@@ -13,3 +13,7 @@
 //
 // read is taken by reference: pass a named local and await at once.
 QCoro::Task<void> readApart(const std::function<void()> &read);
+
+// Reads apart started and not yet ended (the window's thread only); they
+// count in LocalQuery::inFlight too.
+int readsApartInFlight();

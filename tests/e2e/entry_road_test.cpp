@@ -165,9 +165,14 @@ TEST_F(EntryRoad, OwnerSignsInSyncsLosesTheBackendAndLocks) {
   EXPECT_EQ(bar->text(), "متصل · آخر مزامنة " + SyncBar::hm(*lastSync));
   EXPECT_EQ(bar->backgroundColor(), QColor(0xE7, 0xF7, 0xEC));
 
-  // The backend stops: the next cycle turns the bar amber.
+  // The backend stops: the next cycle turns the bar amber. A cycle still on
+  // its way (the sign-in's own writes start one) is let end first, since a
+  // cycle asked for meanwhile is the running one's.
+  ASSERT_TRUE(waitFor([] { return OfflineSync::instance().idle(); }));
   standin->stop();
   test::await(OfflineSync::instance().cycle());
+  // (or the one a write's pause started just before it)
+  ASSERT_TRUE(waitFor([&] { return OfflineSync::instance().idle(); }));
   EXPECT_EQ(bar->text(), "بدون إنترنت — العمل مستمر محليًا");
   EXPECT_EQ(bar->backgroundColor(), QColor(0xFF, 0xF4, 0xE0));
   EXPECT_EQ(bar->textColor(), QColor(0x8A, 0x4B, 0x00));
