@@ -53,6 +53,8 @@ bool g_damaged = false;
 
 const QByteArray kSealPrefix = QByteArrayLiteral("e1:");
 
+Crypto::GcmKey *documentKey();
+
 // ---- Indexed columns ----
 // Beside each document the store keeps the values of its table's indexed
 // columns (TableEntry::indexed) in v0..v7, each with a partial index on
@@ -134,25 +136,28 @@ void inSlices(qsizetype count, qsizetype perThread,
     h.join();
 }
 
-// A document as it goes into the store, before sealing: its text and the
-// kept values of its table's indexed columns.
+// A document as it goes into the store: its text (sealed for a sealed
+// table) and the kept values of its table's indexed columns.
 struct StoredForm {
   QByteArray json;
   std::array<DocIndex::Cell, kSlots> cells;
 };
 
-// The stored forms of many documents. Encoding them and reading their
+// The stored forms of many documents. Encoding, sealing and reading their
 // indexed values (date-times parsed) cost more than the inserts: the
 // documents are shared out among threads.
-std::vector<StoredForm> storedForms(const TableEntry *e,
+std::vector<StoredForm> storedForms(const QString &table, const TableEntry *e,
                                     const QList<std::pair<QString, Row>> &docs) {
   std::vector<StoredForm> out(size_t(docs.size()));
   const qsizetype indexed = e ? std::min<qsizetype>(e->indexed.size(), kSlots) : 0;
+  const bool sealed = e && e->sealed;
+  if (sealed) documentKey(); // made here once: the threads only use it
   inSlices(docs.size(), 4000, [&](qsizetype from, qsizetype to) {
     for (qsizetype i = from; i < to; ++i) {
       const Row &row = docs[i].second;
       StoredForm &f = out[size_t(i)];
       f.json = JsonText::encode(row);
+      if (sealed) f.json = LocalDb::seal(table, f.json);
       for (qsizetype c = 0; c < indexed; ++c)
         f.cells[size_t(c)] = DocIndex::cellOf(row.value(e->indexed[c].name));
     }
@@ -163,17 +168,15 @@ std::vector<StoredForm> storedForms(const TableEntry *e,
 // A table's documents replaced by these (later pairs of a key win).
 void storeTable(SqliteDb &db, const QString &table, const QList<std::pair<QString, Row>> &docs) {
   const TableEntry *e = TableCatalogue::find(table);
-  const std::vector<StoredForm> forms = storedForms(e, docs);
+  const std::vector<StoredForm> forms = storedForms(table, e, docs);
   auto del = db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ?"));
   del.bind(1, table).run();
   auto ins = db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json,") + kSlotList +
                         QStringLiteral(") VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
   const QByteArray tbl = table.toUtf8();
-  // Sealing stays on this thread: the key holds one cipher context.
-  const bool sealed = LocalDb::isSealedTable(table);
   for (qsizetype i = 0; i < docs.size(); ++i) {
     const StoredForm &f = forms[size_t(i)];
-    ins.bind(1, tbl).bind(2, docs[i].first).bind(3, sealed ? LocalDb::seal(table, f.json) : f.json);
+    ins.bind(1, tbl).bind(2, docs[i].first).bind(3, f.json);
     for (int c = 0; c < kSlots; ++c)
       bindCell(ins, 4 + c, f.cells[size_t(c)]);
     ins.run();

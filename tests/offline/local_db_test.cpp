@@ -131,13 +131,28 @@ TEST(LocalDb, AllAndReplaceTable) {
   EXPECT_NE(LocalDb::all("hotel_rooms")[0].value("no").toString(), QStringLiteral("999"));
 }
 
+// One document, and enough of them to be sealed on several threads at once.
 TEST(LocalDb, ReplaceTableSealsDocumentsOfSealedTables) {
-  test::FreshDb db;
-  LocalDb::tx([] {
-    LocalDb::replaceTable("bookings", {{"b1", Row{{"id", "b1"}, {"total", 12.5}}}});
-  });
-  EXPECT_TRUE(rawDoc("bookings", "b1").startsWith("e1:"));
-  EXPECT_DOUBLE_EQ(LocalDb::all("bookings").value(0).value("total").toDouble(), 12.5);
+  for (const int count : {1, 9000}) {
+    SCOPED_TRACE(count);
+    test::FreshDb db;
+    QList<std::pair<QString, Row>> docs;
+    for (int i = 0; i < count; ++i) {
+      const QString id = QStringLiteral("b%1").arg(i);
+      docs.append({id, Row{{"id", id}, {"total", 12.5 + i}}});
+    }
+    LocalDb::tx([&docs] { LocalDb::replaceTable("bookings", docs); });
+    auto plain = LocalDb::db().prepare(
+        QStringLiteral("SELECT count(*) FROM docs WHERE tbl='bookings' AND json NOT LIKE 'e1:%'"));
+    ASSERT_TRUE(plain.step());
+    EXPECT_EQ(plain.int64(0), 0);
+    const Rows read = LocalDb::all("bookings");
+    ASSERT_EQ(read.size(), count);
+    double sum = 0;
+    for (const Row &r : read)
+      sum += r.value("total").toDouble();
+    EXPECT_DOUBLE_EQ(sum, 12.5 * count + count * (count - 1) / 2.0);
+  }
 }
 
 TEST(LocalDb, FailedTransactionLeavesEverythingAsBeforeAndRethrows) {

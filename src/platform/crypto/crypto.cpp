@@ -140,6 +140,44 @@ std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const QByteArray &se
   return aesGcmDecrypt(key, sealed.left(kGcmNonceSize), sealed.mid(kGcmNonceSize));
 }
 
+// A keyed cipher of the pool for the length of one call.
+class GcmKey::Lease {
+public:
+  Lease(GcmKey &key, bool sealing)
+      : key_(key), idle_(sealing ? key.idleEnc_ : key.idleDec_),
+        from_(sealing ? key.enc_ : key.dec_) {
+    {
+      const std::lock_guard hold(key_.pool_);
+      if (!idle_.empty()) {
+        ctx_ = idle_.back();
+        idle_.pop_back();
+        return;
+      }
+    }
+    // The original is only read here, so copies may be made side by side.
+    ctx_ = EVP_CIPHER_CTX_new();
+    if (ctx_ && EVP_CIPHER_CTX_copy(ctx_, from_) != 1) {
+      EVP_CIPHER_CTX_free(ctx_);
+      ctx_ = nullptr;
+    }
+  }
+  ~Lease() {
+    if (!ctx_) return;
+    const std::lock_guard hold(key_.pool_);
+    idle_.push_back(ctx_);
+  }
+  Lease(const Lease &) = delete;
+  Lease &operator=(const Lease &) = delete;
+
+  EVP_CIPHER_CTX *get() const { return ctx_; }
+
+private:
+  GcmKey &key_;
+  std::vector<EVP_CIPHER_CTX *> &idle_;
+  EVP_CIPHER_CTX *from_;
+  EVP_CIPHER_CTX *ctx_ = nullptr;
+};
+
 GcmKey::GcmKey(const QByteArray &key) {
   if (key.size() != 32) return;
   enc_ = EVP_CIPHER_CTX_new();
@@ -159,25 +197,31 @@ GcmKey::GcmKey(const QByteArray &key) {
 }
 
 GcmKey::~GcmKey() {
+  for (EVP_CIPHER_CTX *c : idleEnc_)
+    EVP_CIPHER_CTX_free(c);
+  for (EVP_CIPHER_CTX *c : idleDec_)
+    EVP_CIPHER_CTX_free(c);
   EVP_CIPHER_CTX_free(enc_);
   EVP_CIPHER_CTX_free(dec_);
 }
 
 std::optional<QByteArray> GcmKey::seal(const QByteArray &plaintext) {
   if (!isValid()) return std::nullopt;
-  const std::lock_guard hold(use_);
+  const Lease lease(*this, true);
+  EVP_CIPHER_CTX *enc = lease.get();
+  if (!enc) return std::nullopt;
   QByteArray out(kGcmNonceSize + plaintext.size() + kGcmTagSize, Qt::Uninitialized);
   unsigned char *nonce = u(out);
   if (RAND_bytes(nonce, kGcmNonceSize) != 1) return std::nullopt;
   // The key stays set; only the nonce changes.
-  if (EVP_EncryptInit_ex(enc_, nullptr, nullptr, nullptr, nonce) != 1) return std::nullopt;
+  if (EVP_EncryptInit_ex(enc, nullptr, nullptr, nullptr, nonce) != 1) return std::nullopt;
   int len = 0;
-  if (!plaintext.isEmpty() && EVP_EncryptUpdate(enc_, nonce + kGcmNonceSize, &len, u(plaintext),
+  if (!plaintext.isEmpty() && EVP_EncryptUpdate(enc, nonce + kGcmNonceSize, &len, u(plaintext),
                                                 int(plaintext.size())) != 1)
     return std::nullopt;
   int fin = 0;
-  if (EVP_EncryptFinal_ex(enc_, nonce + kGcmNonceSize + len, &fin) != 1) return std::nullopt;
-  if (EVP_CIPHER_CTX_ctrl(enc_, EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
+  if (EVP_EncryptFinal_ex(enc, nonce + kGcmNonceSize + len, &fin) != 1) return std::nullopt;
+  if (EVP_CIPHER_CTX_ctrl(enc, EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
                           nonce + kGcmNonceSize + plaintext.size()) != 1)
     return std::nullopt;
   return out;
@@ -185,19 +229,21 @@ std::optional<QByteArray> GcmKey::seal(const QByteArray &plaintext) {
 
 std::optional<QByteArray> GcmKey::open(const QByteArray &sealed) {
   if (!isValid() || sealed.size() < kGcmNonceSize + kGcmTagSize) return std::nullopt;
-  const std::lock_guard hold(use_);
+  const Lease lease(*this, false);
+  EVP_CIPHER_CTX *dec = lease.get();
+  if (!dec) return std::nullopt;
   const int ctLen = int(sealed.size()) - kGcmNonceSize - kGcmTagSize;
   const auto *in = u(sealed);
-  if (EVP_DecryptInit_ex(dec_, nullptr, nullptr, nullptr, in) != 1) return std::nullopt;
+  if (EVP_DecryptInit_ex(dec, nullptr, nullptr, nullptr, in) != 1) return std::nullopt;
   QByteArray out(ctLen, Qt::Uninitialized);
   int len = 0;
-  if (ctLen > 0 && EVP_DecryptUpdate(dec_, u(out), &len, in + kGcmNonceSize, ctLen) != 1)
+  if (ctLen > 0 && EVP_DecryptUpdate(dec, u(out), &len, in + kGcmNonceSize, ctLen) != 1)
     return std::nullopt;
   QByteArray tag = sealed.right(kGcmTagSize);
-  if (EVP_CIPHER_CTX_ctrl(dec_, EVP_CTRL_GCM_SET_TAG, kGcmTagSize, u(tag)) != 1)
+  if (EVP_CIPHER_CTX_ctrl(dec, EVP_CTRL_GCM_SET_TAG, kGcmTagSize, u(tag)) != 1)
     return std::nullopt;
   int fin = 0;
-  if (EVP_DecryptFinal_ex(dec_, u(out) + len, &fin) != 1) return std::nullopt;
+  if (EVP_DecryptFinal_ex(dec, u(out) + len, &fin) != 1) return std::nullopt;
   return out;
 }
 

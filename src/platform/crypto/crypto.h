@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 struct evp_cipher_ctx_st;
 
@@ -42,8 +43,10 @@ std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const QByteArray &se
 
 // The same sealing under one fixed key, keeping the cipher set up between
 // calls: for sealing many values in a row (documents of a whole table). One
-// key may be used from several threads (a read apart opens documents while
-// the window does): each call holds the key's cipher alone.
+// key may be used from several threads at once (a pull seals a table's
+// documents on several threads, a read apart opens documents while the window
+// does): each call takes a keyed cipher of its own from the key's pool, made
+// by copying the first when none is free, and gives it back.
 class GcmKey {
 public:
   explicit GcmKey(const QByteArray &key);
@@ -57,9 +60,13 @@ public:
   std::optional<QByteArray> open(const QByteArray &sealed);
 
 private:
+  class Lease;
+  // The keyed ciphers the pool's ones are copied from; never used by a call.
   ::evp_cipher_ctx_st *enc_ = nullptr;
   ::evp_cipher_ctx_st *dec_ = nullptr;
-  std::mutex use_;
+  std::vector<::evp_cipher_ctx_st *> idleEnc_;
+  std::vector<::evp_cipher_ctx_st *> idleDec_;
+  std::mutex pool_;
 };
 
 } // namespace Crypto
