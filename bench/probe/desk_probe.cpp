@@ -29,7 +29,8 @@ QString replicaOf(const QString &folder) {
   return QDir(folder).filePath(QStringLiteral("data/") + LocalDb::kFolderName);
 }
 
-// "VmHWM" (peak) or "VmRSS" (now) of this process, in KiB.
+// "VmHWM" (peak), "VmRSS" (now) or "RssAnon" (private, without the mapped
+// database file's pages) of this process, in KiB.
 long statusKiB(const char *field) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -65,10 +66,10 @@ int load(const QString &folder) {
   const qint64 loaded = clock.elapsed();
   longest = std::max(longest, loaded - last);
   std::printf("{\"open_ms\": %lld, \"load_ms\": %lld, \"first_load_ms\": %lld, "
-              "\"longest_stall_ms\": %lld, \"peak_kib\": %ld, \"rss_kib\": %ld, "
+              "\"longest_stall_ms\": %lld, \"peak_kib\": %ld, \"rss_kib\": %ld, \"private_kib\": %ld, "
               "\"reservations\": %lld, \"ok\": %s}\n",
               (long long)(opened - t0), (long long)(loaded - opened), (long long)(loaded - t0),
-              (long long)longest, statusKiB("VmHWM:"), statusKiB("VmRSS:"),
+              (long long)longest, statusKiB("VmHWM:"), statusKiB("VmRSS:"), statusKiB("RssAnon:"),
               (long long)desk.reservations.size(), ok ? "true" : "false");
   return ok ? 0 : 1;
 }
