@@ -91,6 +91,28 @@ TEST(OwnerDashboardScreen, OpensFromTheCacheAndFollowsThePeriodChips) {
   for (QLabel *l : child<QFrame>(dash, u"dashOutlets"_s)->findChildren<QLabel *>())
     if (l->text().endsWith(u'%')) shares << l->text();
   EXPECT_EQ(shares, (QStringList{u"60%"_s, u"40%"_s}));
+  // The figures stand under their heads: their ink ends at the right where the head's does.
+  QFrame *table = child<QFrame>(dash, u"dashOutlets"_s);
+  const auto inkRight = [table](QLabel *l) {
+    const QImage image = l->grab().toImage();
+    const QColor ground = image.pixelColor(0, 0);
+    for (int x = image.width() - 1; x >= 0; --x)
+      for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(x, y) != ground) return l->mapTo(table, QPoint(x, 0)).x();
+    return -1;
+  };
+  const auto labelOf = [table](const QString &text) {
+    for (QLabel *l : table->findChildren<QLabel *>())
+      if (l->text() == text) return l;
+    return static_cast<QLabel *>(nullptr);
+  };
+  for (const auto &[head, figure] : {std::pair{u"المبيعات"_s, Money(30'000).screen()},
+                                     std::pair{u"الحصة"_s, u"60%"_s}}) {
+    SCOPED_TRACE(head.toStdString());
+    QLabel *h = labelOf(head), *f = labelOf(figure);
+    ASSERT_TRUE(h && f);
+    EXPECT_NEAR(inkRight(f), inkRight(h), 4);
+  }
   EXPECT_EQ(dash.findChildren<QFrame *>(u"dashNeed"_s).size(), 2);
   EXPECT_FALSE(child<QWidget>(dash, u"dashTreasuries"_s)) << "no summary yet";
 

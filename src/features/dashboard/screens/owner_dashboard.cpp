@@ -79,6 +79,13 @@ QLabel *words(const QString &text, double size, int weight, const QColor &color)
 QLabel *figure(const QString &text, double size, int weight, const QColor &color) {
   return styled(new QLabel(text), size, weight, color);
 }
+// A figure that stands under its label or its column's head starts at the right as they do: a
+// label takes its direction from its own text, so digits alone would sit at the left (and a
+// plain right alignment would flip for Arabic text): the page is right to left only.
+QLabel *underHead(QLabel *l) {
+  l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+  return l;
+}
 QLabel *oneLine(const QString &text, double size, int weight, const QColor &color) {
   auto *l = static_cast<Text *>(words(text, size, weight, color));
   l->setElided(true);
@@ -312,8 +319,9 @@ public:
     head->addWidget(figure(t.isBank() ? u"🏦"_s : u"👛"_s, 16, 400, Qt::white));
     col->addLayout(head);
     col->addStretch(1);
-    col->addWidget(figure(money(t.balance), 24, 800, Qt::white));
-    col->addWidget(figure(HotelProfile::currencySymbol(), 11.5, 600, QColor(255, 255, 255, 210)));
+    col->addWidget(underHead(figure(money(t.balance), 24, 800, Qt::white)));
+    col->addWidget(
+        underHead(figure(HotelProfile::currencySymbol(), 11.5, 600, QColor(255, 255, 255, 210))));
   }
 
 protected:
@@ -404,7 +412,7 @@ QWidget *mini(const QString &label, const QString &value) {
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(1);
   col->addWidget(words(label, 11.5, 600, HsC::muted));
-  col->addWidget(figure(value, 14, 800, HsC::ink));
+  col->addWidget(underHead(figure(value, 14, 800, HsC::ink)));
   return w;
 }
 
@@ -915,8 +923,9 @@ QFrame *outletsTile(const Page &pg) {
     QLabel *name = oneLine(s.name, 13, 700, HsC::ink);
     name->setMinimumHeight(34);
     grid->addWidget(name, r * 2, 0);
-    grid->addWidget(figure(money(s.sales), 13, 700, HsC::ink), r * 2, 1);
-    grid->addWidget(figure(QString::number(s.percent) + u"%"_s, 13, 700, HsC::muted), r * 2, 2);
+    grid->addWidget(underHead(figure(money(s.sales), 13, 700, HsC::ink)), r * 2, 1);
+    grid->addWidget(underHead(figure(QString::number(s.percent) + u"%"_s, 13, 700, HsC::muted)),
+                    r * 2, 2);
     grid->addWidget(new ShareBar(s.fill, QColor::fromRgba(kBars[i % 6])), r * 2, 3);
   }
   col->addLayout(grid);
