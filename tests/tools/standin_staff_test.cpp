@@ -109,6 +109,31 @@ TEST_F(StaffStandInTest, FiveWrongPinsLockTheSignIn) {
   EXPECT_EQ(signIn("salem.w", pin).value("error"), QJsonValue("locked"));
 }
 
+// The owner of this hotel may change its employees, not move one to a hotel that is not theirs.
+TEST_F(StaffStandInTest, AnEmployeeIsNotMovedToAnotherHotel) {
+  QJsonObject body{{"action", "create"}, {"fullName", "وليد"}, {"password", "583920"}};
+  test::run(StaffAccountsService::createEmployee(body));
+  QString row;
+  for (const QJsonObject &r : standIn->rows("provider_employees"))
+    if (r.value("full_name") == "وليد") row = r.value("id").toString();
+  ASSERT_FALSE(row.isEmpty());
+  const auto patch = [&](const QJsonObject &values) {
+    BackendQuery write = BackendClient::instance()->from(u"provider_employees"_s);
+    write.update(values).eq(u"id"_s, row);
+    return write.execute();
+  };
+  EXPECT_EQ(test::errorOf<BackendError>(
+                patch({{"provider_id", "0f0e0d0c-0000-4000-8000-00000000aaaa"}}))
+                .code,
+            u"42501"_s);
+  test::run(patch({{"full_name", "وليد سالم"}})); // a change inside the hotel stays allowed
+  for (const QJsonObject &r : standIn->rows("provider_employees"))
+    if (r.value("id") == row) {
+      EXPECT_EQ(r.value("provider_id"), kPid);
+      EXPECT_EQ(r.value("full_name"), "وليد سالم");
+    }
+}
+
 TEST_F(StaffStandInTest, AReceptionistMayNotAddStaffNorReadLogins) {
   const QString pin = u"583920"_s;
   QJsonObject body{{"action", "create"}, {"fullName", "هدى"}, {"password", pin}};

@@ -110,11 +110,19 @@ QStringList hotelsWritten(const Store &store, const QString &table, const HttpRe
     return pids;
   }
   const QString byHotel = req.queryValue(QStringLiteral("provider_id"));
-  if (byHotel.startsWith(QLatin1String("eq."))) return {byHotel.mid(3)};
-  const QString byId = req.queryValue(QStringLiteral("id"));
-  const auto row = byId.startsWith(QLatin1String("eq.")) ? rowById(store, table, byId.mid(3))
-                                                        : std::nullopt;
-  return {row ? str(*row, "provider_id") : QString()};
+  if (byHotel.startsWith(QLatin1String("eq."))) {
+    pids << byHotel.mid(3);
+  } else {
+    const QString byId = req.queryValue(QStringLiteral("id"));
+    const auto row =
+        byId.startsWith(QLatin1String("eq.")) ? rowById(store, table, byId.mid(3)) : std::nullopt;
+    pids << (row ? str(*row, "provider_id") : QString());
+  }
+  // An update that names a hotel moves the rows there: that hotel is touched too.
+  const QJsonValue moved =
+      QJsonDocument::fromJson(req.body).object().value(QLatin1String("provider_id"));
+  if (req.method == "PATCH" && !moved.isUndefined()) pids << moved.toString();
+  return pids;
 }
 
 QString personName(const Store &store, const QString &pid, const QString &uid) {

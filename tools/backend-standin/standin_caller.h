@@ -47,7 +47,8 @@ QList<QJsonObject> hotelRows(const Store &store, const QString &table, const QSt
 std::optional<QJsonObject> rowById(const Store &store, const QString &table, const QString &id);
 // The hotels a REST write touches, to check the caller's rights in each: the
 // hotel of every row posted, or the hotel its filter names (by provider_id, or
-// by the row's id); an empty entry when neither can be told.
+// by the row's id; an empty entry when neither can be told) and the one an
+// update's body moves the rows to.
 QStringList hotelsWritten(const Store &store, const QString &table, const HttpRequest &req);
 // The name shown for a person of the hotel (the owner: the hotel's owner profile).
 QString personName(const Store &store, const QString &pid, const QString &uid);
