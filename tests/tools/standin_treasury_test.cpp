@@ -264,8 +264,10 @@ TEST_F(TreasuryStandInTest, ACountBooksItsShortageOrSurplus) {
       EXPECT_EQ(ledger.rows.last().desc, QString::fromUtf8(c.desc) + u" — جرد الليل"_s);
       EXPECT_EQ(ledger.rows.last().debit - ledger.rows.last().credit, c.diff);
     }
+    // Around the machine's date: the backend dates the count on the hotel's business day.
     const QDate today = QDate::currentDate();
-    const HTreReport report = test::await(HotelTreasuryService::report(kPid, today, today));
+    const HTreReport report =
+        test::await(HotelTreasuryService::report(kPid, today.addDays(-1), today.addDays(1)));
     ASSERT_FALSE(report.counts.isEmpty());
     const QJsonObject last = report.counts.last();
     EXPECT_EQ(last.value("treasury").toString(), drawer.name);

@@ -1,6 +1,7 @@
 #include "main_screen_fixture.h"
 
 #include "core/ui/hs_snack_bar.h"
+#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/change_pin_dialog.h"
 #include "features/front_desk/screens/desk_gate.h"
 #include "features/front_desk/screens/hs_sections.h"
@@ -370,7 +371,7 @@ TEST(HsViewKit, MoneyAndLongDay) {
     EXPECT_EQ(Money::fromUnits(k.amount).desk(), k.shown);
   }
   HotelProfile::resetForTests();
-  const QDate today = QDate::currentDate();
+  const QDate today = HsController::today(); // the business date, before the day start too
   EXPECT_EQ(hsDayLong(0), (today.dayOfWeek() == 7 ? "الأحد" : hsDayLong(0).section(' ', 0, 0)) +
                               QString(" %1/%2").arg(today.day()).arg(today.month()));
   const QDate sunday = today.addDays(7 - today.dayOfWeek());
