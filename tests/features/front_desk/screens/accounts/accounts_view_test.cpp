@@ -348,8 +348,8 @@ TEST_F(AccountsViewTest, DayCloseEntryPushesTheDayClosePage) {
   ASSERT_TRUE(openButton);
   QWidget *entry = openButton->parentWidget();
   const QStringList seen = texts(entry);
-  const int offset = int(QDate::currentDate().daysTo(HsController::today()));
-  EXPECT_TRUE(seen.contains("إغلاق اليومية — " + hsDayLong(offset)));
+  // The business day (desk dates count from it), before the day start hour too.
+  EXPECT_TRUE(seen.contains("إغلاق اليومية — " + hsDayLong(0)));
   QTest::mouseClick(openButton, Qt::LeftButton);
   ASSERT_EQ(revenues, QList<double>{100});
   EXPECT_EQ(nav.top()->objectName(), "dayClosePage");
