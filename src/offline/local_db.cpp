@@ -39,8 +39,10 @@
 
 namespace {
 SqliteDb g_db;
-// The connection of a read apart (LocalDb::readApart) on the thread running it.
+// The connection of a read apart (LocalDb::readApart) on the thread running
+// it, and the file it reads.
 thread_local SqliteDb *t_apart = nullptr;
+thread_local QString t_apartPath;
 SqliteDb &reading() {
   return t_apart ? *t_apart : g_db;
 }
@@ -84,16 +86,17 @@ QString layoutOf(const TableEntry &e) {
   return names.join(QLatin1Char(',')) + QStringLiteral(";2");
 }
 
-void bindCell(SqliteStatement &st, int index, const DocIndex::Cell &c) {
+// Binds a kept value; uncopied, its bytes must outlive the statement's run.
+void bindCell(SqliteStatement &st, int index, const DocIndex::Cell &c, bool copied = true) {
   switch (c.kind) {
   case DocIndex::Cell::Kind::Null:
     st.bindNull(index);
     break;
   case DocIndex::Cell::Kind::Text:
-    st.bind(index, c.bytes);
+    copied ? st.bind(index, c.bytes) : st.bindUncopied(index, c.bytes);
     break;
   case DocIndex::Cell::Kind::Instant:
-    st.bindBlob(index, c.bytes);
+    copied ? st.bindBlob(index, c.bytes) : st.bindBlobUncopied(index, c.bytes);
     break;
   }
 }
@@ -136,49 +139,99 @@ void inSlices(qsizetype count, qsizetype perThread,
     h.join();
 }
 
-// A document as it goes into the store: its text (sealed for a sealed
-// table) and the kept values of its table's indexed columns.
+// A document as it goes into the store: its key and text (sealed for a
+// sealed table) in UTF-8 and the kept values of its table's indexed columns.
 struct StoredForm {
+  QByteArray key;
   QByteArray json;
   std::array<DocIndex::Cell, kSlots> cells;
 };
 
-// The stored forms of many documents. Encoding, sealing and reading their
-// indexed values (date-times parsed) cost more than the inserts: the
-// documents are shared out among threads.
-std::vector<StoredForm> storedForms(const QString &table, const TableEntry *e,
-                                    const QList<std::pair<QString, Row>> &docs) {
-  std::vector<StoredForm> out(size_t(docs.size()));
-  const qsizetype indexed = e ? std::min<qsizetype>(e->indexed.size(), kSlots) : 0;
-  const bool sealed = e && e->sealed;
-  if (sealed) documentKey(); // made here once: the threads only use it
-  inSlices(docs.size(), 4000, [&](qsizetype from, qsizetype to) {
-    for (qsizetype i = from; i < to; ++i) {
-      const Row &row = docs[i].second;
-      StoredForm &f = out[size_t(i)];
+// The stored forms of a table's documents, made in chunks by helper threads
+// while the calling thread inserts the chunks already made. Encoding, sealing
+// and reading the indexed values (date-times parsed) cost about as much as
+// the inserts: the two overlap. A chunk not made when it is asked for is made
+// by the asking thread itself, so a table too small for helpers needs none.
+class StoredForms {
+public:
+  StoredForms(const QString &table, const TableEntry *e, const QList<std::pair<QString, Row>> &docs)
+      : table_(table), docs_(docs), forms_(size_t(docs.size())),
+        indexed_(e ? std::min<qsizetype>(e->indexed.size(), kSlots) : 0), entry_(e),
+        sealed_(e && e->sealed), chunks_((docs.size() + kChunk - 1) / kChunk),
+        made_(std::make_unique<std::atomic<bool>[]>(size_t(chunks_))) {
+    if (sealed_) documentKey(); // made here once: the threads only use it
+    const qsizetype helpers =
+        std::clamp<qsizetype>(docs.size() / kPerHelper, 0, QThread::idealThreadCount() - 1);
+    for (qsizetype t = 0; t < helpers; ++t)
+      helpers_.emplace_back([this] {
+        while (makeNext()) {
+        }
+      });
+  }
+  ~StoredForms() {
+    next_ = chunks_; // nothing more to start
+    for (std::thread &h : helpers_)
+      h.join();
+  }
+  StoredForms(const StoredForms &) = delete;
+  StoredForms &operator=(const StoredForms &) = delete;
+
+  // The form of document i, once its chunk is made.
+  const StoredForm &at(qsizetype i) {
+    std::atomic<bool> &made = made_[size_t(i / kChunk)];
+    while (!made.load(std::memory_order_acquire))
+      if (!makeNext()) made.wait(false, std::memory_order_acquire);
+    return forms_[size_t(i)];
+  }
+
+private:
+  static constexpr qsizetype kChunk = 256;
+  static constexpr qsizetype kPerHelper = 2000;
+
+  // Makes the next chunk nobody has started; false when none is left.
+  bool makeNext() {
+    const qsizetype c = next_.fetch_add(1);
+    if (c >= chunks_) return false;
+    const qsizetype to = std::min(docs_.size(), (c + 1) * kChunk);
+    for (qsizetype i = c * kChunk; i < to; ++i) {
+      const Row &row = docs_[i].second;
+      StoredForm &f = forms_[size_t(i)];
+      f.key = docs_[i].first.toUtf8();
       f.json = JsonText::encode(row);
-      if (sealed) f.json = LocalDb::seal(table, f.json);
-      for (qsizetype c = 0; c < indexed; ++c)
-        f.cells[size_t(c)] = DocIndex::cellOf(row.value(e->indexed[c].name));
+      if (sealed_) f.json = LocalDb::seal(table_, f.json);
+      for (qsizetype k = 0; k < indexed_; ++k)
+        f.cells[size_t(k)] = DocIndex::cellOf(row.value(entry_->indexed[k].name));
     }
-  });
-  return out;
-}
+    made_[size_t(c)].store(true, std::memory_order_release);
+    made_[size_t(c)].notify_all();
+    return true;
+  }
+
+  const QString &table_;
+  const QList<std::pair<QString, Row>> &docs_;
+  std::vector<StoredForm> forms_;
+  const qsizetype indexed_;
+  const TableEntry *entry_;
+  const bool sealed_;
+  const qsizetype chunks_;
+  std::unique_ptr<std::atomic<bool>[]> made_;
+  std::atomic<qsizetype> next_{0};
+  std::vector<std::thread> helpers_;
+};
 
 // A table's documents replaced by these (later pairs of a key win).
 void storeTable(SqliteDb &db, const QString &table, const QList<std::pair<QString, Row>> &docs) {
-  const TableEntry *e = TableCatalogue::find(table);
-  const std::vector<StoredForm> forms = storedForms(table, e, docs);
+  StoredForms forms(table, TableCatalogue::find(table), docs);
   auto del = db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ?"));
   del.bind(1, table).run();
   auto ins = db.prepare(QStringLiteral("INSERT OR REPLACE INTO docs(tbl,k,json,") + kSlotList +
                         QStringLiteral(") VALUES(?,?,?,?,?,?,?,?,?,?,?)"));
   const QByteArray tbl = table.toUtf8();
   for (qsizetype i = 0; i < docs.size(); ++i) {
-    const StoredForm &f = forms[size_t(i)];
-    ins.bind(1, tbl).bind(2, docs[i].first).bind(3, f.json);
+    const StoredForm &f = forms.at(i);
+    ins.bindUncopied(1, tbl).bindUncopied(2, f.key).bindUncopied(3, f.json);
     for (int c = 0; c < kSlots; ++c)
-      bindCell(ins, 4 + c, f.cells[size_t(c)]);
+      bindCell(ins, 4 + c, f.cells[size_t(c)], false);
     ins.run();
     ins.reset();
   }
@@ -1052,9 +1105,9 @@ QString indexHint(const Way &w) {
 qint64 countOf(const QString &table, const Way &w, qint64 cap) {
   qint64 n = 0;
   for (const DocIndex::Sql &p : drivingPieces(w)) {
-    auto st =
-        reading().prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM docs") + indexHint(w) +
-                     QStringLiteral(" WHERE tbl = ? AND ") + p.where + QStringLiteral(" LIMIT ?)"));
+    auto st = reading().prepare(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM docs") +
+                                indexHint(w) + QStringLiteral(" WHERE tbl = ? AND ") + p.where +
+                                QStringLiteral(" LIMIT ?)"));
     st.bind(1, table);
     bindAll(st, 2, p.params);
     st.bind(int(p.params.size()) + 2, cap - n + 1);
@@ -1124,7 +1177,7 @@ void readWay(const QString &table, const Way &driver, const QList<Way> &others, 
   }
   for (const DocIndex::Sql &p : drivingPieces(driver)) {
     auto st = reading().prepare(QStringLiteral("SELECT k, json FROM docs") + indexHint(driver) +
-                           QStringLiteral(" WHERE tbl = ? AND ") + p.where + extra);
+                                QStringLiteral(" WHERE tbl = ? AND ") + p.where + extra);
     st.bind(1, table);
     bindAll(st, 2, p.params);
     bindAll(st, 2 + int(p.params.size()), extraParams);
@@ -1403,32 +1456,70 @@ int readsApartInFlight() {
   return g_readsApart;
 }
 
+namespace {
+// Runs read with a read-only connection of its own to the file at path, all
+// in one read transaction.
+void readWithOwnConnection(const QString &path, const std::function<void()> &read) {
+  SqliteDb db = SqliteDb::open(path);
+  db.exec(QStringLiteral("PRAGMA query_only = 1"));
+  db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyMs));
+  db.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes));
+  db.exec(QStringLiteral("BEGIN"));
+  t_apart = &db;
+  t_apartPath = path;
+  const auto leave = [&] {
+    t_apart = nullptr;
+    t_apartPath.clear();
+  };
+  try {
+    read();
+  } catch (...) {
+    leave();
+    db.exec(QStringLiteral("ROLLBACK"));
+    throw;
+  }
+  leave();
+  db.exec(QStringLiteral("COMMIT"));
+}
+} // namespace
+
 QCoro::Task<void> readApart(const std::function<void()> &read) {
   requireDocs();
   documentKey(); // made here once: the thread apart only uses it
   const QString path = g_dbPath;
-  const std::function<void()> apart = [&read, path] {
-    SqliteDb db = SqliteDb::open(path);
-    db.exec(QStringLiteral("PRAGMA query_only = 1"));
-    db.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyMs));
-    db.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(kMapBytes));
-    db.exec(QStringLiteral("BEGIN"));
-    t_apart = &db;
-    try {
-      read();
-    } catch (...) {
-      t_apart = nullptr;
-      db.exec(QStringLiteral("ROLLBACK"));
-      throw;
-    }
-    t_apart = nullptr;
-    db.exec(QStringLiteral("COMMIT"));
-  };
+  const std::function<void()> apart = [&read, path] { readWithOwnConnection(path, read); };
   ++g_readsApart;
   struct Ended {
     ~Ended() { --g_readsApart; }
   } ended;
   co_await onWorkerThread(apart);
+}
+
+void readAlongside(const std::vector<std::function<void()>> &reads) {
+  if (!t_apart) throw std::logic_error("reads alongside run only inside a read apart");
+  const QString path = t_apartPath;
+  std::vector<std::exception_ptr> errors(reads.size());
+  std::vector<std::thread> threads;
+  threads.reserve(reads.size());
+  for (size_t i = 1; i < reads.size(); ++i)
+    threads.emplace_back([&, i] {
+      try {
+        readWithOwnConnection(path, reads[i]);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    });
+  if (!reads.empty()) {
+    try {
+      reads[0]();
+    } catch (...) {
+      errors[0] = std::current_exception();
+    }
+  }
+  for (std::thread &t : threads)
+    t.join();
+  for (const std::exception_ptr &e : errors)
+    if (e) std::rethrow_exception(e);
 }
 
 QString LocalDb::filePath(const QString &bucket, const QString &objectPath) {

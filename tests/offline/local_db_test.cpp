@@ -131,7 +131,9 @@ TEST(LocalDb, AllAndReplaceTable) {
   EXPECT_NE(LocalDb::all("hotel_rooms")[0].value("no").toString(), QStringLiteral("999"));
 }
 
-// One document, and enough of them to be sealed on several threads at once.
+// One document, and enough of them to be sealed on several threads at once
+// while the first ones are stored: every one is stored once, sealed, with
+// its indexed values, and the last pair of a key wins.
 TEST(LocalDb, ReplaceTableSealsDocumentsOfSealedTables) {
   for (const int count : {1, 9000}) {
     SCOPED_TRACE(count);
@@ -139,9 +141,12 @@ TEST(LocalDb, ReplaceTableSealsDocumentsOfSealedTables) {
     QList<std::pair<QString, Row>> docs;
     for (int i = 0; i < count; ++i) {
       const QString id = QStringLiteral("b%1").arg(i);
-      docs.append({id, Row{{"id", id}, {"total", 12.5 + i}}});
+      docs.append({id, Row{{"id", id}, {"total", 12.5 + i}, {"status", i % 3 ? "new" : "paid"}}});
     }
+    docs.prepend({"b0", Row{{"id", "b0"}, {"total", -1}, {"status", "new"}}}); // replaced below
     LocalDb::tx([&docs] { LocalDb::replaceTable("bookings", docs); });
+    const BackendFilter paid{BackendFilter::Op::Eq, "status", QJsonValue("paid"), false};
+    EXPECT_EQ(LocalDb::candidates("bookings", {paid}).size(), (count + 2) / 3);
     auto plain = LocalDb::db().prepare(
         QStringLiteral("SELECT count(*) FROM docs WHERE tbl='bookings' AND json NOT LIKE 'e1:%'"));
     ASSERT_TRUE(plain.step());

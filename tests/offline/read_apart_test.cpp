@@ -4,6 +4,7 @@
 #include "offline/offline_client.h"
 #include "offline/read_apart.h"
 
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -81,6 +83,38 @@ TEST_F(ReadApart, AFailedReadThrowsAndTheStoreGoesOn) {
   EXPECT_THROW(test::await(readApart(writes)), std::logic_error);
   LocalDb::put("hotel_rooms", "4", room("4", "available"));
   EXPECT_EQ(LocalDb::all("hotel_rooms").size(), 4);
+}
+
+// Reads alongside run at once, each on a thread of its own, and read what the
+// read apart reads; the error of any of them comes out; outside a read apart
+// they are refused.
+TEST_F(ReadApart, ReadsAlongsideRunOnThreadsOfTheirOwn) {
+  QSet<QThread *> threads;
+  std::mutex lock;
+  std::atomic<int> started = 0;
+  QList<qsizetype> sizes(3);
+  std::vector<std::function<void()>> reads;
+  for (int i = 0; i < 3; ++i)
+    reads.push_back([&, i] {
+      {
+        const std::lock_guard guard(lock);
+        threads.insert(QThread::currentThread());
+      }
+      // None ends before all have started: they run at the same time.
+      ++started;
+      while (started < 3)
+        QThread::msleep(1);
+      sizes[i] = LocalDb::all("hotel_rooms").size();
+    });
+  const std::function<void()> read = [&] { readAlongside(reads); };
+  test::await(readApart(read));
+  EXPECT_EQ(threads.size(), 3);
+  EXPECT_EQ(sizes, (QList<qsizetype>{3, 3, 3}));
+
+  reads.push_back([] { throw std::runtime_error("stop"); });
+  started = 0; // the fourth read throws at once
+  EXPECT_THROW(test::await(readApart(read)), std::runtime_error);
+  EXPECT_THROW(readAlongside(reads), std::logic_error);
 }
 
 } // namespace

@@ -57,16 +57,65 @@ std::optional<QJsonArray> staysTouched(const QList<LocalDb::DocChange> &changes)
   return out;
 }
 
-// Every stay id to the sum of the rows' amounts.
-QHash<QString, double> sumByStay(const Rows &rows) {
-  QHash<QString, double> sums;
-  for (const Row &r : rows) {
-    const QJsonValue stay = r.value(kStayId);
-    if (!stay.isString()) continue;
-    sums[stay.toString()] += sv::n(r.value(QString("amount")));
-  }
-  return sums;
+// A read by column's index of a column.
+qsizetype columnOf(const ColumnTable &t, const QString &name) {
+  return t.columns.indexOf(name);
 }
+
+// What the listed stays take from their money rows, by stay id.
+struct StaySums {
+  QHash<QString, double> charges, payments, discounts, refunds;
+
+  // Each reads its table's rows of the stays (ids), at once on this thread.
+  void readCharges(const QString &pid, const QJsonArray &ids) {
+    add(charges, HotelSystemService::chargesOfStaysQuery(pid, ids).readHere().table());
+  }
+  void readPayments(const QString &pid, const QJsonArray &ids) {
+    add(payments, HotelSystemService::paymentsOfStaysQuery(pid, ids).readHere().table());
+  }
+  void readAdjustments(const QString &pid, const QJsonArray &ids) {
+    const ColumnTable t = HotelReportsService::adjustmentsOfStaysQuery(pid, ids).readHere().table();
+    const qsizetype stayAt = columnOf(t, kStayId);
+    const qsizetype amountAt = columnOf(t, QStringLiteral("amount"));
+    const qsizetype kindAt = columnOf(t, QStringLiteral("kind"));
+    for (qsizetype i = 0; i < t.size(); ++i) {
+      const QString stay = sv::text(ColumnTable::json(t.at(i, stayAt)));
+      const double amount = sv::n(ColumnTable::json(t.at(i, amountAt)));
+      if (ColumnTable::json(t.at(i, kindAt)).toString() == QLatin1String("discount"))
+        discounts[stay] += amount;
+      else
+        refunds[stay] += amount;
+    }
+  }
+
+  void readAll(const QString &pid, const QJsonArray &ids) {
+    readCharges(pid, ids);
+    readPayments(pid, ids);
+    readAdjustments(pid, ids);
+  }
+
+  // The sums set on the stays of the list with an id in ids.
+  void setOn(QList<HsReservation> &list, const QSet<QString> *ids = nullptr) const {
+    for (HsReservation &r : list) {
+      if (!r.stayId || (ids && !ids->contains(*r.stayId))) continue;
+      const QString &id = *r.stayId;
+      r.extras = charges.value(id) - discounts.value(id);
+      r.paid = r.paid + payments.value(id) - refunds.value(id);
+    }
+  }
+
+private:
+  // Every stay id to the sum of the rows' amounts.
+  static void add(QHash<QString, double> &sums, const ColumnTable &t) {
+    const qsizetype stayAt = columnOf(t, kStayId);
+    const qsizetype amountAt = columnOf(t, QStringLiteral("amount"));
+    for (qsizetype i = 0; i < t.size(); ++i) {
+      const QJsonValue stay = ColumnTable::json(t.at(i, stayAt));
+      if (!stay.isString()) continue;
+      sums[stay.toString()] += sv::n(ColumnTable::json(t.at(i, amountAt)));
+    }
+  }
+};
 
 } // namespace
 
@@ -100,8 +149,32 @@ HsStayList::read(std::shared_ptr<const HsStayList> previous, std::shared_ptr<con
 
 std::shared_ptr<const HsStayList> HsStayList::readAll(const Basis &b, quint64 mark) {
   const QString &pid = b.providerId;
-  const Rows stays = HotelSystemService::staysQuery(pid).readHere().rows();
-  const Rows bookings = HotelSystemService::platformBookingsQuery(pid).readHere().rows();
+  // The sums need only the ids of the stays: with the ids read first, the
+  // money tables are summed each on a connection of its own while the stays
+  // are read whole.
+  QJsonArray ids;
+  {
+    LocalQuery idsQuery = HotelSystemService::staysQuery(pid);
+    const ColumnTable t = idsQuery.select(kId).byColumn().readHere().table();
+    for (qsizetype i = 0; i < t.size(); ++i)
+      ids.append(ColumnTable::json(t.at(i, 0)));
+  }
+  Rows stays;
+  Rows bookings;
+  StaySums sums;
+  const std::vector<std::function<void()>> reads = {
+      [&] {
+        stays = HotelSystemService::staysQuery(pid).readHere().rows();
+        bookings = HotelSystemService::platformBookingsQuery(pid).readHere().rows();
+      },
+      [&] { sums.readCharges(pid, ids); },
+      [&] { sums.readPayments(pid, ids); },
+      [&] { sums.readAdjustments(pid, ids); },
+  };
+  if (ids.isEmpty())
+    reads[0]();
+  else
+    readAlongside(reads);
 
   auto list = std::make_shared<HsStayList>();
   list->basis_ = b;
@@ -124,7 +197,23 @@ std::shared_ptr<const HsStayList> HsStayList::readAll(const Basis &b, quint64 ma
     if (booked.contains(sv::text(bk.value(kId)))) continue;
     res.append(HsReservation::fromBooking(bk, b.typeNames, b.day0));
   }
-  addSums(pid, res);
+  QSet<QString> summed;
+  for (const QJsonValue &id : std::as_const(ids))
+    summed.insert(id.toString());
+  sums.setOn(res, &summed);
+  // A stay written after its ids were read is summed here, in its own read.
+  QList<HsReservation> late;
+  QList<qsizetype> lateAt;
+  for (qsizetype i = 0; i < res.size(); ++i)
+    if (res[i].stayId && !summed.contains(*res[i].stayId)) {
+      late.append(res[i]);
+      lateAt.append(i);
+    }
+  if (!late.isEmpty()) {
+    addSums(pid, late);
+    for (qsizetype i = 0; i < late.size(); ++i)
+      res[lateAt[i]] = late[i];
+  }
   return list;
 }
 
@@ -194,25 +283,7 @@ void HsStayList::addSums(const QString &pid, QList<HsReservation> &list) {
   for (const HsReservation &r : std::as_const(list))
     if (r.stayId) stayIds.append(*r.stayId);
   if (stayIds.isEmpty()) return;
-  const auto charges =
-      sumByStay(HotelSystemService::chargesOfStaysQuery(pid, stayIds).readHere().rows());
-  const auto payments =
-      sumByStay(HotelSystemService::paymentsOfStaysQuery(pid, stayIds).readHere().rows());
-  const Rows adjustments =
-      HotelReportsService::adjustmentsOfStaysQuery(pid, stayIds).readHere().rows();
-  QHash<QString, double> discounts, refunds;
-  for (const Row &a : adjustments) {
-    const QString stay = sv::text(a.value(kStayId));
-    const double amount = sv::n(a.value(QString("amount")));
-    if (a.value(QString("kind")).toString() == QLatin1String("discount"))
-      discounts[stay] += amount;
-    else
-      refunds[stay] += amount;
-  }
-  for (HsReservation &r : list) {
-    if (!r.stayId) continue;
-    const QString id = *r.stayId;
-    r.extras = charges.value(id) - discounts.value(id);
-    r.paid = r.paid + payments.value(id) - refunds.value(id);
-  }
+  StaySums sums;
+  sums.readAll(pid, stayIds);
+  sums.setOn(list);
 }

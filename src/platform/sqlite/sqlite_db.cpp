@@ -107,18 +107,19 @@ SqliteStatement &SqliteStatement::bind(int index, const QString &value) {
   return bind(index, value.toUtf8());
 }
 
-SqliteStatement &SqliteStatement::bind(int index, const QByteArray &utf8) {
-  const int rc =
-      sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+SqliteStatement &SqliteStatement::bindText(int index, const QByteArray &utf8, bool copied) {
+  const int rc = sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()),
+                                   copied ? SQLITE_TRANSIENT : SQLITE_STATIC);
   if (rc != SQLITE_OK) fail(db_, rc);
   return *this;
 }
 
-SqliteStatement &SqliteStatement::bindBlob(int index, const QByteArray &bytes) {
+SqliteStatement &SqliteStatement::bindBytes(int index, const QByteArray &bytes, bool copied) {
   // An empty QByteArray has no data pointer; SQLite takes null for NULL.
   static const char none = 0;
   const char *data = bytes.isEmpty() ? &none : bytes.constData();
-  const int rc = sqlite3_bind_blob(stmt_, index, data, int(bytes.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_bind_blob(stmt_, index, data, int(bytes.size()),
+                                   copied ? SQLITE_TRANSIENT : SQLITE_STATIC);
   if (rc != SQLITE_OK) fail(db_, rc);
   return *this;
 }

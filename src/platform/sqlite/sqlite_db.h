@@ -69,12 +69,22 @@ public:
   SqliteStatement(SqliteStatement &&other) noexcept;
 
   SqliteStatement &bind(int index, const QString &value);
-  SqliteStatement &bind(int index, const QByteArray &utf8);
+  SqliteStatement &bind(int index, const QByteArray &utf8) { return bindText(index, utf8, true); }
   SqliteStatement &bind(int index, qint64 value);
   SqliteStatement &bind(int index, int value) { return bind(index, qint64(value)); }
   SqliteStatement &bindNull(int index);
   // Bytes kept as a BLOB (texts bind as TEXT).
-  SqliteStatement &bindBlob(int index, const QByteArray &bytes);
+  SqliteStatement &bindBlob(int index, const QByteArray &bytes) {
+    return bindBytes(index, bytes, true);
+  }
+  // As bind and bindBlob, without a copy: the bytes must stay as they are
+  // until the statement has run and been reset or bound again.
+  SqliteStatement &bindUncopied(int index, const QByteArray &utf8) {
+    return bindText(index, utf8, false);
+  }
+  SqliteStatement &bindBlobUncopied(int index, const QByteArray &bytes) {
+    return bindBytes(index, bytes, false);
+  }
   // Binds a QString, or NULL when the string is null.
   SqliteStatement &bindOptional(int index, const QString &value);
 
@@ -93,6 +103,9 @@ public:
   qint64 int64(int col) const;
 
 private:
+  SqliteStatement &bindText(int index, const QByteArray &utf8, bool copied);
+  SqliteStatement &bindBytes(int index, const QByteArray &bytes, bool copied);
+
   sqlite3 *db_;
   sqlite3_stmt *stmt_;
 };

@@ -38,7 +38,9 @@ TEST_F(RatesStoreTest, LadderIsStoredWithAndWithoutASettingsRow) {
     const QList<Row> rows = hotelRows("hotel_system_settings");
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value("dyn_steps").toArray().at(0).toObject().value("occ").toInt(), 80);
-    if (hadRow) EXPECT_EQ(rows[0].value("enabled"), QJsonValue(true));
+    if (hadRow) {
+      EXPECT_EQ(rows[0].value("enabled"), QJsonValue(true));
+    }
     const DynPolicy back = test::await(HotelPricingService::policy(kHotel));
     EXPECT_TRUE(back.on);
     ASSERT_EQ(back.steps.size(), 2);

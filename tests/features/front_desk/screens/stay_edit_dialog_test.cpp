@@ -1,9 +1,9 @@
 #include "features/stays/desk_fixture.h"
 
-#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/service_values.h"
+#include "features/stays/hs_controller.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -326,7 +326,9 @@ TEST_F(StayEditDialogTest, ShortenStopsAtTheStaysOwnNights) {
       QTest::mouseClick(plus, Qt::LeftButton);
     EXPECT_EQ(find<QLabel>(&d, "count")->text(), QString::number(k.limit));
     EXPECT_FALSE(plus->isEnabled());
-    if (!k.nights.isEmpty()) EXPECT_TRUE(previewTexts(&d).contains(k.nights));
+    if (!k.nights.isEmpty()) {
+      EXPECT_TRUE(previewTexts(&d).contains(k.nights));
+    }
     EXPECT_EQ(find<QPushButton>(&d, "confirm")->isEnabled(), k.storable);
     LocalDb::remove("hotel_stays", id);
   }

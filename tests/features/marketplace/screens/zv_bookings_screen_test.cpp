@@ -1,7 +1,7 @@
+#include "features/marketplace/market_fixture.h"
 #include "features/marketplace/screens/hotel_zv_wallet_screen.h"
 #include "features/marketplace/screens/zv_booking_list.h"
 #include "features/marketplace/screens/zv_bookings_screen.h"
-#include "features/marketplace/market_fixture.h"
 
 #include "offline/local_db.h"
 #include "platform/backend/backend_error.h"
@@ -26,9 +26,11 @@ protected:
     rpc.install(); // the fixture reset the client
     rpc.refuse("hotel_zv_window_get", "not here");
     rpc.refuse("hotel_metrics_live", "not here");
-    rpc.reply("hotel_zv_get", QJsonObject{{"provider", QJsonObject{{"status", "pending"}, {"accepting", true}}}});
+    rpc.reply("hotel_zv_get",
+              QJsonObject{{"provider", QJsonObject{{"status", "pending"}, {"accepting", true}}}});
     rpc.reply("get_provider_held_funds", QJsonObject{{"net", 270}, {"count", 1}});
-    backend->tables["provider_balances"] = {QJsonObject{{"provider_id", kHotel}, {"balance", 820.5}}};
+    backend->tables["provider_balances"] = {
+        QJsonObject{{"provider_id", kHotel}, {"balance", 820.5}}};
   }
   std::unique_ptr<ZvBookingsScreen> hub(bool withDesk = true, bool embedded = true) {
     ZvBookingsScreen::Options o;
@@ -39,7 +41,9 @@ protected:
     h->resize(900, 700);
     h->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !h->loading() && h->accepting().has_value(); }));
-    if (h->wallet()) EXPECT_TRUE(QTest::qWaitFor([&] { return !h->wallet()->loading(); }));
+    if (h->wallet()) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !h->wallet()->loading(); }));
+    }
     settle();
     return h;
   }
@@ -64,7 +68,8 @@ TEST_F(HubTest, AcceptingSwitchAsksTheMarketplaceFirst) {
   EXPECT_EQ(h->accepting(), true);
 
   rpc.reply("hotel_zv_set_accepting", QJsonValue());
-  rpc.reply("hotel_zv_get", QJsonObject{{"provider", QJsonObject{{"status", "pending"}, {"accepting", false}}}});
+  rpc.reply("hotel_zv_get",
+            QJsonObject{{"provider", QJsonObject{{"status", "pending"}, {"accepting", false}}}});
   test::await(h->setAccepting(false));
   EXPECT_EQ(rpc.last("hotel_zv_set_accepting"), (QJsonObject{{"p_pid", kHotel}, {"p_on", false}}));
   EXPECT_EQ(settings().value("accept_platform_requests"), false);
