@@ -1240,6 +1240,14 @@ ColumnTable LocalDb::columns(const QString &table, const QList<BackendFilter> &f
   return found.take();
 }
 
+QStringList LocalDb::candidateKeys(const QString &table, const QList<BackendFilter> &filters) {
+  const ReadHold hold;
+  QStringList keys;
+  mayPass(table, filters,
+          [&keys](QByteArrayView key, QByteArrayView) { keys << QString::fromUtf8(key); });
+  return keys;
+}
+
 Rows LocalDb::allWhere(const QString &table, const QString &column, const QJsonArray &values) {
   const BackendFilter f{BackendFilter::Op::In, column, QJsonValue(values), false};
   Rows out;

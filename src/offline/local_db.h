@@ -98,6 +98,9 @@ public:
   // memory: for reads of many documents that need a few columns.
   static ColumnTable columns(const QString &table, const QList<BackendFilter> &filters,
                              const QStringList &names);
+  // The keys of the same documents, none of them decoded: for a read that
+  // needs only which documents may pass.
+  static QStringList candidateKeys(const QString &table, const QList<BackendFilter> &filters);
   static void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs);
 
   // Where a pull stores what it fetched.

@@ -160,6 +160,24 @@ TEST(LocalDb, ReplaceTableSealsDocumentsOfSealedTables) {
   }
 }
 
+// The keys of the documents that may pass, found through the indexed values.
+TEST(LocalDb, CandidateKeysNameTheDocumentsThatMayPass) {
+  test::FreshDb db;
+  const auto booking = [](const QString &id, const QString &hotel, const QString &out) {
+    return Row{{"id", id}, {"provider_id", hotel}, {"check_out", out}};
+  };
+  LocalDb::put("bookings", "a", booking("a", "p1", "2026-02-27"));
+  LocalDb::put("bookings", "b", booking("b", "p1", "2026-03-01"));
+  LocalDb::put("bookings", "c", booking("c", "p2", "2026-03-09"));
+  LocalDb::put("bookings", "d", booking("d", "p1", "2026-04-02"));
+  const QList<BackendFilter> filters{
+      {BackendFilter::Op::Eq, "provider_id", QJsonValue("p1"), false},
+      {BackendFilter::Op::Gte, "check_out", QJsonValue("2026-03-01"), false}};
+  QStringList keys = LocalDb::candidateKeys("bookings", filters);
+  keys.sort();
+  EXPECT_EQ(keys, (QStringList{"b", "d"}));
+}
+
 TEST(LocalDb, FailedTransactionLeavesEverythingAsBeforeAndRethrows) {
   test::FreshDb db;
   LocalDb::put("hotel_rooms", "r1", Row{{"id", "r1"}});

@@ -149,22 +149,20 @@ HsStayList::read(std::shared_ptr<const HsStayList> previous, std::shared_ptr<con
 
 std::shared_ptr<const HsStayList> HsStayList::readAll(const Basis &b, quint64 mark) {
   const QString &pid = b.providerId;
-  // The sums need only the ids of the stays: with the ids read first, the
-  // money tables are summed each on a connection of its own while the stays
-  // are read whole.
+  // The sums need only the ids of the stays, which the store finds without
+  // decoding a stay (the keys of those that may be listed, a few more at
+  // most): the money tables are summed, each on a connection of its own,
+  // while the stays are read whole.
+  const LocalQuery staysRead = HotelSystemService::staysQuery(pid);
   QJsonArray ids;
-  {
-    LocalQuery idsQuery = HotelSystemService::staysQuery(pid);
-    const ColumnTable t = idsQuery.select(kId).byColumn().readHere().table();
-    for (qsizetype i = 0; i < t.size(); ++i)
-      ids.append(ColumnTable::json(t.at(i, 0)));
-  }
+  for (const QString &key : LocalDb::candidateKeys(kStays, staysRead.filters()))
+    ids.append(key);
   Rows stays;
   Rows bookings;
   StaySums sums;
   const std::vector<std::function<void()>> reads = {
       [&] {
-        stays = HotelSystemService::staysQuery(pid).readHere().rows();
+        stays = staysRead.readHere().rows();
         bookings = HotelSystemService::platformBookingsQuery(pid).readHere().rows();
       },
       [&] { sums.readCharges(pid, ids); },
