@@ -57,11 +57,6 @@ std::optional<QJsonArray> staysTouched(const QList<LocalDb::DocChange> &changes)
   return out;
 }
 
-// A read by column's index of a column.
-qsizetype columnOf(const ColumnTable &t, const QString &name) {
-  return t.columns.indexOf(name);
-}
-
 // What the listed stays take from their money rows, by stay id.
 struct StaySums {
   QHash<QString, double> charges, payments, discounts, refunds;
@@ -75,9 +70,9 @@ struct StaySums {
   }
   void readAdjustments(const QString &pid, const QJsonArray &ids) {
     const ColumnTable t = HotelReportsService::adjustmentsOfStaysQuery(pid, ids).readHere().table();
-    const qsizetype stayAt = columnOf(t, kStayId);
-    const qsizetype amountAt = columnOf(t, QStringLiteral("amount"));
-    const qsizetype kindAt = columnOf(t, QStringLiteral("kind"));
+    const qsizetype stayAt = t.columns.indexOf(kStayId);
+    const qsizetype amountAt = t.columns.indexOf(QStringLiteral("amount"));
+    const qsizetype kindAt = t.columns.indexOf(QStringLiteral("kind"));
     for (qsizetype i = 0; i < t.size(); ++i) {
       const QString stay = sv::text(ColumnTable::json(t.at(i, stayAt)));
       const double amount = sv::n(ColumnTable::json(t.at(i, amountAt)));
@@ -107,8 +102,8 @@ struct StaySums {
 private:
   // Every stay id to the sum of the rows' amounts.
   static void add(QHash<QString, double> &sums, const ColumnTable &t) {
-    const qsizetype stayAt = columnOf(t, kStayId);
-    const qsizetype amountAt = columnOf(t, QStringLiteral("amount"));
+    const qsizetype stayAt = t.columns.indexOf(kStayId);
+    const qsizetype amountAt = t.columns.indexOf(QStringLiteral("amount"));
     for (qsizetype i = 0; i < t.size(); ++i) {
       const QJsonValue stay = ColumnTable::json(t.at(i, stayAt));
       if (!stay.isString()) continue;
@@ -199,18 +194,18 @@ std::shared_ptr<const HsStayList> HsStayList::readAll(const Basis &b, quint64 ma
   for (const QJsonValue &id : std::as_const(ids))
     summed.insert(id.toString());
   sums.setOn(res, &summed);
-  // A stay written after its ids were read is summed here, in its own read.
-  QList<HsReservation> late;
-  QList<qsizetype> lateAt;
-  for (qsizetype i = 0; i < res.size(); ++i)
-    if (res[i].stayId && !summed.contains(*res[i].stayId)) {
-      late.append(res[i]);
-      lateAt.append(i);
+  // A stay written after the ids were found is summed on a read of its own.
+  QJsonArray lateIds;
+  QSet<QString> late;
+  for (const HsReservation &r : std::as_const(res))
+    if (r.stayId && !summed.contains(*r.stayId)) {
+      lateIds.append(*r.stayId);
+      late.insert(*r.stayId);
     }
-  if (!late.isEmpty()) {
-    addSums(pid, late);
-    for (qsizetype i = 0; i < late.size(); ++i)
-      res[lateAt[i]] = late[i];
+  if (!lateIds.isEmpty()) {
+    StaySums more;
+    more.readAll(pid, lateIds);
+    more.setOn(res, &late);
   }
   return list;
 }
