@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,40 @@ TEST_F(ReadyReportsTabTest, SearchAndChipsChooseTheCards) {
       tab.resize(width, 900);
       settle();
       tab.grab().save(shots + u"/ready_tab_%1.png"_s.arg(width));
+    }
+  }
+}
+
+// The period in the Arabic banner: both dates read year first, left to right,
+// as the line is drawn.
+TEST_F(ReadyReportsTabTest, TheBannerShowsBothDatesYearFirst) {
+  ReadyReportsTab tab(u"h1"_s, u"فندق"_s);
+  tab.setReport(figures());
+  auto *info = tab.findChild<QLabel *>(u"readyInfo"_s);
+  ASSERT_TRUE(info);
+  const QString text = info->text();
+  QTextLayout layout(text, info->font());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(100000);
+  layout.endLayout();
+  for (const QString &date : {u"2024-05-01"_s, u"2024-05-31"_s}) {
+    SCOPED_TRACE(date.toStdString());
+    const int at = int(text.indexOf(date));
+    ASSERT_GE(at, 0);
+    // The year's first digit stands left of the day's.
+    EXPECT_LT(line.cursorToX(at), line.cursorToX(at + 8));
+  }
+  if (const QString shots = qEnvironmentVariable("VEL_SHOTS"); !shots.isEmpty()) {
+    QDir().mkpath(shots);
+    tab.show();
+    for (const int width : {1400, 800}) {
+      tab.resize(width, 600);
+      settle();
+      tab.grab().save(shots + u"/ready_banner_%1.png"_s.arg(width));
     }
   }
 }

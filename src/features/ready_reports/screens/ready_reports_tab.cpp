@@ -27,10 +27,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A date isolated left to right: in an Arabic line its digits would
+// otherwise take the line's direction and read day first.
+QString isolatedDate(const QDate &day) {
+  return QChar(0x2066) + day.toString(u"yyyy-MM-dd"_s) + QChar(0x2069);
+}
+
 // The line over the catalogue: the period the reports are printed for.
 QString infoText(const HotelReport &report) {
-  return u"تُطبع على ورق A4 للفترة المحددة أعلاه ("_s + report.from.toString(u"yyyy-MM-dd"_s) +
-         u" ← "_s + report.to.toString(u"yyyy-MM-dd"_s) + u")، وبلغة المنظومة الحالية."_s;
+  return u"تُطبع على ورق A4 للفترة المحددة أعلاه ("_s + isolatedDate(report.from) + u" ← "_s +
+         isolatedDate(report.to) + u")، وبلغة المنظومة الحالية."_s;
 }
 
 // The small pictures of the tile buttons and the search field, drawn in one colour.
