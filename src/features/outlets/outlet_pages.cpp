@@ -7,9 +7,9 @@
 void registerOutletPages() {
   PageRegistry::global().provide(
       QStringLiteral("out"), [](const PageContext &c, QWidget *parent) -> QWidget * {
-        // The main screen's side bar does not draw the outlet chips yet, so
-        // the page keeps them itself.
-        return new HotelOutletsScreen(c.providerId, c.hotelName, c.embedded, false, parent);
+        // In a wide window the main screen's side bar draws the outlet chips;
+        // in a narrow one the page keeps its own row.
+        return new HotelOutletsScreen(c.providerId, c.hotelName, c.embedded, c.wide, parent);
       });
   // The outlets' sales for the reports screen: every outlet the user may see.
   PageRegistry::global().provide(

@@ -1,6 +1,8 @@
 #include "features/outlets/screens/hotel_outlets_screen.h"
 
+#include "core/page_registry.h"
 #include "core/ui/drop_box.h"
+#include "features/outlets/outlet_pages.h"
 #include "features/outlets/screens/outlet_dialog.h"
 #include "features/outlets/screens/outlet_pos_view.h"
 #include "features/stays/outlet_nav_bus.h"
@@ -39,12 +41,15 @@ class OutletsScreenTest : public ::testing::Test {
 protected:
   test::ScriptedRpc rpc;
 
-  std::unique_ptr<HotelOutletsScreen> open(const QJsonObject &list, bool sideNav = false) {
+  void script(const QJsonObject &list) {
     rpc.reply(u"hotel_outlet_list"_s, list);
     rpc.reply(u"hotel_outlet_items"_s, QJsonArray{});
     rpc.reply(u"hotel_outlet_shift_current"_s, QJsonValue());
     rpc.reply(u"hotel_outlet_sales_list"_s, QJsonArray{});
     rpc.reply(u"hotel_outlet_report"_s, QJsonObject{{"total", 0}, {"count", 0}});
+  }
+  std::unique_ptr<HotelOutletsScreen> open(const QJsonObject &list, bool sideNav = false) {
+    script(list);
     auto s = std::make_unique<HotelOutletsScreen>(u"h1"_s, u"فندق"_s, true, sideNav);
     s->resize(1100, 800);
     s->show();
@@ -131,6 +136,31 @@ TEST_F(OutletsScreenTest, SideBarGetsTheChipsAndLosesThemOnClose) {
   const int sent = int(spy.count());
   OutletNavBus::I().clear();
   EXPECT_EQ(spy.count(), sent);
+}
+
+// The main screen's page "out": in a wide window the side bar draws the
+// outlet chips, in a narrow one the page keeps its own row.
+TEST_F(OutletsScreenTest, TheRegisteredPageLeavesItsChipsToTheSideBarOfAWideWindow) {
+  registerOutletPages();
+  script(QJsonObject{{"outlets", QJsonArray{outlet("o1", "مطعم", "sell")}}});
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    PageContext ctx;
+    ctx.providerId = u"h1"_s;
+    ctx.embedded = true;
+    ctx.wide = wide;
+    std::unique_ptr<QWidget> made(PageRegistry::global().make(u"out"_s, ctx));
+    auto *page = qobject_cast<HotelOutletsScreen *>(made.get());
+    ASSERT_TRUE(page);
+    page->resize(1100, 800);
+    page->show();
+    while (page->loading())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents(); // the chips are handed over once the page is drawn
+    EXPECT_EQ(texts(page, "outlet").isEmpty(), wide);
+    EXPECT_EQ(OutletNavBus::I().items().size(), wide ? 1 : 0);
+  }
+  EXPECT_TRUE(OutletNavBus::I().items().isEmpty());
 }
 
 TEST(OutletDialog, AutomaticCodeCashBoxesAndWhatIsSent) {

@@ -6,7 +6,9 @@
 #include "core/page_registry.h"
 #include "core/screens/sync_center_screen.h"
 #include "core/ui/card.h"
+#include "core/ui/flow_layout.h"
 #include "core/ui/hs_style.h"
+#include "core/ui/outlet_ui.h"
 #include "core/ui/text.h"
 #include "core/vel_update.h"
 #include "features/stays/hs_controller.h"
@@ -17,6 +19,7 @@
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_logo.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/stays/outlet_nav_bus.h"
 #include "offline/desktop_auth.h"
 
 #include <QFrame>
@@ -25,6 +28,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -340,9 +346,60 @@ QWidget *HotelSystemScreen::sideBadge(const QString &id) {
   return nullptr;
 }
 
+// The outlets page's chips while it is shown: one per outlet, the chosen one
+// filled in its colour, then adding an outlet (for those who may) and reloading.
+QWidget *HotelSystemScreen::outletNav() {
+  const OutletNavBus &bus = OutletNavBus::I();
+  if (bus.items().isEmpty()) return nullptr;
+  auto *block = new QWidget;
+  block->setObjectName(QStringLiteral("sideOutlets"));
+  auto *col = new QVBoxLayout(block);
+  col->setContentsMargins(14, 4, 4, 6);
+  col->setSpacing(6);
+  auto *chips = new QWidget;
+  auto *flow = new FlowLayout(chips, 6, 6);
+  for (const OutletNavBus::Item &item : bus.items()) {
+    const QString id = item.id;
+    QPushButton *chip = oChip(
+        item.label, bus.selected() == id,
+        [id] {
+          if (const auto &select = OutletNavBus::I().onSelect()) select(id);
+        },
+        item.color);
+    chip->setObjectName(QStringLiteral("sideOutlet_") + id);
+    flow->addWidget(chip);
+  }
+  col->addWidget(chips);
+  auto *row = new QHBoxLayout;
+  row->setSpacing(4);
+  if (bus.onAdd()) {
+    auto *add = HsStyle::button(QStringLiteral("＋ نقطة جديدة"), HsStyle::Button::Text);
+    add->setObjectName(QStringLiteral("sideOutletAdd"));
+    connect(add, &QPushButton::clicked, this, [] {
+      if (const auto &add = OutletNavBus::I().onAdd()) add();
+    });
+    row->addWidget(add);
+  }
+  row->addStretch(1);
+  auto *refresh = new QToolButton;
+  refresh->setObjectName(QStringLiteral("sideOutletRefresh"));
+  refresh->setToolTip(QStringLiteral("تحديث"));
+  refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  refresh->setAutoRaise(true);
+  refresh->setCursor(Qt::PointingHandCursor);
+  connect(refresh, &QToolButton::clicked, this, [] {
+    if (const auto &reload = OutletNavBus::I().onRefresh()) reload();
+  });
+  row->addWidget(refresh);
+  col->addLayout(row);
+  return block;
+}
+
 void HotelSystemScreen::rebuildSideBar() {
   if (!wide()) return;
   const HsController &c = *controller_;
+  // A rebuild keeps the place the user scrolled the bar to.
+  const int scrolled = side_->verticalScrollBar()->value();
   auto *inner = new QWidget;
   inner->setObjectName(QStringLiteral("sideInner"));
   inner->setStyleSheet(QStringLiteral("QWidget#sideInner{background:white;}"));
@@ -390,6 +447,8 @@ void HotelSystemScreen::rebuildSideBar() {
     if (!open) continue;
     for (const QString &id : ids) {
       const bool current = id == section_;
+      if (current && id == QLatin1String("out") && g.key == QLatin1String("ops"))
+        if (QWidget *outlets = outletNav()) col->addWidget(outlets);
       auto *spacer = new QWidget;
       spacer->setFixedWidth(14);
       auto *row = tapRow(
@@ -440,6 +499,7 @@ void HotelSystemScreen::rebuildSideBar() {
 
   retire(side_->takeWidget());
   side_->setWidget(inner);
+  side_->verticalScrollBar()->setValue(scrolled);
 }
 
 // --- Bottom bar ---

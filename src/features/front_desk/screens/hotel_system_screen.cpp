@@ -14,6 +14,7 @@
 #include "features/stays/desk_access_service.h"
 #include "features/stays/desk_lock_hooks.h"
 #include "features/stays/hs_controller.h"
+#include "features/stays/outlet_nav_bus.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -67,12 +68,20 @@ HotelSystemScreen::HotelSystemScreen(const QString &hotelName, const QString &pr
         if (self) self->setContractAttention(on);
       });
   zvAlerts_->start();
+  // The outlets page hands its outlet chips to the side bar.
+  connect(&OutletNavBus::I(), &OutletNavBus::changed, this, [this] {
+    if (controller_->loading || !wide()) return;
+    rebuildSideBar();
+    orderTabs();
+  });
   initController();
 }
 
 HotelSystemScreen::~HotelSystemScreen() {
   dateTimer_->stop();
   zvAlerts_->stop();
+  // The outlets page clears the chips as it goes: the side bar is gone by then.
+  disconnect(&OutletNavBus::I(), nullptr, this, nullptr);
   // The views go before the controller they read.
   delete frame_;
   frame_ = nullptr;

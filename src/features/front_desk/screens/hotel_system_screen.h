@@ -144,6 +144,7 @@ private:
   QWidget *sideRow(const QString &id, const QString &label, const QString &icon, bool current,
                    QWidget *badge, std::function<void()> tap, bool header = false);
   QWidget *sideBadge(const QString &id);
+  QWidget *outletNav();
   QWidget *userChip();
   void onMenu(const QString &value);
   void openPrinters();

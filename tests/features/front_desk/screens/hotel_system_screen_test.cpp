@@ -10,10 +10,13 @@
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 #include "features/stays/desk_lock_hooks.h"
+#include "features/stays/outlet_nav_bus.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace desk;
@@ -100,6 +103,76 @@ TEST_F(MainScreenTest, SideBarOffersBuiltSectionsByRoleAndKeys) {
     EXPECT_FALSE(side.contains("more"));
     screen.reset();
   }
+}
+
+// The periodic reloads redraw the side bar: it stays where the user scrolled
+// it, so a click aimed at its foot lands where it was aimed.
+TEST_F(MainScreenTest, TheSideBarKeepsItsScrollThroughARedraw) {
+  provide(kSectionIds);
+  signIn("", {}, true);
+  open(1400, 420);
+  allSideRows(*screen);
+  QScrollBar *bar = static_cast<QScrollArea *>(screen->sideBar())->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  const int scrolled = bar->value();
+  emit screen->controller().changed();
+  settle();
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_NE(screen->sideBar()->findChild<QPushButton *>("signOut"), nullptr);
+}
+
+// The outlets page's chips stand in the side bar directly before the row of
+// "out" while the outlets are shown: the chosen one marked, a tap choosing
+// another, "نقطة جديدة" for those who may add one, and "تحديث".
+TEST_F(MainScreenTest, TheSideBarDrawsTheOutletChipsTheOutletsPageHandsIt) {
+  struct Cleared {
+    ~Cleared() { OutletNavBus::I().clear(); }
+  } cleared;
+  provide(kSectionIds);
+  signIn("", {}, true);
+  open();
+  QStringList chosen;
+  int added = 0, reloaded = 0;
+  const auto publish = [&](bool mayAdd) {
+    OutletNavBus::I().publish({{QColor(0xD97706), "o1", "🍽️ مطعم"}, {QColor(0x2563EB), "o2", "☕ كافيه"}},
+                              QString("o2"), [&](const QString &id) { chosen << id; },
+                              [&] { ++reloaded; },
+                              mayAdd ? std::function<void()>([&] { ++added; }) : nullptr);
+  };
+  publish(true);
+  settle();
+  EXPECT_FALSE(screen->sideBar()->findChild<QWidget *>("sideOutlets")); // another section
+  screen->setSection("out");
+  settle();
+  QWidget *block = screen->sideBar()->findChild<QWidget *>("sideOutlets");
+  ASSERT_TRUE(block);
+  QLayout *column = block->parentWidget()->layout();
+  EXPECT_EQ(column->indexOf(block) + 1,
+            column->indexOf(screen->sideBar()->findChild<QPushButton *>("side_out")));
+  const auto chip = [&](const char *id) {
+    return screen->sideBar()->findChild<QPushButton *>(QString("sideOutlet_") + id);
+  };
+  ASSERT_TRUE(chip("o1") && chip("o2"));
+  EXPECT_FALSE(chip("o1")->isChecked());
+  EXPECT_TRUE(chip("o2")->isChecked());
+  QTest::mouseClick(chip("o1"), Qt::LeftButton);
+  EXPECT_EQ(chosen, QStringList{"o1"});
+  QTest::mouseClick(screen->sideBar()->findChild<QPushButton *>("sideOutletAdd"), Qt::LeftButton);
+  auto *refresh = screen->sideBar()->findChild<QToolButton *>("sideOutletRefresh");
+  ASSERT_TRUE(refresh);
+  EXPECT_EQ(refresh->toolTip(), "تحديث");
+  QTest::mouseClick(refresh, Qt::LeftButton);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(reloaded, 1);
+
+  publish(false);
+  settle();
+  EXPECT_TRUE(chip("o1"));
+  EXPECT_FALSE(screen->sideBar()->findChild<QPushButton *>("sideOutletAdd"));
+  OutletNavBus::I().clear();
+  settle();
+  EXPECT_FALSE(screen->sideBar()->findChild<QWidget *>("sideOutlets"));
 }
 
 TEST_F(MainScreenTest, LandsOnTheRolesSectionOrTheFirstOfferedOne) {
