@@ -3,6 +3,7 @@
 #include "core/page_registry.h"
 #include "core/ui/card.h"
 #include "core/ui/chip.h"
+#include "core/ui/flow_layout.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
 #include "features/front_desk/screens/accounts/new_expense_dialog.h"
@@ -111,8 +112,10 @@ void HomeView::rebuild() {
   }));
 
   QPointer<HotelSystemScreen> screen = &host_;
-  auto *buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
+  // The quick buttons wrap onto more lines in a narrow window.
+  auto *buttonRow = new QWidget;
+  buttonRow->setObjectName(QStringLiteral("homeButtons"));
+  auto *buttons = new FlowLayout(buttonRow, 8, 8);
   if (parts.newReservation) {
     auto *b = hsv::btn(QStringLiteral("＋ حجز جديد"), [screen] {
       if (screen && homeParts().newReservation) homeParts().newReservation(*screen);
@@ -139,8 +142,7 @@ void HomeView::rebuild() {
     b->setObjectName(QStringLiteral("homeExpense"));
     buttons->addWidget(b);
   }
-  buttons->addStretch(1);
-  column_->addLayout(buttons);
+  column_->addWidget(buttonRow);
 
   if (parts.arrivalsList)
     column_->addWidget(hsv::card(

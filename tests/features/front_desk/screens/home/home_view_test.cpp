@@ -225,6 +225,32 @@ TEST_F(HomeViewTest, ALongNameKeepsTheHomeInsideANarrowWindow) {
   }
 }
 
+// The quick buttons stand on one line in a wide window and take a second
+// line, never more width than the window has, in a narrow one.
+TEST_F(HomeViewTest, QuickButtonsWrapInANarrowWindow) {
+  ASSERT_TRUE(homeParts().newReservation && homeParts().pickForCheckIn);
+  signIn("reception", {"res", "close"});
+  for (const int width : {1400, 400}) {
+    SCOPED_TRACE(width);
+    open(width);
+    screen->setSection("home");
+    settle();
+    QList<int> tops;
+    int row = 0;
+    for (const char *name : {"homeNewReservation", "homeCheckIn", "homeExpense"}) {
+      auto *b = view()->findChild<QPushButton *>(name);
+      ASSERT_TRUE(b) << name;
+      tops << b->mapTo(view(), QPoint(0, 0)).y();
+      row += b->width();
+    }
+    const bool oneLine = tops.count(tops.first()) == tops.size();
+    EXPECT_EQ(oneLine, width == 1400);
+    EXPECT_LT(row, 1400);
+    EXPECT_LE(view()->width(), screen->width());
+    screen.reset();
+  }
+}
+
 TEST_F(HomeViewTest, ShiftBarForTheReceptionRoleOnlyOnceBuilt) {
   PageRegistry::global().provide(kShiftBarPage, [](const PageContext &, QWidget *parent) {
     auto *bar = new QLabel("shift", parent);
