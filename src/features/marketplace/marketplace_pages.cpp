@@ -22,7 +22,9 @@ void registerMarketplacePages() {
   });
   r.provide(QStringLiteral("zv.popup"), [](const PageContext &ctx, QWidget *parent) -> QWidget * {
     if (!ctx.desk) return nullptr;
-    return new ZvBookingPopup(ctx.desk->controller(),
-                              ctx.args.value(QStringLiteral("ids")).toStringList(), parent);
+    auto *popup = new ZvBookingPopup(ctx.desk->controller(),
+                                     ctx.args.value(QStringLiteral("ids")).toStringList(), parent);
+    if (ctx.args.value(QStringLiteral("unasked")).toBool()) popup->setUnasked();
+    return popup;
   });
 }

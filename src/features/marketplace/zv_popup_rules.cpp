@@ -83,7 +83,9 @@ std::optional<QString> payLabel(const QString &key) {
       {"edfali", QStringLiteral("ادفعلي")},                {"sadad", QStringLiteral("سداد")},
       {"moamalat", QStringLiteral("معاملات")},             {"mobicash", QStringLiteral("موبي كاش")},
       {"lypay", QStringLiteral("لي باي")},                 {"onepay", QStringLiteral("وان باي")},
-      {"card", QStringLiteral("بطاقة")}};
+      {"card", QStringLiteral("بطاقة")},
+      // Paid at the desk on arrival; shown in the property's own word.
+      {"hotel", QStringLiteral("الدفع في الفندق")}};
   const auto it = labels.find(key);
   if (it == labels.end()) return std::nullopt;
   return *it;

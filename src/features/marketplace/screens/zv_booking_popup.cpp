@@ -9,12 +9,15 @@
 #include "features/marketplace/zv_popup_rules.h"
 #include "features/stays/hs_controller.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -99,6 +102,20 @@ ZvBookingPopup::ZvBookingPopup(HsController &desk, QStringList ids, QWidget *par
   setStyleSheet(QStringLiteral("QDialog#zvBookingPopup{background:white;}"));
   auto *col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
+  // A window lower than the content scrolls it instead of the popup growing
+  // past the window.
+  auto *scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("zvScroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto *holder = new QWidget;
+  holder->setObjectName(QStringLiteral("zvHolder"));
+  holder->setStyleSheet(QStringLiteral("QWidget#zvHolder{background:white;}"));
+  column_ = new QVBoxLayout(holder);
+  column_->setContentsMargins(0, 0, 0, 0);
+  scroll->setWidget(holder);
+  col->addWidget(scroll);
   timer_ = new QTimer(this);
   timer_->setInterval(kTickMs);
   connect(timer_, &QTimer::timeout, this, [this] { rebuild(); });
@@ -108,6 +125,75 @@ ZvBookingPopup::ZvBookingPopup(HsController &desk, QStringList ids, QWidget *par
 }
 
 ZvBookingPopup::~ZvBookingPopup() = default;
+
+void ZvBookingPopup::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  fitToWindow();
+}
+
+void ZvBookingPopup::fitToWindow() {
+  const QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!host) return;
+  // 12 pixels of the window stay in sight on every side.
+  const QRect area = host->geometry().adjusted(12, 12, -12, -12);
+  if (area.width() < 1 || area.height() < 1) return;
+  setMinimumWidth(std::min(360, area.width()));
+  setMaximumSize(std::min(720, area.width()), area.height());
+  resize(std::min(width(), maximumWidth()), std::min(height(), maximumHeight()));
+  move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void ZvBookingPopup::setUnasked() {
+  if (unasked_) return;
+  unasked_ = true;
+  guarded_ = true;
+  // The application's filter sees a click before the button under it does.
+  qApp->installEventFilter(this);
+  guard_ = new QTimer(this);
+  guard_->setSingleShot(true);
+  connect(guard_, &QTimer::timeout, this, &ZvBookingPopup::endGuard);
+  guard_->start(guardMs);
+}
+
+void ZvBookingPopup::endGuard() {
+  if (!guarded_) return;
+  guarded_ = false;
+  guard_->stop();
+  qApp->removeEventFilter(this);
+}
+
+bool ZvBookingPopup::eventFilter(QObject *watched, QEvent *event) {
+  if (guarded_) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+      if (auto *w = qobject_cast<QWidget *>(watched); w && (w == this || isAncestorOf(w)))
+        return true; // meant for the screen the popup just covered
+      break;
+    default:
+      break;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+QCoro::Task<bool> ZvBookingPopup::askFirst(QString id, QString title, QString text, QString ok) {
+  if (!unasked_) co_return true;
+  if (asking_) co_return false;
+  QPointer<ZvBookingPopup> self = this;
+  auto alive = deskAlive_;
+  asking_ = true;
+  const bool yes = co_await Dialogs::confirm(this, title, text, ok, false);
+  if (!self) co_return false;
+  asking_ = false;
+  if (!yes || !*alive || busy_ || closing_) co_return false;
+  const HsReservation *r = cur();
+  co_return r && r->id == id;
+}
 
 QCoro::Task<std::optional<QString>> ZvBookingPopup::show(QWidget *parent, HsController &desk,
                                                          QStringList ids) {
@@ -162,13 +248,16 @@ void ZvBookingPopup::close(std::optional<QString> answer) {
 void ZvBookingPopup::rebuild() {
   if (closing_ || !*deskAlive_) return;
   if (dropVanished()) return;
-  if (body_) body_->deleteLater();
-  auto *body = new QWidget(this);
+  if (body_) {
+    body_->hide();
+    body_->deleteLater();
+  }
+  auto *body = new QWidget;
   body_ = body;
   auto *col = new QVBoxLayout(body);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
-  static_cast<QVBoxLayout *>(layout())->addWidget(body);
+  column_->addWidget(body);
 
   const HsReservation *r = cur();
   if (!r) {
@@ -566,6 +655,11 @@ QCoro::Task<void> ZvBookingPopup::acceptCurrent() {
   const QString id = r->id;
   QPointer<ZvBookingPopup> self = this;
   auto alive = deskAlive_;
+  const bool go = co_await askFirst(
+      id, QStringLiteral("قبول الطلب"),
+      QStringLiteral("قبول طلب %1؟ يُبلغ الزبون ليدفع عبر التطبيق.").arg(r->guest),
+      QStringLiteral("قبول الطلب"));
+  if (!self || !go) co_return;
   busy_ = true;
   rebuild();
   const std::optional<QString> said = co_await ZvDesk::accept(desk_, id);
@@ -587,6 +681,12 @@ QCoro::Task<void> ZvBookingPopup::confirmCurrent() {
   const std::optional<QString> room = room_;
   QPointer<ZvBookingPopup> self = this;
   auto alive = deskAlive_;
+  const bool go = co_await askFirst(
+      id, QStringLiteral("تأكيد الحجز"),
+      room ? QStringLiteral("تأكيد حجز %1 على الغرفة %2؟").arg(r->guest, *room)
+           : QStringLiteral("تأكيد حجز %1؟ تُعيَّن الغرفة عند الوصول.").arg(r->guest),
+      QStringLiteral("تأكيد الحجز"));
+  if (!self || !go || room != room_) co_return;
   busy_ = true;
   rebuild();
   bool ok = false;

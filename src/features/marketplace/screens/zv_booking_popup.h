@@ -14,6 +14,7 @@
 class HsController;
 class QTimer;
 class QLineEdit;
+class QVBoxLayout;
 struct HsReservation;
 
 // The booking request popup: walks a queue of marketplace reservations of the
@@ -50,6 +51,22 @@ public:
   // do this).
   void rebuild();
 
+  // The popup opened by itself over whatever the user was doing: for its
+  // first moment (guardMs) it takes no click or key, and accepting a request
+  // or confirming a booking asks first.
+  void setUnasked();
+  bool unasked() const { return unasked_; }
+  // Whether clicks and keys are still held off.
+  bool guarded() const { return guarded_; }
+  // Ends the first moment (its timer does this; tests call it at once).
+  void endGuard();
+  static inline int guardMs = 1200;
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  // Within the window it opens over, 12 pixels from its edges.
+  void showEvent(QShowEvent *event) override;
+
 private:
   const HsReservation *cur() const;
   // Drops the entries whose reservation left the desk; closes when none is left.
@@ -63,7 +80,11 @@ private:
   QWidget *cost(const HsReservation &r);
   QWidget *halves(QWidget *first, QWidget *second);
   QString effectiveReason() const;
+  void fitToWindow();
 
+  // Asks before an unasked popup accepts or confirms; true when it may go on
+  // with that same entry.
+  QCoro::Task<bool> askFirst(QString id, QString title, QString text, QString ok);
   QCoro::Task<void> acceptCurrent();
   QCoro::Task<void> confirmCurrent();
   QCoro::Task<void> rejectCurrent();
@@ -87,4 +108,9 @@ private:
   QHash<QString, QString> failures_;
   QTimer *timer_;
   QPointer<QWidget> body_;
+  QVBoxLayout *column_ = nullptr;
+  bool unasked_ = false;
+  bool guarded_ = false;
+  bool asking_ = false;
+  QTimer *guard_ = nullptr;
 };

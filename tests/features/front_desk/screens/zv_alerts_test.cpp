@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
@@ -200,7 +202,6 @@ TEST_F(ZvAlertsTest, TheReminderSoundsTwiceWhenARequestHasLessThanHalfAnHour) {
   };
   const Case cases[] = {{"29 minutes left", 151, 2},
                         {"30 minutes left", 150, 1},
-                        {"overdue", 200, 2},
                         {"plenty of time", 10, 1}};
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.name);
@@ -223,6 +224,34 @@ TEST_F(ZvAlertsTest, TheReminderSoundsTwiceWhenARequestHasLessThanHalfAnHour) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.popupOpen(); }));
     popups.clear();
   }
+}
+
+// A request past its answer window is the backend's to reject: neither the
+// first scan nor the five-minute reminder opens the pop-up for it.
+TEST_F(ZvAlertsTest, AnExpiredRequestDoesNotAlert) {
+  const auto until = [](const std::function<bool()> &done) {
+    while (!done())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  };
+  c.reservations = {request("old", 200), request("new", 10)};
+  alerts.scan();
+  until([&] { return popups.size() == 1; });
+  EXPECT_EQ(popups[0], QStringList{"b_new"});
+  answerWith(std::nullopt);
+  until([&] { return !alerts.popupOpen(); });
+  popups.clear();
+  alerts.remind();
+  until([&] { return popups.size() == 1; });
+  EXPECT_EQ(popups[0], QStringList{"b_new"});
+  answerWith(std::nullopt);
+  until([&] { return !alerts.popupOpen(); });
+
+  c.reservations = {request("old", 200)};
+  popups.clear();
+  alerts.remind();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(alerts.popupOpen());
+  EXPECT_TRUE(popups.isEmpty());
 }
 
 TEST_F(ZvAlertsTest, NothingAlertsWhileTheDeskLoadsOrOnceTheScreenCloses) {

@@ -2,14 +2,21 @@
 #include "features/marketplace/zv_popup_rules.h"
 #include "features/marketplace/market_fixture.h"
 
+#include "core/page_registry.h"
+#include "features/marketplace/marketplace_pages.h"
+#include "features/stays/desk_handle.h"
 #include "offline/local_db.h"
 #include "platform/backend/backend_error.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace desk;
 
@@ -33,8 +40,29 @@ protected:
     auto *l = find<QLabel>(in, name);
     return l ? l->text() : QString();
   }
+  // Turns the event loop until the condition holds: an answer ends with an
+  // event, however long a busy machine takes to get there.
+  static void until(const std::function<bool()> &done) {
+    while (!done())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
   static bool closes(ZvBookingPopup &p) {
-    return QTest::qWaitFor([&] { return !p.isVisible(); }, 3000);
+    until([&] { return !p.isVisible(); });
+    return true;
+  }
+  // The question the popup asks over itself, once it shows.
+  static QDialog *question(ZvBookingPopup &p) {
+    QDialog *asked = nullptr;
+    until([&] {
+      for (QDialog *d : p.findChildren<QDialog *>())
+        if (d->isVisible()) asked = d;
+      return asked != nullptr;
+    });
+    return asked;
+  }
+  static void press(QDialog *dialog, const QString &text) {
+    for (QPushButton *b : dialog->findChildren<QPushButton *>())
+      if (b->text() == text) QTest::mouseClick(b, Qt::LeftButton);
   }
   test::ScriptedRpc rpc;
 };
@@ -75,6 +103,8 @@ TEST_F(PopupTest, WaitingNoteAndTexts) {
   EXPECT_EQ(ZvPopupRules::rateText(7.5), "7.5");
   EXPECT_EQ(ZvPopupRules::guestsText(1, 2), "1 بالغ · 2 أطفال");
   EXPECT_EQ(ZvPopupRules::guestsText(0, 0), "—");
+  // Paid at the desk: words, never the stored key.
+  EXPECT_EQ(ZvPopupRules::payLabel("hotel"), "الدفع في الفندق");
 }
 
 // Each answer is awaited: a failure keeps the entry with its reason, a
@@ -92,7 +122,7 @@ TEST_F(PopupTest, AnswersWaitAndFailuresKeepTheEntry) {
   EXPECT_FALSE(find(p.get(), "zvConfirmReject")->isEnabled()); // no reason yet
   ASSERT_TRUE(click(p.get(), "zvReason_0"));
   ASSERT_TRUE(click(p.get(), "zvConfirmReject"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !p->busy(); }));
+  until([&] { return !p->busy(); });
   EXPECT_EQ(p->queue(), (QStringList{"b_B1", "b_B2"}));
   EXPECT_FALSE(p->failureOf("b_B1").isEmpty());
   EXPECT_FALSE(textOf(p.get(), "zvFailure").isEmpty());
@@ -100,7 +130,7 @@ TEST_F(PopupTest, AnswersWaitAndFailuresKeepTheEntry) {
 
   rpc.reply("reject_booking_by_provider", QJsonValue());
   ASSERT_TRUE(click(p.get(), "zvConfirmReject"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p->queue() == QStringList{"b_B2"}; }));
+  until([&] { return p->queue() == QStringList{"b_B2"}; });
   EXPECT_EQ(rpc.last("reject_booking_by_provider").value("p_reason"), "لا تتوفر غرف لهذه الفترة");
   EXPECT_EQ(p->mode(), ZvBookingPopup::Mode::review);
   EXPECT_EQ(find<QLabel>(p.get(), "zvCounter"), nullptr);
@@ -122,6 +152,83 @@ TEST_F(PopupTest, AcceptingWritesTheBookingThenCloses) {
   ASSERT_TRUE(closes(*p));
   EXPECT_EQ(doc("bookings", "B1").value("status"), "confirmed");
   EXPECT_FALSE(p->answer());
+}
+
+// Opened by itself over the screen in use: the click meant for that screen
+// and the Enter that follows are lost, and the request is accepted only once
+// the question that follows is answered.
+TEST_F(PopupTest, AnUnaskedPopupTakesNoClickAtFirstAndAsksBeforeAccepting) {
+  booking("B1");
+  init();
+  backend->tables["bookings"].append(QJsonObject{{"id", "B1"}, {"status", "pending"}});
+  const int guard = ZvBookingPopup::guardMs;
+  ZvBookingPopup::guardMs = 24 * 3600 * 1000; // the test ends the first moment itself
+  auto p = std::make_unique<ZvBookingPopup>(c, QStringList{"b_B1"});
+  p->setUnasked();
+  p->show();
+  settle();
+  ZvBookingPopup::guardMs = guard;
+  ASSERT_TRUE(p->guarded());
+  QTest::mouseClick(find(p.get(), "zvAccept"), Qt::LeftButton);
+  QTest::keyClick(find(p.get(), "zvAccept"), Qt::Key_Return);
+  settle();
+  EXPECT_EQ(p->queue(), QStringList{"b_B1"});
+  EXPECT_TRUE(p->findChildren<QDialog *>().isEmpty());
+
+  p->endGuard();
+  QTest::mouseClick(find(p.get(), "zvAccept"), Qt::LeftButton);
+  press(question(*p), "إلغاء");
+  settle();
+  EXPECT_EQ(p->queue(), QStringList{"b_B1"});
+  EXPECT_EQ(doc("bookings", "B1").value("status"), "pending");
+
+  QTest::mouseClick(find(p.get(), "zvAccept"), Qt::LeftButton);
+  press(question(*p), "قبول الطلب");
+  ASSERT_TRUE(closes(*p));
+  EXPECT_EQ(doc("bookings", "B1").value("status"), "confirmed");
+}
+
+// The front desk's alert opens the popup unasked through the page registry.
+TEST_F(PopupTest, TheAlertsPopupIsUnasked) {
+  booking("B1");
+  init();
+  registerMarketplacePages();
+  struct Desk : DeskHandle {
+    HsController &c;
+    explicit Desk(HsController &c) : c(c) {}
+    HsController &controller() const override { return c; }
+    void toast(const QString &) override {}
+    bool contractNeedsAction() const override { return false; }
+    void contractChanged() override {}
+  } desk(c);
+  for (const bool unasked : {false, true}) {
+    PageContext ctx;
+    ctx.desk = &desk;
+    ctx.args.insert("ids", QStringList{"b_B1"});
+    if (unasked) ctx.args.insert("unasked", true);
+    std::unique_ptr<QWidget> made(PageRegistry::global().make("zv.popup", ctx));
+    auto *p = qobject_cast<ZvBookingPopup *>(made.get());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->unasked(), unasked);
+    EXPECT_EQ(p->guarded(), unasked);
+  }
+}
+
+// Over a low window 800 pixels wide the popup leaves 12 pixels of it in sight
+// on every side and scrolls what does not fit.
+TEST_F(PopupTest, StaysInsideTheWindowItOpensOver) {
+  booking("B1");
+  init();
+  QWidget window;
+  window.resize(800, 480);
+  window.show();
+  ZvBookingPopup p(c, {"b_B1"}, &window);
+  p.show();
+  settle();
+  const QRect inside = window.geometry().adjusted(12, 12, -12, -12);
+  EXPECT_TRUE(inside.contains(p.geometry()))
+      << p.geometry().width() << "x" << p.geometry().height();
+  EXPECT_TRUE(find(&p, "zvAccept"));
 }
 
 TEST_F(PopupTest, LaterAndAVanishedRequest) {
@@ -163,7 +270,7 @@ TEST_F(PopupTest, PaidBookingIsConfirmedWithOrWithoutARoom) {
   ASSERT_TRUE(click(p.get(), "zvRoom_101"));
   EXPECT_EQ(find(p.get(), "zvConfirm")->text(), "تأكيد الحجز · غرفة 101");
   ASSERT_TRUE(click(p.get(), "zvConfirm"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return p->queue() == QStringList{"b_P2"}; }));
+  until([&] { return p->queue() == QStringList{"b_P2"}; });
   const auto stays = LocalDb::all("hotel_stays");
   EXPECT_TRUE(std::any_of(stays.begin(), stays.end(), [](const Row &s) {
     return s.value("booking_id") == "P1" && s.value("room_id") == "r101";

@@ -9,6 +9,7 @@
 #include "support/scripted_rpc.h"
 
 #include <QDir>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,37 @@ protected:
   }
   QString folder_;
 };
+
+// The request popup over the window it opens in, the window dimmed behind it.
+TEST_F(MarketShots, PopupOverTheWindow) {
+  test::ScriptedRpc rpc;
+  rpc.refuse("hotel_zv_window_get", "not here");
+  rpc.refuse("hotel_metrics_live", "not here");
+  booking("B1", "pending", 1, 4, 95);
+  Row b1 = doc("bookings", "B1");
+  b1.insert("booking_code", "ZV-740101");
+  b1.insert("payment_method", "hotel");
+  put("bookings", b1);
+  init();
+  c.commissionRate = 10;
+  for (const QSize size : {QSize(1400, 900), QSize(800, 600), QSize(800, 480)}) {
+    QWidget window;
+    window.setStyleSheet("background:#EEF2F8;");
+    window.resize(size);
+    window.show();
+    ZvBookingPopup p(c, {"b_B1"}, &window);
+    p.show();
+    settle();
+    QTest::qWait(50);
+    settle();
+    QPixmap picture = window.grab();
+    QPainter paint(&picture);
+    paint.fillRect(picture.rect(), QColor(20, 33, 61, 128));
+    paint.drawPixmap(p.geometry().topLeft() - window.geometry().topLeft(), p.grab());
+    paint.end();
+    picture.save(folder_ + QString("/zv_popup_over_%1x%2.png").arg(size.width()).arg(size.height()));
+  }
+}
 
 TEST_F(MarketShots, PopupHubAndWallet) {
   test::ScriptedRpc rpc;

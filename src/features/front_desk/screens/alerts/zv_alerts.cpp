@@ -90,6 +90,8 @@ QCoro::Task<std::optional<QString>> deskPopup(QWidget *screen, HsController &c, 
   PageContext ctx;
   ctx.desk = desk;
   ctx.args.insert(QStringLiteral("ids"), ids);
+  // Nobody asked for it: it must not take a click meant for the screen below.
+  ctx.args.insert(QStringLiteral("unasked"), true);
   auto *dlg = qobject_cast<QDialog *>(PageRegistry::global().make(QStringLiteral("zv.popup"), ctx, screen));
   if (!dlg) co_return std::nullopt;
   dlg->setAttribute(Qt::WA_DeleteOnClose);
@@ -175,6 +177,12 @@ QString HsZvAlerts::keyOf(const HsReservation &r) {
          (r.status == HsResStatus::pending ? QLatin1Char('n') : QLatin1Char('p'));
 }
 
+bool HsZvAlerts::expired(const HsReservation &r, const QDateTime &at) const {
+  if (r.status != HsResStatus::pending) return false;
+  const auto left = r.zvLeft(c_.windowMinutes, at);
+  return left && left->count() < 0;
+}
+
 QList<HsReservation> HsZvAlerts::requests() const {
   QList<HsReservation> out;
   for (const HsReservation &r : c_.reservations)
@@ -200,9 +208,12 @@ void HsZvAlerts::scan() {
       seen_.insert(keyOf(r));
   }
   if (popupOpen_) return;
+  // A request past its answer window is the backend's to reject: it does not
+  // call the desk again.
+  const QDateTime at = now();
   QStringList ids, keys;
   for (const HsReservation &r : reqs + paid)
-    if (const QString k = keyOf(r); !seen_.contains(k)) {
+    if (const QString k = keyOf(r); !seen_.contains(k) && !expired(r, at)) {
       ids << r.id;
       keys << k;
     }
@@ -295,7 +306,7 @@ void HsZvAlerts::remind() {
   for (const HsReservation &r : reqs) {
     const auto left = r.zvLeft(c_.windowMinutes, at);
     const qint64 minutes = left ? qint64(left->count() / 60000) : 999;
-    if (minutes < 30 || (left && left->count() < 0)) urgent_ = true;
+    if (minutes < 30 && !expired(r, at)) urgent_ = true;
   }
   scan();
 }

@@ -20,7 +20,8 @@ struct HsReservation;
 
 // Keeps the desk from missing a marketplace request or a newly paid booking:
 // a sound and the request pop-up for each new one, a reminder every five
-// minutes while requests wait, a refresh when the marketplace bookings in
+// minutes while requests wait (a request past its answer window alerts no
+// more), a refresh when the marketplace bookings in
 // the replica move, and whether the commission contract waits for the hotel.
 // Each request has one reminder cycle: "later" silences it until its own
 // timer ends, and the periodic reminder leaves it alone meanwhile. The pop-up
@@ -68,6 +69,8 @@ public:
   // The alert key of a reservation: its id, then "|n" pending or "|p".
   static QString keyOf(const HsReservation &r);
   QList<HsReservation> requests() const;
+  // A request whose answer window has run out at that time.
+  bool expired(const HsReservation &r, const QDateTime &at) const;
   QList<HsReservation> paidBookings() const;
 
   const QSet<QString> &seen() const { return seen_; }
