@@ -187,8 +187,14 @@ QWidget *scrolling(QWidget *column) {
 
 QCoro::Task<void> run(BusyRunner *runner, QWidget *screen, std::function<QCoro::Task<void>()> action,
                       std::function<QCoro::Task<void>()> reload, QString message) {
+  co_await run(runner, screen, std::move(action), std::move(reload),
+               [message] { return std::optional<QString>(message); });
+}
+
+QCoro::Task<void> run(BusyRunner *runner, QWidget *screen, std::function<QCoro::Task<void>()> action,
+                      std::function<QCoro::Task<void>()> reload,
+                      std::function<std::optional<QString>()> done) {
   QPointer<QWidget> self = screen;
-  const BusyRunner::Message done = [message] { return std::optional<QString>(message); };
   std::exception_ptr failed;
   try {
     co_await runner->runThen(action, reload, done);

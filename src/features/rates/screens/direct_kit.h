@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class BusyRunner;
@@ -57,6 +58,10 @@ QWidget *scrolling(QWidget *column);
 // floats, then reload runs; a failure floats its sentence (directErr).
 QCoro::Task<void> run(BusyRunner *runner, QWidget *screen, std::function<QCoro::Task<void>()> action,
                       std::function<QCoro::Task<void>()> reload, QString message);
+// The same with a message made once the action is done.
+QCoro::Task<void> run(BusyRunner *runner, QWidget *screen, std::function<QCoro::Task<void>()> action,
+                      std::function<QCoro::Task<void>()> reload,
+                      std::function<std::optional<QString>()> message);
 // How long ago: "الآن", "منذ N د", "منذ N س", "منذ N يوم".
 QString ago(const QDateTime &t, const QDateTime &now);
 

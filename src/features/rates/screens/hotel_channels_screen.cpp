@@ -19,6 +19,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -53,6 +55,17 @@ QWidget *way(const QString &title, const QList<QWidget *> &content) {
     col->addWidget(w);
   col->addStretch(1);
   return box;
+}
+
+// Asks for the import, then reads the feeds for what it brought.
+QCoro::Task<void> syncAndRead(QString pid, std::shared_ptr<QString> said) {
+  co_await HotelDirectService::syncNow(pid);
+  try {
+    const QList<IcalFeed> feeds = co_await HotelDirectService::feeds(pid);
+    *said = HotelChannelsScreen::syncOutcome(feeds);
+  } catch (...) {
+    // The reload that follows shows why the feeds could not be read.
+  }
 }
 
 } // namespace
@@ -191,6 +204,34 @@ QCoro::Task<void> HotelChannelsScreen::run(std::function<QCoro::Task<void>()> ac
   co_await direct::run(runner_, this, std::move(action), reload, std::move(message));
 }
 
+QString HotelChannelsScreen::syncOutcome(const QList<IcalFeed> &feeds) {
+  QStringList failed;
+  qsizetype set = 0;
+  for (const IcalFeed &f : feeds) {
+    if (!f.hasImport()) continue;
+    ++set;
+    if (f.status == u"error"_s) failed << channelName(f.code) + u" · "_s + f.type;
+  }
+  if (failed.isEmpty()) return u"تمت المزامنة"_s;
+  const QString which = failed.join(u"، "_s);
+  if (failed.size() == set) return u"فشلت المزامنة: تعذّر الاستيراد من "_s + which;
+  return u"تمت المزامنة، وتعذّر الاستيراد من "_s + which;
+}
+
+QCoro::Task<void> HotelChannelsScreen::syncNow() {
+  QPointer<HotelChannelsScreen> self = this;
+  const QString pid = pid_;
+  // The backend imports every set-up feed before it answers; the feeds read
+  // afterwards tell which imports failed.
+  auto said = std::make_shared<QString>(u"تمت المزامنة"_s);
+  const std::function<QCoro::Task<void>()> action = [pid, said] { return syncAndRead(pid, said); };
+  const std::function<QCoro::Task<void>()> reload = [self]() -> QCoro::Task<void> {
+    if (self) co_await self->load();
+  };
+  co_await direct::run(runner_, this, action, reload,
+                       [said] { return std::optional<QString>(*said); });
+}
+
 QPushButton *HotelChannelsScreen::guarded(QPushButton *button) {
   button->setEnabled(!runner_->busy());
   guarded_.append(button);
@@ -259,12 +300,8 @@ QWidget *HotelChannelsScreen::channelsTab() {
 
   QPointer<HotelChannelsScreen> self = this;
   const QString pid = pid_;
-  auto *sync = guarded(vk::btn(u"مزامنة الآن"_s, [self, pid] {
-    if (!self) return;
-    const std::function<QCoro::Task<void>()> action = [pid] {
-      return HotelDirectService::syncNow(pid);
-    };
-    self->run(action, u"تمت المزامنة"_s);
+  auto *sync = guarded(vk::btn(u"مزامنة الآن"_s, [self] {
+    if (self) self->syncNow();
   }));
   sync->setObjectName(u"syncNow"_s);
   sync->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));

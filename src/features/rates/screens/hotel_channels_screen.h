@@ -35,6 +35,11 @@ public:
   static std::pair<QString, QColor> icalState(const QList<IcalFeed> &feeds, const QString &code,
                                               const QDateTime &now);
 
+  // What "sync now" says once the feeds are read again: done, or which
+  // channel and room type imports failed (every set-up feed reports its last
+  // import).
+  static QString syncOutcome(const QList<IcalFeed> &feeds);
+
   // Reloads the feeds, the log and the channel data, then refills the fields.
   QCoro::Task<void> load();
 
@@ -48,6 +53,7 @@ public:
 
 private:
   QCoro::Task<void> run(std::function<QCoro::Task<void>()> action, QString message);
+  QCoro::Task<void> syncNow();
   void redraw();
   QWidget *channelsTab();
   QWidget *channelCard(const QString &code, const QString &name);

@@ -1,9 +1,12 @@
 #include "features/rates/screens/hotel_channels_screen.h"
 
 #include "core/ui/hs_pill.h"
+#include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
 #include "features/rates/screens/direct_kit.h"
+#include "platform/backend/backend_client.h"
+#include "support/fake_backend.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 #include "test_support.h"
@@ -58,6 +61,36 @@ TEST(HotelChannelsState, TheChannelTagFollowsItsSetUpFeeds) {
                                                {60, "منذ 1 س"},    {1439, "منذ 23 س"}, {1440, "منذ 1 يوم"}};
   for (const auto &[minutes, text] : ages)
     EXPECT_EQ(direct::ago(now.addSecs(-60 * minutes), now), QString::fromUtf8(text)) << minutes;
+}
+
+// What "مزامنة الآن" says once the feeds are read again: only set-up feeds
+// count, and each failed import is named by channel and room type.
+TEST(HotelChannelsState, SyncNowNamesTheImportsThatFailed) {
+  const auto f = [](const char *id, const char *code, const char *type, bool link,
+                    const char *status) {
+    return IcalFeed::from(feed(id, code, type, link ? QJsonValue("https://x.test/a.ics") : QJsonValue(),
+                               status));
+  };
+  struct Case {
+    const char *what;
+    QList<IcalFeed> feeds;
+    QString said;
+  };
+  const Case cases[] = {
+      {"every import worked", {f("a", "booking", "مزدوجة", true, "ok"), f("b", "airbnb", "جناح", false, "error")},
+       "تمت المزامنة"},
+      {"one of two failed",
+       {f("a", "booking", "مزدوجة", true, "ok"), f("b", "airbnb", "جناح", true, "error")},
+       "تمت المزامنة، وتعذّر الاستيراد من Airbnb · جناح"},
+      {"every import failed",
+       {f("a", "booking", "مزدوجة", true, "error"), f("b", "airbnb", "جناح", true, "error"),
+        f("c", "vrbo", "جناح", false, "error")},
+       "فشلت المزامنة: تعذّر الاستيراد من Booking.com · مزدوجة، Airbnb · جناح"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(HotelChannelsScreen::syncOutcome(c.feeds), c.said);
+  }
 }
 
 class ChannelsScreenTest : public ::testing::Test {
@@ -127,6 +160,35 @@ TEST_F(ChannelsScreenTest, ChannelsRoomLinksAndTheLogAsLoaded) {
   EXPECT_TRUE(shown<QLineEdit>(u"roomId"_s).isEmpty());
   EXPECT_FALSE(shown<Text>(u"roomsHint"_s).first()->data().contains(u'\n'));
   EXPECT_TRUE(shown<QLabel>(u"link"_s).first()->text().endsWith(u"/functions/v1/hotel-ical/tk-f4.ics"_s));
+}
+
+// The backend answers the sync once it has tried every feed: when all of them
+// failed, the screen says so and names them instead of "تمت المزامنة".
+TEST_F(ChannelsScreenTest, SyncNowSaysWhichImportsFailed) {
+  struct SyncBackend : test::FakeBackend {
+    std::function<void()> onSync;
+    QCoro::Task<QJsonValue> invokeFunctionGet(const QString &, const QUrlQuery &, int) override {
+      onSync();
+      co_return QJsonObject{{"ok", true}};
+    }
+  };
+  auto *backend = new SyncBackend;
+  backend->onSync = [this] {
+    rpc.reply(u"hotel_ical_ensure"_s,
+              QJsonArray{feed("f1", "booking", "t1", "https://ota.test/1.ics", "error"),
+                         feed("f2", "booking", "t2", "https://ota.test/2.ics", "error"),
+                         feed("f3", "booking", "t3", {})});
+  };
+  BackendClient::setInstance(backend);
+  struct Reset {
+    ~Reset() { BackendClient::setInstance(nullptr); }
+  } reset;
+  open(true);
+  QTest::mouseClick(shown<QPushButton>(u"syncNow"_s).first(), Qt::LeftButton);
+  settle();
+  HsSnackBar *bar = hs::currentSnackBar(screen.get());
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->text(), u"فشلت المزامنة: تعذّر الاستيراد من Booking.com · t1، Booking.com · t2"_s);
 }
 
 TEST_F(ChannelsScreenTest, AnImportLinkIsSavedTrimmedAndABadOneIsRefusedKeepingWhatWasTyped) {
