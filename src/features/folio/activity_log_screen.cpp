@@ -6,6 +6,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
 #include "core/ui/text.h"
+#include "features/hotel_common/hotel_roles_service.h"
 #include "offline/reply.h"
 
 #include <QComboBox>
@@ -48,6 +49,12 @@ Badge badgeOf(const QString &kind) {
 
 QString textOf(const QJsonObject &o, const char *key) {
   return reply::shortText(o.value(QLatin1String(key)));
+}
+
+// A staff role in the hotel's words ("reception" is "الاستقبال"); a text the
+// backend already wrote in words stays as it is.
+QString roleWord(const QString &role) {
+  return kRoleLabels.value(role, role);
 }
 
 QString countOf(const QJsonObject &o, const char *key) {
@@ -277,7 +284,8 @@ void HotelActivityScreen::fillActors() {
   actors_->addItem(QStringLiteral("كل الموظفين"), QString());
   for (const QJsonValue &v : summary_.value(QLatin1String("people")).toArray()) {
     const QJsonObject p = v.toObject();
-    actors_->addItem(textOf(p, "name") + " (" + textOf(p, "role") + ")", textOf(p, "id"));
+    actors_->addItem(textOf(p, "name") + " (" + roleWord(textOf(p, "role")) + ")",
+                     textOf(p, "id"));
   }
   const int at = current.isEmpty() ? 0 : actors_->findData(current);
   actors_->setCurrentIndex(at < 0 ? -1 : at);
@@ -329,7 +337,7 @@ QWidget *HotelActivityScreen::entryRow(int index) {
   action->setObjectName(QStringLiteral("entryTitle"));
   action->setStyleSheet(QStringLiteral("font-weight:700;color:%1;").arg(HsC::ink.name()));
   QStringList parts{QStringLiteral("👤 ") + textOf(e, "actor_name") + " · " +
-                    textOf(e, "actor_role")};
+                    roleWord(textOf(e, "actor_role"))};
   if (const QString room = textOf(e, "room"); !room.isEmpty()) parts << "غرفة " + room;
   if (const QString guest = textOf(e, "guest"); !guest.isEmpty()) parts << guest;
   // A reference keeps its "#" in front inside the right-to-left line.

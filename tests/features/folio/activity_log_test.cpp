@@ -6,6 +6,7 @@
 #include "features/folio/activity_log_screen.h"
 #include "platform/backend/backend_error.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -100,6 +101,26 @@ TEST_F(ActivityLogTest, AReferenceKeepsItsMarkInFront) {
   const auto *meta = screen.findChild<QLabel *>("entryMeta");
   ASSERT_TRUE(meta);
   EXPECT_TRUE(meta->text().contains(QChar(0x2066) + QString("#A300") + QChar(0x2069)));
+}
+
+// A staff role reads in words, in the entries and in the choice of staff; a
+// role the backend already wrote in words stays as it came.
+TEST_F(ActivityLogTest, RolesReadInWords) {
+  answer = [](const QJsonObject &) {
+    return QJsonArray{
+        QJsonObject{{"id", 2}, {"kind", "res"}, {"action", "حجز"}, {"actor_name", "منى"}, {"actor_role", "reception"}},
+        QJsonObject{{"id", 1}, {"kind", "res"}, {"action", "حجز"}, {"actor_name", "سالم"}, {"actor_role", "المالك"}}};
+  };
+  HotelActivityScreen screen("h1", true);
+  while (screen.loading())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  QStringList metas;
+  for (const QLabel *l : screen.findChildren<QLabel *>("entryMeta"))
+    metas << l->text();
+  EXPECT_EQ(metas, (QStringList{"👤 منى · الاستقبال", "👤 سالم · المالك"}));
+  auto *actors = screen.findChild<QComboBox *>("actorChoice");
+  ASSERT_TRUE(actors);
+  EXPECT_GE(actors->findText("منى (الاستقبال)"), 0);
 }
 
 TEST_F(ActivityLogTest, FortyNineEntriesHaveNoMore) {

@@ -2,6 +2,7 @@
 
 #include "features/documents/hotel_documents_pdf_service.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
 #include "platform/system/preferences.h"
 
 #include <QFile>
@@ -122,8 +123,14 @@ void write(Sheet &sheet, const RBlock &block) {
                  [&](const RNote &n) { sheet.row({n.text}); },
                  [&](const RColumns &c) {
                    sheet.row({c.title}, true);
-                   for (const RPoint &p : c.points)
-                     sheet.row({p.label, c.fmt(p.value)});
+                   // A chart's short figure ("6.8k") is written in full, as a
+                   // number; a percentage stays as the chart shows it.
+                   for (const RPoint &p : c.points) {
+                     const QString shown = c.fmt(p.value);
+                     sheet.row({p.label, shown.contains(u'%')
+                                             ? shown
+                                             : Money::fromUnits(p.value).plain()});
+                   }
                  },
                  [&](const RBars &b) {
                    sheet.row({b.title}, true);

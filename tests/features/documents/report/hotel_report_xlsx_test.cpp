@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <zip.h>
 
 using namespace Qt::StringLiterals;
@@ -212,6 +214,37 @@ TEST(HotelReportXlsx, EveryBlockBecomesItsRowsWithOneBlankRowAfterIt) {
   for (int r : {2, 4, 7, 10, 14, 15, 21})
     for (const Read &c : sheet->rows[r])
       EXPECT_EQ(c.style, plain) << r;
+}
+
+// A chart labels its columns short ("6.8k"); the workbook gets the day's
+// revenue in full as a number, and a percentage chart keeps its "%" text.
+TEST(HotelReportXlsx, AChartsShortFiguresAreWrittenInFullAsNumbers) {
+  const ReportFmt thousands = [](double v) {
+    return v >= 1000 ? QString::number(v / 1000, 'f', 1) + u'k' : QString::number(v, 'f', 0);
+  };
+  const ReportDoc doc = report({
+      RColumns{.title = u"إيراد الغرف اليومي"_s,
+               .points = {{u"1"_s, 6800}, {u"2"_s, 950}, {u"3"_s, 1234.5}},
+               .fmt = thousands},
+      RColumns{.title = u"الإشغال اليومي %"_s,
+               .points = {{u"1"_s, 67.7}},
+               .fmt = [](double v) { return QString::number(std::round(v), 'f', 0) + u'%'; }},
+  });
+  const std::optional<QByteArray> bytes = Xlsx::build(doc);
+  ASSERT_TRUE(bytes);
+  const std::optional<Sheet> sheet = readBack(*bytes);
+  ASSERT_TRUE(sheet);
+  const struct {
+    int row;
+    QString text;
+    bool number;
+  } cells[] = {{5, u"6800"_s, true}, {6, u"950"_s, true}, {7, u"1234.5"_s, true}, {10, u"68%"_s, false}};
+  for (const auto &c : cells) {
+    SCOPED_TRACE(c.row);
+    ASSERT_EQ(sheet->rows.value(c.row).size(), 2);
+    EXPECT_EQ(sheet->rows[c.row][1].text, c.text);
+    EXPECT_EQ(sheet->rows[c.row][1].number, c.number);
+  }
 }
 
 TEST(HotelReportXlsx, LaterCellsBecomeNumbersOnlyWhenTheyReadAsPlainOrDinarAmounts) {
