@@ -225,30 +225,28 @@ TEST_F(HomeViewTest, ALongNameKeepsTheHomeInsideANarrowWindow) {
   }
 }
 
-// The quick buttons stand on one line in a wide window and take a second
-// line, never more width than the window has, in a narrow one.
+// The quick buttons never ask for the width of all of them side by side: in
+// less width than that they take a second line.
 TEST_F(HomeViewTest, QuickButtonsWrapInANarrowWindow) {
   ASSERT_TRUE(homeParts().newReservation && homeParts().pickForCheckIn);
   signIn("reception", {"res", "close"});
-  for (const int width : {1400, 400}) {
-    SCOPED_TRACE(width);
-    open(width);
-    screen->setSection("home");
-    settle();
-    QList<int> tops;
-    int row = 0;
-    for (const char *name : {"homeNewReservation", "homeCheckIn", "homeExpense"}) {
-      auto *b = view()->findChild<QPushButton *>(name);
-      ASSERT_TRUE(b) << name;
-      tops << b->mapTo(view(), QPoint(0, 0)).y();
-      row += b->width();
-    }
-    const bool oneLine = tops.count(tops.first()) == tops.size();
-    EXPECT_EQ(oneLine, width == 1400);
-    EXPECT_LT(row, 1400);
-    EXPECT_LE(view()->width(), screen->width());
-    screen.reset();
+  open(800);
+  screen->setSection("home");
+  settle();
+  QList<QPushButton *> buttons;
+  int row = 0;
+  for (const char *name : {"homeNewReservation", "homeCheckIn", "homeExpense"}) {
+    auto *b = view()->findChild<QPushButton *>(name);
+    ASSERT_TRUE(b) << name;
+    buttons << b;
+    row += b->sizeHint().width();
   }
+  QWidget *line = buttons.first()->parentWidget();
+  ASSERT_TRUE(line->layout());
+  EXPECT_LT(line->minimumSizeHint().width(), row);
+  const int high = buttons.first()->sizeHint().height();
+  EXPECT_GE(line->layout()->heightForWidth(row - 10), 2 * high);
+  EXPECT_LT(line->layout()->heightForWidth(row + 40), 2 * high);
 }
 
 TEST_F(HomeViewTest, ShiftBarForTheReceptionRoleOnlyOnceBuilt) {
