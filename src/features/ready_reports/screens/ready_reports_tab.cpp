@@ -27,10 +27,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A date isolated left to right: in an Arabic line its digits would
-// otherwise take the line's direction and read day first.
+// A date read left to right inside the Arabic line: a left-to-right mark
+// before its digits (else they take the line's direction and read day first)
+// and a right-to-left mark after, so the arrow and the brackets around it
+// keep the line's direction.
 QString isolatedDate(const QDate &day) {
-  return QChar(0x2066) + day.toString(u"yyyy-MM-dd"_s) + QChar(0x2069);
+  return QChar(0x200E) + day.toString(u"yyyy-MM-dd"_s) + QChar(0x200F);
 }
 
 // The line over the catalogue: the period the reports are printed for.
