@@ -290,6 +290,38 @@ TEST_F(StaffScreenTest, TheWizardRefusesPayThatReadsTwoWaysAndSendsWhatTheSalary
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 5000));
 }
 
+// Nothing asks a manager to change the temporary password at the first sign-in, so neither
+// the form nor the credentials the owner hands over say it will.
+TEST_F(StaffScreenTest, AManagersTemporaryPasswordComesWithNoPromiseOfAChange) {
+  backend->functions["manage-provider-employee"] = [](const QJsonValue &) {
+    return QJsonObject{{"id", "m9"}, {"tempPassword", "Tq7xw2pa9k"}};
+  };
+  backend->procedures["hotel_manager_perms_set"] = [](const QJsonValue &) { return QJsonValue(); };
+  backend->procedures["vel_username_set_for"] = [](const QJsonValue &) { return QJsonValue(); };
+  auto &s = open(true);
+  const auto promised = [](QDialog *d) {
+    QStringList found;
+    for (QLabel *l : d->findChildren<QLabel *>())
+      if (l->isVisibleTo(d) && l->text().contains(u"أول دخول"_s)) found << l->text();
+    return found;
+  };
+  start(s.addManager());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"إنشاء مدير الفندق"_s); }, 3000));
+  QDialog *form = dialogTitled(u"إنشاء مدير الفندق"_s);
+  EXPECT_EQ(promised(form), QStringList());
+  shown<QLineEdit>(form, "name")->setText(u"سالم الورفلي"_s);
+  shown<QLineEdit>(form, "uname")->setText(u"salem.w"_s);
+  shown<QLineEdit>(form, "phone")->setText(u"0912345678"_s);
+  shown<QPushButton>(form, "main")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"بيانات دخول المدير"_s); }, 10000));
+  QDialog *cred = dialogTitled(u"بيانات دخول المدير"_s);
+  ASSERT_TRUE(shown<QLabel>(cred, "credNote"));
+  EXPECT_EQ(promised(cred), QStringList());
+  cred->reject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && !dialogTitled(u"بيانات دخول المدير"_s); }, 5000));
+  drain();
+}
+
 TEST_F(StaffScreenTest, StaffShots) {
   const QString folder = qEnvironmentVariable("VEL_SHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
