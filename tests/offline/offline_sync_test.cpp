@@ -404,7 +404,7 @@ TEST_F(PullTest, FullPullReplacesTablesAndStoresCursorsAndAccess) {
   EXPECT_FALSE(stays->query.orders()[0].ascending);
   EXPECT_EQ(stays->query.orders()[0].nullsFirst, false);
   EXPECT_EQ(stays->query.rangeFrom(), 0);
-  EXPECT_EQ(filterOn(lastSelect("hotel_payments")->query, "created_at")->value.toString(),
+  EXPECT_EQ(filterOn(lastSelect("hotel_folio_charges")->query, "created_at")->value.toString(),
             "2024-04-27T12:00:00.000Z");
   EXPECT_EQ(filterOn(lastSelect("providers")->query, "id")->value.toString(), "h1");
   const auto notNull = filterOn(lastSelect("bookings")->query, "room_type_id");

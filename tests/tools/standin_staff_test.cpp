@@ -9,6 +9,7 @@
 #include "features/folio/activity_log_service.h"
 #include "features/hotel_common/hotel_staff_roles.h"
 #include "features/staff/hotel_jobs_service.h"
+#include "features/staff/hotel_payroll_service.h"
 #include "features/staff/staff_accounts_service.h"
 #include "features/staff/staff_onboarding.h"
 #include "features/staff/staff_rules.h"
@@ -292,6 +293,20 @@ TEST_F(StaffDeskTest, TheWizardsCreateCallAndItsFollowUpsReachTheBackend) {
   const QString second = addEmployee(u"هدى"_s, u"583920"_s, broken, &done);
   EXPECT_EQ(done.failures, QStringList{u"تعذّر ربطه بنقطة الخدمة"_s});
   EXPECT_EQ(test::run(StaffAccountsService::logins(kPid)).unames.value(second), u"huda.k"_s);
+}
+
+TEST_F(StaffDeskTest, TheWizardsPayReachesTheSalaryFileAsTyped) {
+  staff::WizardResult typed = receptionist(u"rana"_s);
+  typed.insert(u"base"_s, u"1,500"_s);
+  typed.insert(u"housing"_s, u"12,500.75"_s);
+  const QString id = addEmployee(u"رنا"_s, u"583920"_s, typed);
+
+  std::optional<PayStaff> file;
+  for (const PayStaff &f : test::run(HotelPayrollService::staff(kPid)))
+    if (f.employeeId == id) file = f;
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->baseSalary.millis(), 1500000);
+  EXPECT_EQ(file->housing.millis(), 12500750);
 }
 
 TEST_F(StaffDeskTest, ASuspendedOrLockedEmployeeCannotSignIn) {

@@ -1,6 +1,7 @@
 #include "features/dashboard/dashboard_figures.h"
 
 #include "features/hotel_common/money.h"
+#include "features/reports/hotel_reports_service.h"
 
 #include <QJsonObject>
 #include <QLocale>
@@ -185,6 +186,35 @@ QDate paidSaleDate(const QJsonObject &row) {
 }
 
 } // namespace
+
+namespace {
+QString bucketWord(MetricsBucket bucket) {
+  switch (bucket) {
+  case MetricsBucket::week:
+    return QStringLiteral("أسبوع");
+  case MetricsBucket::month:
+    return QStringLiteral("شهر");
+  case MetricsBucket::day:
+    break;
+  }
+  return QStringLiteral("يوم");
+}
+} // namespace
+
+QString dashHighestLabel(MetricsBucket bucket) {
+  return QStringLiteral("أعلى ") + bucketWord(bucket);
+}
+
+QString dashLowestLabel(MetricsBucket bucket) {
+  return QStringLiteral("أدنى ") + bucketWord(bucket);
+}
+
+QDate dashWholeFrom(const DashRange &range, const std::optional<MetricsRange> &figures,
+                    QDate today) {
+  if (!figures || !figures->onDevice)
+    return {};
+  return HotelReportsService::replicaWholeFrom(range.from, today);
+}
 
 DashRevenueSeries dashRevenueSeries(const DashRange &range, const std::optional<MetricsRange> &figures,
                                     const std::optional<HOReport> &sales) {

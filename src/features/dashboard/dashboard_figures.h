@@ -82,5 +82,16 @@ struct DashRevenueSeries {
   QList<DashRevenuePoint> points;
   QList<double> values() const;
 };
+// The small tiles' names of the series' highest and lowest point: a day, a
+// week or a month, as the series is bucketed.
+QString dashHighestLabel(MetricsBucket bucket);
+QString dashLowestLabel(MetricsBucket bucket);
+
+// Figures computed on this device for a range that reaches before what the
+// replica holds whole: the first day from which they are whole. Invalid for
+// the backend's figures, for none, and for a range the replica holds whole.
+QDate dashWholeFrom(const DashRange &range, const std::optional<MetricsRange> &figures,
+                    QDate today);
+
 DashRevenueSeries dashRevenueSeries(const DashRange &range, const std::optional<MetricsRange> &figures,
                                     const std::optional<HOReport> &sales);

@@ -170,8 +170,10 @@ QList<TableEntry> hotelTables() {
        .generatesId = true,
        .stampedAt = kCreatedAt,
        .indexed = {{"stay_id", K::ForeignId}}},
+      // Every payment is kept, however old: an agency's balance is its credit
+      // payments less all its settlements, and neither may be missing a row.
       {.name = "hotel_payments",
-       .pull = tracked("created_at", 400),
+       .pull = tracked(),
        .generatesId = true,
        .stampedAt = kCreatedAt,
        .constraints = {C::check(

@@ -85,8 +85,10 @@ QCoro::Task<MetricsRange> HotelMetricsService::range(QString providerId, QDate f
     failure = std::current_exception();
   }
   if (!FailureText::isOffline(failure)) std::rethrow_exception(failure);
-  co_return HotelMetricsEngine::compute(co_await localInput(providerId, Nights::Range, from_, to),
-                                        from_, to);
+  MetricsRange local = HotelMetricsEngine::compute(
+      co_await localInput(providerId, Nights::Range, from_, to), from_, to);
+  local.onDevice = true;
+  co_return local;
 }
 
 QCoro::Task<MetricsInput> HotelMetricsService::localInput(QString providerId, Nights nights,

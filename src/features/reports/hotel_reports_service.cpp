@@ -270,24 +270,24 @@ int windowOf(const QString &table, int fallback) {
 } // namespace
 
 HotelReportsService::ReplicaReach HotelReportsService::replicaReach(QDate today) {
-  return {today.addDays(-windowOf(QStringLiteral("hotel_payments"), 400)),
+  return {today.addDays(-windowOf(QStringLiteral("hotel_folio_charges"), 400)),
           today.addDays(-windowOf(QStringLiteral("hotel_stays"), 150))};
 }
 
-QString HotelReportsService::replicaNote(QDate from_, QDate today) {
+QDate HotelReportsService::replicaWholeFrom(QDate from_, QDate today) {
   const ReplicaReach reach = replicaReach(today);
   // The latest first day the period reaches before: everything from it on is whole.
   QDate first;
-  for (const QDate &held : {reach.payments, reach.stays})
+  for (const QDate &held : {reach.charges, reach.stays})
     if (from_ < held && (!first.isValid() || held > first)) first = held;
-  if (!first.isValid()) return {};
-  return QStringLiteral("يحتفظ هذا الجهاز بالإقامات منذ %1 وبالمدفوعات منذ %2؛ أرقام ما قبل %3 "
-                        "ليست على هذا الجهاز، فأرقام الفترة ناقصة.")
-      .arg(dateIn(reach.stays), dateIn(reach.payments), dateIn(first));
+  return first;
 }
 
-QString HotelReportsService::ledgerNote(QDate today) {
-  return QStringLiteral("الذمم محسوبة من الآجل المسجّل منذ %1؛ ما قبل هذا التاريخ ليس على "
-                        "هذا الجهاز.")
-      .arg(dateIn(replicaReach(today).payments));
+QString HotelReportsService::replicaNote(QDate from_, QDate today) {
+  const QDate first = replicaWholeFrom(from_, today);
+  if (!first.isValid()) return {};
+  const ReplicaReach reach = replicaReach(today);
+  return QStringLiteral("يحتفظ هذا الجهاز بالإقامات منذ %1 وبمصروفات النزلاء وخصوماتهم وإقفالات "
+                        "الأيام منذ %2؛ أرقام ما قبل %3 ليست على هذا الجهاز، فأرقام الفترة ناقصة.")
+      .arg(dateIn(reach.stays), dateIn(reach.charges), dateIn(first));
 }

@@ -58,17 +58,18 @@ public:
   // A new active agency; name and phone trimmed, a blank phone stored as null.
   static QCoro::Task<void> addAgency(QString providerId, QString name, QString phone);
 
-  // The first day whose figures the device holds whole: the replica keeps the payments (and
-  // charges, adjustments, day closes) and the stays of a window of days before today.
+  // The first day whose figures the device holds whole: the replica keeps the folio charges
+  // (and adjustments, day closes) and the stays of a window of days before today; it keeps
+  // every payment, so the agency ledger is whole.
   struct ReplicaReach {
-    QDate payments;
+    QDate charges;
     QDate stays;
   };
   static ReplicaReach replicaReach(QDate today);
+  // The first day from which the figures of the days from `from` to today are whole on this
+  // device; invalid when they are whole from `from`.
+  static QDate replicaWholeFrom(QDate from, QDate today);
   // The sentence saying that figures before the first day the replica holds are not on this
   // device, when the days from `from` on reach before it; empty otherwise.
   static QString replicaNote(QDate from, QDate today);
-  // The same for the agency ledger, which has no first day: the credit before the payments'
-  // window is not on the device.
-  static QString ledgerNote(QDate today);
 };

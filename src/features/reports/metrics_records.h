@@ -69,6 +69,8 @@ struct MetricsRange {
   QList<TypeMetrics> byType;
   QList<SourceMetrics> bySource;
   QList<SeriesPoint> series;
+  // Computed on this device from the replica, which may not hold the whole range.
+  bool onDevice = false;
 
   // Throws sv::FormatError when a required key is missing or of the wrong type.
   static MetricsRange fromJson(const Row &json);

@@ -104,14 +104,14 @@ QCoro::Task<void> HotelJobsService::setHours(QString pid, QString employeeId,
   co_await rpc("hotel_staff_set_hours", p);
 }
 
-QCoro::Task<void> HotelJobsService::setPay(QString pid, QString employeeId, double base,
-                                           double housing, double transport, double other) {
+QCoro::Task<void> HotelJobsService::setPay(QString pid, QString employeeId, Money base,
+                                           Money housing, Money transport, Money other) {
   QJsonObject p = pidParams(pid);
   p.insert(u"p_emp"_s, employeeId);
-  p.insert(u"p_base"_s, base);
-  p.insert(u"p_housing"_s, housing);
-  p.insert(u"p_transport"_s, transport);
-  p.insert(u"p_other"_s, other);
+  p.insert(u"p_base"_s, base.units());
+  p.insert(u"p_housing"_s, housing.units());
+  p.insert(u"p_transport"_s, transport.units());
+  p.insert(u"p_other"_s, other.units());
   p.insert(u"p_hire"_s, QJsonValue::Null);
   p.insert(u"p_end"_s, QJsonValue::Null);
   co_await rpc("hotel_payroll_set_profile", p);
@@ -124,10 +124,10 @@ QCoro::Task<QString> HotelJobsService::addNoLogin(QString pid, NoLogin who) {
   p.insert(u"p_job"_s, who.jobId);
   p.insert(u"p_label"_s, QJsonValue::Null);
   p.insert(u"p_track"_s, who.track);
-  p.insert(u"p_base"_s, who.base);
-  p.insert(u"p_housing"_s, who.housing);
-  p.insert(u"p_transport"_s, who.transport);
-  p.insert(u"p_other"_s, who.other);
+  p.insert(u"p_base"_s, who.base.units());
+  p.insert(u"p_housing"_s, who.housing.units());
+  p.insert(u"p_transport"_s, who.transport.units());
+  p.insert(u"p_other"_s, who.other.units());
   p.insert(u"p_hire"_s, QJsonValue::Null);
   const QJsonValue id = co_await rpc("hotel_staff_add_nologin", p);
   co_return reply::text(id);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/hotel_common/money.h"
+
 #include <QHash>
 #include <QJsonValue>
 #include <QList>
@@ -52,14 +54,14 @@ public:
   // None for both clears the hours.
   static QCoro::Task<void> setHours(QString pid, QString employeeId, std::optional<QString> start,
                                     std::optional<QString> end);
-  static QCoro::Task<void> setPay(QString pid, QString employeeId, double base, double housing,
-                                  double transport, double other);
+  static QCoro::Task<void> setPay(QString pid, QString employeeId, Money base, Money housing,
+                                  Money transport, Money other);
   struct NoLogin {
     QString name;
     std::optional<QString> phone; // as typed
     QString jobId;
     bool track = true;
-    double base = 0, housing = 0, transport = 0, other = 0;
+    Money base, housing, transport, other;
   };
   // The new employee's id.
   static QCoro::Task<QString> addNoLogin(QString pid, NoLogin who);

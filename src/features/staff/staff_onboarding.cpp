@@ -22,6 +22,11 @@ QString textOf(const WizardResult &r, const char *key) {
   return opt(r, key).value_or(QString());
 }
 
+// A pay amount of the result, read as the salary file reads it; 0 when absent.
+Money pay(const WizardResult &r, const char *key) {
+  return Money::parse(textOf(r, key)).value_or(Money());
+}
+
 } // namespace
 
 QCoro::Task<Onboarded> onboard(QString pid, QString employeeId, WizardResult result,
@@ -41,9 +46,9 @@ QCoro::Task<Onboarded> onboard(QString pid, QString employeeId, WizardResult res
     co_await HotelJobsService::setStaffJob(pid, employeeId, jobId, track);
     const auto hs = opt(result, "hs"), he = opt(result, "he");
     if (hs && he) co_await HotelJobsService::setHours(pid, employeeId, hs, he);
-    const double base = num(textOf(result, "base")), housing = num(textOf(result, "housing")),
-                 transport = num(textOf(result, "transport")), other = num(textOf(result, "other"));
-    if (base > 0 || housing > 0 || transport > 0 || other > 0)
+    const Money base = pay(result, "base"), housing = pay(result, "housing"),
+                transport = pay(result, "transport"), other = pay(result, "other");
+    if (base > Money() || housing > Money() || transport > Money() || other > Money())
       co_await HotelJobsService::setPay(pid, employeeId, base, housing, transport, other);
   } catch (...) {
     done.failures << u"تعذّر حفظ الوظيفة أو الراتب"_s;

@@ -1,13 +1,14 @@
 #include "features/staff/staff_rules.h"
 
 #include "features/hotel_common/hotel_perms.h"
+#include "features/hotel_common/money.h"
+#include "features/staff/payroll_rules.h"
 #include "offline/desktop_auth.h"
 #include "platform/backend/backend_client.h"
 #include "platform/crypto/crypto.h"
 
 #include <QRegularExpression>
 
-#include <cmath>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -144,13 +145,6 @@ QString genPin() {
   }
 }
 
-double num(const QString &typed) {
-  QString t = typed.trimmed();
-  t.replace(u',', u'.');
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  return ok && std::isfinite(v) ? v : 0.0;
-}
 
 std::optional<TimeOfDay> parseHm(const std::optional<QString> &text) {
   if (!text) return std::nullopt;
@@ -250,6 +244,8 @@ const QList<std::pair<QString, QString>> kWizardFields = {
     {u"name"_s, u"الاسم"_s},   {u"job"_s, u"الوظيفة"_s},          {u"phone"_s, u"الهاتف"_s},
     {u"uname"_s, u"اسم المستخدم"_s}, {u"pin"_s, u"الرمز السري"_s}, {u"outlet"_s, u"نقطة الخدمة"_s},
     {u"hours"_s, u"ساعات الدوام"_s},
+    {u"base"_s, u"الأساسي"_s},       {u"housing"_s, u"بدل سكن"_s},
+    {u"transport"_s, u"بدل مواصلات"_s}, {u"other"_s, u"بدلات أخرى"_s},
 };
 
 QList<std::pair<QString, QString>> wizardErrors(const WizardValues &v,
@@ -272,6 +268,12 @@ QList<std::pair<QString, QString>> wizardErrors(const WizardValues &v,
   }
   if (v.login && v.workStart.has_value() != v.workEnd.has_value())
     e.append({u"hours"_s, u"حدّد بداية الدوام ونهايته معًا، أو امسحهما."_s});
+  // Pay is read as the salary file reads it; text it cannot read is refused.
+  const std::pair<QString, const QString *> pay[] = {
+      {u"base"_s, &v.base}, {u"housing"_s, &v.housing}, {u"transport"_s, &v.transport},
+      {u"other"_s, &v.other}};
+  for (const auto &[field, typed] : pay)
+    if (!Money::parse(*typed)) e.append({field, payroll::badAmount()});
   return e;
 }
 
@@ -333,11 +335,11 @@ std::pair<QString, QString> createFailure(std::exception_ptr error, const QStrin
 
 std::optional<std::pair<double, double>> parseLimits(const QString &reception,
                                                      const QString &accountant) {
-  bool okR = false, okA = false;
-  const double r = reception.trimmed().toDouble(&okR);
-  const double a = accountant.trimmed().toDouble(&okA);
-  if (!okR || !okA || !std::isfinite(r) || !std::isfinite(a) || r < 0 || a < 0) return std::nullopt;
-  return std::pair{r, a};
+  // Amounts as the salary file reads them; an empty field is no amount here.
+  if (reception.trimmed().isEmpty() || accountant.trimmed().isEmpty()) return std::nullopt;
+  const std::optional<Money> r = Money::parse(reception), a = Money::parse(accountant);
+  if (!r || !a) return std::nullopt;
+  return std::pair{r->units(), a->units()};
 }
 
 std::optional<int> parseEarlyNights(const QString &typed) {

@@ -50,8 +50,6 @@ QString unameHint(const QString &typed, const QHash<QString, QString> &unames,
                   const std::optional<QString> &skip);
 // Six digits from the secure random source, drawn again while weak.
 QString genPin();
-// A typed amount, a comma standing for the point; 0 when it does not read.
-double num(const QString &typed);
 
 // --- working hours
 struct TimeOfDay {

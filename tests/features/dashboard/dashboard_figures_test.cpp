@@ -11,6 +11,25 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+TEST(DashboardFigures, TheHighestAndLowestAreNamedByTheSeriesBucket) {
+  const struct {
+    MetricsBucket bucket;
+    const char *high, *low;
+  } cases[] = {{MetricsBucket::day, "أعلى يوم", "أدنى يوم"},
+               {MetricsBucket::week, "أعلى أسبوع", "أدنى أسبوع"},
+               {MetricsBucket::month, "أعلى شهر", "أدنى شهر"}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(dashHighestLabel(c.bucket), QString::fromUtf8(c.high));
+    EXPECT_EQ(dashLowestLabel(c.bucket), QString::fromUtf8(c.low));
+  }
+  // The dashboard's periods: days for a month, months for half a year and a year.
+  const QDate today(2026, 12, 16);
+  EXPECT_EQ(metricsBucketOf(dashRanges(DashPeriod::month, today).current.from, today),
+            MetricsBucket::day);
+  EXPECT_EQ(metricsBucketOf(dashRanges(DashPeriod::half, today).current.from, today),
+            MetricsBucket::month);
+}
+
 TEST(DashboardFigures, ChangeAndBadge) {
   EXPECT_FALSE(dashChange(400, std::nullopt));
   EXPECT_FALSE(dashChange(400, 0));

@@ -2,6 +2,7 @@
 
 #include "features/dashboard/dashboard_figures.h"
 #include "features/hotel_common/money.h"
+#include "features/reports/hotel_reports_service.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 
@@ -139,6 +140,67 @@ TEST(OwnerDashboardScreen, OpensFromTheCacheAndFollowsThePeriodChips) {
   dash.buildNow();
   EXPECT_EQ(child<QLabel>(dash, u"dashRevenueValue"_s)->text(), Money(300'000).screen());
   backend.settle(3);
+}
+
+// A year's figures made on this device from a replica that holds only its last months say so
+// and name the days they hold; the same figures from the backend are the year.
+TEST(OwnerDashboardScreen, AYearMadeOnTheDeviceIsNamedByTheDaysItHolds) {
+  Refused backend;
+  const QDate today = QDate::currentDate();
+  const DashRange year = dashRanges(DashPeriod::year, today).current;
+  const QDate whole = HotelReportsService::replicaWholeFrom(year.from, today);
+  ASSERT_TRUE(whole.isValid());
+  int cycles = 0;
+  for (const bool onDevice : {true, false}) {
+    SCOPED_TRACE(onDevice ? "on the device" : "from the backend");
+    const QString hotel = u"h-dash-year-%1"_s.arg(onDevice);
+    const DashCycle seed(nullptr, hotel, DashPeriod::year, today);
+    MetricsRange cur, prev;
+    cur.onDevice = prev.onDevice = onDevice;
+    cur.current.roomRevenue = 900'000;
+    cur.current.adr = 120'000;
+    for (int m = 0; m < 3; ++m) {
+      SeriesPoint p;
+      p.bucket = metricsBucketStart(MetricsBucket::month, today.addMonths(m - 2));
+      p.totals.soldRoomNights = 10;
+      p.totals.adr = 100'000 + 50'000 * (m % 2);
+      cur.series << p;
+    }
+    prev.current.roomRevenue = 100'000;
+    prev.current.adr = 90'000;
+    seed.storeCurrent(cur);
+    seed.storePrevious(prev);
+
+    OwnerDashboard dash(hotel, u"فندق الواحة"_s, {});
+    dash.resize(1400, 900);
+    dash.show();
+    dash.state().setPeriod(DashPeriod::year);
+    dash.buildNow();
+
+    QLabel *note = child<QLabel>(dash, u"dashReplicaNote"_s);
+    const QString title = child<QLabel>(dash, u"dashRevenueTitle"_s)->text();
+    QStringList adrLines;
+    for (QLabel *l : child<QFrame>(dash, u"dashAdrBox"_s)->findChildren<QLabel *>())
+      adrLines << l->text();
+    EXPECT_TRUE(adrLines.contains(u"أعلى شهر"_s) && adrLines.contains(u"أدنى شهر"_s))
+        << adrLines.join(u" | "_s).toStdString();
+    EXPECT_FALSE(adrLines.contains(u"أعلى يوم"_s));
+    if (onDevice) {
+      ASSERT_TRUE(note);
+      EXPECT_TRUE(note->isVisibleTo(&dash));
+      EXPECT_EQ(note->text(), HotelReportsService::replicaNote(year.from, today));
+      EXPECT_EQ(title, u"إيرادات منذ \u200E"_s + whole.toString(u"yyyy-MM-dd"_s));
+      // The year before lies wholly before what the device holds: no comparison with it.
+      EXPECT_FALSE(child<QLabel>(dash, u"dashDelta"_s));
+      EXPECT_TRUE(adrLines.contains(u"—"_s));
+    } else {
+      EXPECT_FALSE(note);
+      EXPECT_EQ(title, dashRevenueTitle(DashPeriod::year));
+      EXPECT_TRUE(child<QLabel>(dash, u"dashDelta"_s));
+    }
+    cycles += 2; // on opening and on the period's choice
+    backend.settle(cycles);
+  }
 }
 
 // The page's layout for its width: squares per line and their side, the key

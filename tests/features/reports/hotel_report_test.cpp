@@ -273,7 +273,6 @@ TEST(HotelReportReplica, NoteWhenThePeriodReachesBeforeTheReplica) {
       EXPECT_TRUE(note.contains(u"ليست على هذا الجهاز"_s));
     }
   }
-  EXPECT_TRUE(HotelReportsService::ledgerNote(today).contains(u"منذ \u200E2025-05-26"_s));
 }
 
 TEST_F(HotelReportBuild, LedgerAgesWhatSettlementsLeaveOpenOldestFirst) {

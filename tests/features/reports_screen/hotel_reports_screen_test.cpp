@@ -295,7 +295,7 @@ TEST_F(HotelReportsScreenTest, ADateInsideANoteReadsYearFirstFromTheLeft) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
   screen.chooseTab(u"agencies"_s);
   QTest::qWait(20);
-  for (const QString &name : {u"replicaNote"_s, u"ledgerNote"_s}) {
+  for (const QString &name : {u"replicaNote"_s}) {
     SCOPED_TRACE(name.toStdString());
     auto *note = screen.findChild<QLabel *>(name);
     ASSERT_NE(note, nullptr);

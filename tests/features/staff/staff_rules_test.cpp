@@ -208,8 +208,30 @@ TEST(StaffRules, OwnerCardsReadTheirNumbers) {
   EXPECT_EQ(parseEarlyNights(" 3 "), 3);
   EXPECT_FALSE(parseEarlyNights("11"));
   EXPECT_FALSE(parseEarlyNights("2.5"));
-  EXPECT_EQ(num(" 1,5 "), 1.5);
-  EXPECT_EQ(num("abc"), 0.0);
+  // Grouped thousands read as the salary file reads them.
+  EXPECT_EQ(parseLimits("1,500", "50,5"), std::make_optional(std::pair{1500.0, 50.5}));
+  EXPECT_FALSE(parseLimits("1,5000", "5"));
+}
+
+TEST(StaffRules, WizardPayIsReadAsTheSalaryFileReadsItOrRefusedOnItsField) {
+  struct Case {
+    const char *typed;
+    bool refused;
+  };
+  const Case cases[] = {{"1,500", false},  {"12,500.75", false}, {"50,5", false},
+                        {"", false},       {"1,5000", true},     {"1,500,5", true},
+                        {"1.2.3", true},   {"1.2345", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.typed);
+    WizardValues v;
+    v.name = "علي";
+    v.jobId = "std-1";
+    v.housing = QString::fromUtf8(c.typed);
+    EXPECT_EQ(wizardConfirm(v, {}), !c.refused);
+    EXPECT_EQ(v.error("housing"), c.refused ? u"أدخل مبلغاً صحيحاً"_s : QString());
+    if (c.refused)
+      EXPECT_EQ(*v.banner, u"لم يُحفظ الموظف — صحّح الحقول المعلَّمة بالأحمر: بدل سكن."_s);
+  }
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,81 @@ void shoot(QWidget *w, const QString &name) {
 
 // Pictures of the staff page and its dialogs for a person to look at: only
 // when VEL_SHOTS names a folder.
+// The wizard's widget of that name in the body it shows now (a rebuild
+// leaves the old body hidden until it is deleted).
+template <typename T> T *shown(QDialog *wizard, const QString &name) {
+  for (T *w : wizard->findChildren<T *>(name))
+    if (w->isVisibleTo(wizard)) return w;
+  return nullptr;
+}
+
+TEST_F(StaffScreenTest, TheWizardRefusesPayThatReadsTwoWaysAndSendsWhatTheSalaryFileReads) {
+  rpc.reply("hotel_outlet_list", QJsonObject{{"outlets", QJsonArray{}}});
+  rpc.reply("hotel_staff_add_nologin", "e9");
+  auto &s = open(true);
+  start(s.addEmployee());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"إنشاء موظف جديد"_s); }, 5000));
+  QDialog *wizard = dialogTitled(u"إنشاء موظف جديد"_s);
+  shown<QLineEdit>(wizard, "name")->setText(u"رنا"_s);
+  shown<QPushButton>(wizard, "jobPick")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"الوظيفة"_s); }, 3000));
+  auto *list = dialogTitled(u"الوظيفة"_s)->findChild<QListWidget *>("jobs");
+  emit list->itemClicked(list->item(1));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QToolButton>(wizard, u"الراتب والبدلات"_s); }, 3000));
+  shown<QToolButton>(wizard, u"الراتب والبدلات"_s)->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLineEdit>(wizard, "base"); }, 3000));
+  shown<QLineEdit>(wizard, "base")->setText(u"1,500"_s);
+  shown<QLineEdit>(wizard, "housing")->setText(u"1,5000"_s);
+
+  // "1,5000" is neither grouped thousands nor a decimal comma: refused, nothing sent.
+  shown<QPushButton>(wizard, "main")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLabel>(wizard, "error:housing"); }, 3000));
+  EXPECT_EQ(shown<QLabel>(wizard, "error:housing")->text(), u"أدخل مبلغاً صحيحاً"_s);
+  EXPECT_FALSE(shown<QLabel>(wizard, "error:base"));
+  EXPECT_EQ(rpc.count("hotel_staff_add_nologin"), 0);
+
+  shown<QLineEdit>(wizard, "housing")->setText(u"12,500.75"_s);
+  shown<QPushButton>(wizard, "main")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_staff_add_nologin") == 1; }, 5000));
+  const QJsonObject sent = rpc.last("hotel_staff_add_nologin");
+  EXPECT_EQ(sent.value("p_base").toDouble(), 1500);
+  EXPECT_EQ(sent.value("p_housing").toDouble(), 12500.75);
+  EXPECT_EQ(sent.value("p_other").toDouble(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 5000));
+}
+
+// Nothing asks a manager to change the temporary password at the first sign-in, so neither
+// the form nor the credentials the owner hands over say it will.
+TEST_F(StaffScreenTest, AManagersTemporaryPasswordComesWithNoPromiseOfAChange) {
+  backend->functions["manage-provider-employee"] = [](const QJsonValue &) {
+    return QJsonObject{{"id", "m9"}, {"tempPassword", "Tq7xw2pa9k"}};
+  };
+  backend->procedures["hotel_manager_perms_set"] = [](const QJsonValue &) { return QJsonValue(); };
+  backend->procedures["vel_username_set_for"] = [](const QJsonValue &) { return QJsonValue(); };
+  auto &s = open(true);
+  const auto promised = [](QDialog *d) {
+    QStringList found;
+    for (QLabel *l : d->findChildren<QLabel *>())
+      if (l->isVisibleTo(d) && l->text().contains(u"أول دخول"_s)) found << l->text();
+    return found;
+  };
+  start(s.addManager());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"إنشاء مدير الفندق"_s); }, 3000));
+  QDialog *form = dialogTitled(u"إنشاء مدير الفندق"_s);
+  EXPECT_EQ(promised(form), QStringList());
+  shown<QLineEdit>(form, "name")->setText(u"سالم الورفلي"_s);
+  shown<QLineEdit>(form, "uname")->setText(u"salem.w"_s);
+  shown<QLineEdit>(form, "phone")->setText(u"0912345678"_s);
+  shown<QPushButton>(form, "main")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"بيانات دخول المدير"_s); }, 10000));
+  QDialog *cred = dialogTitled(u"بيانات دخول المدير"_s);
+  ASSERT_TRUE(shown<QLabel>(cred, "credNote"));
+  EXPECT_EQ(promised(cred), QStringList());
+  cred->reject();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && !dialogTitled(u"بيانات دخول المدير"_s); }, 5000));
+  drain();
+}
+
 TEST_F(StaffScreenTest, StaffShots) {
   const QString folder = qEnvironmentVariable("VEL_SHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";

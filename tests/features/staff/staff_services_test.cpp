@@ -112,7 +112,8 @@ TEST_F(StaffServicesTest, JobRepliesAreReadWithTheirDefaults) {
   EXPECT_TRUE(jobs[1].custom && !jobs[1].att && !jobs[1].active);
 
   rpc.reply("hotel_staff_add_nologin", "e9");
-  HotelJobsService::NoLogin who{"علي", u" 091 234 "_s, "j1", false, 1200, 0, 0, 0};
+  HotelJobsService::NoLogin who{"علي",  u" 091 234 "_s, "j1",    false,
+                                Money::fromUnits(1200), Money(), Money(), Money()};
   EXPECT_EQ(test::await(HotelJobsService::addNoLogin(kPid, who)), u"e9"_s);
   const QJsonObject sent = rpc.last("hotel_staff_add_nologin");
   EXPECT_EQ(sent.value("p_phone"), QJsonValue(" 091 234 "));

@@ -7,6 +7,7 @@
 #include "features/dashboard/dashboard_loads.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
+#include "features/reports/hotel_reports_service.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -359,6 +360,16 @@ struct Page {
   qint64 outletTotal() const { return d().outlets ? d().outlets->total : 0; }
   qint64 prevRoomRevenue() const { return d().previous ? d().previous->current.roomRevenue : 0; }
   qint64 prevOutletTotal() const { return d().outletsPrevious ? d().outletsPrevious->total : 0; }
+  DashRanges ranges() const { return dashRanges(state.period(), now.date()); }
+  // Figures made on this device for days the replica does not hold whole: from
+  // this day on they are whole.
+  QDate wholeFrom() const { return dashWholeFrom(ranges().current, d().current, now.date()); }
+  // The previous figures, unless they too were made from what the replica lacks.
+  const std::optional<MetricsRange> &previous() const {
+    static const std::optional<MetricsRange> none;
+    return dashWholeFrom(ranges().previous, d().previous, now.date()).isValid() ? none
+                                                                                 : d().previous;
+  }
   void go(const QString &section) const {
     if (open) open(section);
   }
@@ -419,10 +430,17 @@ QWidget *mini(const QString &label, const QString &value) {
 QFrame *revenueTile(const Page &pg) {
   QFrame *f;
   QVBoxLayout *col = tile(f, u"dashRevenue"_s);
-  col->addWidget(words(dashRevenueTitle(pg.state.period()), 13.5, 700, HsC::muted));
+  // Partial figures are named by the days they hold whole, never as the period.
+  const QDate whole = pg.wholeFrom();
+  QLabel *title = words(whole.isValid() ? u"إيرادات منذ "_s + QChar(0x200E) +
+                                              whole.toString(u"yyyy-MM-dd"_s)
+                                        : dashRevenueTitle(pg.state.period()),
+                        13.5, 700, HsC::muted);
+  title->setObjectName(u"dashRevenueTitle"_s);
+  col->addWidget(title);
   const qint64 revenue = pg.roomRevenue() + pg.outletTotal();
   std::optional<double> change;
-  if (pg.d().previous) change = dashChange(revenue, pg.prevRoomRevenue() + pg.prevOutletTotal());
+  if (pg.previous()) change = dashChange(revenue, pg.prevRoomRevenue() + pg.prevOutletTotal());
   QLabel *value = figure(money(revenue), 32, 800, HsC::ink);
   value->setObjectName(u"dashRevenueValue"_s);
   col->addLayout(line({value, figure(HotelProfile::currencySymbol(), 13, 600, HsC::muted),
@@ -498,7 +516,7 @@ QFrame *smallTile(const Page &pg, const SmallSpec &s) {
   QVBoxLayout *col = tile(f, s.name, s.bg, s.border);
   col->addWidget(words(s.title, 13.5, 700, HsC::muted));
   const auto &cur = pg.d().current;
-  const auto &prev = pg.d().previous;
+  const auto &prev = pg.previous();
   const bool none = !cur && !pg.in.tonight;
   const qint64 value = cur ? cur->current.*s.field : 0;
   std::optional<double> change;
@@ -521,9 +539,11 @@ QFrame *smallTile(const Page &pg, const SmallSpec &s) {
   col->addWidget(curve);
   const auto [lo, hi] = std::minmax_element(days.cbegin(), days.cend());
   const auto amount = [](double units) { return Money::fromUnits(units).screen(); };
+  const DashRange range = pg.ranges().current;
+  const MetricsBucket bucket = metricsBucketOf(range.from, range.to);
   col->addWidget(lightBox(
-      {kvLine(u"أعلى يوم"_s, days.isEmpty() ? u"—"_s : amount(*hi)),
-       kvLine(u"أدنى يوم"_s, days.isEmpty() ? u"—"_s : amount(*lo)),
+      {kvLine(dashHighestLabel(bucket), days.isEmpty() ? u"—"_s : amount(*hi)),
+       kvLine(dashLowestLabel(bucket), days.isEmpty() ? u"—"_s : amount(*lo)),
        kvLine(u"الفترة السابقة"_s, prev ? money(prev->current.*s.field) : u"—"_s)},
       s.name + u"Box"_s));
   return f;
@@ -989,6 +1009,16 @@ void OwnerDashboard::buildNow() {
   col->setContentsMargins(m, m, m, m);
   col->setSpacing(0);
   col->addWidget(header(pg, this));
+  if (const QDate whole = pg.wholeFrom(); whole.isValid()) {
+    col->addSpacing(12);
+    QLabel *note = words(HotelReportsService::replicaNote(pg.ranges().current.from, pg.now.date()),
+                         12.5, 600, QColor::fromRgba(0xFF92400E));
+    note->setObjectName(u"dashReplicaNote"_s);
+    note->setWordWrap(true);
+    note->setStyleSheet(note->styleSheet() +
+                        u"background:#FEF3C7;color:#92400E;border-radius:8px;padding:6px 10px;"_s);
+    col->addWidget(note);
+  }
   col->addSpacing(18);
   col->addWidget(keyFigures(pg));
   col->addSpacing(14);

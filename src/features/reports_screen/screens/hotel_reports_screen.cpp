@@ -597,12 +597,6 @@ QWidget *HotelReportsScreen::agencies() {
   boxes << tilesRow({add, settle});
   boxes << vk::note(u"الآجل يُسجَّل من كشف حساب النزيل بوسيلة «حساب آجل (وكالة)». السداد يُخصم "
                     "من الأقدم أولاً."_s);
-  if (!r.ledger.isEmpty()) {
-    auto *reach = vk::note(
-        HotelReportsService::ledgerNote(BusinessClock::businessDate(dayStartHour_)));
-    reach->setObjectName(u"ledgerNote"_s);
-    boxes << reach;
-  }
   col->addWidget(titled(u"ذمم الوكالات (أعمار الديون)"_s, boxes));
   col->addStretch(1);
   return scrolled(page);

@@ -106,8 +106,8 @@ QCoro::Task<void> HotelStaffRolesScreen::addManager() {
     QObject::connect(uname, &QLineEdit::textChanged, uname, [&f](const QString &t) { f.uname = t; });
     QObject::connect(phone, &QLineEdit::textChanged, phone, [&f](const QString &t) { f.phone = t; });
     body->addWidget(StaffDialog::grey(
-        u"يدخل المدير باسم المستخدم وكلمة سر مؤقتة تظهر لك بعد الإنشاء، ويُطلب منه تغييرها عند أول "
-        u"دخول. تحدد صلاحياته في الخطوة التالية."_s));
+        u"يدخل المدير باسم المستخدم وكلمة سر مؤقتة تظهر لك بعد الإنشاء. تحدد صلاحياته في الخطوة "
+        u"التالية."_s));
     if (!f.error.isEmpty()) body->addWidget(StaffDialog::red(f.error));
     StaffDialog::buttons(body, dlg, u"إلغاء"_s, u"إنشاء"_s, [dlg, &f] {
       if (f.name.trimmed().isEmpty())
@@ -213,8 +213,9 @@ QCoro::Task<void> HotelStaffRolesScreen::addManager() {
     row->addWidget(secret, 1);
     row->addWidget(show);
     body->addLayout(row);
-    auto *warn = new QLabel(u"سلّمها للمدير الآن؛ لن تظهر مرة أخرى، وسيُطلب منه تغييرها عند أول "
-                            u"دخول. صلاحياته الآن فارغة: حدّدها في الخطوة التالية."_s);
+    auto *warn = new QLabel(u"سلّمها للمدير الآن؛ لن تظهر مرة أخرى. صلاحياته الآن فارغة: حدّدها "
+                            u"في الخطوة التالية."_s);
+    warn->setObjectName(u"credNote"_s);
     warn->setWordWrap(true);
     warn->setStyleSheet(u"background:#FEF3C7;color:#92400E;border-radius:8px;padding:8px;"_s);
     body->addWidget(warn);

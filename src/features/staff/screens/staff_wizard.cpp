@@ -33,6 +33,8 @@ void start(QCoro::Task<void> task) {
   Q_UNUSED(task);
 }
 
+const QString kPayKeys[] = {u"base"_s, u"housing"_s, u"transport"_s, u"other"_s};
+
 QJsonValue orNull(const std::optional<QString> &v) {
   return v ? QJsonValue(*v) : QJsonValue();
 }
@@ -228,10 +230,13 @@ HotelStaffRolesScreen::createNoLogin(QHash<QString, QJsonValue> result) {
     if (phone.isString()) who.phone = phone.toString();
     who.jobId = jobId;
     who.track = result.value(u"track"_s).toString() == "1"_L1;
-    who.base = staff::num(result.value(u"base"_s).toString());
-    who.housing = staff::num(result.value(u"housing"_s).toString());
-    who.transport = staff::num(result.value(u"transport"_s).toString());
-    who.other = staff::num(result.value(u"other"_s).toString());
+    const auto pay = [&result](const QString &key) {
+      return Money::parse(result.value(key).toString()).value_or(Money());
+    };
+    who.base = pay(u"base"_s);
+    who.housing = pay(u"housing"_s);
+    who.transport = pay(u"transport"_s);
+    who.other = pay(u"other"_s);
     co_await HotelJobsService::addNoLogin(pid, who);
     if (!self) co_return std::nullopt;
     co_await load();
@@ -277,10 +282,14 @@ QHash<QString, QJsonValue> wizardResult(const WizardRun &w) {
   r.insert(u"track"_s, v.track ? u"1"_s : u"0"_s);
   r.insert(u"hs"_s, v.login ? orNull(v.workStart) : QJsonValue());
   r.insert(u"he"_s, v.login ? orNull(v.workEnd) : QJsonValue());
-  r.insert(u"base"_s, QString::number(staff::num(v.base)));
-  r.insert(u"housing"_s, QString::number(staff::num(v.housing)));
-  r.insert(u"transport"_s, QString::number(staff::num(v.transport)));
-  r.insert(u"other"_s, QString::number(staff::num(v.other)));
+  // The checks let through only amounts that read one way.
+  const auto pay = [](const QString &typed) {
+    return Money::parse(typed).value_or(Money()).backend();
+  };
+  r.insert(u"base"_s, pay(v.base));
+  r.insert(u"housing"_s, pay(v.housing));
+  r.insert(u"transport"_s, pay(v.transport));
+  r.insert(u"other"_s, pay(v.other));
   const QString phone = v.phone.trimmed();
   r.insert(u"phoneRaw"_s, phone.isEmpty() ? QJsonValue() : QJsonValue(phone));
   r.insert(u"phone"_s, phone.isEmpty() ? QJsonValue() : orNull(staff::e164(phone)));
@@ -394,14 +403,16 @@ void buildWizard(StaffDialog *dlg, WizardRun &w, const QList<HJob> &jobs,
         t->setStyleSheet(u"font-weight:700;"_s);
         col->addWidget(t);
         auto *r1 = new QHBoxLayout, *r2 = new QHBoxLayout;
-        amount(r1, u"الأساسي"_s, &v.base, u"base"_s);
-        amount(r1, u"بدل سكن"_s, &v.housing, u"housing"_s);
-        amount(r2, u"بدل مواصلات"_s, &v.transport, u"transport"_s);
-        amount(r2, u"بدلات أخرى"_s, &v.other, u"other"_s);
+        dropsError(amount(r1, u"الأساسي"_s, &v.base, u"base"_s), u"base"_s);
+        dropsError(amount(r1, u"بدل سكن"_s, &v.housing, u"housing"_s), u"housing"_s);
+        dropsError(amount(r2, u"بدل مواصلات"_s, &v.transport, u"transport"_s), u"transport"_s);
+        dropsError(amount(r2, u"بدلات أخرى"_s, &v.other, u"other"_s), u"other"_s);
         col->addLayout(r1);
         col->addLayout(r2);
         col->addWidget(StaffDialog::grey(u"يدخل في كشف الرواتب ويُقيَّد مصروفه في المحاسبة."_s));
         body->addWidget(box);
+        for (const QString &field : kPayKeys)
+          errorLine(field);
       }
       body->addWidget(foldHead(u"الحضور والخزينة"_s,
                                u"اختياري — البصمة وساعات الدوام وخزينة الموظف"_s, w.moreOpen,
@@ -595,11 +606,15 @@ void buildWizard(StaffDialog *dlg, WizardRun &w, const QList<HJob> &jobs,
                          : v.step == 1       ? u"التالي ←"_s
                                              : u"إنشاء وتفعيل الدخول"_s;
     StaffDialog::buttons(body, dlg, v.step == 1 ? u"إلغاء"_s : QString(), main,
-                         [&v, dlg, unames] {
-                           if (staff::wizardConfirm(v, unames))
+                         [&w, &v, dlg, unames] {
+                           if (staff::wizardConfirm(v, unames)) {
                              dlg->accept();
-                           else
-                             dlg->rebuild();
+                             return;
+                           }
+                           // A refused amount is shown where it was typed.
+                           for (const QString &field : kPayKeys)
+                             w.payOpen = w.payOpen || !v.error(field).isEmpty();
+                           dlg->rebuild();
                          },
                          back);
   });
