@@ -1,15 +1,20 @@
 // The attendance screen on the real local client: the limited mode shows and
 // changes nothing, a plan cell cycles and is stored, a check-out goes to last
-// night's row, and a screen left open past midnight writes the new day.
+// night's row, and a screen left open past midnight writes the new day; the
+// device key and the import of a punch file.
 // With VEL_SHOTS set it also leaves pictures of every tab.
 #include "features/shifts/att_fixture.h"
 
 #include "core/ui/hs_pill.h"
+#include "core/ui/hs_snack_bar.h"
+#include "features/shifts/attendance_file.h"
+#include "features/shifts/screens/hotel_att_import.h"
 #include "features/shifts/screens/hotel_attendance_screen.h"
 #include "support/qstring_print.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +54,19 @@ protected:
   static QLabel *cell(QWidget *s, const QString &employee, const QDate &day) {
     const auto found = named<QLabel>(s, "cell_" + employee + "|" + day.toString(Qt::ISODate));
     return found.isEmpty() ? nullptr : found.first();
+  }
+  // The visible confirmation, when there is one.
+  static QDialog *confirmation() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<QDialog *>(w);
+          d && d->isVisible() && d->findChild<QLabel *>("dialogText"))
+        return d;
+    return nullptr;
+  }
+  static QPushButton *buttonOf(QWidget *w, const QString &text) {
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+      if (b->text() == text) return b;
+    return nullptr;
   }
   static QString planned(const QString &employee, const QDate &day) {
     for (const Row &r : rows("hotel_shift_assignments"))
@@ -124,6 +142,70 @@ TEST_F(AttendanceScreen, AScreenLeftOpenPastMidnightWritesTheNewDay) {
   EXPECT_TRUE(QTest::qWaitFor([] { return rows("hotel_attendance").size() == 1; }));
   EXPECT_EQ(rows("hotel_attendance")[0].value("work_date").toString(), "2026-10-29");
   EXPECT_TRUE(QTest::qWaitFor([&] { return s->today() == QDate(2026, 10, 29); }));
+}
+
+// The file is read on a thread of its own while the window shows that it is
+// being read; a file that cannot be read says so and imports nothing.
+TEST_F(AttendanceScreen, TheImportReadsTheFileWhileTheWindowShowsIt) {
+  test::TempFolder folder;
+  QWidget host;
+  host.resize(800, 600);
+  host.show();
+  QString chosen;
+  setAttFileChooserForTests([&chosen](QWidget *) -> QCoro::Task<std::optional<QString>> {
+    co_return chosen;
+  });
+  const std::shared_ptr<void> restore(nullptr, [](void *) { setAttFileChooserForTests({}); });
+  struct Watch : QObject {
+    int shown = 0;
+    bool eventFilter(QObject *o, QEvent *e) override {
+      if (e->type() == QEvent::Show && o->objectName() == "attReading") ++shown;
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  const auto write = [&](const QString &name, const QByteArray &bytes) {
+    QFile f(folder.file(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  };
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    QString preview; // the preview's first line; empty: a message instead
+    QString message;
+  };
+  const Case cases[] = {
+      {"punches.csv", "UserID,Time\n1001,2026-10-28 08:01\n1001,1999-10-28 08:01\n",
+       "1 حركة لـ 1 رمز بصمة (تجاهلتُ 1 سطراً غير صالح).", {}},
+      {"broken.xlsx", QByteArray("PK\x03\x04\0\0garbage", 14), {}, attfile::kUnreadable},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    chosen = write(c.name, c.bytes);
+    watch.shown = 0;
+    std::optional<bool> done;
+    auto run = [&]() -> QCoro::Task<void> { done = co_await hotelAttImport(&host, kHotel); };
+    auto running = run();
+    QDialog *ask = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done || (ask = confirmation()); }));
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_FALSE(host.findChild<QDialog *>("attReading"));
+    if (!c.preview.isEmpty()) {
+      ASSERT_TRUE(ask);
+      EXPECT_TRUE(ask->findChild<QLabel *>("dialogText")->text().startsWith(c.preview))
+          << ask->findChild<QLabel *>("dialogText")->text().toStdString();
+      buttonOf(ask, "إلغاء")->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }));
+    } else {
+      HsSnackBar *bar = hs::currentSnackBar(&host);
+      ASSERT_TRUE(bar);
+      EXPECT_EQ(bar->text(), c.message);
+    }
+    EXPECT_EQ(done, false);
+  }
+  qApp->removeEventFilter(&watch);
 }
 
 TEST_F(AttendanceScreen, Shots) {
