@@ -5,14 +5,17 @@
 // With VEL_SHOTS set it also leaves pictures of every tab.
 #include "features/shifts/att_fixture.h"
 
+#include "core/ui/form_dialog.h"
 #include "core/ui/hs_pill.h"
 #include "core/ui/hs_snack_bar.h"
 #include "features/shifts/attendance_file.h"
 #include "features/shifts/screens/hotel_att_import.h"
 #include "features/shifts/screens/hotel_attendance_screen.h"
 #include "support/qstring_print.h"
+#include "support/scripted_rpc.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QDir>
@@ -142,6 +145,33 @@ TEST_F(AttendanceScreen, AScreenLeftOpenPastMidnightWritesTheNewDay) {
   EXPECT_TRUE(QTest::qWaitFor([] { return rows("hotel_attendance").size() == 1; }));
   EXPECT_EQ(rows("hotel_attendance")[0].value("work_date").toString(), "2026-10-29");
   EXPECT_TRUE(QTest::qWaitFor([&] { return s->today() == QDate(2026, 10, 29); }));
+}
+
+// The key is on the clipboard for a minute only: the wait is driven here by
+// firing its timer.
+TEST_F(AttendanceScreen, TheCopiedDeviceKeyLeavesTheClipboardAfterAMinute) {
+  test::ScriptedRpc rpc;
+  rpc.reply("hotel_generate_device_key", "vk_abc");
+  auto s = open(false);
+  s->setTab("device");
+  named<QPushButton>(s.get(), "generateKey").value(0)->click();
+  QDialog *ask = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = confirmation()); }));
+  buttonOf(ask, "توليد")->click();
+  FormDialog *shown = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = s->findChild<FormDialog *>("keyDialog")); }));
+  QClipboard *board = QGuiApplication::clipboard();
+  board->clear();
+  shown->findChild<QPushButton *>("copyKey")->click();
+  EXPECT_EQ(board->text(), "vk_abc");
+  const QList<QTimer *> waits = board->findChildren<QTimer *>("secretClipboardTimer");
+  ASSERT_EQ(waits.size(), 1);
+  EXPECT_TRUE(waits[0]->isActive());
+  EXPECT_TRUE(waits[0]->isSingleShot());
+  EXPECT_EQ(waits[0]->interval(), 60000);
+  QMetaObject::invokeMethod(waits[0], "timeout");
+  EXPECT_EQ(board->text(), "");
+  shown->confirmButton()->click();
 }
 
 // The file is read on a thread of its own while the window shows that it is
