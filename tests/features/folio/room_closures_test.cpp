@@ -7,6 +7,7 @@
 #include "features/folio/room_closures_screen.h"
 #include "features/hotel_common/business_clock.h"
 #include "features/reports/hotel_metrics_service.h"
+#include "support/confirmation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +19,8 @@
 #include <QTest>
 
 using namespace desk;
+using test::buttonOf;
+using test::confirmation;
 
 namespace {
 
@@ -107,19 +110,6 @@ protected:
     DeskTest::TearDown();
   }
   static QList<Row> stored() { return LocalDb::all("hotel_room_closures"); }
-  // The visible confirmation over the screen, when there is one.
-  static QDialog *confirmation() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *d = qobject_cast<QDialog *>(w);
-          d && d->isVisible() && d->findChild<QLabel *>("dialogText"))
-        return d;
-    return nullptr;
-  }
-  static QPushButton *buttonOf(QWidget *w, const QString &text) {
-    for (QPushButton *b : w->findChildren<QPushButton *>())
-      if (b->text() == text) return b;
-    return nullptr;
-  }
 };
 
 TEST_F(RoomClosuresTest, AddStoresDatesAndABlankReasonAsNull) {

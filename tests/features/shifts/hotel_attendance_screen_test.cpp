@@ -11,6 +11,7 @@
 #include "features/shifts/attendance_file.h"
 #include "features/shifts/screens/hotel_att_import.h"
 #include "features/shifts/screens/hotel_attendance_screen.h"
+#include "support/confirmation.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 
@@ -25,6 +26,8 @@
 #include <QTimer>
 
 using namespace att_test;
+using test::buttonOf;
+using test::confirmation;
 
 namespace {
 
@@ -57,19 +60,6 @@ protected:
   static QLabel *cell(QWidget *s, const QString &employee, const QDate &day) {
     const auto found = named<QLabel>(s, "cell_" + employee + "|" + day.toString(Qt::ISODate));
     return found.isEmpty() ? nullptr : found.first();
-  }
-  // The visible confirmation, when there is one.
-  static QDialog *confirmation() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *d = qobject_cast<QDialog *>(w);
-          d && d->isVisible() && d->findChild<QLabel *>("dialogText"))
-        return d;
-    return nullptr;
-  }
-  static QPushButton *buttonOf(QWidget *w, const QString &text) {
-    for (QPushButton *b : w->findChildren<QPushButton *>())
-      if (b->text() == text) return b;
-    return nullptr;
   }
   static QString planned(const QString &employee, const QDate &day) {
     for (const Row &r : rows("hotel_shift_assignments"))
