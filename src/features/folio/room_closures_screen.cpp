@@ -203,6 +203,16 @@ HotelRoomClosuresScreen::addClosure(QString roomId, QString kind, bool openEnded
 
 QCoro::Task<void> HotelRoomClosuresScreen::reopen(QJsonObject closure) {
   QPointer<HotelRoomClosuresScreen> self = this;
+  // Without its first night it cannot be told which nights have passed: the
+  // closure is kept as it is, and named.
+  if (!RoomClosures::dateOf(closure.value(QLatin1String("from_date"))).isValid()) {
+    const QString from = closure.value(QLatin1String("from_date")).toString().trimmed();
+    toast(QStringLiteral("تعذّرت قراءة تاريخ بداية إغلاق ") +
+          labelOf(closure.value(QLatin1String("room_id")).toString()) +
+          (from.isEmpty() ? QString() : QStringLiteral(" («") + from + QStringLiteral("»)")) +
+          QStringLiteral("، فبقي الإغلاق كما هو."));
+    co_return;
+  }
   const QDate day = businessDate_;
   std::function<QCoro::Task<void>()> action = [closure, day] {
     return HotelMetricsService::reopen(closure, day);

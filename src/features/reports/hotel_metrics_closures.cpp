@@ -2,6 +2,7 @@
 #include "features/hotel_common/hotel_settings_store.h"
 #include "features/reports/hotel_metrics_service.h"
 #include "offline/offline_client.h"
+#include "offline/reply.h"
 
 #include <QDateTime>
 
@@ -53,7 +54,10 @@ QCoro::Task<void> HotelMetricsService::reopen(QJsonObject closure, QDate day) {
   const QString id = closure.value(QLatin1String("id")).toString();
   const QDate from =
       QDate::fromString(closure.value(QLatin1String("from_date")).toString().left(10), Qt::ISODate);
-  if (from.isValid() && from < day) {
+  // One whose first night cannot be read is left alone: deleting it could
+  // take back nights that have passed.
+  if (!from.isValid()) throw reply::FormatError(QStringLiteral("from_date: date expected"));
+  if (from < day) {
     Row values;
     values.insert(QStringLiteral("to_date"), ymd(day.addDays(-1)));
     co_await closuresTable().update(values).eq(QStringLiteral("id"), id);

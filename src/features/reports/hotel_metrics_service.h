@@ -37,7 +37,8 @@ public:
                                       QString reason, QDate firstNight,
                                       std::optional<QDate> lastNight);
   // Puts the room back on sale from `day`: a closure that began before it
-  // keeps its past nights (ends the day before), any other is deleted.
+  // keeps its past nights (ends the day before), any other is deleted. One
+  // whose first night cannot be read is kept (FormatError).
   static QCoro::Task<void> reopen(QJsonObject closure, QDate day);
 
   // The engine's input read from the replica (exposed for tests and benchmarks).

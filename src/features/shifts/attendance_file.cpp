@@ -1,5 +1,7 @@
 #include "features/shifts/attendance_file.h"
 
+#include "features/hotel_common/business_clock.h"
+
 #include <QDate>
 #include <QDir>
 #include <QHash>
@@ -20,6 +22,7 @@ namespace attfile {
 const QString kUnreadable = u"تعذّرت قراءة الملف. تأكد أنه CSV أو Excel (xlsx)."_s;
 const QString kTooLarge = u"الملف أكبر من 20 ميغابايت؛ صدّر فترة أقصر من الجهاز."_s;
 const QString kTooManyRows = u"الملف يزيد على 200000 سطر؛ صدّر فترة أقصر من الجهاز."_s;
+const QString kTooManyCells = u"الملف يزيد على 2000000 خلية؛ صدّر فترة أقصر من الجهاز."_s;
 
 namespace {
 
@@ -55,7 +58,8 @@ QStringList splitLine(const QString &line, QChar delimiter) {
 
 // ---------------------------------------------------------------- XLSX
 
-// The zip archive of a workbook, each part read whole within a bound.
+// The zip archive of a workbook, each part read whole, all of them within one
+// bound on what they unpack to.
 class Archive {
 public:
   explicit Archive(const QByteArray &bytes) : bytes_(bytes) {
@@ -89,7 +93,9 @@ public:
     zip_stat_init(&st);
     if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
       fail(kUnreadable);
-    if (st.size > kMaxPart) fail(kTooLarge); // a small file that unpacks to a huge one
+    // A small file may unpack to a huge one.
+    if (st.size > zip_uint64_t(kMaxUnpackedBytes) - unpacked_) fail(kTooLarge);
+    unpacked_ += st.size;
     zip_file_t *f = zip_fopen_index(zip_, zip_uint64_t(index), 0);
     if (!f) fail(kUnreadable);
     QByteArray out(qsizetype(st.size), Qt::Uninitialized);
@@ -100,9 +106,9 @@ public:
   }
 
 private:
-  static constexpr zip_uint64_t kMaxPart = 256ull * 1024 * 1024;
   QByteArray bytes_;
   zip_t *zip_ = nullptr;
+  mutable zip_uint64_t unpacked_ = 0;
 };
 
 void requireWellFormed(const QXmlStreamReader &xml) {
@@ -173,8 +179,10 @@ QStringList sharedStrings(const Archive &zip, const QString &part) {
   if (text.isEmpty()) return out;
   QXmlStreamReader xml(text);
   while (!xml.atEnd())
-    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si")) {
+      if (out.size() >= kMaxCells) fail(kTooManyCells);
       out << stringItem(xml);
+    }
   requireWellFormed(xml);
   return out;
 }
@@ -284,12 +292,17 @@ Table parseCsv(const QString &text) {
   }
   Table rows;
   rows.reserve(lines.size());
-  for (const QString &l : std::as_const(lines))
+  qsizetype cells = 0;
+  for (const QString &l : std::as_const(lines)) {
+    // Counted before the split (a quoted delimiter counts too), so that one
+    // long line is refused before it is cut up.
+    if ((cells += l.count(delimiter) + 1) > kMaxCells) fail(kTooManyCells);
     rows << splitLine(l, delimiter);
+  }
   return rows;
 }
 
-Table parseXlsx(const QByteArray &bytes) {
+Sheet parseXlsx(const QByteArray &bytes, const Progress &progress) {
   if (bytes.size() > kMaxFileBytes) fail(kTooLarge);
   const Archive zip(bytes);
   const Rels root = Rels::read(zip, u"_rels/.rels"_s, QString());
@@ -320,17 +333,25 @@ Table parseXlsx(const QByteArray &bytes) {
   const QStringList strings = sharedStrings(zip, rels.byType.value(u"sharedStrings"_s));
   const QList<Shown> styles = cellStyles(zip, rels.byType.value(u"styles"_s));
 
-  Table rows;
-  QXmlStreamReader xml(zip.part(sheet));
-  QStringList row;
+  Sheet rows;
+  const QByteArray sheetText = zip.part(sheet);
+  QXmlStreamReader xml(sheetText);
+  Cells row;
+  int next = 0; // the column of a cell that gives none
+  qint64 cells = 0;
+  int shown = -1;
   bool inRow = false;
   while (!xml.atEnd()) {
     const auto token = xml.readNext();
     if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("row")) {
       inRow = false;
-      if (std::any_of(row.cbegin(), row.cend(), [](const QString &c) { return !c.isEmpty(); })) {
+      if (!row.isEmpty()) {
         if (rows.size() > kMaxRows) fail(kTooManyRows);
         rows << row;
+      }
+      if (progress && !sheetText.isEmpty()) {
+        const int percent = int(std::min<qint64>(99, xml.characterOffset() * 100 / sheetText.size()));
+        if (percent != shown) progress(shown = percent);
       }
       continue;
     }
@@ -338,14 +359,17 @@ Table parseXlsx(const QByteArray &bytes) {
     if (xml.name() == QLatin1String("row")) {
       inRow = true;
       row.clear();
+      next = 0;
       continue;
     }
     if (!inRow || xml.name() != QLatin1String("c")) continue;
+    if (++cells > kMaxCells) fail(kTooManyCells);
     const QXmlStreamAttributes a = xml.attributes();
     const QString type = a.value("t"_L1).toString();
     const qsizetype style = a.hasAttribute("s"_L1) ? a.value("s"_L1).toInt() : -1;
-    int col = a.hasAttribute("r"_L1) ? columnOf(a.value("r"_L1)) : int(row.size());
-    if (col < 0) col = int(row.size());
+    int col = a.hasAttribute("r"_L1) ? columnOf(a.value("r"_L1)) : next;
+    if (col < 0) col = next;
+    next = col + 1;
     QString raw, inlineText;
     bool isInline = false;
     while (!xml.atEnd()) {
@@ -377,10 +401,9 @@ Table parseXlsx(const QByteArray &bytes) {
       value = numberText(raw, style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number,
                          from1904);
     }
-    while (row.size() < col)
-      row << QString();
-    if (row.size() == col) row << value.trimmed();
-    else row[col] = value.trimmed();
+    value = value.trimmed();
+    if (value.isEmpty()) row.remove(col);
+    else row.insert(col, value);
   }
   requireWellFormed(xml);
   return rows;
@@ -451,27 +474,39 @@ int findColumn(const QStringList &headers, const QStringList &words, const QStri
   return -1;
 }
 
-Punches read(const QString &fileName, const QByteArray &bytes) {
+Punches read(const QString &fileName, const QByteArray &bytes, const Progress &progress) {
   if (bytes.size() > kMaxFileBytes) fail(kTooLarge);
-  Table rows;
+  Sheet rows;
   if (fileName.toLower().endsWith(u".xlsx"_s)) {
-    rows = parseXlsx(bytes);
+    rows = parseXlsx(bytes, progress);
   } else {
     // CSV text never holds a NUL; a binary file chosen by mistake does.
     if (bytes.contains('\0')) fail(kUnreadable);
-    rows = parseCsv(QString::fromUtf8(bytes));
+    const Table lines = parseCsv(QString::fromUtf8(bytes));
+    rows.reserve(lines.size());
+    for (const QStringList &line : lines) {
+      Cells cells;
+      for (int i = 0; i < line.size(); ++i)
+        if (!line.at(i).isEmpty()) cells.insert(i, line.at(i));
+      rows << cells;
+    }
   }
   if (rows.size() < 2) fail(u"الملف فارغ أو بلا بيانات."_s);
 
+  // The header's cells in column order; a match is turned back into its column.
+  const QList<int> columns = rows.first().keys();
   QStringList headers;
   for (const QString &h : std::as_const(rows.first()))
     headers << h.toLower();
-  const int code = findColumn(headers,
-                              {u"userid"_s, u"user id"_s, u"user_id"_s, u"employee"_s, u"badge"_s,
-                               u"code"_s, u"رمز"_s, u"كود"_s, u"رقم"_s, u"id"_s, u"no"_s},
-                              {u"name"_s, u"اسم"_s, u"date"_s, u"time"_s});
-  const int date = findColumn(headers, {u"date"_s, u"تاريخ"_s});
-  const int time = findColumn(headers, {u"time"_s, u"وقت"_s, u"ساعة"_s}, {}, date);
+  const int codeAt = findColumn(headers,
+                                {u"userid"_s, u"user id"_s, u"user_id"_s, u"employee"_s, u"badge"_s,
+                                 u"code"_s, u"رمز"_s, u"كود"_s, u"رقم"_s, u"id"_s, u"no"_s},
+                                {u"name"_s, u"اسم"_s, u"date"_s, u"time"_s});
+  const int dateAt = findColumn(headers, {u"date"_s, u"تاريخ"_s});
+  const int timeAt = findColumn(headers, {u"time"_s, u"وقت"_s, u"ساعة"_s}, {}, dateAt);
+  const int code = codeAt < 0 ? -1 : columns.at(codeAt);
+  const int date = dateAt < 0 ? -1 : columns.at(dateAt);
+  const int time = timeAt < 0 ? -1 : columns.at(timeAt);
   if (code < 0 || (date < 0 && time < 0))
     fail(u"لم أتعرّف على أعمدة الرقم والوقت. سمِّ الأعمدة مثل: UserID و Time (أو Date و Time)."_s);
 
@@ -480,14 +515,18 @@ Punches read(const QString &fileName, const QByteArray &bytes) {
   if (date >= 0) p.timeHeaders << rows.first().value(date);
   if (time >= 0) p.timeHeaders << rows.first().value(time);
   QSet<QString> codes;
+  const int lastYear = BusinessClock::hotelDate().year() + 1;
   for (qsizetype r = 1; r < rows.size(); ++r) {
-    const QStringList &row = rows.at(r);
+    const Cells &row = rows.at(r);
     QString c = row.value(code);
     if (c.endsWith(u".0"_s)) c.chop(2);
     const QString when = date >= 0 && time >= 0 ? row.value(date) + u' ' + row.value(time)
                          : date >= 0            ? row.value(date)
                                                 : row.value(time);
-    const std::optional<QString> ts = c.isEmpty() ? std::nullopt : stamp(when);
+    std::optional<QString> ts = c.isEmpty() ? std::nullopt : stamp(when);
+    // A year a device's clock never meant: unset, or a typing slip.
+    if (const int year = ts ? ts->section(u'-', 0, 0).toInt() : 0; year < 2000 || year > lastYear)
+      ts.reset();
     if (!ts) {
       ++p.skipped;
       continue;

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -15,9 +17,18 @@
 namespace attfile {
 
 using Table = QList<QStringList>;
+// The cells of a row that hold text, by column (from 0): a cell far to the
+// right costs no more than one beside the first.
+using Cells = QMap<int, QString>;
+using Sheet = QList<Cells>;
+// How far the reading has gone, 0 to 100; called on the reading's thread.
+using Progress = std::function<void(int percent)>;
 
 inline constexpr qint64 kMaxFileBytes = 20 * 1024 * 1024;
 inline constexpr int kMaxRows = 200000;
+inline constexpr int kMaxCells = 2000000;
+// What a workbook's parts may unpack to, all together.
+inline constexpr qint64 kMaxUnpackedBytes = 100 * 1024 * 1024;
 
 class AttFileError : public std::runtime_error {
 public:
@@ -28,13 +39,14 @@ public:
 extern const QString kUnreadable;
 extern const QString kTooLarge;
 extern const QString kTooManyRows;
+extern const QString kTooManyCells;
 
 // Lines (LF, CRLF or CR; blank lines dropped) split at the delimiter of ",",
 // ";" and tab that splits the first line most; double quotes group.
 Table parseCsv(const QString &text);
-// The first sheet of a workbook, every cell as text (numbers as digits,
+// The first sheet of a workbook, the cells that hold text (numbers as digits,
 // dates in the forms stamp() reads); rows with no text dropped.
-Table parseXlsx(const QByteArray &bytes);
+Sheet parseXlsx(const QByteArray &bytes, const Progress &progress = {});
 
 // A punch time as a time stamp of the hotel clock ("2026-10-28T08:01:00+02:00"),
 // or none when the text is no punch time or names a day or time that does not exist.
@@ -61,8 +73,9 @@ struct Punches {
 
 // Reads a chosen file (by its name's ending) into punches; AttFileError with
 // the sentence for a file too large, unreadable, empty, without the columns,
-// or without a single readable punch.
-Punches read(const QString &fileName, const QByteArray &bytes);
+// or without a single readable punch. A punch before 2000 or after next year
+// on the hotel clock is a line skipped.
+Punches read(const QString &fileName, const QByteArray &bytes, const Progress &progress = {});
 // The preview's text.
 QString previewText(const Punches &p);
 

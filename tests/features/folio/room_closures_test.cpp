@@ -3,9 +3,11 @@
 #include "features/stays/desk_fixture.h"
 
 #include "core/ui/chip.h"
+#include "core/ui/hs_snack_bar.h"
 #include "features/folio/room_closures_screen.h"
 #include "features/hotel_common/business_clock.h"
 #include "features/reports/hotel_metrics_service.h"
+#include "support/confirmation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +19,8 @@
 #include <QTest>
 
 using namespace desk;
+using test::buttonOf;
+using test::confirmation;
 
 namespace {
 
@@ -106,19 +110,6 @@ protected:
     DeskTest::TearDown();
   }
   static QList<Row> stored() { return LocalDb::all("hotel_room_closures"); }
-  // The visible confirmation over the screen, when there is one.
-  static QDialog *confirmation() {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *d = qobject_cast<QDialog *>(w);
-          d && d->isVisible() && d->findChild<QLabel *>("dialogText"))
-        return d;
-    return nullptr;
-  }
-  static QPushButton *buttonOf(QWidget *w, const QString &text) {
-    for (QPushButton *b : w->findChildren<QPushButton *>())
-      if (b->text() == text) return b;
-    return nullptr;
-  }
 };
 
 TEST_F(RoomClosuresTest, AddStoresDatesAndABlankReasonAsNull) {
@@ -156,6 +147,40 @@ TEST_F(RoomClosuresTest, ReopenKeepsPastNightsOrDeletes) {
   EXPECT_EQ(rows[0].value("room_id").toString(), "r101");
   EXPECT_EQ(rows[0].value("to_date").toString(), "2026-03-09");
   EXPECT_FALSE(RoomClosures::isCurrent(rows[0], kDay));
+}
+
+// Without its first night it cannot be told which nights have passed: the
+// closure stays, and the screen names the one it could not read.
+TEST_F(RoomClosuresTest, AClosureWhoseStartCannotBeReadIsKept) {
+  BusinessClock::setNowForTests([] { return QDateTime(kDay, QTime(10, 0), Qt::UTC); });
+  for (const auto &[id, from] : {std::pair("c-blank", ""), std::pair("c-day-first", "10/03/2026")})
+    put("hotel_room_closures", {{"id", id},
+                                {"provider_id", kHotel},
+                                {"room_id", "r101"},
+                                {"kind", "maintenance"},
+                                {"from_date", from},
+                                {"to_date", QJsonValue::Null}});
+  const int queued = LocalDb::outboxCount();
+  HotelRoomClosuresScreen screen(kHotel, {{"r101", "غرفة 101"}}, [] {});
+  screen.resize(900, 700);
+  screen.show();
+  while (screen.loading())
+    QCoreApplication::processEvents();
+  ASSERT_EQ(screen.closures().size(), 2);
+  for (const QJsonObject &c : screen.closures()) {
+    const QString from = c.value("from_date").toString();
+    SCOPED_TRACE(from.toStdString());
+    test::await(screen.reopen(c));
+    HsSnackBar *bar = hs::currentSnackBar(&screen);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->text(), from.isEmpty()
+                               ? "تعذّرت قراءة تاريخ بداية إغلاق غرفة 101، فبقي الإغلاق كما هو."
+                               : "تعذّرت قراءة تاريخ بداية إغلاق غرفة 101 («10/03/2026»)، فبقي "
+                                 "الإغلاق كما هو.");
+    EXPECT_THROW(test::await(HotelMetricsService::reopen(c, kDay)), std::exception);
+  }
+  EXPECT_EQ(stored().size(), 2);
+  EXPECT_EQ(LocalDb::outboxCount(), queued);
 }
 
 TEST_F(RoomClosuresTest, TheScreenOffersReopenOnlyForCurrentClosures) {

@@ -3,6 +3,8 @@
 // follow their relations), bounds and the sentences for what cannot be read.
 #include "features/shifts/attendance_file.h"
 
+#include "features/hotel_common/business_clock.h"
+
 #include "support/qstring_print.h"
 #include "test_support.h"
 
@@ -134,6 +136,27 @@ TEST(AttendanceRead, PunchesAndWhatIsSkipped) {
   EXPECT_EQ(split.punches[0].timestamp, "2026-10-28T08:01:00+02:00");
 }
 
+// A device whose clock was never set writes 1970 or 2000-01-01; a slip of the
+// keys writes 2206. Those lines are skipped like any unreadable one.
+TEST(AttendanceRead, PunchesOutsideTheYearsOfUseAreSkipped) {
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2026, 10, 28), QTime(9, 0), Qt::UTC); });
+  const std::shared_ptr<void> restore(nullptr, [](void *) { BusinessClock::setNowForTests({}); });
+  const Punches p = read("punches.csv", "UserID,Time\n1,1970-01-01 00:00\n2,1999-12-31 23:59\n"
+                                        "3,2000-01-01 00:00\n4,2027-12-31 23:59\n"
+                                        "5,2028-01-01 00:00\n6,28/10/2206 08:00\n");
+  QStringList kept;
+  for (const Punch &punch : p.punches)
+    kept << punch.code;
+  EXPECT_EQ(kept, QStringList({"3", "4"}));
+  EXPECT_EQ(p.skipped, 4);
+  try {
+    read("punches.csv", "UserID,Time\n1,1999-12-31 08:00\n");
+    ADD_FAILURE() << "read";
+  } catch (const AttFileError &e) {
+    EXPECT_TRUE(e.message().startsWith("لم أجد حركات صالحة")) << e.message().toStdString();
+  }
+}
+
 TEST(AttendanceRead, FilesThatGiveNoPunchesSayWhy) {
   const QString noColumns =
       "لم أتعرّف على أعمدة الرقم والوقت. سمِّ الأعمدة مثل: UserID و Time (أو Date و Time).";
@@ -146,6 +169,7 @@ TEST(AttendanceRead, FilesThatGiveNoPunchesSayWhy) {
       {QByteArray("PK\x03\x04\0\0garbage", 14), kUnreadable},
       {QByteArray(kMaxFileBytes + 1, 'a'), kTooLarge},
       {"UserID,Time\n" + QByteArray("1,2026-10-28 08:00\n").repeated(kMaxRows + 1), kTooManyRows},
+      {"UserID,Time\n1," + QByteArray(kMaxCells, ','), kTooManyCells},
   };
   for (const auto &[bytes, message] : cases) {
     SCOPED_TRACE(message.toStdString());
@@ -203,13 +227,13 @@ TEST(AttendanceXlsx, WorkbooksWrittenByLibxlsxwriter) {
   test::TempFolder folder;
   for (const bool inlineStrings : {false, true}) {
     SCOPED_TRACE(inlineStrings ? "inline strings" : "shared strings");
-    const Table rows =
+    const Sheet rows =
         parseXlsx(writtenWorkbook(folder.file(inlineStrings ? "i.xlsx" : "s.xlsx"), inlineStrings));
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], QStringList({"User ID", "Name", "Stamp", "Date", "Time"}));
-    EXPECT_EQ(rows[1], QStringList({"1007", "سالم الورفلي", "2026-10-28 08:01:00", "2026-10-28",
-                                    "20:05:30"}));
-    EXPECT_EQ(rows[2], QStringList({"1008", "", "2026-10-28 18:00:00", "12.5"}));
+    EXPECT_EQ(rows[0], Cells({{0, "User ID"}, {1, "Name"}, {2, "Stamp"}, {3, "Date"}, {4, "Time"}}));
+    EXPECT_EQ(rows[1], Cells({{0, "1007"}, {1, "سالم الورفلي"}, {2, "2026-10-28 08:01:00"},
+                              {3, "2026-10-28"}, {4, "20:05:30"}}));
+    EXPECT_EQ(rows[2], Cells({{0, "1008"}, {2, "2026-10-28 18:00:00"}, {3, "12.5"}}));
   }
   const Punches p = read("device.xlsx", writtenWorkbook(folder.file("p.xlsx"), false));
   ASSERT_EQ(p.punches.size(), 1);
@@ -277,11 +301,64 @@ TEST(AttendanceXlsx, TheFirstSheetThroughTheRelations) {
         sheetOf(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c></row>)"
                 R"(<row r="2"><c r="A2"><v>1007</v></c><c r="C2" t="inlineStr"><is><t> 28/10/2026 08:01 </t></is></c></row>)"
                 R"(<row r="3"><c r="A3" t="str"><f>A2+1</f><v>1008</v></c><c r="B3" t="b"><v>1</v></c></row>)")}});
-  const Table rows = parseXlsx(bytes);
+  const Sheet rows = parseXlsx(bytes);
   ASSERT_EQ(rows.size(), 3);
-  EXPECT_EQ(rows[0], QStringList({"Badge", "", "Punch Time"}));
-  EXPECT_EQ(rows[1], QStringList({"1007", "", "28/10/2026 08:01"}));
-  EXPECT_EQ(rows[2], QStringList({"1008", "TRUE"}));
+  EXPECT_EQ(rows[0], Cells({{0, "Badge"}, {2, "Punch Time"}}));
+  EXPECT_EQ(rows[1], Cells({{0, "1007"}, {2, "28/10/2026 08:01"}}));
+  EXPECT_EQ(rows[2], Cells({{0, "1008"}, {1, "TRUE"}}));
+}
+
+// A workbook of one sheet and its shared strings, as a device writes it.
+QByteArray oneSheetBook(const QByteArray &sheet, const QByteArray &strings = kStrings) {
+  return zipOf({{"_rels/.rels", kRootRels},
+                {"book/main.xml", kBook},
+                {"book/_rels/main.xml.rels", kBookRels},
+                {"book/strings.xml", strings},
+                {"book/sheets/zz.xml", sheet}});
+}
+
+// One stray cell in the last column (XFD) once padded every row to 16,384
+// cells: a few kilobytes of workbook took gigabytes.
+TEST(AttendanceXlsx, ACellInTheLastColumnIsOneCell) {
+  QByteArray body = R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c>)"
+                    R"(<c r="XFD1" t="inlineStr"><is><t>x</t></is></c></row>)";
+  for (int r = 2; r <= 4; ++r)
+    body += QStringLiteral(R"(<row r="%1"><c r="A%1"><v>100%1</v></c>)"
+                           R"(<c r="C%1" t="inlineStr"><is><t>28/10/2026 08:0%1</t></is></c>)"
+                           R"(<c r="XFD%1"><v>0</v></c></row>)")
+                .arg(r)
+                .toUtf8();
+  const QByteArray bytes = oneSheetBook(sheetOf(body));
+  const Sheet rows = parseXlsx(bytes);
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(rows[0], Cells({{0, "Badge"}, {2, "Punch Time"}, {16383, "x"}}));
+  EXPECT_EQ(rows[3], Cells({{0, "1004"}, {2, "28/10/2026 08:04"}, {16383, "0"}}));
+  const Punches p = read("device.xlsx", bytes);
+  ASSERT_EQ(p.punches.size(), 3);
+  EXPECT_EQ(p.punches[2].code, "1004");
+  EXPECT_EQ(p.punches[2].timestamp, "2026-10-28T08:04:00+02:00");
+}
+
+// What a workbook may cost is bounded before it is spent: cells of the sheet,
+// items of the shared strings, and what its parts unpack to together.
+TEST(AttendanceXlsx, AWorkbookBeyondItsBoundsIsRefused) {
+  const QByteArray half((kMaxUnpackedBytes + 2) / 2, ' ');
+  const std::pair<QByteArray, QString> cases[] = {
+      {oneSheetBook(sheetOf("<row>" + QByteArray("<c/>").repeated(kMaxCells + 1) + "</row>")),
+       kTooManyCells},
+      {oneSheetBook(sheetOf("<row/>"), "<sst>" + QByteArray("<si/>").repeated(kMaxCells + 1) + "</sst>"),
+       kTooManyCells},
+      {oneSheetBook(sheetOf(half), "<sst>" + half + "</sst>"), kTooLarge},
+  };
+  for (const auto &[bytes, message] : cases) {
+    SCOPED_TRACE(message.toStdString());
+    try {
+      parseXlsx(bytes);
+      ADD_FAILURE() << "parsed";
+    } catch (const AttFileError &e) {
+      EXPECT_EQ(e.message(), message);
+    }
+  }
 }
 
 TEST(AttendanceXlsx, BrokenWorkbooksAreUnreadable) {

@@ -1,15 +1,24 @@
 // The attendance screen on the real local client: the limited mode shows and
 // changes nothing, a plan cell cycles and is stored, a check-out goes to last
-// night's row, and a screen left open past midnight writes the new day.
+// night's row, and a screen left open past midnight writes the new day; the
+// device key and the import of a punch file.
 // With VEL_SHOTS set it also leaves pictures of every tab.
 #include "features/shifts/att_fixture.h"
 
+#include "core/ui/form_dialog.h"
 #include "core/ui/hs_pill.h"
+#include "core/ui/hs_snack_bar.h"
+#include "features/shifts/attendance_file.h"
+#include "features/shifts/screens/hotel_att_import.h"
 #include "features/shifts/screens/hotel_attendance_screen.h"
+#include "support/confirmation.h"
 #include "support/qstring_print.h"
+#include "support/scripted_rpc.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
+#include <QFile>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +26,8 @@
 #include <QTimer>
 
 using namespace att_test;
+using test::buttonOf;
+using test::confirmation;
 
 namespace {
 
@@ -124,6 +135,97 @@ TEST_F(AttendanceScreen, AScreenLeftOpenPastMidnightWritesTheNewDay) {
   EXPECT_TRUE(QTest::qWaitFor([] { return rows("hotel_attendance").size() == 1; }));
   EXPECT_EQ(rows("hotel_attendance")[0].value("work_date").toString(), "2026-10-29");
   EXPECT_TRUE(QTest::qWaitFor([&] { return s->today() == QDate(2026, 10, 29); }));
+}
+
+// The key is on the clipboard for a minute only: the wait is driven here by
+// firing its timer.
+TEST_F(AttendanceScreen, TheCopiedDeviceKeyLeavesTheClipboardAfterAMinute) {
+  test::ScriptedRpc rpc;
+  rpc.reply("hotel_generate_device_key", "vk_abc");
+  auto s = open(false);
+  s->setTab("device");
+  named<QPushButton>(s.get(), "generateKey").value(0)->click();
+  QDialog *ask = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = confirmation()); }));
+  buttonOf(ask, "توليد")->click();
+  FormDialog *shown = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = s->findChild<FormDialog *>("keyDialog")); }));
+  QClipboard *board = QGuiApplication::clipboard();
+  board->clear();
+  shown->findChild<QPushButton *>("copyKey")->click();
+  EXPECT_EQ(board->text(), "vk_abc");
+  const QList<QTimer *> waits = board->findChildren<QTimer *>("secretClipboardTimer");
+  ASSERT_EQ(waits.size(), 1);
+  EXPECT_TRUE(waits[0]->isActive());
+  EXPECT_TRUE(waits[0]->isSingleShot());
+  EXPECT_EQ(waits[0]->interval(), 60000);
+  QMetaObject::invokeMethod(waits[0], "timeout");
+  EXPECT_EQ(board->text(), "");
+  shown->confirmButton()->click();
+}
+
+// The file is read on a thread of its own while the window shows that it is
+// being read; a file that cannot be read says so and imports nothing.
+TEST_F(AttendanceScreen, TheImportReadsTheFileWhileTheWindowShowsIt) {
+  test::TempFolder folder;
+  QWidget host;
+  host.resize(800, 600);
+  host.show();
+  QString chosen;
+  setAttFileChooserForTests([&chosen](QWidget *) -> QCoro::Task<std::optional<QString>> {
+    co_return chosen;
+  });
+  const std::shared_ptr<void> restore(nullptr, [](void *) { setAttFileChooserForTests({}); });
+  struct Watch : QObject {
+    int shown = 0;
+    bool eventFilter(QObject *o, QEvent *e) override {
+      if (e->type() == QEvent::Show && o->objectName() == "attReading") ++shown;
+      return false;
+    }
+  } watch;
+  qApp->installEventFilter(&watch);
+  const auto write = [&](const QString &name, const QByteArray &bytes) {
+    QFile f(folder.file(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  };
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    QString preview; // the preview's first line; empty: a message instead
+    QString message;
+  };
+  const Case cases[] = {
+      {"punches.csv", "UserID,Time\n1001,2026-10-28 08:01\n1001,1999-10-28 08:01\n",
+       "1 حركة لـ 1 رمز بصمة (تجاهلتُ 1 سطراً غير صالح).", {}},
+      {"broken.xlsx", QByteArray("PK\x03\x04\0\0garbage", 14), {}, attfile::kUnreadable},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    chosen = write(c.name, c.bytes);
+    watch.shown = 0;
+    std::optional<bool> done;
+    auto run = [&]() -> QCoro::Task<void> { done = co_await hotelAttImport(&host, kHotel); };
+    auto running = run();
+    QDialog *ask = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done || (ask = confirmation()); }));
+    EXPECT_EQ(watch.shown, 1);
+    EXPECT_FALSE(host.findChild<QDialog *>("attReading"));
+    if (!c.preview.isEmpty()) {
+      ASSERT_TRUE(ask);
+      EXPECT_TRUE(ask->findChild<QLabel *>("dialogText")->text().startsWith(c.preview))
+          << ask->findChild<QLabel *>("dialogText")->text().toStdString();
+      buttonOf(ask, "إلغاء")->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }));
+    } else {
+      HsSnackBar *bar = hs::currentSnackBar(&host);
+      ASSERT_TRUE(bar);
+      EXPECT_EQ(bar->text(), c.message);
+    }
+    EXPECT_EQ(done, false);
+  }
+  qApp->removeEventFilter(&watch);
 }
 
 TEST_F(AttendanceScreen, Shots) {

@@ -9,6 +9,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
 #include "core/ui/page_bar.h"
+#include "core/ui/secret_clipboard.h"
 #include "core/ui/state_pane.h"
 #include "core/ui/text.h"
 #include "core/ui/view_kit.h"
@@ -17,7 +18,6 @@
 #include "features/shifts/screens/hotel_att_import.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -635,7 +635,7 @@ QCoro::Task<void> HotelAttendanceScreen::generateKey() {
   QPushButton *copy = vk::btn(
       u"نسخ"_s,
       [screen, key] {
-        QApplication::clipboard()->setText(key);
+        hs::copySecret(key);
         if (screen) hs::toast(screen, u"نُسخ المفتاح"_s);
       },
       outlined);

@@ -5,18 +5,17 @@
 #include "features/staff/screens/staff_hours.h"
 
 #include "core/ui/hs_style.h"
+#include "core/ui/secret_clipboard.h"
 #include "platform/backend/backend_error.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,8 +31,6 @@ namespace {
 void start(QCoro::Task<void> task) {
   Q_UNUSED(task);
 }
-
-constexpr int kClipboardClearMs = 60000;
 
 // Renames, hides or shows a title from the titles dialog: on success the dialog
 // closes and the page reloads.
@@ -69,16 +66,6 @@ QCoro::Task<void> askRename(QPointer<HotelStaffRolesScreen> self, QPointer<QDial
   if (name.isEmpty()) co_return;
   const std::optional<QString> ok = u"أُعيدت التسمية"_s;
   co_await changeJob(self, list, job, name, job.active, ok);
-}
-
-// Puts a secret on the clipboard and takes it off after a minute when it is
-// still there.
-void copySecret(const QString &text) {
-  QClipboard *board = QApplication::clipboard();
-  board->setText(text);
-  QTimer::singleShot(kClipboardClearMs, board, [board, text] {
-    if (board->text() == text) board->clear();
-  });
 }
 
 } // namespace
@@ -222,7 +209,7 @@ QCoro::Task<void> HotelStaffRolesScreen::addManager() {
     auto *copy = HsStyle::button(u"نسخ"_s, HsStyle::Button::Text);
     copy->setObjectName(u"copy"_s);
     QObject::connect(copy, &QPushButton::clicked, copy, [uname, temp] {
-      copySecret(u"اسم المستخدم: "_s + uname + u"\nكلمة السر المؤقتة: "_s + temp);
+      hs::copySecret(u"اسم المستخدم: "_s + uname + u"\nكلمة السر المؤقتة: "_s + temp);
     });
     StaffDialog::buttons(body, cred, {}, u"حددت التسليم، حدّد الصلاحيات"_s,
                          [cred] { cred->accept(); }, copy);
