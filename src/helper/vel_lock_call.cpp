@@ -5,11 +5,14 @@
 //
 //   vel-lock-call call <library> <function> [i:<integer> | s:<text>]...
 //       up to 8 arguments, each passed as a 64-bit integer (a text as the
-//       address of its zero-terminated UTF-8 copy); prints "ok <return value>"
+//       address of its zero-terminated UTF-8 copy); answers "ok <return value>"
 //   vel-lock-call probe <library> [<function>]...
-//       opens the library and looks the functions up; prints "ok"
+//       opens the library and looks the functions up; answers "ok"
 //
-// A failure prints "error <the reason>" and exits with 2.
+// A failure answers "error <the reason>" and exits with 2. The answer is one
+// line on the descriptor named by VEL_ANSWER_FD (standard output when it is
+// not set): the library may print on the outputs as it likes, and whatever it
+// prints never passes for the answer.
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -17,17 +20,51 @@
 #include <QList>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 using I = std::int64_t;
 
+// Where the answer goes: the channel given by the desk, kept from the
+// programs the library may start, else standard output.
+int answerChannel() {
+  static const int fd = [] {
+    const char *named = std::getenv("VEL_ANSWER_FD");
+    if (!named) return 1;
+    char *end = nullptr;
+    const long n = std::strtol(named, &end, 10);
+    ::unsetenv("VEL_ANSWER_FD");
+    if (end == named || *end != '\0' || n < 3 || n > 1 << 20) return 1;
+    if (::fcntl(int(n), F_SETFD, FD_CLOEXEC) != 0) return 1;
+    return int(n);
+  }();
+  return fd;
+}
+
+void answer(const QByteArray &line) {
+  const QByteArray bytes = line + '\n';
+  qsizetype at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::write(answerChannel(), bytes.constData() + at, size_t(bytes.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    at += n;
+  }
+}
+
 int fail(const QString &why) {
-  std::printf("error %s\n", why.toUtf8().constData());
-  std::fflush(stdout);
+  answer("error " + why.toUtf8());
   return 2;
+}
+
+QString missing(const QString &function) {
+  return QStringLiteral("الدالة ") + function + QStringLiteral(" غير موجودة في المكتبة");
 }
 
 I invoke(QFunctionPointer f, const QList<I> &a) {
@@ -52,6 +89,7 @@ I invoke(QFunctionPointer f, const QList<I> &a) {
 } // namespace
 
 int main(int argc, char **argv) {
+  answerChannel();
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments().mid(1);
   if (args.size() < 2) return fail(QStringLiteral("usage: call|probe <library> ..."));
@@ -61,16 +99,15 @@ int main(int argc, char **argv) {
 
   if (mode == QLatin1String("probe")) {
     for (const QString &name : args.mid(2))
-      if (!library.resolve(name.toUtf8().constData())) return fail(library.errorString());
-    std::printf("ok\n");
-    std::fflush(stdout);
+      if (!library.resolve(name.toUtf8().constData())) return fail(missing(name));
+    answer("ok");
     return 0;
   }
   if (mode != QLatin1String("call") || args.size() < 3)
     return fail(QStringLiteral("usage: call <library> <function> [args]"));
 
   const QFunctionPointer f = library.resolve(args[2].toUtf8().constData());
-  if (!f) return fail(library.errorString());
+  if (!f) return fail(missing(args[2]));
   const QStringList given = args.mid(3);
   if (given.size() > 8) return fail(QStringLiteral("more than 8 arguments"));
   // The text copies live until the process ends, past the call.
@@ -90,9 +127,7 @@ int main(int argc, char **argv) {
       return fail(QStringLiteral("bad argument: ") + arg);
     }
   }
-  std::fflush(stdout);
   const I result = invoke(f, values);
-  std::printf("ok %lld\n", static_cast<long long>(result));
-  std::fflush(stdout);
+  answer("ok " + QByteArray::number(static_cast<qlonglong>(result)));
   return 0;
 }

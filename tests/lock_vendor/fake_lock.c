@@ -58,3 +58,18 @@ int64_t Crash(void) {
   abort();
   return 0;
 }
+
+/* Prints an answer of its own, then takes its process down. */
+int64_t PrintOkAndCrash(void) {
+  printf("ok 0\n");
+  fflush(stdout);
+  abort();
+  return 0;
+}
+
+/* Prints its progress without ending the line, then answers 0. */
+int64_t Progress(void) {
+  printf("50%%...100%%");
+  fflush(stdout);
+  return 0;
+}

@@ -16,10 +16,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QCoro::Task<bool> checkOutThrough(QPointer<HsController> controller, QString stayId) {
+// Once the check-out is stored, the room's key cards are cancelled as after
+// the board's own check-out (the desk's callback, when it has one).
+QCoro::Task<bool> checkOutThrough(QPointer<HsController> controller, QString stayId,
+                                  QString roomNo) {
   if (!controller) co_return false;
   auto leaving = controller->checkOutStay(stayId);
-  co_return co_await std::move(leaving);
+  const bool done = co_await std::move(leaving);
+  if (done && controller && controller->onCheckedOut && !roomNo.isEmpty())
+    controller->onCheckedOut(roomNo);
+  co_return done;
 }
 
 HsController *controllerOf(const PageContext &ctx) {
@@ -55,8 +61,8 @@ GuestFolioParams paramsOf(const PageContext &ctx) {
   p.canPay = right(ctx, controller, u"pay"_s);
   if (controller) {
     QPointer<HsController> c = controller;
-    const QString stayId = p.stayId;
-    p.onCheckOut = [c, stayId] { return checkOutThrough(c, stayId); };
+    const QString stayId = p.stayId, roomNo = p.roomNo;
+    p.onCheckOut = [c, stayId, roomNo] { return checkOutThrough(c, stayId, roomNo); };
   }
   p.onChanged = changedThrough(controller);
   return p;

@@ -1,6 +1,7 @@
 #include "features/locks/locks_pages.h"
 
 #include "core/page_registry.h"
+#include "core/ui/hs_snack_bar.h"
 #include "features/locks/hotel_lock_service.h"
 #include "features/locks/screens/hotel_locks_screen.h"
 #include "features/locks/screens/hotel_printer_card.h"
@@ -13,7 +14,13 @@ namespace {
 
 QCoro::Task<void> afterCheckIn(QWidget *screen, KeyCardIssue issue) {
   const LockCfg cfg = HotelLockService::load();
-  if (!cfg.active()) co_return;
+  if (!cfg.active()) {
+    // Asked for from the room's keys button: the clerk is told why no card comes.
+    if (!issue.justCheckedIn && screen)
+      hs::toast(screen, QStringLiteral("ربط الأقفال غير مفعّل. فعّله من الإعدادات ← أقفال الغرف"),
+                3000);
+    co_return;
+  }
   const QDateTime to = HotelLockService::validTo(cfg, QDateTime(issue.checkOut, QTime(0, 0)));
   co_await showLockKeysDialog(screen, issue.providerId, issue.room, issue.guest, issue.from, to,
                               issue.justCheckedIn);

@@ -17,7 +17,7 @@ QString &helperOverride() {
 QCoro::Task<Answer> runHelper(QStringList arguments, std::chrono::milliseconds limit) {
   Answer answer;
   const QString helper = helperPath();
-  const ProgramOutcome run = co_await ProgramRun::run(helper, arguments, limit);
+  const ProgramOutcome run = co_await ProgramRun::runWithAnswer(helper, arguments, limit);
   if (!run.started) {
     answer.error = QStringLiteral("لم يبدأ برنامج الاستدعاء: ") + run.error;
     co_return answer;
@@ -27,22 +27,26 @@ QCoro::Task<Answer> runHelper(QStringList arguments, std::chrono::milliseconds l
     answer.error = QStringLiteral("لم تُنهِ المكتبة الاستدعاء في الوقت المحدد");
     co_return answer;
   }
-  // The last line that the helper printed carries the answer; nothing means
-  // the library ended the process before the helper could answer.
-  const QStringList lines =
-      QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  const QString last = lines.isEmpty() ? QString() : lines.last().trimmed();
-  if (last.startsWith(QLatin1String("error "))) {
-    answer.error = last.mid(6);
-  } else if (last == QLatin1String("ok")) {
+  // The helper answers on a channel of its own, one line, once the call has
+  // returned: whatever the library printed is never read as the answer.
+  // Nothing means the library ended the process before the helper answered.
+  if (run.answer.isEmpty()) {
+    answer.error = QStringLiteral("توقفت المكتبة بشكل غير متوقع أثناء الاستدعاء");
+    co_return answer;
+  }
+  const bool oneLine = run.answer.endsWith('\n') && run.answer.count('\n') == 1;
+  const QString line = oneLine ? QString::fromUtf8(run.answer.chopped(1)).trimmed() : QString();
+  if (line.startsWith(QLatin1String("error "))) {
+    answer.error = line.mid(6);
+  } else if (line == QLatin1String("ok")) {
     answer.value = 0;
-  } else if (last.startsWith(QLatin1String("ok "))) {
+  } else if (line.startsWith(QLatin1String("ok "))) {
     bool ok = false;
-    const qint64 v = last.mid(3).toLongLong(&ok);
+    const qint64 v = line.mid(3).toLongLong(&ok);
     if (ok) answer.value = v;
     else answer.error = QStringLiteral("ردّ غير مفهوم من برنامج الاستدعاء");
   } else {
-    answer.error = QStringLiteral("توقفت المكتبة بشكل غير متوقع أثناء الاستدعاء");
+    answer.error = QStringLiteral("ردّ غير مفهوم من برنامج الاستدعاء");
   }
   co_return answer;
 }

@@ -1,7 +1,13 @@
 // The folio's check-out through the front desk: its own stay, only in house, its own room.
 #include "features/stays/desk_controller_fixture.h"
 
+#include "core/page_registry.h"
+#include "features/folio/folio_pages.h"
+#include "features/folio/guest_folio_screen.h"
+#include "features/stays/desk_handle.h"
 #include "support/qstring_print.h"
+
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +58,45 @@ TEST_F(FolioCheckOut, ActsOnTheFoliosOwnStayOnlyWhileInHouse) {
       EXPECT_EQ(toasts.last(), u"لا يمكن تسجيل المغادرة: النزيل غير مقيم في الفندق الآن."_s);
     }
   }
+}
+
+// The desk as a page of it sees it: the controller of the test.
+class Desk : public DeskHandle {
+public:
+  explicit Desk(HsController &c) : c_(c) {}
+  HsController &controller() const override { return c_; }
+  void toast(const QString &) override {}
+
+private:
+  HsController &c_;
+};
+
+// The folio's check-out is followed by the desk's key-card cancellation of its
+// room, once the check-out is stored; a refused one cancels nothing.
+TEST_F(FolioCheckOut, AStoredCheckOutCancelsTheRoomsCards) {
+  registerFolioPages();
+  room("r101", "101", "t-double", 1, "occupied");
+  const QString leaving = stay(u"r101"_s, day(-2), day(0), u"in_house"_s);
+  const QString arriving = stay(u"r101"_s, day(2), day(4), u"confirmed"_s);
+  init();
+  QStringList cancelled;
+  c.onCheckedOut = [&](const QString &number) {
+    cancelled << number + u":"_s + status("hotel_stays", leaving);
+  };
+  Desk desk(c);
+  for (const QString &id : {arriving, leaving}) {
+    SCOPED_TRACE(id.toStdString());
+    PageContext ctx;
+    ctx.providerId = kHotel;
+    ctx.desk = &desk;
+    ctx.args = {{u"stayId"_s, id}, {u"roomNo"_s, u"101"_s}, {u"ci"_s, true}};
+    std::unique_ptr<QWidget> page(PageRegistry::global().make(u"folio"_s, ctx));
+    auto *folio = qobject_cast<GuestFolioScreen *>(page.get());
+    ASSERT_TRUE(folio);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !folio->loading(); }));
+    EXPECT_EQ(test::await(folio->params().onCheckOut()), id == leaving);
+  }
+  EXPECT_EQ(cancelled, QStringList{u"101:checked_out"_s});
 }
 
 } // namespace

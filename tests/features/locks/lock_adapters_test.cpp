@@ -23,6 +23,15 @@ using namespace LockTemplate;
 
 namespace {
 
+// A process that has not ended (one that ended and waits to be reaped counts as ended).
+bool running(int pid) {
+  QFile stat(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype close = line.lastIndexOf(')');
+  return close >= 0 && line.size() > close + 2 && line[close + 2] != 'Z';
+}
+
 LockReq request(const QString &op = u"issue"_s) {
   LockReq r;
   r.room = u"205"_s;
@@ -154,6 +163,58 @@ TEST_F(DllAdapterTest, AHangOrACrashOfTheLibraryIsAFailedResult) {
     EXPECT_TRUE(r.message.startsWith(u"تعذّر استدعاء المكتبة: تأكد من المسار والاسم وأنها 64 بت ("_s))
         << r.message.toStdString();
   }
+  // A function the library lacks is named.
+  EXPECT_EQ(test::await(DllAdapter(params(u"Missing"_s)).run(request())).message,
+            u"تعذّر استدعاء المكتبة: تأكد من المسار والاسم وأنها 64 بت (الدالة Missing غير موجودة في المكتبة)"_s);
+}
+
+// What the library prints is its own business: only the helper's answer,
+// given once the call has returned, says how the call went.
+TEST_F(DllAdapterTest, WhatTheLibraryPrintsIsNeverTheAnswer) {
+  const struct {
+    QString fn;
+    bool ok;
+    QString message;
+  } cases[] = {
+      {u"PrintOkAndCrash"_s, false,
+       u"تعذّر استدعاء المكتبة: تأكد من المسار والاسم وأنها 64 بت (توقفت المكتبة بشكل غير متوقع أثناء الاستدعاء)"_s},
+      {u"Progress"_s, true, u"تم"_s},
+  };
+  for (const auto &c : cases) {
+    const LockResult r = test::await(DllAdapter(params(c.fn)).run(request()));
+    EXPECT_EQ(r.ok, c.ok) << c.fn.toStdString();
+    EXPECT_EQ(r.message, c.message) << c.fn.toStdString();
+  }
+}
+
+// A request's value never walks out of the lock's folder, and never reaches
+// an integer argument as 0 when it is not a number.
+TEST_F(DllAdapterTest, UnsafeOrNonNumericValuesAreRefusedWithoutACall) {
+  const struct {
+    QString lock;
+    QString room;
+    QString args;
+    QString message;
+  } cases[] = {
+      {u"../../etc/D-205"_s, u"205"_s, u"s:C:/locks/{lock}.dat"_s,
+       u"رُفض الطلب: قيمة {lock} تخرج من مجلد القفل (..)"_s},
+      {u".."_s, u"205"_s, u"s:{lock}"_s, u"رُفض الطلب: قيمة {lock} تخرج من مجلد القفل (..)"_s},
+      {u"D-205"_s, u"12A"_s, u"i:{room}"_s,
+       u"رُفض الطلب: قيمة {room} ليست رقمًا والدالة تنتظر رقمًا"_s},
+      {u"D-205..x"_s, u"0"_s, u"i:{room},s:{lock}"_s, u"تم"_s},
+  };
+  for (const auto &c : cases) {
+    LockReq req = request();
+    req.lock = c.lock;
+    req.room = c.room;
+    const LockResult r = test::await(DllAdapter(params(u"Answer"_s, c.args)).run(req));
+    EXPECT_EQ(r.message, c.message) << c.args.toStdString();
+    EXPECT_EQ(calls().isEmpty(), !r.ok) << c.args.toStdString();
+  }
+  CmdAdapter cmd({{u"issue"_s, u"/bin/true --file /locks/{lock}.dat"_s}});
+  LockReq req = request();
+  req.lock = u"../x"_s;
+  EXPECT_EQ(test::await(cmd.run(req)).message, u"رُفض الطلب: قيمة {lock} تخرج من مجلد القفل (..)"_s);
 }
 
 TEST_F(DllAdapterTest, MissingCancelIsSkippedAndTestLooksFunctionsUp) {
@@ -170,7 +231,7 @@ TEST_F(DllAdapterTest, MissingCancelIsSkippedAndTestLooksFunctionsUp) {
   p.insert(u"cancelFn"_s, u"NoSuchFunction"_s);
   const LockResult missing = test::await(DllAdapter(p).test());
   EXPECT_FALSE(missing.ok);
-  EXPECT_TRUE(missing.message.startsWith(u"تعذّر فتح المكتبة أو إيجاد الدالة ("_s));
+  EXPECT_EQ(missing.message, u"تعذّر فتح المكتبة أو إيجاد الدالة (الدالة NoSuchFunction غير موجودة في المكتبة)"_s);
   EXPECT_TRUE(calls().isEmpty()); // a test calls nothing
 }
 
@@ -332,7 +393,8 @@ protected:
             "  ok) echo 'card written: OK'; exit 0;;\n"
             "  word) echo 'RESULT: NOTOK'; exit 0;;\n"
             "  fail) echo 'encoder jammed' >&2; exit 3;;\n"
-            "  hang) echo $$ > \"$(dirname \"$0\")/pid.txt\"; exec sleep 30;;\n"
+            "  hang) sleep 300 & echo $! > \"$(dirname \"$0\")/child.txt\"\n"
+            "        echo $$ > \"$(dirname \"$0\")/pid.txt\"; exec sleep 30;;\n"
             "esac\n");
   }
   QStringList args() const { return locktest::lines(folder, u"args.txt"_s); }
@@ -374,6 +436,11 @@ TEST_F(CmdAdapterTest, AProgramPastItsTimeIsStopped) {
   const int pid = locktest::text(folder, u"pid.txt"_s).trimmed().toInt();
   ASSERT_GT(pid, 0);
   EXPECT_NE(::kill(pid, 0), 0); // gone
+  // And what it started goes with it.
+  const int child = locktest::text(folder, u"child.txt"_s).trimmed().toInt();
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !running(child); }, 30000));
+  if (running(child)) ::kill(child, SIGKILL);
 }
 
 TEST_F(CmdAdapterTest, MissingCancelMissingProgramAndTheTest) {

@@ -3,7 +3,10 @@
 // failed cancel of the old cards, the manual type, and locks switched off.
 #include "features/locks/screens/lock_keys_dialog.h"
 
+#include "core/ui/hs_snack_bar.h"
 #include "features/locks/hotel_lock_service.h"
+#include "features/locks/locks_pages.h"
+#include "features/stays/desk_lock_hooks.h"
 #include "offline/desktop_auth.h"
 #include "platform/system/preferences.h"
 #include "support/qstring_print.h"
@@ -148,4 +151,23 @@ TEST_F(LockKeysDialogTest, LocksOffOpensNothing) {
   test::await(showLockKeysDialog(&screen, kPid, u"205"_s, u"x"_s, QDateTime::currentDateTime(),
                                  QDateTime::currentDateTime()));
   EXPECT_TRUE(screen.findChildren<LockKeysDialog *>().isEmpty());
+}
+
+// The room's keys button with the locks off tells the clerk so; the check-in's
+// own call stays silent.
+TEST_F(LockKeysDialogTest, TheKeysButtonWithLocksOffSaysSo) {
+  registerLocksPages();
+  QWidget screen;
+  screen.resize(800, 600);
+  screen.show();
+  for (const bool justCheckedIn : {true, false}) {
+    SCOPED_TRACE(justCheckedIn);
+    const KeyCardIssue issue{kPid, u"205"_s, u"x"_s, QDateTime::currentDateTime(),
+                             QDate::currentDate().addDays(2), justCheckedIn};
+    test::await(deskLockHooks().afterCheckIn(&screen, issue));
+    HsSnackBar *bar = hs::currentSnackBar(&screen);
+    EXPECT_EQ(bar ? bar->text() : QString(),
+              justCheckedIn ? QString() : u"ربط الأقفال غير مفعّل. فعّله من الإعدادات ← أقفال الغرف"_s);
+    EXPECT_TRUE(screen.findChildren<LockKeysDialog *>().isEmpty());
+  }
 }

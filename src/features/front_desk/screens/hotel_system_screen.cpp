@@ -3,6 +3,7 @@
 #include "core/navigator.h"
 #include "core/page_registry.h"
 #include "core/screens/home_shell.h"
+#include "core/ui/dialogs.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "features/front_desk/screens/alerts/zv_alerts.h"
@@ -154,19 +155,30 @@ QCoro::Task<void> HotelSystemScreen::lockCheckedOut(QString room) {
   const auto hook = deskLockHooks().afterCheckOut;
   if (!hook) co_return;
   QPointer<HotelSystemScreen> self = this;
-  std::optional<KeyCardOutcome> outcome;
-  try {
-    const QString pid = providerId_;
-    outcome = co_await hook(pid, room);
-  } catch (const std::exception &e) {
-    outcome = KeyCardOutcome{false, false, QString::fromUtf8(e.what())};
+  for (;;) {
+    std::optional<KeyCardOutcome> outcome;
+    try {
+      const QString pid = providerId_;
+      outcome = co_await hook(pid, room);
+    } catch (const std::exception &e) {
+      outcome = KeyCardOutcome{false, false, QString::fromUtf8(e.what())};
+    }
+    if (!self || !outcome) co_return;
+    if (outcome->ok) {
+      if (outcome->manual) toast(outcome->message);
+      co_return;
+    }
+    // The check-out stands; the guest's cards open the room until they are
+    // cancelled, so the clerk is asked rather than told in passing.
+    auto asking = Dialogs::confirm(
+        this, QStringLiteral("تعذّر إلغاء كروت الدخول"),
+        QStringLiteral("تعذّر إلغاء كروت الغرفة ") + room + QStringLiteral(": ") +
+            outcome->message +
+            QStringLiteral("\nسُجّلت المغادرة، وكروت النزيل تفتح الغرفة حتى تُلغى."),
+        QStringLiteral("إعادة المحاولة"), false, QStringLiteral("إغلاق"));
+    const bool again = co_await std::move(asking);
+    if (!again || !self) co_return;
   }
-  if (!self || !outcome) co_return;
-  if (!outcome->ok)
-    toast(QStringLiteral("تعذّر إلغاء كروت الغرفة ") + room + QStringLiteral(": ") +
-          outcome->message);
-  else if (outcome->manual)
-    toast(outcome->message);
 }
 
 // --- Leaving ---

@@ -13,6 +13,7 @@ QCoro::Task<LockResult> CmdAdapter::run(LockReq req) {
     co_return cancel ? skipped(QStringLiteral("لا يوجد أمر إلغاء مضبوط، تُرك بلا إلغاء"))
                      : done(false, QStringLiteral("أمر الإصدار غير مضبوط"));
   const QMap<QString, QString> vals = values(req);
+  if (const auto refused = leavesFolder({line}, vals)) co_return done(false, *refused);
   QStringList args;
   for (const QString &arg : splitArgs(line)) args << fill(arg, vals, LockSlot::Argument);
   if (args.isEmpty()) co_return done(false, QStringLiteral("الأمر فارغ"));

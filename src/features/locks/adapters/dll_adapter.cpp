@@ -3,7 +3,8 @@
 using namespace LockTemplate;
 
 QList<VendorLibrary::Arg> DllAdapter::arguments(const QString &list,
-                                                const QMap<QString, QString> &values) {
+                                                const QMap<QString, QString> &values,
+                                                QString *refusal) {
   QList<VendorLibrary::Arg> args;
   for (const QString &raw : list.split(QLatin1Char(','))) {
     const QString piece = raw.trimmed();
@@ -11,11 +12,21 @@ QList<VendorLibrary::Arg> DllAdapter::arguments(const QString &list,
     const qsizetype colon = piece.indexOf(QLatin1Char(':'));
     const bool plain = colon <= 0;
     const QString kind = plain ? QStringLiteral("s") : piece.left(colon).toLower();
-    const QString value = fill(plain ? piece : piece.mid(colon + 1), values);
-    if (kind == QLatin1String("i"))
-      args << VendorLibrary::Arg(integer(value).value_or(0));
-    else
+    const QString text = plain ? piece : piece.mid(colon + 1);
+    const QString value = fill(text, values);
+    if (kind == QLatin1String("i")) {
+      const std::optional<qint64> n = integer(value);
+      // A literal that is no number passes 0; a request's own value must be one.
+      if (const QStringList names = used(text, values); !n && !names.isEmpty()) {
+        if (refusal)
+          *refusal = QStringLiteral("رُفض الطلب: قيمة {") + names.first() +
+                     QStringLiteral("} ليست رقمًا والدالة تنتظر رقمًا");
+        return {};
+      }
+      args << VendorLibrary::Arg(n.value_or(0));
+    } else {
       args << VendorLibrary::Arg(value);
+    }
   }
   return args;
 }
@@ -26,8 +37,12 @@ QCoro::Task<LockResult> DllAdapter::run(LockReq req) {
   if (fn.isEmpty())
     co_return cancel ? skipped(QStringLiteral("لا توجد دالة إلغاء مضبوطة"))
                      : done(false, QStringLiteral("دالة الإصدار غير مضبوطة"));
-  const QList<VendorLibrary::Arg> args =
-      arguments(param(cancel ? "cancelArgs" : "issueArgs"), values(req));
+  const QString list = param(cancel ? "cancelArgs" : "issueArgs");
+  const QMap<QString, QString> vals = values(req);
+  if (const auto refused = leavesFolder({list}, vals)) co_return done(false, *refused);
+  QString refusal;
+  const QList<VendorLibrary::Arg> args = arguments(list, vals, &refusal);
+  if (!refusal.isEmpty()) co_return done(false, refusal);
   if (args.size() > 8) co_return done(false, QStringLiteral("عدد معاملات الدالة أكبر من 8"));
   const QString path = param("path").trimmed();
   const auto answer = co_await VendorLibrary::call(path, fn, args, limit());

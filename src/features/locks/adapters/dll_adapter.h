@@ -12,7 +12,10 @@ public:
   QCoro::Task<LockResult> run(LockReq req) override;
   QCoro::Task<LockResult> test() override;
 
-  // The argument list ("s:{lock},i:{count}"...) filled for a request.
+  // The argument list ("s:{lock},i:{count}"...) filled for a request. An
+  // integer whose placeholder's value is not a number refuses the request:
+  // nothing is given and refusal says why.
   static QList<VendorLibrary::Arg> arguments(const QString &list,
-                                             const QMap<QString, QString> &values);
+                                             const QMap<QString, QString> &values,
+                                             QString *refusal = nullptr);
 };

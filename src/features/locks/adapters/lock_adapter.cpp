@@ -96,8 +96,34 @@ QMap<QString, QString> values(const LockReq &req) {
           {QStringLiteral("to_compact"), compact(req.to)}};
 }
 
-QString fill(const QString &text, const QMap<QString, QString> &values, LockSlot slot) {
+static const QRegularExpression &placeholder() {
   static const QRegularExpression name(QStringLiteral("\\{(\\w+)\\}"));
+  return name;
+}
+
+QStringList used(const QString &text, const QMap<QString, QString> &values) {
+  QStringList names;
+  for (auto it = placeholder().globalMatch(text); it.hasNext();)
+    if (const QString key = it.next().captured(1); values.contains(key)) names << key;
+  return names;
+}
+
+std::optional<QString> leavesFolder(const QStringList &templates,
+                                    const QMap<QString, QString> &values) {
+  static const QRegularExpression step(QStringLiteral("[/\\\\]"));
+  for (const QString &text : templates)
+    for (const QString &key : used(text, values))
+      for (const QString &part : values.value(key).split(step)) {
+        const QString p = part.trimmed();
+        if (p.size() >= 2 && p.count(QLatin1Char('.')) == p.size())
+          return QStringLiteral("رُفض الطلب: قيمة {") + key +
+                 QStringLiteral("} تخرج من مجلد القفل (..)");
+      }
+  return std::nullopt;
+}
+
+QString fill(const QString &text, const QMap<QString, QString> &values, LockSlot slot) {
+  const QRegularExpression &name = placeholder();
   QString out;
   qsizetype at = 0;
   auto it = name.globalMatch(text);

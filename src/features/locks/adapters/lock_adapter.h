@@ -54,6 +54,12 @@ QMap<QString, QString> values(const LockReq &req);
 // other names stay as they are, braces included. Not repeated on the result.
 QString fill(const QString &text, const QMap<QString, QString> &values,
              LockSlot slot = LockSlot::Plain);
+// The names of the thirteen that the text uses, in order of use.
+QStringList used(const QString &text, const QMap<QString, QString> &values);
+// The refusal of a request where a value that one of the templates uses
+// would leave the lock's folder (a ".." step of a path); none when none does.
+std::optional<QString> leavesFolder(const QStringList &templates,
+                                    const QMap<QString, QString> &values);
 // Keeps letters, digits, underscore, white space, ":", "-", ".", "/" and the
 // Arabic block; trims.
 QString clean(const QString &text);

@@ -37,6 +37,8 @@ QCoro::Task<LockResult> NetAdapter::run(LockReq req) {
   const bool cancel = req.op == QLatin1String("cancel");
   const QMap<QString, QString> vals = values(req);
   const QString bodyTemplate = param(cancel ? "cancelBody" : "issueBody");
+  if (const auto refused = leavesFolder({param("url"), param("headers"), bodyTemplate}, vals))
+    co_return done(false, *refused);
   if (tcp()) {
     const QString body = fill(bodyTemplate, vals, LockSlot::Line).trimmed();
     if (body.isEmpty())

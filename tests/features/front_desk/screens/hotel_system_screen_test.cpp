@@ -12,6 +12,7 @@
 #include "features/stays/desk_lock_hooks.h"
 #include "features/stays/outlet_nav_bus.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -382,8 +383,6 @@ TEST_F(MainScreenTest, CheckOutCancellationMessages) {
   const Case cases[] = {
       {KeyCardOutcome{true, true, "ألغِ كروت الغرفة 204 من برنامج الأقفال"},
        "ألغِ كروت الغرفة 204 من برنامج الأقفال"},
-      {KeyCardOutcome{false, false, "لا رد من القفل"},
-       "تعذّر إلغاء كروت الغرفة 204: لا رد من القفل"},
       {KeyCardOutcome{true, false, "تم"}, ""},
       {std::nullopt, ""},
   };
@@ -403,6 +402,39 @@ TEST_F(MainScreenTest, CheckOutCancellationMessages) {
     HsSnackBar *bar = hs::currentSnackBar(screen.get());
     EXPECT_EQ(bar ? bar->text() : QString(), k.shown);
   }
+  deskLockHooks() = DeskLockHooks{};
+}
+
+// A failed cancellation leaves the check-out done and asks the clerk, who may
+// try again until the cards are cancelled.
+TEST_F(MainScreenTest, AFailedCardCancellationOffersARetry) {
+  QList<KeyCardOutcome> answers{{false, false, "لا رد من القفل"}, {true, false, "تم"}};
+  int asked = 0;
+  deskLockHooks().afterCheckOut =
+      [&](QString, QString room) -> QCoro::Task<std::optional<KeyCardOutcome>> {
+    EXPECT_EQ(room, "204");
+    co_return answers.value(asked++);
+  };
+  signIn("reception", {"rooms"});
+  open();
+  const auto dialog = [&]() -> QDialog * {
+    for (QDialog *d : screen->findChildren<QDialog *>())
+      if (d->isVisible()) return d;
+    return nullptr;
+  };
+  screen->controller().onCheckedOut("204");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }));
+  EXPECT_EQ(asked, 1);
+  auto *text = dialog()->findChild<QLabel *>("dialogText");
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->text().startsWith("تعذّر إلغاء كروت الغرفة 204: لا رد من القفل"))
+      << text->text().toStdString();
+  for (QPushButton *b : dialog()->findChildren<QPushButton *>())
+    if (b->text() == "إعادة المحاولة") b->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 2 && dialog() == nullptr; }));
+  settle();
+  EXPECT_FALSE(dialog());
+  EXPECT_FALSE(hs::currentSnackBar(screen.get()));
   deskLockHooks() = DeskLockHooks{};
 }
 
