@@ -26,6 +26,16 @@ namespace {
 
 const QString kPid = u"5b0c3d6e-1f7a-4e55-9a31-2d8c0e4b7f10"_s;
 
+// The program's procedures and the process's client are this signed-in client's.
+void programAs(std::unique_ptr<BackendClient> client) {
+  BackendClient::setInstance(client.release());
+  OfflineClient::resetForTests();
+  OfflineClient::setOnline([] { return true; });
+  OfflineClient::setRemoteRpc([](QString name, QJsonObject params) {
+    return BackendClient::instance()->rpc(name, params);
+  });
+}
+
 class DirectStandInTest : public test::StandInFixture {
 protected:
   void SetUp() override {
@@ -60,12 +70,7 @@ protected:
     const QJsonObject presets{{"reception", QJsonArray{"res"}}};
     ASSERT_TRUE(standIn->seed({{"tables", tables}, {"role_presets", presets}}).isEmpty());
     signInOwner();
-    BackendClient::setInstance(client.release());
-    OfflineClient::resetForTests();
-    OfflineClient::setOnline([] { return true; });
-    OfflineClient::setRemoteRpc([](QString name, QJsonObject params) {
-      return BackendClient::instance()->rpc(name, params);
-    });
+    programAs(std::move(client));
     this->today = today;
   }
   void TearDown() override {
@@ -254,6 +259,14 @@ TEST_F(DirectStandInTest, PageRequestsAndRightsAsTheScreensUseThem) {
 // nights a stay of the hotel holds.
 class DemoChannelSyncTest : public test::StandInFixture {
 protected:
+  // The demo hotel, its owner signed in on the program's road to the backend.
+  void openDemo() {
+    ASSERT_TRUE(standIn->seed({{"demo_hotel", QJsonObject{{"seed", 5}, {"provider_id", kPid},
+                                                            {"owner_id", ownerId}}}})
+                    .isEmpty());
+    signInOwner();
+    programAs(std::move(client));
+  }
   void TearDown() override {
     OfflineClient::resetForTests();
     BackendClient::setInstance(nullptr);
@@ -262,16 +275,7 @@ protected:
 };
 
 TEST_F(DemoChannelSyncTest, TheDemosChannelFeedsSyncFromLoopback) {
-  ASSERT_TRUE(standIn->seed({{"demo_hotel", QJsonObject{{"seed", 5}, {"provider_id", kPid},
-                                                          {"owner_id", ownerId}}}})
-                  .isEmpty());
-  signInOwner();
-  BackendClient::setInstance(client.release());
-  OfflineClient::resetForTests();
-  OfflineClient::setOnline([] { return true; });
-  OfflineClient::setRemoteRpc([](QString name, QJsonObject params) {
-    return BackendClient::instance()->rpc(name, params);
-  });
+  openDemo();
   test::run(HotelDirectService::syncNow(kPid));
   int imports = 0;
   IcalFeed airbnb;
@@ -306,21 +310,12 @@ TEST_F(DemoChannelSyncTest, TheDemosChannelFeedsSyncFromLoopback) {
 
 // VEL_SHOTS names a folder: both screens are grabbed there on the demo
 // hotel, for a person to look at.
-class DemoDirectShots : public test::StandInFixture {};
+class DemoDirectShots : public DemoChannelSyncTest {};
 
 TEST_F(DemoDirectShots, BothScreensOnTheDemoHotel) {
   const QString folder = qEnvironmentVariable("VEL_SHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
-  ASSERT_TRUE(standIn->seed({{"demo_hotel", QJsonObject{{"seed", 5}, {"provider_id", kPid},
-                                                          {"owner_id", ownerId}}}})
-                  .isEmpty());
-  signInOwner();
-  BackendClient::setInstance(client.release());
-  OfflineClient::resetForTests();
-  OfflineClient::setOnline([] { return true; });
-  OfflineClient::setRemoteRpc([](QString name, QJsonObject params) {
-    return BackendClient::instance()->rpc(name, params);
-  });
+  openDemo();
   const auto shoot = [&folder](QWidget *w, const QString &name) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTest::qWait(50);
