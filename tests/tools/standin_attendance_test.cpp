@@ -12,6 +12,10 @@
 #include "test_support.h"
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
 #include <QJsonArray>
 #include <QUuid>
 
@@ -107,6 +111,42 @@ TEST_F(AttendanceStandInTest, ANewDeviceKeyReplacesTheOldOne) {
   EXPECT_EQ(keys[0].value("key_hash").toString(),
             QString::fromLatin1(
                 QCryptographicHash::hash(second.toUtf8(), QCryptographicHash::Sha256).toHex()));
+}
+
+// A device's live punches at the address the device tab shows, with the key it was given:
+// the day's check-in and check-out, an earlier check-in replacing a later one; a wrong key
+// or a code of nobody is turned away.
+TEST_F(AttendanceStandInTest, ADevicesPunchesArriveAtTheWebhookWithItsKey) {
+  const QString key = test::await(S::generateDeviceKey(kPid));
+  const auto punch = [&](const QByteArray &deviceKey, const char *code, const char *at,
+                         const char *type) {
+    QNetworkAccessManager net;
+    QNetworkRequest req{QUrl(standIn->url() + u"/functions/v1/hotel-attendance-webhook"_s)};
+    req.setRawHeader("x-device-key", deviceKey);
+    req.setRawHeader("Content-Type", "application/json");
+    const QJsonObject body{{"employee_code", code}, {"timestamp", at}, {"type", type}};
+    std::unique_ptr<QNetworkReply> reply(net.post(req, QJsonDocument(body).toJson()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 20000));
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  };
+  EXPECT_EQ(punch("vk_wrong", "1007", "2026-10-28T07:58:00+02:00", "check_in"), 401);
+  EXPECT_EQ(punch(key.toUtf8(), "4242", "2026-10-28T07:58:00+02:00", "check_in"), 404);
+  EXPECT_TRUE(attendanceOf("e-1").isEmpty());
+  EXPECT_EQ(punch(key.toUtf8(), "1007", "2026-10-28T07:58:00+02:00", "check_in"), 200);
+  EXPECT_EQ(punch(key.toUtf8(), "1007", "2026-10-28T16:05:00+02:00", "check_out"), 200);
+  EXPECT_EQ(punch(key.toUtf8(), "1007", "2026-10-28T07:40:00+02:00", "check_in"), 200);
+  const QList<QJsonObject> salem = attendanceOf("e-1");
+  ASSERT_EQ(salem.size(), 1);
+  EXPECT_EQ(salem[0].value("work_date").toString(), "2026-10-28");
+  EXPECT_EQ(salem[0].value("check_in").toString(), "2026-10-28T05:40:00.000Z");
+  EXPECT_EQ(salem[0].value("check_out").toString(), "2026-10-28T14:05:00.000Z");
+  EXPECT_EQ(salem[0].value("source").toString(), "device");
+  // A night's check-out after midnight closes the evening before.
+  EXPECT_EQ(punch(key.toUtf8(), "1008", "2026-10-28T22:58:00+02:00", "check_in"), 200);
+  EXPECT_EQ(punch(key.toUtf8(), "1008", "2026-10-29T07:02:00+02:00", "check_out"), 200);
+  const QList<QJsonObject> fatima = attendanceOf("e-2");
+  ASSERT_EQ(fatima.size(), 1);
+  EXPECT_EQ(fatima[0].value("check_out").toString(), "2026-10-29T05:02:00.000Z");
 }
 
 TEST_F(AttendanceStandInTest, PunchesMergeIntoTheDaysRows) {

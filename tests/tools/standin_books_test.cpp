@@ -6,6 +6,7 @@
 #include "features/accounting/books_extra.h"
 #include "features/accounting/hotel_accounting_service.h"
 #include "features/accounting/screens/hotel_accounting_screen.h"
+#include "features/outlets/hotel_outlet_service.h"
 #include "features/stays/hotel_system_service.h"
 #include "features/treasury/custody/hotel_custody_screen.h"
 #include "features/treasury/hotel_treasuries_screen.h"
@@ -313,6 +314,80 @@ TEST_F(BooksStandInTest, TheDesksMoneyIsPostedAsItIsPushedAndShowsInTheTrialBala
   EXPECT_EQ(books().entries.size(), b.entries.size());
 }
 
+// A sale point's sales reach the books on its own revenue account: cash into the drawer, a
+// payment service's into the bank; voiding a posted sale writes the entry that undoes it. The
+// marketplace's commission on a stay it sold and its payout to the bank are posted too.
+TEST_F(BooksStandInTest, SalePointSalesTheirVoidsAndTheMarketplacesMoneyArePosted) {
+  seedHotel();
+  standIn->putRows("hotel_outlets", {QJsonObject{{"id", "o-cafe"},
+                                                 {"provider_id", kHotel},
+                                                 {"name", "مقهى السطح"},
+                                                 {"code", "CAFE"},
+                                                 {"kind", "items"},
+                                                 {"active", true}}});
+  standIn->putRows("hotel_outlet_items", {QJsonObject{{"id", "i-1"},
+                                                      {"provider_id", kHotel},
+                                                      {"outlet_id", "o-cafe"},
+                                                      {"name", "قهوة تركية"},
+                                                      {"price", 5},
+                                                      {"active", true}}});
+  QList<QJsonObject> providers = standIn->rows("providers");
+  providers[0].insert("commission_rate", 10);
+  standIn->putRows("providers", providers);
+  QList<QJsonObject> stays = standIn->rows("hotel_stays");
+  stays << QJsonObject{{"id", "st-zv"}, {"provider_id", kHotel}, {"room_id", "r-101"},
+                       {"guest_name", "منى الشريف"}, {"source", "platform"},
+                       {"status", "in_house"}, {"paid", 400}, {"total", 400},
+                       {"check_in", today().toString(Qt::ISODate)},
+                       {"check_out", today().addDays(2).toString(Qt::ISODate)}};
+  standIn->putRows("hotel_stays", stays);
+  standIn->putRows("withdrawal_requests",
+                   {QJsonObject{{"id", "w-1"}, {"provider_id", kHotel}, {"sequence_number", 1},
+                                {"amount", 250}, {"status", "approved"},
+                                {"requested_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}},
+                    QJsonObject{{"id", "w-2"}, {"provider_id", kHotel}, {"sequence_number", 2},
+                                {"amount", 90}, {"status", "pending"},
+                                {"requested_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}}});
+  enable(today().addDays(-5));
+  using S = HotelOutletService;
+  const HOSale cash = test::await(S::sale("o-cafe", {{"i-1", {}, 2}}, {}));
+  S::SaleAsk svc;
+  svc.pay = "svc";
+  svc.svc = "mobicash";
+  test::await(S::sale("o-cafe", {{"i-1", {}, 3}}, svc));
+  const AcctBundle b = books();
+  const HAccount *revenue = nullptr;
+  for (const HAccount &a : b.accounts)
+    if (a.name == QStringLiteral("إيرادات مقهى السطح")) revenue = &a;
+  ASSERT_NE(revenue, nullptr);
+  EXPECT_EQ(test::await(S::list(kHotel)).outlets.at(0).revenue, QStringLiteral("إيرادات مقهى السطح"));
+  QMap<QString, qint64> t = trial(b);
+  EXPECT_EQ(t.value(revenue->code), -25000);
+  EXPECT_EQ(t.value("1010"), 1000000 + 10000); // the opening and the cash sale
+  EXPECT_EQ(t.value("1020"), 15000 + 250000);  // the service's sale and the payout
+  EXPECT_EQ(t.value("5040"), 40000);
+  EXPECT_EQ(t.value("1050"), 400000 - 40000 - 250000); // prepaid, less commission and payout
+  QSet<QString> kinds;
+  for (const HEntry &e : b.entries)
+    kinds.insert(e.refType);
+  for (const char *kind : {"outlet", "zv_commission", "zv_payout"})
+    EXPECT_TRUE(kinds.contains(kind)) << kind;
+
+  test::await(S::voidSale(cash.id, QStringLiteral("طلب مكرر")));
+  const AcctBundle after = books();
+  ASSERT_EQ(after.entries.size(), b.entries.size() + 1);
+  const auto reversal = std::find_if(after.entries.begin(), after.entries.end(), [&](const HEntry &e) {
+    return e.description.startsWith(QStringLiteral("إلغاء إيصال ")) && e.refType == "outlet";
+  });
+  ASSERT_NE(reversal, after.entries.end());
+  t = trial(after);
+  EXPECT_EQ(t.value(revenue->code), -15000);
+  EXPECT_EQ(t.value("1010"), 1000000);
+  // The drawer's own balance agrees with the books' cash.
+  for (const HTre &tre : test::await(HotelTreasuryService::summary(kHotel)).treasuries)
+    if (tre.id == kCashBox) EXPECT_EQ(tre.balance, t.value("1010"));
+}
+
 TEST_F(BooksStandInTest, ALockedPeriodRefusesBackDatedEntriesAndOnlyTheOwnerOpensIt) {
   seedHotel();
   enable(today().addDays(-30));
@@ -605,7 +680,7 @@ TEST_F(BooksStandInTest, TheDemoHotelKeepsAYearOfBooksFromItsOwnMoney) {
   }
   EXPECT_EQ(debits, credits);
   for (const char *kind : {"payment", "charge", "adjustment", "expense", "day_close", "treasury",
-                           "opening", "platform_prepaid"})
+                           "opening", "platform_prepaid", "outlet", "zv_commission", "zv_payout"})
     EXPECT_TRUE(sources.contains(kind)) << kind;
   const IncomeStatement year = HotelAccountingService::incomeStatement(b, *b.start, today());
   EXPECT_GT(year.revTotal, 0);

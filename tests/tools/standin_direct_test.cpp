@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kPid = u"5b0c3d6e-1f7a-4e55-9a31-2d8c0e4b7f10"_s;
+
+// The program's procedures and the process's client are this signed-in client's.
+void programAs(std::unique_ptr<BackendClient> client) {
+  BackendClient::setInstance(client.release());
+  OfflineClient::resetForTests();
+  OfflineClient::setOnline([] { return true; });
+  OfflineClient::setRemoteRpc([](QString name, QJsonObject params) {
+    return BackendClient::instance()->rpc(name, params);
+  });
+}
 
 class DirectStandInTest : public test::StandInFixture {
 protected:
@@ -59,12 +70,7 @@ protected:
     const QJsonObject presets{{"reception", QJsonArray{"res"}}};
     ASSERT_TRUE(standIn->seed({{"tables", tables}, {"role_presets", presets}}).isEmpty());
     signInOwner();
-    BackendClient::setInstance(client.release());
-    OfflineClient::resetForTests();
-    OfflineClient::setOnline([] { return true; });
-    OfflineClient::setRemoteRpc([](QString name, QJsonObject params) {
-      return BackendClient::instance()->rpc(name, params);
-    });
+    programAs(std::move(client));
     this->today = today;
   }
   void TearDown() override {
@@ -248,23 +254,68 @@ TEST_F(DirectStandInTest, PageRequestsAndRightsAsTheScreensUseThem) {
   EXPECT_THROW(test::run(HotelDirectService::syncNow(kPid)), BackendError);
 }
 
+// The demo's import links are calendars the stand-in serves itself on loopback: "sync now"
+// reads every one of them on a machine without the internet, and Airbnb's booking lands on
+// nights a stay of the hotel holds.
+class DemoChannelSyncTest : public test::StandInFixture {
+protected:
+  // The demo hotel, its owner signed in on the program's road to the backend.
+  void openDemo() {
+    ASSERT_TRUE(standIn->seed({{"demo_hotel", QJsonObject{{"seed", 5}, {"provider_id", kPid},
+                                                            {"owner_id", ownerId}}}})
+                    .isEmpty());
+    signInOwner();
+    programAs(std::move(client));
+  }
+  void TearDown() override {
+    OfflineClient::resetForTests();
+    BackendClient::setInstance(nullptr);
+    StandInFixture::TearDown();
+  }
+};
+
+TEST_F(DemoChannelSyncTest, TheDemosChannelFeedsSyncFromLoopback) {
+  openDemo();
+  test::run(HotelDirectService::syncNow(kPid));
+  int imports = 0;
+  IcalFeed airbnb;
+  for (const IcalFeed &f : test::run(HotelDirectService::feeds(kPid))) {
+    if (!f.hasImport()) continue;
+    ++imports;
+    EXPECT_TRUE(f.url->startsWith(standIn->url())) << f.url->toStdString();
+    EXPECT_EQ(f.status, u"ok"_s) << f.error.value_or(QString()).toStdString();
+    EXPECT_GT(f.blocks, 0);
+    if (f.code == u"airbnb"_s) airbnb = f;
+  }
+  EXPECT_EQ(imports, 3);
+  ASSERT_FALSE(airbnb.id.isEmpty());
+  QSet<QString> rooms;
+  for (const QJsonObject &r : standIn->rows(u"hotel_rooms"_s))
+    if (r.value("room_type_id").toString() == airbnb.typeId) rooms.insert(r.value("id").toString());
+  bool clash = false;
+  for (const QJsonObject &b : standIn->rows(u"hotel_ical_blocks"_s)) {
+    if (b.value("feed_id").toString() != airbnb.id) continue;
+    const QDate from = QDate::fromString(b.value("start").toString(), Qt::ISODate);
+    const QDate to = QDate::fromString(b.value("end").toString(), Qt::ISODate);
+    for (const QJsonObject &st : standIn->rows(u"hotel_stays"_s)) {
+      const QString status = st.value("status").toString();
+      clash = clash || (rooms.contains(st.value("room_id").toString()) && status != u"cancelled"_s &&
+                        status != u"checked_out"_s &&
+                        QDate::fromString(st.value("check_in").toString().left(10), Qt::ISODate) < to &&
+                        from < QDate::fromString(st.value("check_out").toString().left(10), Qt::ISODate));
+    }
+  }
+  EXPECT_TRUE(clash);
+}
+
 // VEL_SHOTS names a folder: both screens are grabbed there on the demo
 // hotel, for a person to look at.
-class DemoDirectShots : public test::StandInFixture {};
+class DemoDirectShots : public DemoChannelSyncTest {};
 
 TEST_F(DemoDirectShots, BothScreensOnTheDemoHotel) {
   const QString folder = qEnvironmentVariable("VEL_SHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS is not set";
-  ASSERT_TRUE(standIn->seed({{"demo_hotel", QJsonObject{{"seed", 5}, {"provider_id", kPid},
-                                                          {"owner_id", ownerId}}}})
-                  .isEmpty());
-  signInOwner();
-  BackendClient::setInstance(client.release());
-  OfflineClient::resetForTests();
-  OfflineClient::setOnline([] { return true; });
-  OfflineClient::setRemoteRpc([](QString name, QJsonObject params) {
-    return BackendClient::instance()->rpc(name, params);
-  });
+  openDemo();
   const auto shoot = [&folder](QWidget *w, const QString &name) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTest::qWait(50);

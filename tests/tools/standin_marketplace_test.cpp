@@ -5,6 +5,7 @@
 
 #include "features/marketplace/hotel_zv_service.h"
 #include "features/marketplace/hotel_zv_wallet_service.h"
+#include "features/marketplace/provider_booking_service.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 #include "support/qstring_print.h"
@@ -29,7 +30,7 @@ protected:
     QJsonObject tables{
         {"providers", QJsonArray{QJsonObject{{"id", kPid}, {"account_id", ownerId}, {"name", "فندق النخيل"},
                                              {"status", "pending"}, {"accepting_bookings", true},
-                                             {"commission_rate", 10}}}},
+                                             {"commission_rate", 10}, {"answer_window", 45}}}},
         {"room_types", QJsonArray{QJsonObject{{"id", "t1"}, {"provider_id", kPid}, {"name", "مزدوجة"},
                                               {"price_per_night", 200}, {"total_rooms", 3},
                                               {"capacity", 2}, {"is_active", true}}}},
@@ -102,6 +103,35 @@ TEST_F(MarketStandInTest, ListingAndAcceptingSwitch) {
   as(receptionist());
   EXPECT_EQ(test::await(HotelZvService::load(kPid)).providerName, "فندق النخيل");
   EXPECT_EQ(test::errorOf<BackendError>(HotelZvService::setAccepting(kPid, true)).code, "42501");
+}
+
+// The desk's answer window is the listing's; the hotel's cancellation gives back what the
+// customer paid through the marketplace, and says how much.
+TEST_F(MarketStandInTest, AnswerWindowAndCancellationRefund) {
+  EXPECT_EQ(test::await(HotelZvService::windowMinutes(kPid)), 45);
+  EXPECT_EQ(test::await(HotelZvService::load(kPid)).window, 45);
+
+  QList<QJsonObject> bookings = standIn->rows("bookings");
+  bookings << QJsonObject{{"id", "b2"}, {"provider_id", kPid}, {"room_type_id", "t1"},
+                          {"status", "confirmed"}, {"amount", 200}, {"payment_method", "pay_at_property"},
+                          {"paid_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}};
+  standIn->putRows("bookings", bookings);
+  // Reception reads the bookings but may not cancel them.
+  as(receptionist());
+  EXPECT_EQ(test::errorOf<BackendError>(ProviderBookingService::cancelByProvider("b1", "عطل")).code,
+            "42501");
+  EXPECT_EQ(standIn->rows("bookings").at(0).value("status").toString(), "confirmed");
+
+  as(signedIn(kOwnerEmail, kOwnerPassword));
+  const QJsonValue paid = test::await(ProviderBookingService::cancelByProvider("b1", "عطل في التكييف"));
+  EXPECT_DOUBLE_EQ(paid.toObject().value("refunded").toDouble(), 400);
+  const QJsonValue atHotel = test::await(ProviderBookingService::cancelByProvider("b2", "عطل"));
+  EXPECT_DOUBLE_EQ(atHotel.toObject().value("refunded").toDouble(), 0);
+  const QJsonObject b1 = standIn->rows("bookings").at(0);
+  EXPECT_EQ(b1.value("status").toString(), "cancelled");
+  EXPECT_EQ(b1.value("cancelled_by").toString(), "provider");
+  EXPECT_EQ(test::errorOf<BackendError>(ProviderBookingService::cancelByProvider("b1", "عطل")).code,
+            "P0001");
 }
 
 TEST_F(MarketStandInTest, WalletWithdrawalsAndAccounts) {

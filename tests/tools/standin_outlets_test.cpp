@@ -6,11 +6,14 @@
 
 #include "features/outlets/hotel_outlet_receipt.h"
 #include "features/outlets/hotel_outlet_service.h"
+#include "features/shifts/hotel_shifts_service.h"
+#include "features/staff/hotel_jobs_service.h"
 #include "platform/print/print_layout.h"
 #include "support/qstring_print.h"
 #include "test_support.h"
 
 #include <QJsonArray>
+#include <QTimeZone>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -198,6 +201,67 @@ TEST_F(OutletStandInTest, SaleFromCartToReceiptFolioAndShift) {
   const HOSale voided = test::run(S::saleGet(sold.id));
   EXPECT_TRUE(voided.isVoid());
   EXPECT_EQ(voided.voidReason, u"طلب خاطئ"_s);
+}
+
+} // namespace
+
+namespace {
+
+// A cashier's shift against the working hours the owner set: the opening counts the minutes
+// late, the close the minutes left to the planned end; with the shift closed, the current
+// shift is that last one, for the gate's "last shift" line.
+TEST_F(OutletStandInTest, CashierShiftCarriesItsScheduleLatenessAndEarlyLeave) {
+  using S = HotelOutletService;
+  const QString email = u"cashier@example.test"_s;
+  const QString cashierId =
+      standIn->createUser(email, u"+218920000077"_s, u"Cashier-pass-1"_s, u"cashier"_s);
+  append("provider_employees",
+         {{"id", cashierId}, {"provider_id", kPid}, {"full_name", "كاشير"}, {"is_active", true}});
+  append("hotel_staff_roles", {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                               {"provider_id", kPid},
+                               {"employee_id", cashierId},
+                               {"role", "outlet"}});
+  test::run(S::staffSet(kOutlet, cashierId, u"cashier"_s));
+  // Hours that began three hours ago and end in three, on the hotel's clock.
+  const QTimeZone hotel(7200);
+  QDateTime t0 = QDateTime::currentDateTimeUtc().toTimeZone(hotel);
+  t0 = QDateTime(t0.date(), QTime(t0.time().hour(), t0.time().minute()), hotel);
+  const QDateTime planEnd = t0.addSecs(3 * 3600);
+  test::run(HotelJobsService::setHours(kPid, cashierId, t0.addSecs(-3 * 3600).toString(u"HH:mm"_s),
+                                       planEnd.toString(u"HH:mm"_s)));
+
+  auto cashier = makeClient();
+  test::run(cashier->signInWithEmail(email, u"Cashier-pass-1"_s));
+  as(cashier.get());
+  EXPECT_FALSE(test::run(S::shiftCurrent(kOutlet)).has_value());
+  const HOShift opened = test::run(S::shiftOpen(kOutlet));
+  EXPECT_EQ(opened.schedStart, t0.addSecs(-3 * 3600).toString(u"HH:mm"_s));
+  EXPECT_EQ(opened.schedEnd, planEnd.toString(u"HH:mm"_s));
+  const QDateTime openedAt = opened.openedAt.toTimeZone(hotel);
+  const QDateTime openedMinute(openedAt.date(), QTime(openedAt.time().hour(), openedAt.time().minute()), hotel);
+  EXPECT_EQ(opened.lateMin, 180 + t0.secsTo(openedMinute) / 60);
+  EXPECT_EQ(opened.earlyMin, 0);
+
+  const HOShift closed = test::run(S::shiftClose(kOutlet));
+  ASSERT_TRUE(closed.closedAt.has_value());
+  EXPECT_EQ(closed.earlyMin, closed.closedAt->secsTo(planEnd) / 60);
+  EXPECT_GT(closed.earlyMin, 0);
+  EXPECT_EQ(closed.lateMin, opened.lateMin);
+  const std::optional<HOShift> last = test::run(S::shiftCurrent(kOutlet));
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->id, opened.id);
+  EXPECT_TRUE(last->closedAt.has_value());
+  EXPECT_EQ(last->earlyMin, closed.earlyMin);
+  // The day's statement carries the same plan.
+  const HOShift day = test::run(S::shiftDay(kOutlet));
+  EXPECT_EQ(day.schedStart, opened.schedStart);
+  EXPECT_EQ(day.lateMin, opened.lateMin);
+  EXPECT_EQ(day.earlyMin, closed.earlyMin);
+  // The accountant's view of the same shift shows the same schedule.
+  as(client.get());
+  const HShiftRow row = test::run(HotelShiftsService::view(opened.id));
+  EXPECT_EQ(row.shift.schedEnd, closed.schedEnd);
+  EXPECT_EQ(row.shift.earlyMin, closed.earlyMin);
 }
 
 } // namespace

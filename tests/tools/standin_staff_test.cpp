@@ -14,6 +14,7 @@
 #include "features/staff/staff_onboarding.h"
 #include "features/staff/staff_rules.h"
 #include "offline/desktop_auth.h"
+#include "offline/login_service.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/offline_sync.h"
@@ -111,6 +112,54 @@ TEST_F(StaffStandInTest, FiveWrongPinsLockTheSignIn) {
 }
 
 // The owner of this hotel may change its employees, not move one to a hotel that is not theirs.
+// A PIN the employee changed on a desk reaches the backend as the desk sends it, and becomes
+// the employee's sign-in there; an owner gets back in by a code sent to the telephone.
+TEST_F(StaffStandInTest, ANewPinAndAPasswordResetReachTheBackend) {
+  QJsonObject body{{"action", "create"}, {"fullName", "سالم"}, {"phone", "+218912223344"},
+                   {"password", "583920"}};
+  const QString id = test::run(StaffAccountsService::createEmployee(body)).toObject().value("id").toString();
+  test::run(StaffAccountsService::setUsername(kPid, id, "salem.w"));
+  auto salem = makeClient();
+  test::run(salem->setSession(signIn("salem.w", "583920").value("refresh_token").toString()));
+  EXPECT_EQ(test::errorOf<BackendFunctionError>(
+                salem->invokeFunction("hotel-staff-pin", QJsonObject{{"pin", "58392a"}}))
+                .httpStatus,
+            400);
+  EXPECT_EQ(test::run(salem->invokeFunction("hotel-staff-pin", QJsonObject{{"pin", "736152"}}))
+                .toObject()
+                .value("ok"),
+            QJsonValue(true));
+  EXPECT_EQ(signIn("salem.w", "583920").value("error"), QJsonValue("invalid"));
+  EXPECT_EQ(signIn("salem.w", "736152").value("ok"), QJsonValue(true));
+  // The owner has a password, not a PIN.
+  EXPECT_EQ(test::errorOf<BackendFunctionError>(
+                BackendClient::instance()->invokeFunction("hotel-staff-pin", QJsonObject{{"pin", "736152"}}))
+                .httpStatus,
+            403);
+
+  const auto reset = [](QJsonObject b) { return test::run(LoginService::resetPassword(std::move(b))); };
+  // An employee without the manager's role, or nobody, is answered alike and sent nothing.
+  EXPECT_EQ(reset({{"action", "request"}, {"identifier", "salem.w"}}), std::nullopt);
+  EXPECT_EQ(reset({{"action", "request"}, {"identifier", "nobody"}}), std::nullopt);
+  EXPECT_TRUE(standIn->lastPhoneCode("+218912223344").isEmpty());
+  EXPECT_EQ(reset({{"action", "request"}, {"identifier", "0910000001"}}), std::nullopt);
+  const QString code = standIn->lastPhoneCode(kOwnerPhone);
+  ASSERT_EQ(code.size(), 6);
+  const QString wrong = code == "000000" ? "111111" : "000000";
+  const QJsonObject confirm{{"action", "confirm"}, {"identifier", "+218910000001"}};
+  const auto with = [&](const QString &c, const QString &password) {
+    QJsonObject b = confirm;
+    b.insert("code", c);
+    b.insert("new_password", password);
+    return reset(b);
+  };
+  EXPECT_EQ(with(wrong, "New-pass-9"), u"رمز التحقق غير صحيح أو انتهت صلاحيته."_s);
+  EXPECT_EQ(with(code, "newpass9"), u"كلمة المرور 6 خانات على الأقل: حرف كبير وصغير ورقم."_s);
+  EXPECT_EQ(with(code, "New-pass-9"), std::nullopt);
+  EXPECT_EQ(with(code, "Other-pass-9"), u"رمز التحقق غير صحيح أو انتهت صلاحيته."_s);
+  EXPECT_NO_THROW(test::run(makeClient()->signInWithEmail(kOwnerEmail, "New-pass-9")));
+}
+
 TEST_F(StaffStandInTest, AnEmployeeIsNotMovedToAnotherHotel) {
   QJsonObject body{{"action", "create"}, {"fullName", "وليد"}, {"password", "583920"}};
   test::run(StaffAccountsService::createEmployee(body));

@@ -335,6 +335,14 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
       respond(scriptRoute(req, req.path.mid(kScriptPrefix.size())));
       return;
     }
+    // An attendance device knows the hotel's device key, not the public key.
+    if (req.path == QLatin1String("/functions/v1/hotel-attendance-webhook")) {
+      if (req.method != "POST")
+        return respond(HttpResponse::json(405, R"({"ok":false,"error":"method not allowed"})"));
+      const auto [status, body] = attendanceWebhook(store_, req.header("x-device-key"),
+                                                    parseAny(req.body).value_or(QJsonValue()));
+      return respond(HttpResponse::json(status, compact(body)));
+    }
     // Public and signed object links are opened without the key, as links are.
     const bool openLink =
         req.method == "GET" && (req.path.startsWith(QLatin1String("/storage/v1/object/public/")) ||
@@ -414,7 +422,13 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
       const StaffAccounts accounts{
           [this](const QString &email, const QString &phone, const QString &password,
                  const QString &username) { return createUser(email, phone, password, username); },
-          [this](const QString &uid) { return magicLink(uid); }};
+          [this](const QString &uid) { return magicLink(uid); },
+          [this](const QString &phone, const QString &code) {
+            // There is no SMS gateway here: the console stands in for the telephone.
+            if (!owner_.options().testMode)
+              QTextStream(stdout) << "stand-in: one-time code for +" << phone << ": " << code
+                                  << Qt::endl;
+          }};
       if (auto r = staffFunction(store_, accounts, name, parseAny(req.body).value_or(QJsonValue()),
                                  who.ok ? who.uid : QString(), QDateTime::currentDateTimeUtc()))
         return respond(HttpResponse::json(r->status, compact(r->body)));
@@ -1122,7 +1136,8 @@ QString BackendStandIn::issueMagicLink(const QString &userId) {
 
 QString BackendStandIn::lastPhoneCode(const QString &phone) const {
   auto st = store_->db().prepare(
-      QStringLiteral("SELECT secret FROM otps WHERE kind='phone_change' AND target=?"));
+      QStringLiteral("SELECT secret FROM otps WHERE kind IN ('phone_change', 'password_reset')"
+                     " AND target=? ORDER BY rowid DESC"));
   st.bind(1, normalPhone(phone));
   return st.step() ? st.text(0) : QString();
 }
@@ -1224,8 +1239,13 @@ QStringList BackendStandIn::seed(const QJsonObject &seed) {
       for (const DemoStaff &st : hotel.staff)
         service->createUser({}, st.phone, tokens::randomPassword(24), st.username, st.id);
       for (auto it = hotel.tables.cbegin(); it != hotel.tables.cend(); ++it)
-        for (const QJsonObject &row : it.value())
+        for (QJsonObject row : it.value()) {
+          // The channels' calendars of the demo are served here, at this address.
+          const QString link = row.value(QLatin1String("url")).toString();
+          if (it.key() == QLatin1String("hotel_ical_feeds") && link.startsWith(QLatin1String("@origin/")))
+            row.insert(QStringLiteral("url"), url() + link.mid(7));
           insert(it.key(), row);
+        }
       for (const DemoHotel::File &f : hotel.files) {
         auto st = store_->db().prepare(QStringLiteral(
             "INSERT OR REPLACE INTO objects(bucket, path, content_type, cache_control, data, owner) "
@@ -1245,6 +1265,12 @@ QStringList BackendStandIn::seed(const QJsonObject &seed) {
       if (seed.contains(QLatin1String(key)))
         store_->setMeta(QString::fromLatin1(key),
                         QString::fromUtf8(compact(seed.value(QLatin1String(key)))));
+    if (!demo.isEmpty()) {
+      QJsonArray open = seed.value(QLatin1String("public_buckets")).toArray();
+      if (!open.contains(QStringLiteral("channel-calendars")))
+        open.append(QStringLiteral("channel-calendars"));
+      store_->setMeta(QStringLiteral("public_buckets"), QString::fromUtf8(compact(open)));
+    }
     store_->setMeta(QStringLiteral("seeded"), QStringLiteral("1"));
   });
   // A hotel seeded with its books on has its money posted now, not at the first read.

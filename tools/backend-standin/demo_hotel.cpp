@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QTimeZone>
+#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -211,6 +212,35 @@ DemoHotel Generator::run() {
     if (st.id == accountantId_) accountantName = st.fullName;
   addDemoShifts(out_.tables, s_.providerId, cashier, accountantName, s_.now);
   addDemoOutletSales(out_, s_.providerId, today_, s_.now);
+  // The sale points' cash went into their cash box, or the reception drawer.
+  QHash<QString, QString> boxOf;
+  for (const QJsonObject &o : out_.tables.value(QStringLiteral("hotel_outlets")))
+    boxOf.insert(o.value(QLatin1String("id")).toString(),
+                 o.value(QLatin1String("treasury_id")).toString(treasuryIds_.value(u"rec"_s)));
+  for (const QJsonObject &sale : out_.tables.value(QStringLiteral("hotel_outlet_sales"))) {
+    const auto text = [&](const char *key) { return sale.value(QLatin1String(key)).toString(); };
+    if (text("pay") != QLatin1String("cash") || text("kind") == QLatin1String("appt")) continue;
+    const double total = sale.value(QLatin1String("total")).toDouble();
+    const QUuid ns = QUuid::fromString(text("id"));
+    const QString box = boxOf.value(text("outlet_id"));
+    const auto move = [&](const char *what, double in, double out) {
+      out_.tables[u"hotel_treasury_moves"_s].append(QJsonObject{
+          {"id", QUuid::createUuidV5(ns, QString::fromUtf8(what)).toString(QUuid::WithoutBraces)},
+          {"provider_id", s_.providerId},
+          {"treasury_id", box},
+          {"date", text("date")},
+          {"at", text("created_at")},
+          {"desc", text("outlet") + QStringLiteral(" — ") + QString::fromUtf8(what) + u' ' +
+                       text("receipt_no")},
+          {"debit", in},
+          {"credit", out},
+          {"is_transfer", false},
+          {"ref_type", "outlet"}});
+    };
+    if (box.isEmpty()) continue;
+    move("إيصال", total, 0);
+    if (text("status") == QLatin1String("void")) move("إلغاء إيصال", 0, total);
+  }
   QStringList numbers;
   for (const Room &r : rooms_) numbers << r.number;
   addDemoLocks(out_.tables, s_.providerId, s_.ownerId, numbers, s_.now);

@@ -522,7 +522,6 @@ std::optional<QJsonValue> Procedures::call(const QString &name) {
       {"hotel_metrics_live", &Procedures::metricsLive},
       {"hotel_metrics_range", &Procedures::metricsRange},
       {"reject_booking_by_provider", [](Procedures &p) { return p.answerBooking(true); }},
-      {"cancel_booking_by_provider", [](Procedures &p) { return p.answerBooking(false); }},
       {"hotel_owner_profile_get", [](Procedures &p) { return p.ownerProfile(false); }},
       {"hotel_owner_profile_save", [](Procedures &p) { return p.ownerProfile(true); }},
       {"hotel_auto_attendance", [](Procedures &p) { return p.attendance(QStringLiteral("in")); }},
@@ -534,20 +533,6 @@ std::optional<QJsonValue> Procedures::call(const QString &name) {
          return p.attendance(type);
        }},
       {"hotel_my_name", [](Procedures &p) { return QJsonValue(p.member().name); }},
-      {"hotel_contract_get",
-       [](Procedures &p) -> QJsonValue {
-         const Member m = p.member();
-         return QJsonObject{{"status", "accepted"},
-                            {"needs_action", false},
-                            {"commission_rate", 10},
-                            {"accepted_at", iso(p.now_.addDays(-200))},
-                            {"hotel", m.name}};
-       }},
-      {"hotel_zv_window_get",
-       [](Procedures &p) -> QJsonValue {
-         p.member();
-         return 180;
-       }},
   };
   const auto it = table.find(name);
   if (it == table.end()) return std::nullopt;

@@ -144,6 +144,68 @@ QJsonValue importPunches(Store &store, const QJsonObject &params, const QString 
 
 } // namespace
 
+std::pair<int, QJsonObject> attendanceWebhook(Store &store, const QByteArray &deviceKey,
+                                              const QJsonValue &bodyValue) {
+  const auto fail = [](int status, const QString &error) {
+    return std::pair{status, QJsonObject{{"ok", false}, {"error", error}}};
+  };
+  // The device is known by its key alone; only its hash is kept.
+  const QString hash = QString::fromLatin1(
+      QCryptographicHash::hash(deviceKey.trimmed(), QCryptographicHash::Sha256).toHex());
+  QString pid;
+  for (const QJsonObject &d : store.rows(kDeviceKeys))
+    if (!deviceKey.trimmed().isEmpty() && text(d, "key_hash") == hash) pid = text(d, "provider_id");
+  if (pid.isEmpty()) return fail(401, u"invalid device key"_s);
+  const QJsonObject body = bodyValue.toObject();
+  const QString code = body.value("employee_code"_L1).toVariant().toString().trimmed();
+  const QString type = text(body, "type");
+  const QDateTime at = punchTime(text(body, "timestamp"));
+  if (code.isEmpty() || !at.isValid() || (type != "check_in"_L1 && type != "check_out"_L1))
+    return fail(400, u"employee_code, timestamp and type (check_in or check_out) are required"_s);
+  QString employee;
+  for (const QJsonObject &p : hotelRows(store, kProfiles, pid))
+    if (text(p, "biometric_code") == code) employee = text(p, "employee_id");
+  if (employee.isEmpty()) return fail(404, u"unknown employee_code"_s);
+
+  const QString day = at.date().toString(Qt::ISODate);
+  std::optional<QJsonObject> row;
+  const QList<QJsonObject> rows = hotelRows(store, kAttendance, pid);
+  for (const QJsonObject &r : rows)
+    if (text(r, "employee_id") == employee && text(r, "work_date") == day) row = r;
+  if (!row && type == "check_out"_L1) {
+    // A night's check-out closes the day before when that one is still open.
+    const QString before = at.date().addDays(-1).toString(Qt::ISODate);
+    for (const QJsonObject &r : rows)
+      if (text(r, "employee_id") == employee && text(r, "work_date") == before &&
+          punchTime(text(r, "check_in")).isValid() &&
+          text(r, "check_out").isEmpty())
+        row = r;
+  }
+  QJsonObject next = row.value_or(QJsonObject{{"id", newUuid()},
+                                              {"provider_id", pid},
+                                              {"employee_id", employee},
+                                              {"work_date", day},
+                                              {"source", "device"},
+                                              {"check_out", QJsonValue()},
+                                              {"created_at", nowIso()}});
+  const QDateTime in = punchTime(text(next, "check_in"));
+  const QDateTime out = punchTime(text(next, "check_out"));
+  // The earliest check-in and the latest check-out stand; a day's first
+  // punch is its check-in, whatever the device calls it.
+  if (!in.isValid() || (type == "check_in"_L1 && at < in)) {
+    next.insert(u"check_in"_s, isoTime(at.toUTC()));
+  } else if (type == "check_out"_L1 && at > in && (!out.isValid() || at > out)) {
+    next.insert(u"check_out"_s, isoTime(at.toUTC()));
+  }
+  next.insert(u"updated_at"_s, nowIso());
+  store.tx([&] {
+    if (row) store.updateRow(kAttendance, rowId(*row), next);
+    else store.insertRow(kAttendance, next);
+  });
+  return {200, QJsonObject{{"ok", true}, {"employee_id", employee}, {"type", type},
+                           {"at", isoTime(at.toUTC())}}};
+}
+
 std::optional<QJsonValue> attendanceProcedure(Store &store, const QString &name,
                                               const QJsonObject &params, const QString &uid,
                                               const QDateTime &now) {

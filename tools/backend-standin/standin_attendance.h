@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace standin {
 
@@ -21,6 +22,15 @@ struct DemoHotel;
 std::optional<QJsonValue> attendanceProcedure(Store &store, const QString &name,
                                               const QJsonObject &params, const QString &uid,
                                               const QDateTime &now);
+
+// A punch an attendance device sends (POST /functions/v1/hotel-attendance-webhook):
+// the hotel is the one whose current key the device gives in x-device-key; the
+// body's employee_code is a fingerprint code of hotel_staff_profiles, its
+// timestamp an ISO time and its type check_in or check_out. The punch is
+// merged into the employee's attendance of that day (the earliest check-in,
+// the latest check-out). Gives the HTTP status and the reply.
+std::pair<int, QJsonObject> attendanceWebhook(Store &store, const QByteArray &deviceKey,
+                                              const QJsonValue &body);
 
 // Called before a REST request: a write of attendance rows or of the shift
 // plan is the owner's or an "att" holder's; a fingerprint code or job label

@@ -32,6 +32,8 @@ const QString kMoves = QStringLiteral("hotel_treasury_moves");
 const QString kItems = QStringLiteral("hotel_stock_items");
 const QString kStockMoves = QStringLiteral("hotel_stock_moves");
 const QString kMenu = QStringLiteral("hotel_outlet_items");
+const QString kOutlets = QStringLiteral("hotel_outlets");
+const QString kSales = QStringLiteral("hotel_outlet_sales");
 const QString kAssets = QStringLiteral("hotel_fixed_assets");
 const QString kBankLines = QStringLiteral("hotel_bank_lines");
 const QString kBooksRight = QStringLiteral("acct");
@@ -319,6 +321,20 @@ public:
     for (const QJsonObject &t : hotelRows(store_, kTreasuries, pid_)) {
       const QString code = str(t, "code");
       if (!code.isEmpty()) addAccount(code, str(t, "name"), "asset", "1000", false, false);
+    }
+    // Each sale point's sales have a revenue account of their own, from 4031
+    // on; the outlet names it.
+    for (QJsonObject o : hotelRows(store_, kOutlets, pid_)) {
+      const QString held = str(o, "revenue_code");
+      if (!held.isEmpty() && chart().contains(held)) continue;
+      int n = 4031;
+      while (chart().contains(QString::number(n)))
+        ++n;
+      const QString name = QStringLiteral("إيرادات ") + str(o, "name");
+      addAccount(QString::number(n), name, "rev", "4000", false, false);
+      o.insert("revenue_code", QString::number(n));
+      o.insert("revenue", name);
+      store_.updateRow(kOutlets, rowId(o), o);
     }
   }
 
@@ -652,6 +668,9 @@ QString summaryOf(const QString &refType, const QDate &date, int count) {
                                              {"deposit_apply", "عرابين طُبّقت عند الوصول"},
                                              {"settlement", "تسويات الوكالات"},
                                              {"treasury", "حركات الخزائن"},
+                                             {"outlet", "مبيعات نقاط البيع"},
+                                             {"zv_commission", "عمولة المنصة"},
+                                             {"zv_payout", "تحويلات من المنصة"},
                                              {"opening", "أرصدة الخزائن الافتتاحية"}};
   return QStringLiteral("%1 — %2 (%3 حركة)")
       .arg(words.value(refType, refType), dayText(date))
@@ -857,12 +876,114 @@ void Books::sweep() {
         str(s, "created_at"), QStringLiteral("تسوية حساب وكالة"), "settlement", rowId(s),
         pair(str(s, "method") == QLatin1String("cash") ? "1010" : "1020", "1030",
              amountOf(s, "amount")));
+  // The sale points' sales: cash into the treasury it went to, a payment
+  // service's into the bank, against the outlet's revenue account; a void
+  // reverses it on its day. Room charges are in the books from the folio, an
+  // appointment's cash from the cash box's movements.
+  QHash<QString, QJsonObject> outlets;
+  for (const QJsonObject &o : hotelRows(store_, kOutlets, pid_))
+    outlets.insert(rowId(o), o);
+  QString drawerCode = QStringLiteral("1010");
+  for (const QJsonObject &t : treasuries)
+    if (str(t, "kind") == QLatin1String("reception") && !str(t, "code").isEmpty())
+      drawerCode = str(t, "code");
+  for (const QJsonObject &sale : unposted(kSales)) {
+    const QString source = QStringLiteral("hotel_outlet_sales/") + rowId(sale);
+    const QJsonObject outlet = outlets.value(str(sale, "outlet_id"));
+    const QString pay = str(sale, "pay");
+    QString into;
+    if (pay == QLatin1String("svc")) {
+      into = QStringLiteral("1020");
+    } else if (pay == QLatin1String("cash") && str(sale, "kind") != QLatin1String("appt")) {
+      const QString box = str(treasuries.value(str(outlet, "treasury_id")), "code");
+      into = box.isEmpty() ? drawerCode : box;
+    }
+    const QString revenue = str(outlet, "revenue_code");
+    const Millis amount = amountOf(sale, "total") - amountOf(sale, "deposit_used");
+    if (into.isEmpty() || revenue.isEmpty() || amount == 0) {
+      skip(source);
+      continue;
+    }
+    const QString receipt =
+        QStringLiteral("%1 — %2").arg(str(sale, "receipt_no"), str(outlet, "name"));
+    const QString at = str(sale, "created_at");
+    add(source, dayOf(at), at, QStringLiteral("مبيعات إيصال ") + receipt, "outlet", rowId(sale),
+        pair(into, revenue, amount));
+    if (str(sale, "status") == QLatin1String("void")) {
+      const QString voided = str(sale, "voided_at").isEmpty() ? at : str(sale, "voided_at");
+      add(source + QStringLiteral("/void"), dayOf(voided), voided,
+          QStringLiteral("إلغاء إيصال ") + receipt, "outlet", rowId(sale),
+          pair(revenue, into, amount));
+    }
+  }
+  // A sale voided after it was posted.
+  for (const QJsonObject &sale :
+       unposted(kSales, QStringLiteral("/void"),
+                QStringLiteral(" AND json_extract(json, '$.status')='void'"))) {
+    const QString source = QStringLiteral("hotel_outlet_sales/%1/void").arg(rowId(sale));
+    auto posted = store_.db().prepare(QStringLiteral(
+        "SELECT entry_id FROM books_posted WHERE pid=? AND source=? AND entry_id IS NOT NULL"));
+    posted.bind(1, pid_).bind(2, QStringLiteral("hotel_outlet_sales/") + rowId(sale));
+    if (taken.contains(source)) continue;
+    if (!posted.step()) {
+      skip(source); // the sale itself was never in the books
+      continue;
+    }
+    const QJsonObject outlet = outlets.value(str(sale, "outlet_id"));
+    QString into = QStringLiteral("1020");
+    if (str(sale, "pay") == QLatin1String("cash")) {
+      const QString box = str(treasuries.value(str(outlet, "treasury_id")), "code");
+      into = box.isEmpty() ? drawerCode : box;
+    }
+    const QString voided =
+        str(sale, "voided_at").isEmpty() ? str(sale, "created_at") : str(sale, "voided_at");
+    add(source, dayOf(voided), voided,
+        QStringLiteral("إلغاء إيصال %1 — %2").arg(str(sale, "receipt_no"), str(outlet, "name")),
+        "outlet", rowId(sale),
+        pair(str(outlet, "revenue_code"), into,
+             amountOf(sale, "total") - amountOf(sale, "deposit_used")));
+  }
+  // The marketplace: its commission on a paid stay once the guest is in, and
+  // what it paid out to the hotel's bank when a withdrawal was approved.
+  double commissionRate = 0;
+  if (const auto p = rowById(store_, QStringLiteral("providers"), pid_)) {
+    const QJsonValue r = p->value(QLatin1String("commission_rate"));
+    commissionRate = r.isString() ? r.toString().toDouble() : r.toDouble();
+  }
+  for (const QJsonObject &st :
+       unposted(QStringLiteral("hotel_stays"), QStringLiteral("/commission"),
+                QStringLiteral(" AND json_extract(json, '$.source')='platform'"
+                               " AND json_extract(json, '$.status') IN"
+                               " ('in_house', 'checked_out')"))) {
+    const QString source = QStringLiteral("hotel_stays/%1/commission").arg(rowId(st));
+    const Millis commission = std::llround(double(amountOf(st, "paid")) * commissionRate / 100);
+    if (commission == 0) {
+      skip(source);
+      continue;
+    }
+    stays.insert(rowId(st), st);
+    add(source, dateOf(str(st, "check_in")), {},
+        QStringLiteral("عمولة المنصة — ") + guest(rowId(st)), "zv_commission", rowId(st),
+        pair("5040", "1050", commission));
+  }
+  for (const QJsonObject &w :
+       unposted(QStringLiteral("withdrawal_requests"), {},
+                QStringLiteral(" AND json_extract(json, '$.status')='approved'"))) {
+    QString at = str(w, "approved_at");
+    if (at.isEmpty()) at = str(w, "processed_at");
+    if (at.isEmpty()) at = str(w, "requested_at");
+    add(QStringLiteral("withdrawal_requests/") + rowId(w), dayOf(at), at,
+        QStringLiteral("تحويل مستحقات من المنصة — طلب سحب رقم %1")
+            .arg(w.value(QLatin1String("sequence_number")).toInteger()),
+        "zv_payout", rowId(w), pair("1020", "1050", amountOf(w, "amount")));
+  }
   // A movement the books made themselves names its entry; the desk's cash
-  // receipts are in the books from the payments already. Both are remembered
-  // as posted, with no entry of their own.
+  // receipts are in the books from the payments already, and a sale point's
+  // cash from its sales. They are remembered as posted, with no entry of their own.
   for (const QJsonObject &m : unposted(kMoves)) {
     const QString source = QStringLiteral("hotel_treasury_moves/") + rowId(m);
-    if (!str(m, "entry_id").isEmpty() || str(m, "ref_type") == QLatin1String("payment")) {
+    if (!str(m, "entry_id").isEmpty() || str(m, "ref_type") == QLatin1String("payment") ||
+        str(m, "ref_type") == QLatin1String("outlet")) {
       markPosted(source, {});
       continue;
     }

@@ -630,7 +630,52 @@ void seedDirect(DemoHotel &hotel, const QString &pid, const QDateTime &now, quin
                                              {"type_id", types[1].value(u"id"_s)},
                                              {"room_id", u"881234502"_s},
                                              {"rate_id", u"RACK-BB"_s}});
-  // Booking.com imports two room types, one of them failing; Airbnb one.
+  // The channels' own calendars, served by the stand-in itself on loopback
+  // ("@origin" is its address): Booking.com imports two room types, one of
+  // them failed at its last try; Airbnb one, with a booking on the nights
+  // its type is fullest, over a stay of the hotel.
+  QHash<QString, QString> typeOfRoom;
+  QHash<QString, int> roomsOfType;
+  for (const QJsonObject &r : hotel.tables.value(u"hotel_rooms"_s)) {
+    typeOfRoom.insert(str(r, "id"), str(r, "room_type_id"));
+    ++roomsOfType[str(r, "room_type_id")];
+  }
+  QHash<std::pair<QString, QDate>, int> taken;
+  for (const QJsonObject &st : hotel.tables.value(u"hotel_stays"_s)) {
+    if (str(st, "status") == u"cancelled"_s || str(st, "status") == u"checked_out"_s) continue;
+    const QString type = typeOfRoom.value(str(st, "room_id"));
+    for (QDate d = std::max(dayOf(st, "check_in"), today.addDays(1));
+         d.isValid() && d < dayOf(st, "check_out") && d < today.addDays(60); d = d.addDays(1))
+      ++taken[{type, d}];
+  }
+  int clashType = 2;
+  QDate clashNight = today.addDays(9);
+  double fullest = -1;
+  for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+    const int t = int(std::find_if(types.begin(), types.end(), [&](const QJsonObject &x) {
+                        return str(x, "id") == it.key().first;
+                      }) - types.begin());
+    const double share = double(it.value()) / std::max(1, roomsOfType.value(it.key().first));
+    if (t < 2 || t >= types.size() || share < fullest ||
+        (share == fullest && it.key().second >= clashNight))
+      continue;
+    fullest = share;
+    clashType = t;
+    clashNight = it.key().second;
+  }
+  const auto calendar = [&](const QString &name, const QList<std::pair<int, int>> &stays) {
+    // Each booking as (first night from today, nights).
+    const QString path = pid + u"/"_s + name + u".ics"_s;
+    QList<IcalEvent> events;
+    for (const auto &[from, nights] : stays) {
+      const QDate first = from < 0 ? clashNight : today.addDays(from);
+      events.append({first, first.addDays(nights), name + u"-"_s + icalDate(first) + u"@channel"_s,
+                     u"Reserved"_s});
+    }
+    hotel.files.append({u"channel-calendars"_s, path, u"text/calendar"_s,
+                        writeIcal(name, events, now)});
+    return u"@origin/storage/v1/object/public/channel-calendars/"_s + path;
+  };
   for (const QString &code : kCodes)
     for (int t = 0; t < types.size(); ++t) {
       QJsonObject feed{{"id", pid + u':' + code + u':' + types[t].value(u"id"_s).toString()},
@@ -644,28 +689,28 @@ void seedDirect(DemoHotel &hotel, const QString &pid, const QDateTime &now, quin
                        {"last_sync_at", QJsonValue()},
                        {"blocks", 0}};
       if (code == u"booking"_s && t < 2) {
-        feed.insert(u"url"_s, u"https://admin.booking.com/hotel/hoteladmin/ical.html?t=%1"_s.arg(t + 1));
+        feed.insert(u"url"_s, t == 0 ? calendar(u"booking-1"_s, {{5, 2}, {12, 3}, {20, 1}})
+                                     : calendar(u"booking-2"_s, {{3, 2}, {16, 4}}));
         feed.insert(u"status"_s, t == 0 ? u"ok"_s : u"error"_s);
         feed.insert(u"blocks"_s, t == 0 ? 3 : 0);
         feed.insert(u"last_sync_at"_s, iso(now.addSecs(-60 * 14)));
-        if (t == 1)
-          feed.insert(u"error"_s, u"الاستيراد من عناوين الإنترنت غير متاح في النسخة التجريبية"_s);
+        if (t == 1) feed.insert(u"error"_s, u"تعذّر قراءة الرابط (503)."_s);
       }
-      if (code == u"airbnb"_s && t == 2) {
-        feed.insert(u"url"_s, u"https://www.airbnb.com/calendar/ical/123456.ics?s=abc"_s);
+      if (code == u"airbnb"_s && t == clashType) {
+        feed.insert(u"url"_s, calendar(u"airbnb-1"_s, {{-1, 2}, {25, 2}}));
         feed.insert(u"status"_s, u"ok"_s);
-        feed.insert(u"blocks"_s, 1);
+        feed.insert(u"blocks"_s, 2);
         feed.insert(u"last_sync_at"_s, iso(now.addSecs(-60 * 95)));
       }
       hotel.tables[kFeeds].append(feed);
     }
   const QString single = types[0].value(u"name"_s).toString();
-  const QString family = types[2].value(u"name"_s).toString();
+  const QString family = types[clashType].value(u"name"_s).toString();
   const QList<std::tuple<const char *, QString, int>> log = {
       {"info", u"استيراد Booking.com · %1: 3 فترات محجوزة"_s.arg(single), 14},
       {"error", u"فشل الاستيراد من Booking.com · %1: تعذّر قراءة الرابط"_s.arg(types[1].value(u"name"_s).toString()), 14},
       {"conflict", u"Airbnb باعت %1 → %2 و%3 ممتلئة في ليلة واحدة منها؛ راجع الحجوزات أو ألغِ الحجز عند المنصة."_s
-                       .arg(today.addDays(9).toString(Qt::ISODate), today.addDays(11).toString(Qt::ISODate), family), 95},
+                       .arg(clashNight.toString(Qt::ISODate), clashNight.addDays(2).toString(Qt::ISODate), family), 95},
       {"info", u"استيراد Airbnb · %1: فترة محجوزة واحدة، تعارض واحد"_s.arg(family), 95},
   };
   int entry = 0;

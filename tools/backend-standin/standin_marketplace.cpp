@@ -436,6 +436,36 @@ public:
     return QJsonObject{{"net", units(net)}, {"count", count}};
   }
 
+  // The answer window of the hotel's requests, in minutes, as the listing reads it.
+  QJsonValue window() {
+    const HotelMember m = hotelCaller(store_, p_, uid_);
+    return provider(store_, m.pid).value("answer_window"_L1).toInt(180);
+  }
+
+  // The hotel calls off a booking: paid through the marketplace, its whole
+  // amount goes back to the customer's wallet.
+  QJsonValue cancelBooking() {
+    const auto found = rowById(store_, u"bookings"_s, textParam(p_, "p_booking_id"));
+    if (!found) notFound(u"الحجز غير موجود."_s);
+    QJsonObject b = *found;
+    listingEditor(store_, QJsonObject{{"p_pid", str(b, "provider_id")}}, uid_);
+    const QString status = str(b, "status");
+    if (status == "cancelled"_L1 || status == "completed"_L1 || status == "rejected"_L1)
+      refuseRule(u"لا يمكن تعديل هذا الحجز في حالته الحالية."_s);
+    const qint64 amount = millisOf(b.value("amount"_L1));
+    const bool paid = b.value("paid_at"_L1).isString() && !str(b, "paid_at").isEmpty();
+    const qint64 refunded =
+        paid && str(b, "payment_method") != "pay_at_property"_L1 && amount > 0 ? amount : 0;
+    b.insert("status", "cancelled");
+    b.insert("cancellation_reason", textParam(p_, "p_reason").trimmed());
+    b.insert("cancelled_by", "provider");
+    b.insert("refunded_amount", units(refunded));
+    if (refunded > 0) b.insert("refunded_at", isoTime(now_));
+    b.insert("updated_at", isoTime(now_));
+    store_.tx([&] { store_.updateRow(u"bookings"_s, str(b, "id"), b); });
+    return QJsonObject{{"ok", true}, {"refunded", units(refunded)}};
+  }
+
   QJsonValue withdraw() {
     const HotelMember m = walletOwner(store_, p_, uid_);
     const qint64 amount = millisParam(p_, "p_amount");
@@ -515,6 +545,8 @@ std::optional<QJsonValue> marketplaceProcedure(Store &store, const QString &name
                                                const QDateTime &now) {
   Market mk(store, params, uid, now);
   if (name == "hotel_zv_get"_L1) return mk.listing();
+  if (name == "hotel_zv_window_get"_L1) return mk.window();
+  if (name == "cancel_booking_by_provider"_L1) return mk.cancelBooking();
   if (name == "hotel_zv_set_accepting"_L1) return mk.setAccepting();
   if (name == "hotel_zv_extra"_L1) return mk.extra();
   if (name == "hotel_zv_availability"_L1) return mk.availability();

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <algorithm>
@@ -508,7 +509,7 @@ QJsonValue Call::sale() {
       if (!tid.isEmpty())
         addTreasuryMove(store_, m.pid, tid, day, now_,
                         str(outlet, "name") + u" — إيصال "_s + str(row, "receipt_no"), total, 0,
-                        false);
+                        false, {}, u"outlet"_s);
     }
   });
   return saleReply(row);
@@ -543,6 +544,7 @@ QJsonValue Call::voidSale() {
   if (reason.isEmpty()) refuseInput(u"اكتب سبب الإلغاء."_s);
   s->insert("status", "void");
   s->insert("void_reason", reason);
+  s->insert("voided_at", isoTime(now_));
   const QString pid = str(*s, "provider_id");
   const qint64 total = millisOf(s->value("total"_L1));
   store_.tx([&] {
@@ -562,7 +564,7 @@ QJsonValue Call::voidSale() {
       if (!tid.isEmpty())
         addTreasuryMove(store_, pid, tid, hotelBusinessDate(store_, pid, now_), now_,
                         str(*s, "outlet") + u" — إلغاء إيصال "_s + str(*s, "receipt_no"), 0, total,
-                        false);
+                        false, {}, str(*s, "kind") == "appt"_L1 ? QString() : u"outlet"_s);
     }
   });
   return QJsonValue();
@@ -629,9 +631,69 @@ QJsonObject shiftFigures(QJsonObject shift, const QList<QJsonObject> &sales,
 
 namespace {
 
+// Minutes from midnight of an "HH:MM" text; nullopt when it does not read so.
+std::optional<int> minutesOfDay(const QString &hm) {
+  const QStringList parts = hm.split(u':');
+  bool okH = false, okM = false;
+  const int h = parts.value(0).toInt(&okH), m = parts.value(1).toInt(&okM);
+  if (parts.size() < 2 || !okH || !okM || h < 0 || h > 23 || m < 0 || m > 59) return std::nullopt;
+  return h * 60 + m;
+}
+
+} // namespace
+
+QJsonObject scheduledShift(QJsonObject shift, const QList<QJsonObject> &staffJobs) {
+  const QTimeZone zone(7200);
+  const QDateTime opened =
+      QDateTime::fromString(str(shift, "opened_at"), Qt::ISODateWithMs).toTimeZone(zone);
+  if (!shift.contains("sched_start"_L1)) {
+    // The hours are those the employee had when the shift opened.
+    QString from, to;
+    for (const QJsonObject &j : staffJobs)
+      if (str(j, "employee_id") == str(shift, "employee_id")) {
+        from = str(j, "work_start");
+        to = str(j, "work_end");
+      }
+    const auto start = minutesOfDay(from), end = minutesOfDay(to);
+    const bool planned = start && end && opened.isValid();
+    shift.insert("sched_start", planned ? QJsonValue(from) : QJsonValue());
+    shift.insert("sched_end", planned ? QJsonValue(to) : QJsonValue());
+    int late = 0;
+    if (planned) {
+      // Against the start nearest the opening, across midnight too.
+      late = opened.time().hour() * 60 + opened.time().minute() - *start;
+      if (late > 720) late -= 1440;
+      if (late <= -720) late += 1440;
+    }
+    shift.insert("late_min", std::max(0, late));
+    shift.insert("early_min", 0);
+  }
+  const QJsonValue closedAt = shift.value("closed_at"_L1);
+  const auto start = minutesOfDay(str(shift, "sched_start"));
+  const auto end = minutesOfDay(str(shift, "sched_end"));
+  if (closedAt.isString() && start && end && opened.isValid()) {
+    // The planned end is on the opening's day, or the next one for hours across midnight.
+    QDateTime due(opened.date(), QTime(*end / 60, *end % 60), zone);
+    if (*start >= *end && opened.time().hour() * 60 + opened.time().minute() >= *start)
+      due = due.addDays(1);
+    const QDateTime closed = QDateTime::fromString(closedAt.toString(), Qt::ISODateWithMs);
+    shift.insert("early_min", closed.isValid() ? std::max<qint64>(0, closed.secsTo(due) / 60) : 0);
+  }
+  return shift;
+}
+
+namespace {
+
 QJsonValue Call::shiftCurrent() {
   auto at = outletAt("p_outlet", u"sell"_s);
-  const auto s = openShift(at.first, rowId(at.second));
+  auto s = openShift(at.first, rowId(at.second));
+  if (!s) {
+    // With none open, the caller's last shift here, closed.
+    for (const QJsonObject &x : hotelRows(store_, kShifts, at.first.pid))
+      if (str(x, "outlet_id") == rowId(at.second) && str(x, "employee_id") == at.first.uid &&
+          (!s || str(x, "closed_at") > str(*s, "closed_at")))
+        s = x;
+  }
   if (!s) return QJsonValue();
   QList<QJsonObject> sales;
   for (const QJsonObject &x : hotelRows(store_, kSales, at.first.pid))
@@ -646,7 +708,7 @@ QJsonValue Call::shiftOpen() {
   qint64 no = 1;
   for (const QJsonObject &s : hotelRows(store_, kShifts, m.pid))
     if (str(s, "outlet_id") == rowId(at.second)) ++no;
-  const QJsonObject row{{"id", newUuid()},
+  QJsonObject row{{"id", newUuid()},
                         {"provider_id", m.pid},
                         {"outlet_id", rowId(at.second)},
                         {"outlet", str(at.second, "name")},
@@ -656,6 +718,7 @@ QJsonValue Call::shiftOpen() {
                         {"date", hotelBusinessDate(store_, m.pid, now_).toString(Qt::ISODate)},
                         {"opened_at", isoTime(now_)},
                         {"closed_at", QJsonValue()}};
+  row = scheduledShift(row, hotelRows(store_, u"hotel_staff_jobs"_s, m.pid));
   store_.tx([&] { store_.insertRow(kShifts, row); });
   return figures(row, {});
 }
@@ -665,6 +728,7 @@ QJsonValue Call::shiftClose() {
   auto s = openShift(at.first, rowId(at.second));
   if (!s) refuseRule(u"لا توجد وردية مفتوحة."_s);
   s->insert("closed_at", isoTime(now_));
+  *s = scheduledShift(*s, hotelRows(store_, u"hotel_staff_jobs"_s, at.first.pid));
   store_.tx([&] { store_.updateRow(kShifts, rowId(*s), *s); });
   QList<QJsonObject> sales;
   for (const QJsonObject &x : hotelRows(store_, kSales, at.first.pid))
@@ -679,14 +743,22 @@ QJsonValue Call::shiftDay() {
   QJsonArray parts;
   QSet<QString> ids;
   QString opened, closed;
+  // The day's plan and lateness are its first shift's, its early leave the last one's.
+  QJsonObject plan{{"sched_start", QJsonValue()}, {"sched_end", QJsonValue()}, {"late_min", 0},
+                   {"early_min", 0}};
   for (const QJsonObject &s : hotelRows(store_, kShifts, m.pid))
     if (str(s, "outlet_id") == rowId(at.second) && str(s, "employee_id") == m.uid &&
         str(s, "date") == day) {
       ids.insert(rowId(s));
       parts.append(QJsonObject{{"no", s.value("no"_L1)}, {"opened_at", s.value("opened_at"_L1)},
                                {"closed_at", s.value("closed_at"_L1)}});
-      if (opened.isEmpty()) opened = str(s, "opened_at");
+      if (opened.isEmpty()) {
+        opened = str(s, "opened_at");
+        for (const char *key : {"sched_start", "sched_end", "late_min"})
+          if (s.contains(QLatin1String(key))) plan.insert(QLatin1String(key), s.value(QLatin1String(key)));
+      }
       closed = str(s, "closed_at");
+      plan.insert("early_min", s.value("early_min"_L1).toInt());
     }
   QList<QJsonObject> sales;
   for (const QJsonObject &x : hotelRows(store_, kSales, m.pid))
@@ -699,6 +771,8 @@ QJsonValue Call::shiftDay() {
                     {"day", true},
                     {"shift_count", double(parts.size())},
                     {"parts", parts}};
+  for (auto it = plan.constBegin(); it != plan.constEnd(); ++it)
+    shift.insert(it.key(), it.value());
   return figures(shift, sales);
 }
 

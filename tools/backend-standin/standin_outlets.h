@@ -45,6 +45,11 @@ QJsonObject outletSaleReply(Store &store, const QJsonObject &sale);
 // employee ids.
 QJsonObject shiftFigures(QJsonObject shift, const QList<QJsonObject> &sales,
                          const QDateTime &now);
+// A cashier shift with its employee's planned hours (from their row of
+// hotel_staff_jobs, as they were when it opened): sched_start and sched_end
+// ("HH:MM", null when unplanned), late_min (minutes late at the opening) and,
+// once closed, early_min (minutes left to the planned end at the close).
+QJsonObject scheduledShift(QJsonObject shift, const QList<QJsonObject> &staffJobs);
 struct HotelMember;
 // The caller's level on an outlet: "manage", "sell", "view", or "" when it is not seen.
 QString outletLevel(Store &store, const HotelMember &m, const QJsonObject &outlet);

@@ -181,26 +181,51 @@ void reportsBeforeRest(Store &store, const QString &table, const HttpRequest &re
   } else if (table == u"hotel_adjustments"_s) {
     rights << u"disc"_s;
     refusal = u"ليست لديك صلاحية الخصم والاسترداد."_s;
+  } else if (table == u"hotel_room_closures"_s) {
+    // As the housekeeping section that holds the closures screen opens.
+    for (const QString &pid : hotelsWritten(store, table, req)) {
+      const HotelMember m = hotelCaller(store, QJsonObject{{"p_pid", pid}}, uid);
+      if (!m.owner && (m.hasRole("outlet") ||
+                       (!memberMay(store, m, u"rooms"_s) && !memberMay(store, m, u"wo"_s))))
+        deny(u"ليست لديك صلاحية إغلاق الغرف."_s);
+    }
+    return;
   } else if (!settings) {
     return;
   }
   QList<QJsonObject> posted;
   const QStringList pids = writtenHotels(store, table, req, &posted);
+  // The discount limits and the early check-out fee are the owner's: a write
+  // that changes either is refused to anybody else.
+  static const std::pair<const char *, double> ownersOwn[] = {
+      {"discount_limit_reception", 50}, {"discount_limit_accountant", 100}, {"early_checkout_nights", 0}};
+  bool ownerOnly = false;
   if (settings) {
     // Only the fee settings and the day start hour are the reports' own.
     bool fees = false, dayStart = false;
-    for (const QJsonObject &r : std::as_const(posted)) {
+    for (qsizetype i = 0; i < posted.size(); ++i) {
+      const QJsonObject &r = posted.at(i);
       for (const QString &key : r.keys())
         fees = fees || key.startsWith("gov_fee_"_L1);
       dayStart = dayStart || r.contains("day_start_hour"_L1);
+      std::optional<QJsonObject> stored;
+      for (const QJsonObject &row : hotelRows(store, table, pids.value(i)))
+        stored = row;
+      for (const auto &[key, byDefault] : ownersOwn) {
+        const QJsonValue v = r.value(QLatin1String(key));
+        if (v.isUndefined()) continue;
+        const QJsonValue was = stored ? stored->value(QLatin1String(key)) : QJsonValue(byDefault);
+        ownerOnly = ownerOnly || v.toDouble() != was.toDouble() || v.isNull() != was.isNull();
+      }
     }
     if (fees) rights << u"agency"_s;
     if (dayStart) rights << u"set"_s;
-    if (rights.isEmpty()) return;
+    if (rights.isEmpty() && !ownerOnly) return;
     refusal = u"ليست لديك صلاحية تعديل هذه الإعدادات."_s;
   }
   for (const QString &pid : pids) {
     const HotelMember m = hotelCaller(store, QJsonObject{{"p_pid", pid}}, uid);
+    if (ownerOnly && !m.owner) deny(u"حدود الخصم ورسم المغادرة المبكرة يحددها المالك."_s);
     for (const QString &right : std::as_const(rights))
       if (!memberMay(store, m, right)) deny(refusal);
   }

@@ -22,7 +22,9 @@ std::optional<QJsonValue> reportsProcedure(Store &store, const QString &name,
 
 // Called before a REST request: a write of the reports' own rows needs its right: agencies and
 // their settlements "agency", discounts and refunds "disc", the fee settings "agency", the day
-// start hour "set". Refused with 42501 otherwise.
+// start hour "set"; a change of the discount limits or the early check-out fee is the owner's;
+// room closures are the owner's or, outside the outlet role, "rooms" or "wo". Refused with
+// 42501 otherwise.
 void reportsBeforeRest(Store &store, const QString &table, const HttpRequest &req,
                        const QString &uid);
 

@@ -445,7 +445,9 @@ void addDemoShifts(QMap<QString, QList<QJsonObject>> &tables, const QString &pid
                         {"no", double(d + 4)},
                         {"date", date.toString(Qt::ISODate)},
                         {"opened_at", at(date, 560)},
-                        {"closed_at", open ? QJsonValue() : QJsonValue(at(date, 1380))}};
+                        {"closed_at", open ? QJsonValue() : QJsonValue(at(date, d == -2 ? 1340 : 1380))}};
+      // Against the cashier's planned hours: late at each opening, early out once.
+      shift = scheduledShift(shift, tables.value(u"hotel_staff_jobs"_s));
       if (!open) {
         QJsonObject expected, recv;
         for (auto it = owed.cbegin(); it != owed.cend(); ++it)

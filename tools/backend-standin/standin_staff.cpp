@@ -525,6 +525,109 @@ FunctionReply createEmployee(Store &store, const StaffAccounts &accounts, const 
   return {200, out};
 }
 
+// A hotel-staff-pin call: the signed-in employee's new six-digit PIN, set on
+// this device, becomes their sign-in secret. Owners and managers sign in with
+// passwords and have no PIN.
+FunctionReply staffPin(Store &store, const QJsonObject &body, const QString &uid) {
+  if (uid.isEmpty()) return failed(401, u"unauthorized"_s);
+  static const QRegularExpression sixDigits(u"^[0-9]{6}$"_s);
+  const QString pin = body.value("pin"_L1).toString();
+  if (!sixDigits.match(pin).hasMatch()) return failed(400, u"الرمز السري 6 أرقام."_s);
+  bool staff = false;
+  for (const QJsonObject &e : store.rows(kEmployees)) {
+    if (text(e, "id") != uid || e.value("is_active"_L1) == QJsonValue(false)) continue;
+    if (roleOf(store, text(e, "provider_id"), uid) == "manager"_L1)
+      return failed(400, u"manager_uses_password"_s);
+    staff = true;
+  }
+  if (!staff) return failed(403, u"forbidden"_s);
+  setPassword(store, uid, pin);
+  return {200, QJsonObject{{"ok", true}}};
+}
+
+// The telephone digits as stored with the accounts (country code first) of a
+// Libyan number typed with or without it.
+QString libyanPhone(const QString &typed) {
+  const QString d = digits(typed);
+  if (d.startsWith(u"00218"_s)) return d.mid(2);
+  if (d.size() == 10 && d.startsWith(u'0')) return u"218"_s + d.mid(1);
+  if (d.size() == 9 && d.startsWith(u'9')) return u"218"_s + d;
+  return d;
+}
+
+// The account an owner or a manager names by user name or telephone.
+std::optional<std::pair<QString, QString>> resettable(Store &store, const QString &identifier) {
+  auto st = store.db().prepare(
+      u"SELECT id, phone FROM users WHERE username=?1 OR (phone<>'' AND phone=?2)"_s);
+  st.bind(1, identifier.toLower()).bind(2, libyanPhone(identifier).isEmpty() ? u"-"_s : libyanPhone(identifier));
+  if (!st.step() || st.isNull(1) || !st.text(1).startsWith(u"218"_s)) return std::nullopt;
+  const QString uid = st.text(0), phone = st.text(1);
+  for (const QJsonObject &p : store.rows(u"providers"_s))
+    if (text(p, "account_id") == uid) return std::pair{uid, phone};
+  for (const QJsonObject &e : store.rows(kEmployees))
+    if (text(e, "id") == uid && e.value("is_active"_L1) != QJsonValue(false) &&
+        roleOf(store, text(e, "provider_id"), uid) == "manager"_L1)
+      return std::pair{uid, phone};
+  return std::nullopt;
+}
+
+constexpr qint64 kResetCodeSecs = 600;
+constexpr qint64 kResetWrongTry = 120; // a wrong code takes this off the code's life
+
+// vel-password-reset: a six-digit code sent to the telephone of an owner's or
+// a manager's account ("request"), then the code and the new password
+// ("confirm"). A request answers the same whether the account exists or not.
+FunctionReply passwordReset(Store &store, const StaffAccounts &accounts, const QJsonObject &body,
+                            const QDateTime &now) {
+  const QString action = body.value("action"_L1).toString();
+  const QString identifier = body.value("identifier"_L1).toString().trimmed();
+  if (identifier.isEmpty()) return failed(400, u"اكتب اسم المستخدم أو رقم الهاتف."_s);
+  const qint64 at = now.toSecsSinceEpoch();
+  const auto account = resettable(store, identifier);
+  if (action == "request"_L1) {
+    if (account) {
+      const QString code = tokens::randomCode();
+      store.tx([&] {
+        auto del = store.db().prepare(u"DELETE FROM otps WHERE kind='password_reset' AND user_id=?"_s);
+        del.bind(1, account->first);
+        del.run();
+        auto st = store.db().prepare(u"INSERT INTO otps(kind, target, user_id, secret, expires_at)"
+                                     " VALUES('password_reset', ?, ?, ?, ?)"_s);
+        st.bind(1, account->second).bind(2, account->first).bind(3, code).bind(4, at + kResetCodeSecs);
+        st.run();
+      });
+      if (accounts.sendCode) accounts.sendCode(account->second, code);
+    }
+    return {200, QJsonObject{{"ok", true}}};
+  }
+  if (action != "confirm"_L1) return failed(400, u"unknown_action"_s);
+  const QString wrong = u"رمز التحقق غير صحيح أو انتهت صلاحيته."_s;
+  if (!account) return failed(400, wrong);
+  auto st = store.db().prepare(u"SELECT secret FROM otps WHERE kind='password_reset' AND"
+                               " user_id=? AND expires_at>?"_s);
+  st.bind(1, account->first).bind(2, at);
+  if (!st.step()) return failed(400, wrong);
+  if (st.text(0) != body.value("code"_L1).toString().trimmed()) {
+    auto shorten = store.db().prepare(u"UPDATE otps SET expires_at=expires_at-? WHERE"
+                                      " kind='password_reset' AND user_id=?"_s);
+    shorten.bind(1, kResetWrongTry).bind(2, account->first);
+    shorten.run();
+    return failed(400, wrong);
+  }
+  const QString password = body.value("new_password"_L1).toString();
+  static const QRegularExpression upper(u"[A-Z]"_s), lower(u"[a-z]"_s), digit(u"[0-9]"_s);
+  if (password.size() < 6 || !upper.match(password).hasMatch() ||
+      !lower.match(password).hasMatch() || !digit.match(password).hasMatch())
+    return failed(400, u"كلمة المرور 6 خانات على الأقل: حرف كبير وصغير ورقم."_s);
+  store.tx([&] {
+    setPassword(store, account->first, password);
+    auto del = store.db().prepare(u"DELETE FROM otps WHERE kind='password_reset' AND user_id=?"_s);
+    del.bind(1, account->first);
+    del.run();
+  });
+  return {200, QJsonObject{{"ok", true}}};
+}
+
 } // namespace
 
 std::optional<QJsonValue> staffProcedure(Store &store, const QString &name,
@@ -536,8 +639,9 @@ std::optional<QJsonValue> staffProcedure(Store &store, const QString &name,
 std::optional<FunctionReply> staffFunction(Store &store, const StaffAccounts &accounts,
                                            const QString &name, const QJsonValue &bodyValue,
                                            const QString &uid, const QDateTime &now) {
-  Q_UNUSED(now);
   const QJsonObject body = bodyValue.toObject();
+  if (name == "hotel-staff-pin"_L1) return staffPin(store, body, uid);
+  if (name == "vel-password-reset"_L1) return passwordReset(store, accounts, body, now);
   const bool manage = name == "manage-provider-employee"_L1;
   if (!manage && name != "hotel-staff-session"_L1) return std::nullopt;
   if (uid.isEmpty()) return failed(401, u"unauthorized"_s);
@@ -590,7 +694,7 @@ demoStaffJobs(const QList<std::pair<QString, QString>> &staff) {
       {u"reception"_s, {"std-rec-2", "07:00", "15:00"}},
       {u"accountant"_s, {"std-fin-2", "08:00", "16:00"}},
       {u"housekeeping"_s, {"std-hk-2", "08:00", "16:00"}},
-      {u"outlet"_s, {"std-fb-2", "11:00", "23:00"}},
+      {u"outlet"_s, {"std-fb-2", "09:00", "23:00"}},
   };
   QList<std::pair<QString, QJsonObject>> rows;
   const QString pool = u"job-demo-pool"_s;

@@ -36,6 +36,8 @@ struct StaffAccounts {
       createUser;
   // A one-time sign-in code for the user.
   std::function<QString(const QString &uid)> magicLink;
+  // A one-time code for a telephone (stored digits): there is no SMS here.
+  std::function<void(const QString &phone, const QString &code)> sendCode;
 };
 
 struct FunctionReply {
@@ -43,8 +45,10 @@ struct FunctionReply {
   QJsonValue body;
 };
 
-// The edge functions "manage-provider-employee" (create, reset_password) and
-// "hotel-staff-session"; nullopt for any other name.
+// The edge functions "manage-provider-employee" (create, reset_password),
+// "hotel-staff-session", "hotel-staff-pin" (an employee's new PIN becomes their
+// sign-in secret) and "vel-password-reset" (an owner's or a manager's password
+// by a code sent to their telephone); nullopt for any other name.
 std::optional<FunctionReply> staffFunction(Store &store, const StaffAccounts &accounts,
                                            const QString &name, const QJsonValue &body,
                                            const QString &uid, const QDateTime &now);

@@ -115,7 +115,7 @@ qint64 treasuryBalance(const Store &store, const QString &tid, const QString &be
 
 void addTreasuryMove(Store &store, const QString &pid, const QString &tid, const QDate &date,
                      const QDateTime &at, const QString &desc, qint64 in, qint64 out,
-                     bool transfer, const QString &entryId) {
+                     bool transfer, const QString &entryId, const QString &refType) {
   QJsonObject row{{"id", newUuid()},
                   {"provider_id", pid},
                   {"treasury_id", tid},
@@ -126,6 +126,7 @@ void addTreasuryMove(Store &store, const QString &pid, const QString &tid, const
                   {"credit", units(out)},
                   {"is_transfer", transfer}};
   if (!entryId.isEmpty()) row.insert("entry_id", entryId);
+  if (!refType.isEmpty()) row.insert("ref_type", refType);
   store.insertRow(kMoves, row);
 }
 

@@ -48,10 +48,11 @@ private:
 // when it is empty).
 qint64 treasuryBalance(const Store &store, const QString &tid, const QString &before = {});
 // One movement of a treasury of hotel pid, on the business day `date`; a
-// movement the books made names their entry. Call inside the write's transaction.
+// movement the books made names their entry, one they post from its source
+// (a sale point's sale: "outlet") its ref_type. Call inside the write's transaction.
 void addTreasuryMove(Store &store, const QString &pid, const QString &tid, const QDate &date,
                      const QDateTime &at, const QString &desc, qint64 in, qint64 out,
-                     bool transfer, const QString &entryId = {});
+                     bool transfer, const QString &entryId = {}, const QString &refType = {});
 
 // The treasury procedures (hotel_treasury_*, hotel_drawer_handover); nullopt
 // for a name they do not cover. Refusals are thrown as PgError.
