@@ -29,6 +29,7 @@ QJsonObject OutletDraft::toJson() const {
           {"note", note},     {"mode", mode},     {"svc", reply::orNull(svc)},
           {"ref", ref},       {"recv", recv},     {"guest", guest}};
   if (unsure) o.insert("unsure", true);
+  if (sent) o.insert("sent", true);
   return o;
 }
 
@@ -54,7 +55,8 @@ OutletDraft OutletDraft::fromJson(const QJsonObject &o) {
   static const QStringList modes{u"cash"_s, u"svc"_s, u"room"_s, u"outside"_s};
   d.mode = modes.contains(mode) ? mode : u"cash"_s;
   d.svc = reply::optText(o, u"svc"_s);
-  d.unsure = o.value("unsure"_L1).toBool(false);
+  // A sale sent without its reply seen may have been recorded.
+  d.unsure = o.value("unsure"_L1).toBool(false) || o.value("sent"_L1).toBool(false);
   return d;
 }
 

@@ -21,13 +21,19 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimeZone>
 
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -280,6 +286,81 @@ TEST_F(CheckoutTest, LostReplyWarnsBeforeSendingAgain) {
   rpc.refuse(u"hotel_outlet_sale"_s, u"هذه العملية تحتاج اتصالًا بالإنترنت."_s, u"OFFLINE"_s);
   test::await(v->confirm());
   EXPECT_FALSE(v->drafts().cur().unsure);
+}
+
+// The program's half of the kill scenario: takes an order of two teas, then
+// sells it; "replied" stops when the reply has landed, "unanswered" while the
+// call waits for its reply, each saying so on its output, until it is killed.
+// Runs only when started by the test below.
+TEST_F(CheckoutTest, ChildSellsUntilKilled) {
+  const QByteArray stage = qgetenv("VEL_OUTLET_CHILD");
+  if (stage.isEmpty()) GTEST_SKIP() << "started by CheckoutTest.AKilledSaleIsNeverOfferedUnmarked";
+  const auto say = [](const QString &line) {
+    std::fputs(("@@" + line + u"\n"_s).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+  };
+  say(u"prefs "_s + QSettings(QSettings::IniFormat, QSettings::UserScope, u"ZentavoVEL"_s, u"velmora"_s).fileName());
+  const auto stop = [] {
+    for (;;)
+      ::pause();
+  };
+  if (stage == "unanswered") {
+    rpc.answer(u"hotel_outlet_sale"_s, [&](const QJsonObject &) -> QJsonValue {
+      say(u"waiting"_s);
+      stop();
+      return {};
+    });
+  } else {
+    rpc.reply(u"hotel_outlet_sale"_s, soldReply("CAF-0001", 8));
+  }
+  auto v = view();
+  v->incKey(u"tea"_s);
+  v->incKey(u"tea"_s);
+  v->flush(); // the order as the autosave keeps it
+  test::await(v->confirm());
+  say(u"replied"_s);
+  stop();
+}
+
+// A program killed after a sale was sent never offers it again as an unsold
+// invoice: recorded, it is gone; without a reply, it comes back marked.
+TEST_F(CheckoutTest, AKilledSaleIsNeverOfferedUnmarked) {
+  for (const char *stage : {"replied", "unanswered"}) {
+    SCOPED_TRACE(stage);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"VEL_OUTLET_CHILD"_s, QString::fromLatin1(stage));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=CheckoutTest.ChildSellsUntilKilled"_s});
+    ASSERT_TRUE(child.waitForStarted());
+    QString prefs;
+    bool reached = false;
+    while (!reached && child.state() == QProcess::Running) {
+      if (!child.canReadLine() && !child.waitForReadyRead(-1)) break;
+      while (child.canReadLine()) {
+        const QString line = QString::fromUtf8(child.readLine()).trimmed();
+        if (line.startsWith(u"@@prefs "_s)) prefs = line.mid(8);
+        if (line == u"@@replied"_s || line == u"@@waiting"_s) reached = true;
+      }
+    }
+    ASSERT_TRUE(reached);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(-1);
+
+    // The program starts again with what the killed one stored.
+    const QString key = u"outlet_drafts_v1_"_s + kPid + u"_o1_owner"_s;
+    Preferences::setValue(key, QSettings(prefs, QSettings::IniFormat).value(key));
+    auto v = view();
+    const bool recorded = QByteArray(stage) == "replied";
+    for (const OutletDraft &d : v->drafts().all())
+      if (!d.cart.isEmpty()) EXPECT_TRUE(d.unsure && !recorded) << "invoice " << d.n;
+    EXPECT_EQ(v->cart().qty(u"tea"_s), recorded ? 0 : 2);
+    EXPECT_EQ(v->drafts().cur().unsure, !recorded);
+    v.reset();
+    Preferences::remove(key);
+  }
 }
 
 // The shift's texts without the marks that keep a date left to right.
