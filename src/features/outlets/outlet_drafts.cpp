@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,22 @@ QString textOf(const QJsonObject &o, const QString &key) {
   if (reply::absent(v)) return {};
   if (!v.isString()) reply::bad(key, "not text");
   return v.toString();
+}
+
+// Invoice numbers stay exact in a JSON number and never overflow when counted on.
+constexpr double kMaxNumber = 9007199254740992.0; // 2^53
+
+// A number's integer part, none when null or absent; FormatError otherwise.
+std::optional<double> wholeOf(const QJsonObject &o, const QString &key) {
+  const QJsonValue v = o.value(key);
+  if (reply::absent(v)) return std::nullopt;
+  if (!v.isDouble() || !std::isfinite(v.toDouble())) reply::bad(key, "not a whole number");
+  return std::trunc(v.toDouble());
+}
+
+// An invoice number as the program gives them, else 0.
+qint64 numberOf(double n) {
+  return n >= 1 && n < kMaxNumber ? qint64(n) : 0;
 }
 
 } // namespace
@@ -35,15 +52,16 @@ QJsonObject OutletDraft::toJson() const {
 
 OutletDraft OutletDraft::fromJson(const QJsonObject &o) {
   OutletDraft d;
-  d.n = reply::whole(o, u"n"_s).value_or(1);
+  d.n = numberOf(wholeOf(o, u"n"_s).value_or(1));
   const QJsonValue cart = o.value("cart"_L1);
   if (cart.isObject()) {
     const QJsonObject c = cart.toObject();
     for (auto it = c.begin(); it != c.end(); ++it) {
       const QJsonValue q = it.value();
       if (!reply::absent(q) && !q.isDouble()) reply::bad(u"cart"_s, "not a number");
-      const qint64 qty = q.isDouble() ? qint64(std::trunc(q.toDouble())) : 0;
-      if (qty > 0) d.cart.put(it.key(), qty);
+      // A line holds what taps can give it; any other quantity drops the line.
+      const double qty = q.isDouble() ? std::trunc(q.toDouble()) : 0;
+      if (qty >= 1 && qty <= double(OutletCart::kMaxQty)) d.cart.put(it.key(), qint64(qty));
     }
   }
   d.table = textOf(o, u"table"_s);
@@ -130,17 +148,21 @@ bool OutletDrafts::decode(const QByteArray &stored) {
     for (const QJsonObject &d : reply::maps(o.value("drafts"_L1), u"drafts"_s))
       read << OutletDraft::fromJson(d);
     if (read.isEmpty()) return false;
-    const qint64 cur = reply::whole(o, u"cur"_s).value_or(0);
-    std::optional<qint64> next = reply::whole(o, u"next"_s);
-    if (!next) {
-      qint64 high = 0;
-      for (const OutletDraft &d : read)
-        high = std::max(high, d.n);
-      next = high + 1;
+    // Each number once, as the program numbers them: an invoice whose number
+    // is taken or out of range gets the next one free.
+    qint64 high = 0;
+    for (const OutletDraft &d : read)
+      high = std::max(high, d.n);
+    QSet<qint64> seen;
+    for (OutletDraft &d : read) {
+      if (d.n == 0 || seen.contains(d.n)) d.n = ++high;
+      seen.insert(d.n);
     }
+    const double cur = wholeOf(o, u"cur"_s).value_or(0);
+    const qint64 next = numberOf(wholeOf(o, u"next"_s).value_or(0));
     drafts_ = read;
-    cur_ = int(std::clamp<qint64>(cur, 0, drafts_.size() - 1));
-    next_ = *next;
+    cur_ = int(std::clamp<double>(cur, 0, double(drafts_.size() - 1)));
+    next_ = std::max(next, high + 1);
     return true;
   } catch (const reply::FormatError &) {
     return false;
