@@ -39,9 +39,11 @@ qint64 numberOf(double n) {
 } // namespace
 
 QJsonObject OutletDraft::toJson() const {
-  QJsonObject c;
+  // Pairs of key and quantity, in the order the lines were taken (an object
+  // would sort its keys).
+  QJsonArray c;
   for (const OutletCart::Line &l : cart.lines())
-    c.insert(l.key, double(l.qty));
+    c.append(QJsonArray{l.key, double(l.qty)});
   QJsonObject o{{"n", double(n)},   {"cart", c},        {"table", table},
           {"note", note},     {"mode", mode},     {"svc", reply::orNull(svc)},
           {"ref", ref},       {"recv", recv},     {"guest", guest}};
@@ -53,16 +55,24 @@ QJsonObject OutletDraft::toJson() const {
 OutletDraft OutletDraft::fromJson(const QJsonObject &o) {
   OutletDraft d;
   d.n = numberOf(wholeOf(o, u"n"_s).value_or(1));
+  const auto line = [&d](const QString &key, const QJsonValue &q) {
+    if (!reply::absent(q) && !q.isDouble()) reply::bad(u"cart"_s, "not a number");
+    // A line holds what taps can give it; any other quantity drops the line.
+    const double qty = q.isDouble() ? std::trunc(q.toDouble()) : 0;
+    if (qty >= 1 && qty <= double(OutletCart::kMaxQty)) d.cart.put(key, qint64(qty));
+  };
   const QJsonValue cart = o.value("cart"_L1);
-  if (cart.isObject()) {
-    const QJsonObject c = cart.toObject();
-    for (auto it = c.begin(); it != c.end(); ++it) {
-      const QJsonValue q = it.value();
-      if (!reply::absent(q) && !q.isDouble()) reply::bad(u"cart"_s, "not a number");
-      // A line holds what taps can give it; any other quantity drops the line.
-      const double qty = q.isDouble() ? std::trunc(q.toDouble()) : 0;
-      if (qty >= 1 && qty <= double(OutletCart::kMaxQty)) d.cart.put(it.key(), qint64(qty));
+  if (cart.isArray()) {
+    for (const QJsonValue &pair : cart.toArray()) {
+      const QJsonArray p = pair.toArray();
+      if (!pair.isArray() || p.size() != 2 || !p.at(0).isString()) reply::bad(u"cart"_s, "not a line");
+      line(p.at(0).toString(), p.at(1));
     }
+  } else if (cart.isObject()) {
+    // Invoices stored before the order was kept.
+    const QJsonObject c = cart.toObject();
+    for (auto it = c.begin(); it != c.end(); ++it)
+      line(it.key(), it.value());
   }
   d.table = textOf(o, u"table"_s);
   d.note = textOf(o, u"note"_s);

@@ -137,7 +137,8 @@ TEST_F(CheckoutTest, RestoreRemoveClampAndFlushOnClose) {
   EXPECT_EQ(o.value("cur"_L1).toInt(), 2);
   EXPECT_EQ(o.value("next"_L1).toInt(), 10);
   ASSERT_EQ(o.value("drafts"_L1).toArray().size(), 3);
-  EXPECT_EQ(o.value("drafts"_L1).toArray().at(2).toObject().value("cart"_L1).toObject().value("cake"_L1).toInt(), 1);
+  EXPECT_EQ(o.value("drafts"_L1).toArray().at(2).toObject().value("cart"_L1).toArray(),
+            (QJsonArray{QJsonArray{"cake", 1}}));
 
   // Another outlet's invoices are its own.
   auto other = view("o2");
@@ -161,7 +162,7 @@ TEST_F(CheckoutTest, AutosaveWaitsForTheQuietPeriod) {
   clock.start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !stored().isEmpty(); }));
   EXPECT_GE(clock.elapsed(), 400);
-  EXPECT_TRUE(stored().contains(u"\"tea\":20"_s));
+  EXPECT_TRUE(stored().contains(u"[\"tea\",20]"_s));
   // Tapping the current invoice's tile changes and saves nothing.
   v->switchDraft(0);
   EXPECT_FALSE(timer->isActive());

@@ -64,6 +64,8 @@ TEST(OutletDrafts, RestoreRules) {
       {"drafts not a list", stored({{"drafts", QJsonObject{}}}), false, 0, 2},
       {"text where a number belongs",
        stored({{"drafts", QJsonArray{QJsonObject{{"n", "3"}}}}}), false, 0, 2},
+      {"a cart line that is not a pair",
+       stored({{"drafts", QJsonArray{QJsonObject{{"cart", QJsonArray{QJsonArray{"a"}}}}}}}), false, 0, 2},
       {"nothing stored", QByteArray(), false, 0, 2},
   };
   for (const Case &c : cases) {
@@ -134,7 +136,9 @@ TEST(OutletDrafts, StoredValuesKeepTheProgramsBounds) {
 
 TEST(OutletDrafts, WrittenAndReadBack) {
   OutletDrafts d;
+  d.cur().cart.put(u"z"_s, 2);
   d.cur().cart.inc(u"i1\u0001حار"_s);
+  d.cur().cart.inc(u"b"_s);
   d.cur().table = u"طاولة 4"_s;
   d.cur().mode = u"svc"_s;
   d.cur().svc = u"sadad"_s;
@@ -146,10 +150,21 @@ TEST(OutletDrafts, WrittenAndReadBack) {
   EXPECT_EQ(back.next(), 3);
   const OutletDraft &first = back.all().at(0);
   EXPECT_EQ(first.cart.qty(u"i1\u0001حار"_s), 1);
+  EXPECT_EQ(first.cart.qty(u"z"_s), 2);
   EXPECT_EQ(first.table, u"طاولة 4"_s);
   EXPECT_EQ(first.svc, u"sadad"_s);
   EXPECT_EQ(first.recv, u"٥٠"_s);
   EXPECT_EQ(first.mode, u"svc"_s);
+  // The lines come back in the order they were taken.
+  QStringList keys;
+  for (const OutletCart::Line &l : first.cart.lines())
+    keys << l.key;
+  EXPECT_EQ(keys, (QStringList{u"z"_s, u"i1\u0001حار"_s, u"b"_s}));
+  // An invoice stored with its cart as an object still reads.
+  OutletDrafts old;
+  ASSERT_TRUE(old.decode(stored({{"drafts", QJsonArray{QJsonObject{{"cart", QJsonObject{{"m", 2}, {"a", 1}}}}}}})));
+  EXPECT_EQ(old.cur().cart.qty(u"m"_s), 2);
+  EXPECT_EQ(old.cur().cart.qty(u"a"_s), 1);
 }
 
 } // namespace
