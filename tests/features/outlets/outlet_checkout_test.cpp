@@ -168,6 +168,28 @@ TEST_F(CheckoutTest, AutosaveWaitsForTheQuietPeriod) {
   EXPECT_FALSE(timer->isActive());
 }
 
+// Deleting the only invoice inside the quiet period after a pay-mode change:
+// the fresh invoice keeps the mode just chosen.
+TEST_F(CheckoutTest, DeleteRightAfterAModeChangeKeepsThatMode) {
+  auto v = view();
+  v->incKey(u"tea"_s);
+  v->setMode(u"svc"_s);
+  v->autosaveTimer()->stop(); // nothing stored since the change
+  auto deleting = v->askDelete();
+  QDialog *ask = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == u"حذف الفاتورة 1"_s)
+        ask = d;
+    return ask != nullptr;
+  }));
+  ask->accept();
+  test::await(std::move(deleting));
+  EXPECT_TRUE(v->cart().isEmpty());
+  EXPECT_EQ(v->drafts().cur().n, 1);
+  EXPECT_EQ(v->mode(), u"svc"_s);
+}
+
 // What each pay mode refuses, and what a sale of it carries.
 TEST_F(CheckoutTest, ChecksAndParametersPerMode) {
   rpc.reply(u"hotel_outlet_inhouse"_s, QJsonArray{QJsonObject{{"stay_id", "st1"}, {"room", "101"}, {"guest", "علي"}}});

@@ -152,6 +152,9 @@ QCoro::Task<void> OutletPosView::askDelete() {
   const QString yes = u"نعم، احذف"_s, no = u"تراجع"_s;
   const bool ok = co_await Dialogs::confirm(this, title, text, yes, true, no);
   if (!self || !ok || busy_ || drafts_.cur().n != n) co_return;
+  // The screen's present state, not the last one stored: an emptied list's
+  // fresh invoice keeps the pay mode just chosen.
+  snapInto(drafts_.cur());
   drafts_.removeCurrent();
   applyDraft();
   changed();
