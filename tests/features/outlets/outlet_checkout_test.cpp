@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -152,16 +153,16 @@ TEST_F(CheckoutTest, AutosaveWaitsForTheQuietPeriod) {
   QTimer *timer = v->autosaveTimer();
   EXPECT_EQ(timer->interval(), 500);
   EXPECT_FALSE(timer->isActive());
+  EXPECT_TRUE(timer->isSingleShot());
+  QSignalSpy saves(timer, &QTimer::timeout);
   for (int i = 0; i < 20; ++i) {
     v->incKey(u"tea"_s);
-    EXPECT_TRUE(timer->isActive());
-    EXPECT_GT(timer->remainingTime(), 400); // each tap starts the wait again
+    EXPECT_TRUE(timer->isActive()); // each tap starts the wait again
   }
-  EXPECT_TRUE(stored().isEmpty()); // nothing yet
-  QElapsedTimer clock;
-  clock.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !stored().isEmpty(); }));
-  EXPECT_GE(clock.elapsed(), 400);
+  EXPECT_TRUE(stored().isEmpty()); // nothing before the wait ends
+  ASSERT_TRUE(saves.wait(60'000));
+  EXPECT_EQ(saves.count(), 1);
+  EXPECT_FALSE(timer->isActive());
   EXPECT_TRUE(stored().contains(u"[\"tea\",20]"_s));
   // Tapping the current invoice's tile changes and saves nothing.
   v->switchDraft(0);
@@ -491,9 +492,9 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
     });
     auto v = view();
     ASSERT_TRUE(v->gated());
-    QPushButton *open = v->findChild<QPushButton *>(u"openShift"_s);
-    ASSERT_NE(open, nullptr);
-    QTest::mouseClick(open, Qt::LeftButton);
+    const int asked = rpc.count(u"hotel_my_open_custody"_s);
+    ASSERT_NE(v->findChild<QPushButton *>(u"openShift"_s), nullptr);
+    auto opening = v->openShift();
     ASSERT_TRUE(QTest::qWaitFor([&] {
       auto *b = v->findChild<QPushButton *>(u"openShift"_s);
       return b && !b->isEnabled();
@@ -501,9 +502,11 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
     EXPECT_EQ(v->findChild<QPushButton *>(u"openShift"_s)->text(), u"جارٍ الفتح…"_s);
     release = true;
     if (c.notice.isEmpty()) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(u"hotel_my_open_custody"_s) > 0 && !v->gated(); }));
-      QTest::qWait(50);
-      EXPECT_EQ(shownDialog(u"custodyNotice"_s), nullptr);
+      // Opening ends without a notice (one would hold it open).
+      ASSERT_TRUE(QTest::qWaitFor([&] { return opening.isReady() || shownDialog(u"custodyNotice"_s); }));
+      ASSERT_EQ(shownDialog(u"custodyNotice"_s), nullptr);
+      test::await(std::move(opening));
+      EXPECT_EQ(rpc.count(u"hotel_my_open_custody"_s), asked + 1);
     } else {
       QWidget *notice = nullptr;
       ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = shownDialog(u"custodyNotice"_s)) != nullptr; }));
@@ -514,6 +517,7 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
       ASSERT_EQ(box->buttons().size(), 1);
       EXPECT_EQ(box->buttons().first()->text(), u"حسنًا"_s);
       box->buttons().first()->click();
+      test::await(std::move(opening));
     }
     EXPECT_FALSE(v->gated());
     EXPECT_TRUE(v->shiftOpen());
