@@ -62,6 +62,17 @@ QCoro::Task<void> until(std::function<bool()> ready) {
   }
 }
 
+// The dialog with that title once it shows, or null.
+QDialog *askingDialog(const QString &title) {
+  QDialog *ask = nullptr;
+  QTest::qWaitFor([&] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == title) ask = d;
+    return ask != nullptr;
+  });
+  return ask;
+}
+
 QString toastText(QWidget *w) {
   HsSnackBar *bar = hs::currentSnackBar(w);
   return bar ? bar->text() : QString();
@@ -177,13 +188,8 @@ TEST_F(CheckoutTest, DeleteRightAfterAModeChangeKeepsThatMode) {
   v->setMode(u"svc"_s);
   v->autosaveTimer()->stop(); // nothing stored since the change
   auto deleting = v->askDelete();
-  QDialog *ask = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == u"حذف الفاتورة 1"_s)
-        ask = d;
-    return ask != nullptr;
-  }));
+  QDialog *ask = askingDialog(u"حذف الفاتورة 1"_s);
+  ASSERT_NE(ask, nullptr);
   ask->accept();
   test::await(std::move(deleting));
   EXPECT_TRUE(v->cart().isEmpty());
@@ -294,13 +300,8 @@ TEST_F(CheckoutTest, LostReplyWarnsBeforeSendingAgain) {
   // Asked again: declining sends nothing.
   const int sent = rpc.count(u"hotel_outlet_sale"_s);
   auto again = v->confirm();
-  QDialog *ask = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == u"لم يُعرف إن سُجّلت الفاتورة"_s)
-        ask = d;
-    return ask != nullptr;
-  }));
+  QDialog *ask = askingDialog(u"لم يُعرف إن سُجّلت الفاتورة"_s);
+  ASSERT_NE(ask, nullptr);
   ask->reject();
   test::await(std::move(again));
   EXPECT_EQ(rpc.count(u"hotel_outlet_sale"_s), sent);
