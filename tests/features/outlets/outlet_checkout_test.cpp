@@ -65,12 +65,12 @@ QCoro::Task<void> until(std::function<bool()> ready) {
 // The dialog with that title once it shows, or null.
 QDialog *askingDialog(const QString &title) {
   QDialog *ask = nullptr;
-  QTest::qWaitFor([&] {
+  const bool shown = QTest::qWaitFor([&] {
     for (QWidget *w : QApplication::topLevelWidgets())
       if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == title) ask = d;
     return ask != nullptr;
   });
-  return ask;
+  return shown ? ask : nullptr;
 }
 
 QString toastText(QWidget *w) {
@@ -380,7 +380,9 @@ TEST_F(CheckoutTest, AKilledSaleIsNeverOfferedUnmarked) {
     auto v = view();
     const bool recorded = QByteArray(stage) == "replied";
     for (const OutletDraft &d : v->drafts().all())
-      if (!d.cart.isEmpty()) EXPECT_TRUE(d.unsure && !recorded) << "invoice " << d.n;
+      if (!d.cart.isEmpty()) {
+        EXPECT_TRUE(d.unsure && !recorded) << "invoice " << d.n;
+      }
     EXPECT_EQ(v->cart().qty(u"tea"_s), recorded ? 0 : 2);
     EXPECT_EQ(v->drafts().cur().unsure, !recorded);
     v.reset();
