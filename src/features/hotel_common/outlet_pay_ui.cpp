@@ -1,10 +1,10 @@
 #include "features/hotel_common/outlet_pay_ui.h"
 
+#include "core/ui/flow_layout.h"
 #include "core/ui/text.h"
 #include "features/hotel_common/money.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -26,17 +26,12 @@ OSvcGrid::OSvcGrid(QSet<QString> off, std::optional<QString> selected,
                    std::function<void(const QString &)> onTap, bool manage, QWidget *parent)
     : QWidget(parent), off_(std::move(off)), selected_(std::move(selected)),
       onTap_(std::move(onTap)), manage_(manage) {
-  // A wrapping row of 104-wide tiles, 6 apart.
-  auto *grid = new QGridLayout(this);
-  grid->setContentsMargins(0, 0, 0, 0);
-  grid->setSpacing(6);
-  grid->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-  int n = 0;
+  // A wrapping row of 104-wide tiles, 6 apart: as many to a line as the width takes.
+  auto *flow = new FlowLayout(this, 6, 6);
   for (const HotelPayMethod &m : kEPayMethods()) {
     if (!manage_ && off_.contains(m.key)) continue;
     keys_ << m.key;
-    grid->addWidget(tile(m), n / 3, n % 3);
-    ++n;
+    flow->addWidget(tile(m));
   }
 }
 

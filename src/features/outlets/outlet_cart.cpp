@@ -2,6 +2,8 @@
 
 #include "features/outlets/outlet_rules.h"
 
+#include <algorithm>
+
 int OutletCart::find(const QString &key) const {
   for (int i = 0; i < lines_.size(); ++i)
     if (lines_.at(i).key == key) return i;
@@ -32,9 +34,9 @@ qint64 OutletCart::total(const QHash<QString, qint64> &priceById) const {
 void OutletCart::add(const QString &key, qint64 qty) {
   const int i = find(key);
   if (i < 0)
-    lines_.append({key, qty});
+    lines_.append({key, std::min(qty, kMaxQty)});
   else
-    lines_[i].qty += qty;
+    lines_[i].qty = std::min(lines_[i].qty + qty, kMaxQty);
 }
 
 void OutletCart::inc(const QString &key) {

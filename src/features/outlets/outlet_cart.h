@@ -10,9 +10,12 @@
 #include <functional>
 
 // The order being taken: cart keys (outlet::kmake) with their quantities, in
-// the order they joined. A quantity is always at least 1.
+// the order they joined. A quantity is always at least 1 and at most kMaxQty.
 class OutletCart {
 public:
+  // The most units of one line: taps past it add nothing.
+  static constexpr qint64 kMaxQty = 9999;
+
   struct Line {
     QString key;
     qint64 qty = 0;
@@ -26,7 +29,7 @@ public:
   // Price times quantity over the lines whose item is known; others add nothing.
   qint64 total(const QHash<QString, qint64> &priceById) const;
 
-  // Adds qty (above 0) to the key; a new key joins the end.
+  // Adds qty (above 0) to the key, up to kMaxQty; a new key joins the end.
   void put(const QString &key, qint64 qty) { add(key, qty); }
   // One more on the key; a new key joins the end.
   void inc(const QString &key);

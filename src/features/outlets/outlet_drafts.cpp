@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -19,31 +20,59 @@ QString textOf(const QJsonObject &o, const QString &key) {
   return v.toString();
 }
 
+// Invoice numbers stay exact in a JSON number and never overflow when counted on.
+constexpr double kMaxNumber = 9007199254740992.0; // 2^53
+
+// A number's integer part, none when null or absent; FormatError otherwise.
+std::optional<double> wholeOf(const QJsonObject &o, const QString &key) {
+  const QJsonValue v = o.value(key);
+  if (reply::absent(v)) return std::nullopt;
+  if (!v.isDouble() || !std::isfinite(v.toDouble())) reply::bad(key, "not a whole number");
+  return std::trunc(v.toDouble());
+}
+
+// An invoice number as the program gives them, else 0.
+qint64 numberOf(double n) {
+  return n >= 1 && n < kMaxNumber ? qint64(n) : 0;
+}
+
 } // namespace
 
 QJsonObject OutletDraft::toJson() const {
-  QJsonObject c;
+  // Pairs of key and quantity, in the order the lines were taken (an object
+  // would sort its keys).
+  QJsonArray c;
   for (const OutletCart::Line &l : cart.lines())
-    c.insert(l.key, double(l.qty));
+    c.append(QJsonArray{l.key, double(l.qty)});
   QJsonObject o{{"n", double(n)},   {"cart", c},        {"table", table},
           {"note", note},     {"mode", mode},     {"svc", reply::orNull(svc)},
           {"ref", ref},       {"recv", recv},     {"guest", guest}};
   if (unsure) o.insert("unsure", true);
+  if (sent) o.insert("sent", true);
   return o;
 }
 
 OutletDraft OutletDraft::fromJson(const QJsonObject &o) {
   OutletDraft d;
-  d.n = reply::whole(o, u"n"_s).value_or(1);
+  d.n = numberOf(wholeOf(o, u"n"_s).value_or(1));
+  const auto line = [&d](const QString &key, const QJsonValue &q) {
+    if (!reply::absent(q) && !q.isDouble()) reply::bad(u"cart"_s, "not a number");
+    // A line holds what taps can give it; any other quantity drops the line.
+    const double qty = q.isDouble() ? std::trunc(q.toDouble()) : 0;
+    if (qty >= 1 && qty <= double(OutletCart::kMaxQty)) d.cart.put(key, qint64(qty));
+  };
   const QJsonValue cart = o.value("cart"_L1);
-  if (cart.isObject()) {
-    const QJsonObject c = cart.toObject();
-    for (auto it = c.begin(); it != c.end(); ++it) {
-      const QJsonValue q = it.value();
-      if (!reply::absent(q) && !q.isDouble()) reply::bad(u"cart"_s, "not a number");
-      const qint64 qty = q.isDouble() ? qint64(std::trunc(q.toDouble())) : 0;
-      if (qty > 0) d.cart.put(it.key(), qty);
+  if (cart.isArray()) {
+    for (const QJsonValue &pair : cart.toArray()) {
+      const QJsonArray p = pair.toArray();
+      if (!pair.isArray() || p.size() != 2 || !p.at(0).isString()) reply::bad(u"cart"_s, "not a line");
+      line(p.at(0).toString(), p.at(1));
     }
+  } else if (cart.isObject()) {
+    // Invoices stored before the order was kept.
+    const QJsonObject c = cart.toObject();
+    for (auto it = c.begin(); it != c.end(); ++it)
+      line(it.key(), it.value());
   }
   d.table = textOf(o, u"table"_s);
   d.note = textOf(o, u"note"_s);
@@ -54,7 +83,8 @@ OutletDraft OutletDraft::fromJson(const QJsonObject &o) {
   static const QStringList modes{u"cash"_s, u"svc"_s, u"room"_s, u"outside"_s};
   d.mode = modes.contains(mode) ? mode : u"cash"_s;
   d.svc = reply::optText(o, u"svc"_s);
-  d.unsure = o.value("unsure"_L1).toBool(false);
+  // A sale sent without its reply seen may have been recorded.
+  d.unsure = o.value("unsure"_L1).toBool(false) || o.value("sent"_L1).toBool(false);
   return d;
 }
 
@@ -128,17 +158,21 @@ bool OutletDrafts::decode(const QByteArray &stored) {
     for (const QJsonObject &d : reply::maps(o.value("drafts"_L1), u"drafts"_s))
       read << OutletDraft::fromJson(d);
     if (read.isEmpty()) return false;
-    const qint64 cur = reply::whole(o, u"cur"_s).value_or(0);
-    std::optional<qint64> next = reply::whole(o, u"next"_s);
-    if (!next) {
-      qint64 high = 0;
-      for (const OutletDraft &d : read)
-        high = std::max(high, d.n);
-      next = high + 1;
+    // Each number once, as the program numbers them: an invoice whose number
+    // is taken or out of range gets the next one free.
+    qint64 high = 0;
+    for (const OutletDraft &d : read)
+      high = std::max(high, d.n);
+    QSet<qint64> seen;
+    for (OutletDraft &d : read) {
+      if (d.n == 0 || seen.contains(d.n)) d.n = ++high;
+      seen.insert(d.n);
     }
+    const double cur = wholeOf(o, u"cur"_s).value_or(0);
+    const qint64 next = numberOf(wholeOf(o, u"next"_s).value_or(0));
     drafts_ = read;
-    cur_ = int(std::clamp<qint64>(cur, 0, drafts_.size() - 1));
-    next_ = *next;
+    cur_ = int(std::clamp<double>(cur, 0, double(drafts_.size() - 1)));
+    next_ = std::max(next, high + 1);
     return true;
   } catch (const reply::FormatError &) {
     return false;

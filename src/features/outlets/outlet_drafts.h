@@ -22,6 +22,9 @@ struct OutletDraft {
   // A sale of this invoice was sent and its reply was lost: it may have been
   // recorded. Kept until the invoice is sold or deleted.
   bool unsure = false;
+  // A sale of this invoice is out and its reply has not landed. Stored so that
+  // a restart reads the invoice back as unsure.
+  bool sent = false;
 
   QJsonObject toJson() const;
   // Throws reply::FormatError for a value of the wrong kind.

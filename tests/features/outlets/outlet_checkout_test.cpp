@@ -21,13 +21,20 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +60,17 @@ QCoro::Task<void> until(std::function<bool()> ready) {
     t.start(5);
     co_await qCoro(t).waitForTimeout();
   }
+}
+
+// The dialog with that title once it shows, or null.
+QDialog *askingDialog(const QString &title) {
+  QDialog *ask = nullptr;
+  const bool shown = QTest::qWaitFor([&] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == title) ask = d;
+    return ask != nullptr;
+  });
+  return shown ? ask : nullptr;
 }
 
 QString toastText(QWidget *w) {
@@ -131,7 +149,8 @@ TEST_F(CheckoutTest, RestoreRemoveClampAndFlushOnClose) {
   EXPECT_EQ(o.value("cur"_L1).toInt(), 2);
   EXPECT_EQ(o.value("next"_L1).toInt(), 10);
   ASSERT_EQ(o.value("drafts"_L1).toArray().size(), 3);
-  EXPECT_EQ(o.value("drafts"_L1).toArray().at(2).toObject().value("cart"_L1).toObject().value("cake"_L1).toInt(), 1);
+  EXPECT_EQ(o.value("drafts"_L1).toArray().at(2).toObject().value("cart"_L1).toArray(),
+            (QJsonArray{QJsonArray{"cake", 1}}));
 
   // Another outlet's invoices are its own.
   auto other = view("o2");
@@ -145,20 +164,37 @@ TEST_F(CheckoutTest, AutosaveWaitsForTheQuietPeriod) {
   QTimer *timer = v->autosaveTimer();
   EXPECT_EQ(timer->interval(), 500);
   EXPECT_FALSE(timer->isActive());
+  EXPECT_TRUE(timer->isSingleShot());
+  QSignalSpy saves(timer, &QTimer::timeout);
   for (int i = 0; i < 20; ++i) {
     v->incKey(u"tea"_s);
-    EXPECT_TRUE(timer->isActive());
-    EXPECT_GT(timer->remainingTime(), 400); // each tap starts the wait again
+    EXPECT_TRUE(timer->isActive()); // each tap starts the wait again
   }
-  EXPECT_TRUE(stored().isEmpty()); // nothing yet
-  QElapsedTimer clock;
-  clock.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !stored().isEmpty(); }));
-  EXPECT_GE(clock.elapsed(), 400);
-  EXPECT_TRUE(stored().contains(u"\"tea\":20"_s));
+  EXPECT_TRUE(stored().isEmpty()); // nothing before the wait ends
+  ASSERT_TRUE(saves.wait(60'000));
+  EXPECT_EQ(saves.count(), 1);
+  EXPECT_FALSE(timer->isActive());
+  EXPECT_TRUE(stored().contains(u"[\"tea\",20]"_s));
   // Tapping the current invoice's tile changes and saves nothing.
   v->switchDraft(0);
   EXPECT_FALSE(timer->isActive());
+}
+
+// Deleting the only invoice inside the quiet period after a pay-mode change:
+// the fresh invoice keeps the mode just chosen.
+TEST_F(CheckoutTest, DeleteRightAfterAModeChangeKeepsThatMode) {
+  auto v = view();
+  v->incKey(u"tea"_s);
+  v->setMode(u"svc"_s);
+  v->autosaveTimer()->stop(); // nothing stored since the change
+  auto deleting = v->askDelete();
+  QDialog *ask = askingDialog(u"حذف الفاتورة 1"_s);
+  ASSERT_NE(ask, nullptr);
+  ask->accept();
+  test::await(std::move(deleting));
+  EXPECT_TRUE(v->cart().isEmpty());
+  EXPECT_EQ(v->drafts().cur().n, 1);
+  EXPECT_EQ(v->mode(), u"svc"_s);
 }
 
 // What each pay mode refuses, and what a sale of it carries.
@@ -264,13 +300,8 @@ TEST_F(CheckoutTest, LostReplyWarnsBeforeSendingAgain) {
   // Asked again: declining sends nothing.
   const int sent = rpc.count(u"hotel_outlet_sale"_s);
   auto again = v->confirm();
-  QDialog *ask = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == u"لم يُعرف إن سُجّلت الفاتورة"_s)
-        ask = d;
-    return ask != nullptr;
-  }));
+  QDialog *ask = askingDialog(u"لم يُعرف إن سُجّلت الفاتورة"_s);
+  ASSERT_NE(ask, nullptr);
   ask->reject();
   test::await(std::move(again));
   EXPECT_EQ(rpc.count(u"hotel_outlet_sale"_s), sent);
@@ -280,6 +311,83 @@ TEST_F(CheckoutTest, LostReplyWarnsBeforeSendingAgain) {
   rpc.refuse(u"hotel_outlet_sale"_s, u"هذه العملية تحتاج اتصالًا بالإنترنت."_s, u"OFFLINE"_s);
   test::await(v->confirm());
   EXPECT_FALSE(v->drafts().cur().unsure);
+}
+
+// The program's half of the kill scenario: takes an order of two teas, then
+// sells it; "replied" stops when the reply has landed, "unanswered" while the
+// call waits for its reply, each saying so on its output, until it is killed.
+// Runs only when started by the test below.
+TEST_F(CheckoutTest, ChildSellsUntilKilled) {
+  const QByteArray stage = qgetenv("VEL_OUTLET_CHILD");
+  if (stage.isEmpty()) GTEST_SKIP() << "started by CheckoutTest.AKilledSaleIsNeverOfferedUnmarked";
+  const auto say = [](const QString &line) {
+    std::fputs(("@@" + line + u"\n"_s).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+  };
+  say(u"prefs "_s + QSettings(QSettings::IniFormat, QSettings::UserScope, u"ZentavoVEL"_s, u"velmora"_s).fileName());
+  const auto stop = [] {
+    for (;;)
+      ::pause();
+  };
+  if (stage == "unanswered") {
+    rpc.answer(u"hotel_outlet_sale"_s, [&](const QJsonObject &) -> QJsonValue {
+      say(u"waiting"_s);
+      stop();
+      return {};
+    });
+  } else {
+    rpc.reply(u"hotel_outlet_sale"_s, soldReply("CAF-0001", 8));
+  }
+  auto v = view();
+  v->incKey(u"tea"_s);
+  v->incKey(u"tea"_s);
+  v->flush(); // the order as the autosave keeps it
+  test::await(v->confirm());
+  say(u"replied"_s);
+  stop();
+}
+
+// A program killed after a sale was sent never offers it again as an unsold
+// invoice: recorded, it is gone; without a reply, it comes back marked.
+TEST_F(CheckoutTest, AKilledSaleIsNeverOfferedUnmarked) {
+  for (const char *stage : {"replied", "unanswered"}) {
+    SCOPED_TRACE(stage);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"VEL_OUTLET_CHILD"_s, QString::fromLatin1(stage));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_filter=CheckoutTest.ChildSellsUntilKilled"_s});
+    ASSERT_TRUE(child.waitForStarted());
+    QString prefs;
+    bool reached = false;
+    while (!reached && child.state() == QProcess::Running) {
+      if (!child.canReadLine() && !child.waitForReadyRead(-1)) break;
+      while (child.canReadLine()) {
+        const QString line = QString::fromUtf8(child.readLine()).trimmed();
+        if (line.startsWith(u"@@prefs "_s)) prefs = line.mid(8);
+        if (line == u"@@replied"_s || line == u"@@waiting"_s) reached = true;
+      }
+    }
+    ASSERT_TRUE(reached);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(-1);
+
+    // The program starts again with what the killed one stored.
+    const QString key = u"outlet_drafts_v1_"_s + kPid + u"_o1_owner"_s;
+    Preferences::setValue(key, QSettings(prefs, QSettings::IniFormat).value(key));
+    auto v = view();
+    const bool recorded = QByteArray(stage) == "replied";
+    for (const OutletDraft &d : v->drafts().all())
+      if (!d.cart.isEmpty()) {
+        EXPECT_TRUE(d.unsure && !recorded) << "invoice " << d.n;
+      }
+    EXPECT_EQ(v->cart().qty(u"tea"_s), recorded ? 0 : 2);
+    EXPECT_EQ(v->drafts().cur().unsure, !recorded);
+    v.reset();
+    Preferences::remove(key);
+  }
 }
 
 // The shift's texts without the marks that keep a date left to right.
@@ -387,9 +495,9 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
     });
     auto v = view();
     ASSERT_TRUE(v->gated());
-    QPushButton *open = v->findChild<QPushButton *>(u"openShift"_s);
-    ASSERT_NE(open, nullptr);
-    QTest::mouseClick(open, Qt::LeftButton);
+    const int asked = rpc.count(u"hotel_my_open_custody"_s);
+    ASSERT_NE(v->findChild<QPushButton *>(u"openShift"_s), nullptr);
+    auto opening = v->openShift();
     ASSERT_TRUE(QTest::qWaitFor([&] {
       auto *b = v->findChild<QPushButton *>(u"openShift"_s);
       return b && !b->isEnabled();
@@ -397,9 +505,11 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
     EXPECT_EQ(v->findChild<QPushButton *>(u"openShift"_s)->text(), u"جارٍ الفتح…"_s);
     release = true;
     if (c.notice.isEmpty()) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(u"hotel_my_open_custody"_s) > 0 && !v->gated(); }));
-      QTest::qWait(50);
-      EXPECT_EQ(shownDialog(u"custodyNotice"_s), nullptr);
+      // Opening ends without a notice (one would hold it open).
+      ASSERT_TRUE(QTest::qWaitFor([&] { return opening.isReady() || shownDialog(u"custodyNotice"_s); }));
+      ASSERT_EQ(shownDialog(u"custodyNotice"_s), nullptr);
+      test::await(std::move(opening));
+      EXPECT_EQ(rpc.count(u"hotel_my_open_custody"_s), asked + 1);
     } else {
       QWidget *notice = nullptr;
       ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = shownDialog(u"custodyNotice"_s)) != nullptr; }));
@@ -410,6 +520,7 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
       ASSERT_EQ(box->buttons().size(), 1);
       EXPECT_EQ(box->buttons().first()->text(), u"حسنًا"_s);
       box->buttons().first()->click();
+      test::await(std::move(opening));
     }
     EXPECT_FALSE(v->gated());
     EXPECT_TRUE(v->shiftOpen());

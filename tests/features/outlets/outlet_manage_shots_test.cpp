@@ -94,6 +94,11 @@ TEST(OutletManageShots, ItemsSettingsAppointments) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.grab().save(folder + u"/settings.png"_s));
+    for (const int width : {1400, 800}) {
+      view.resize(width, 1100);
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(view.grab().save(folder + u"/settings_%1.png"_s.arg(width)));
+    }
   }
   QJsonArray services;
   services.append(QJsonObject{{"id", "s1"}, {"category", "مساج"}, {"name", "مساج استرخاء"},

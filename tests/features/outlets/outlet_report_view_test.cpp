@@ -85,17 +85,21 @@ TEST(OutletReportView, WithOneOutletTheRequestNamesIt) {
 TEST(OutletReportView, AReplyForAnEarlierChoiceIsDropped) {
   test::ScriptedRpc rpc;
   int answered = 0;
-  // Today's figures arrive late, the last seven days' at once.
+  bool release = false;
+  // Today's figures arrive after the last seven days'.
   rpc.answerLater(u"hotel_outlet_report"_s, [&](QJsonObject p) -> QCoro::Task<QJsonValue> {
     const bool oneDay = p.value("p_from") == p.value("p_to");
-    if (oneDay) co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+    while (oneDay && !release)
+      co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     ++answered;
     co_return sales(oneDay ? 10 : 999);
   });
   OutletReportView view(u"h1"_s, {outlet(u"o1"_s, u"المطعم"_s, u"🍽️"_s),
                                   outlet(u"o2"_s, u"المقهى"_s, u"☕"_s)});
   view.choosePeriod(u"7"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 1; }));
+  release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }));
   QTest::qWait(20);
   ASSERT_TRUE(view.report().has_value());
   EXPECT_EQ(view.report()->total, 999'000);

@@ -202,12 +202,8 @@ QWidget *HotelOutletsScreen::tabBody(const HOutlet &outlet) {
         outlet, pid_, list_->svcOff, list_->canManageAll, [this, outlet] { outletDialog(outlet); },
         [this] { changed(); });
   if (tab_ == u"day"_s) return new OutletDayView(outlet, [this] { changed(); });
-  // The outlet's own report: that outlet only.
-  if (tab_ == u"rep"_s) return new OutletReportView(pid_, {outlet});
-  // The other views of an outlet come with later versions of the program.
-  auto *t = oSmall(u"يتوفر هذا القسم في إصدار قادم من البرنامج."_s);
-  t->setAlignment(Qt::AlignCenter);
-  return oCard(t);
+  // "rep", the last tab: the outlet's own report, that outlet only.
+  return new OutletReportView(pid_, {outlet});
 }
 
 void HotelOutletsScreen::rebuild() {

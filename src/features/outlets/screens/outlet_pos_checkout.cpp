@@ -60,6 +60,14 @@ QString hmText(const QDateTime &t) {
   return t.toLocalTime().toString(u"HH:mm"_s);
 }
 
+// Takes the sold invoice out of the invoices stored under the key, for a view
+// that no longer holds them.
+void forgetStored(const QString &key, qint64 sold) {
+  OutletDrafts stored;
+  if (stored.decode(Preferences::value(key).toString().toUtf8()) && stored.removeNumber(sold))
+    Preferences::setValue(key, QString::fromUtf8(stored.encode()));
+}
+
 } // namespace
 
 // --- open invoices
@@ -144,6 +152,9 @@ QCoro::Task<void> OutletPosView::askDelete() {
   const QString yes = u"نعم، احذف"_s, no = u"تراجع"_s;
   const bool ok = co_await Dialogs::confirm(this, title, text, yes, true, no);
   if (!self || !ok || busy_ || drafts_.cur().n != n) co_return;
+  // The screen's present state, not the last one stored: an emptied list's
+  // fresh invoice keeps the pay mode just chosen.
+  snapInto(drafts_.cur());
   drafts_.removeCurrent();
   applyDraft();
   changed();
@@ -437,26 +448,44 @@ QCoro::Task<void> OutletPosView::confirm() {
     ask.guest = guest_->text();
   }
   busy_ = true;
+  // Stored as sent before it goes: a restart after a call without reply reads
+  // the invoice as one that may be recorded.
+  const QString key = draftKey();
+  drafts_.cur().sent = true;
+  autosave_.stop();
+  flush(key);
   rebuild();
   const QString outletId = outlet_.id;
   try {
     HOSale s = co_await HotelOutletService::sale(outletId, items, ask);
-    if (!self) co_return;
+    // The sold invoice leaves the store as soon as the reply lands.
+    if (!self) {
+      forgetStored(key, sold);
+      co_return;
+    }
     busy_ = false;
-    drafts_.removeNumber(sold);
-    applyDraft();
+    if (draftKey() == key) {
+      drafts_.removeNumber(sold);
+      applyDraft();
+      autosave_.stop();
+      flush(key);
+    } else {
+      forgetStored(key, sold);
+    }
     rebuild();
-    persistSoon();
     if (onChanged_) onChanged_();
     afterSale(std::move(s));
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
+    // A view gone meanwhile left the invoice stored as sent.
     if (!self) co_return;
     busy_ = false;
-    // Sent but unanswered: it may be recorded; the invoice says so.
-    if (FailureText::isConnectionFailure(error) && !FailureText::isOffline(error)) {
-      if (OutletDraft *d = drafts_.byNumber(sold)) d->unsure = true;
-      persistSoon();
+    if (OutletDraft *d = draftKey() == key ? drafts_.byNumber(sold) : nullptr) {
+      d->sent = false;
+      // Sent but unanswered: it may be recorded; the invoice says so.
+      if (FailureText::isConnectionFailure(error) && !FailureText::isOffline(error)) d->unsure = true;
+      autosave_.stop();
+      flush(key);
     }
     rebuild();
     oToast(this, HotelOutletService::err(error));
