@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +15,11 @@
 
 namespace Dialogs {
 QCoro::Task<int> await(QDialog *dialog) {
+  // The end comes back through a queued call, after a dialog that deletes itself on close
+  // would be gone: such a dialog is kept until the awaiting code has read its answer.
+  QPointer<QDialog> kept(dialog);
+  const bool deletes = dialog->testAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   auto result = std::make_shared<int>(0);
   auto *end = new DialogEnd;
   QObject::connect(dialog, &QDialog::finished, end, [result, end](int r) {
@@ -24,6 +30,7 @@ QCoro::Task<int> await(QDialog *dialog) {
   dialog->open();
   co_await qCoro(end, &DialogEnd::done);
   end->deleteLater();
+  if (deletes && kept) kept->deleteLater();
   co_return *result;
 }
 

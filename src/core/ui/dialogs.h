@@ -30,6 +30,7 @@ namespace Dialogs {
 // button; true when confirmed.
 QCoro::Task<bool> confirm(QWidget *parent, QString title, QString text, QString okText, bool danger,
                           QString cancelText = QStringLiteral("إلغاء"));
-// Awaits the dialog's end; gives its result code (0 when it was destroyed).
+// Awaits the dialog's end; gives its result code (0 when it was destroyed). A dialog that
+// deletes itself on close is still there when the awaiting code resumes, and is deleted later.
 QCoro::Task<int> await(QDialog *dialog);
 } // namespace Dialogs

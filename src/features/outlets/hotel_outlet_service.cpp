@@ -2,6 +2,7 @@
 
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
+#include "features/stays/hs_controller.h"
 #include "offline/failure_text.h"
 #include "offline/offline_client.h"
 #include "offline/reply.h"
@@ -194,7 +195,9 @@ QCoro::Task<HOSale> HotelOutletService::sale(QString outletId, QList<CartItem> c
                       {"p_received", unitsOrNull(a.received)},
                       {"p_outside", a.outside},
                       {"p_guest", reply::orNull(a.guest)}};
-  co_return HOSale::from(co_await change(u"hotel_outlet_sale"_s, p));
+  HOSale sold = HOSale::from(co_await change(u"hotel_outlet_sale"_s, p));
+  if (a.pay == u"room"_s) HsController::chargedElsewhere();
+  co_return sold;
 }
 
 QCoro::Task<HOSale> HotelOutletService::saleGet(QString saleId) {
@@ -210,6 +213,8 @@ QCoro::Task<QList<HOSale>> HotelOutletService::salesList(QString outletId, QDate
 QCoro::Task<void> HotelOutletService::voidSale(QString saleId, QString reason) {
   const QJsonObject p{{"p_sale", saleId}, {"p_reason", reason}};
   co_await change(u"hotel_outlet_void"_s, p);
+  // A receipt charged to a room leaves the guest's folio with it.
+  HsController::chargedElsewhere();
 }
 
 // --- cashier shifts
@@ -277,7 +282,9 @@ QCoro::Task<HOSale> HotelOutletService::apptFinish(QString apptId, Payment pay) 
                       {"p_svc", reply::orNull(pay.svc)},
                       {"p_ref", reply::orNull(pay.ref)},
                       {"p_received", unitsOrNull(pay.received)}};
-  co_return HOSale::from(co_await change(u"hotel_outlet_appt_finish"_s, p));
+  HOSale sold = HOSale::from(co_await change(u"hotel_outlet_appt_finish"_s, p));
+  if (pay.pay == u"room"_s) HsController::chargedElsewhere();
+  co_return sold;
 }
 
 QCoro::Task<void> HotelOutletService::apptCancel(QString apptId, bool refund) {

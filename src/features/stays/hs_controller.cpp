@@ -32,6 +32,12 @@ bool isOutlet(const HotelAccess &access) {
   return access.role && *access.role == QLatin1String("outlet");
 }
 
+// The desks open now, which a charge made elsewhere reloads.
+QList<HsController *> &openDesks() {
+  static QList<HsController *> desks;
+  return desks;
+}
+
 } // namespace
 
 int HsController::dayStart = 6;
@@ -45,10 +51,30 @@ std::function<QCoro::Task<void>(HsController &, QString)> HsController::marketLo
 std::function<QCoro::Task<void>()> HsController::outletArrivalHook;
 std::function<QCoro::Task<void>()> HsController::outletLeaveHook;
 
-HsController::HsController(QObject *parent) : QObject(parent) {}
+HsController::HsController(QObject *parent) : QObject(parent) {
+  openDesks().append(this);
+}
 
 HsController::~HsController() {
+  openDesks().removeAll(this);
   *alive_ = false;
+}
+
+void HsController::chargedElsewhere() {
+  for (HsController *desk : openDesks())
+    desk->reloadAfterCharge();
+}
+
+QCoro::Task<void> HsController::reloadAfterCharge() {
+  auto alive = alive_;
+  if (!providerId) co_return;
+  // The charge was written on the backend: it reaches the replica with a pull.
+  try {
+    if (syncNowHook) co_await syncNowHook();
+  } catch (...) {
+  }
+  if (!*alive) co_return;
+  co_await refresh();
 }
 
 QDate HsController::today() {

@@ -123,6 +123,10 @@ public:
   static std::function<QCoro::Task<void>()> outletArrivalHook;
   static std::function<QCoro::Task<void>()> outletLeaveHook;
 
+  // A stay's charges changed on the backend through another area (a sale point's charge to a
+  // room, or its void): every open desk pulls the change into the replica, reloads and notifies.
+  static void chargedElsewhere();
+
   // --- Loading ---
   QCoro::Task<void> init(QString providerId);
   QCoro::Task<void> refresh();
@@ -218,6 +222,7 @@ private:
   QCoro::Task<bool> addGroupAsync(std::shared_ptr<const HsGroupBooking> g);
   QCoro::Task<void> saveMode(QString pid, bool accept, bool on, std::shared_ptr<bool> alive);
   QCoro::Task<bool> doCheckOut(QString roomNumber, bool cancelCards);
+  QCoro::Task<void> reloadAfterCharge();
   void toast(const QString &text) const;
   QString messageFor(std::exception_ptr error) const;
   static QString errorText(std::exception_ptr error);

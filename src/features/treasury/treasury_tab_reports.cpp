@@ -98,14 +98,16 @@ void TreasuryTabReports::setRepPeriod(const QString &period) {
 }
 
 QString TreasuryTabReports::periodText() const {
-  const auto [from, to] = tre::range(repPeriod_, QDate::currentDate());
+  const auto [from, to] = tre::range(repPeriod_, screen_.today());
   return tre::periodText(from, to);
 }
 
 QCoro::Task<void> TreasuryTabReports::loadReport() {
   if (repTreasuryId_.isEmpty()) co_return;
   QPointer<TreasuryTabReports> self = this;
-  const auto [from, to] = tre::range(repPeriod_, QDate::currentDate());
+  const QDate today = co_await screen_.readToday();
+  if (!self) co_return;
+  const auto [from, to] = tre::range(repPeriod_, today);
   const QString id = repTreasuryId_;
   const QString pid = pid_;
   try {

@@ -5,6 +5,7 @@
 
 #include "core/ui/hs_snack_bar.h"
 #include "features/hotel_common/business_clock.h"
+#include "features/stays/hs_controller.h"
 #include "platform/backend/backend_error.h"
 #include "platform/system/preferences.h"
 #include "support/qstring_print.h"
@@ -588,7 +589,7 @@ TEST(OutletDay, TakingsAndStaleReplies) {
   bool release = false;
   int answered = 0;
   rpc.answerLater(u"hotel_outlet_sales_list"_s, [&](QJsonObject p) -> QCoro::Task<QJsonValue> {
-    if (p.value("p_date"_L1).toString() == QDate::currentDate().toString(Qt::ISODate)) {
+    if (p.value("p_date"_L1).toString() == HsController::today().toString(Qt::ISODate)) {
       const std::function<bool()> released = [&] { return release; };
       co_await until(released);
     }

@@ -139,6 +139,18 @@ TEST_F(OutletPosViewTest, TwoLayoutsAroundEightHundredSixty) {
   }
 }
 
+TEST_F(OutletPosViewTest, CartHeadingNamesTheCurrentOrderAndItsInvoice) {
+  auto v = view({item("a", "قهوة", "قهوة تركية", 5)});
+  const auto heading = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *t = v->findChild<QLabel *>(u"cartTitle"_s);
+    return t ? t->text() : QString();
+  };
+  EXPECT_EQ(heading(), u"الطلب الحالي — فاتورة 1"_s);
+  v->newDraft();
+  EXPECT_EQ(heading(), u"الطلب الحالي — فاتورة 2"_s);
+}
+
 TEST_F(OutletPosViewTest, FailedLoadKeepsTheCartAndRetries) {
   rpc.refuse(u"hotel_outlet_items"_s, u"لا تملك صلاحية على هذه النقطة."_s, u"42501"_s);
   const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", "sell"}});

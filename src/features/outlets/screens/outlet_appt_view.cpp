@@ -11,6 +11,7 @@
 #include "features/outlets/hotel_outlet_receipt.h"
 #include "features/outlets/hotel_outlet_service.h"
 #include "features/outlets/outlet_manage.h"
+#include "features/stays/hs_controller.h"
 #include "features/outlets/screens/outlet_view_parts.h"
 
 #include <QCheckBox>
@@ -82,7 +83,7 @@ OutletApptView::OutletApptView(HOutlet outlet, QString pid, QSet<QString> svcOff
                                std::function<void()> onChanged, QWidget *parent)
     : QWidget(parent), outlet_(std::move(outlet)), pid_(std::move(pid)),
       svcOff_(std::move(svcOff)), onChanged_(std::move(onChanged)),
-      day_(QDate::currentDate()) {
+      day_(HsController::today()) {
   setObjectName(u"outletAppts"_s);
   setLayoutDirection(Qt::RightToLeft);
   root_ = new QVBoxLayout(this);
@@ -132,7 +133,7 @@ QCoro::Task<void> OutletApptView::load() {
 }
 
 void OutletApptView::stepDay(int days) {
-  day_ = days == 0 ? QDate::currentDate() : day_.addDays(days);
+  day_ = days == 0 ? HsController::today() : day_.addDays(days);
   loading_ = true;
   rebuild();
   load();

@@ -4,12 +4,12 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/outlet_ui.h"
 #include "core/ui/text.h"
-#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/outlet_pay_ui.h"
 #include "features/outlets/hotel_outlet_receipt.h"
 #include "features/outlets/hotel_outlet_service.h"
+#include "features/stays/hs_controller.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -255,7 +255,7 @@ bool OutletDayDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
 
 OutletDayView::OutletDayView(HOutlet outlet, std::function<void()> onChanged, QWidget *parent)
     : QWidget(parent), outlet_(std::move(outlet)), onChanged_(std::move(onChanged)),
-      day_(BusinessClock::utcNow().toLocalTime().date()) {
+      day_(HsController::today()) {
   setObjectName(u"outletDay"_s);
   setLayoutDirection(Qt::RightToLeft);
   root_ = new QVBoxLayout(this);
@@ -380,7 +380,7 @@ void OutletDayView::rebuild() {
   HsStyle::sheet(date, u"font-weight:700;font-size:11pt;color:#14213D;"_s);
   head->addWidget(date);
   head->addWidget(arrow("dayForward", u"›"_s, 1));
-  head->addWidget(oBtn(u"اليوم"_s, [this] { go(BusinessClock::utcNow().toLocalTime().date()); }));
+  head->addWidget(oBtn(u"اليوم"_s, [this] { go(HsController::today()); }));
   head->addStretch(1);
   const auto [count, total] = takings();
   QLabel *tag = oTag(QString::number(count) + u" إيصال · "_s + oMoney(total),

@@ -487,7 +487,7 @@ QWidget *OutletPosView::cartCard() {
   v->addWidget(shiftBar());
   v->addWidget(draftStrip());
   auto *head = new QHBoxLayout;
-  auto *title = new Text(u"فاتورة "_s + QString::number(drafts_.cur().n));
+  auto *title = new Text(u"الطلب الحالي — فاتورة "_s + QString::number(drafts_.cur().n));
   title->setObjectName(u"cartTitle"_s);
   head->addWidget(title);
   head->addStretch(1);

@@ -6,6 +6,7 @@
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/outlet_pay_ui.h"
 #include "features/outlets/hotel_outlet_service.h"
+#include "features/stays/hs_controller.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -177,7 +178,7 @@ QCoro::Task<void> OutletReportView::load() {
   const std::optional<QString> filter = filter_;
   loading_ = true;
   render();
-  const auto [from, to] = rangeOf(period, QDate::currentDate());
+  const auto [from, to] = rangeOf(period, HsController::today());
   const QString pid = providerId_;
   try {
     auto asking = HotelOutletService::report(pid, from, to, filter);

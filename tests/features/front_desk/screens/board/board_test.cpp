@@ -7,10 +7,13 @@
 #include "features/front_desk/screens/reservations/res_tape_model.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 #include "features/hotel_common/business_clock.h"
+#include "features/hotel_common/money.h"
+#include "features/outlets/hotel_outlet_service.h"
 #include "features/stays/desk_lock_hooks.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
 
@@ -263,6 +266,43 @@ TEST_F(BoardTest, GuestBoxShowsWhatIsLeftToPay) {
     screen.reset();
     LocalDb::remove("hotel_stays", ids.last());
   }
+}
+
+// A sale point's charge to a room, written on the backend, reaches the room's open panel: the
+// desk pulls the charge in and reads its stays again, with no wait for the next cycle.
+TEST_F(BoardTest, ASalePointChargeToTheRoomShowsInItsPanel) {
+  const QString id = stay("r101", day(-1), day(1), "in_house", 300);
+  openBoard();
+  tapRoom("101");
+  const auto balance = [&] {
+    RoomPanel *p = panel();
+    auto *l = p ? p->findChild<QLabel *>("guestBalance") : nullptr;
+    return l ? l->text() : QString();
+  };
+  ASSERT_EQ(balance(), "متبقٍ " + Money::fromUnits(300).desk());
+  // The charge comes down with the pull that follows the sale.
+  HsController::syncNowHook = [id]() -> QCoro::Task<void> {
+    put("hotel_folio_charges", {{"id", "c-sale"},
+                                {"provider_id", kHotel},
+                                {"stay_id", id},
+                                {"category", "مطعم"},
+                                {"amount", 121.0}});
+    co_return;
+  };
+  rpc.reply("hotel_outlet_sale", QJsonObject{{"id", "s1"},
+                                             {"receipt_no", "CAF-0001"},
+                                             {"outlet_id", "o1"},
+                                             {"pay", "room"},
+                                             {"status", "paid"},
+                                             {"total", 121},
+                                             {"lines", QJsonArray{}}});
+  HotelOutletService::SaleAsk ask;
+  ask.pay = "room";
+  ask.stay = id;
+  test::await(HotelOutletService::sale("o1", {HotelOutletService::CartItem{"tea", {}, 1}}, ask));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return balance() == "متبقٍ " + Money::fromUnits(421).desk(); }))
+      << balance().toStdString();
 }
 
 TEST_F(BoardTest, AssignDialogOffersTheReservedTypeFirst) {
