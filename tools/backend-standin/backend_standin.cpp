@@ -8,6 +8,7 @@
 #include "standin_books.h"
 #include "standin_marketplace.h"
 #include "standin_reports.h"
+#include "standin_rows.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
 #include "standin_store.h"
@@ -387,6 +388,7 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
             QStringLiteral("permission denied for table %1").arg(table),
             {},
             {}}.response());
+      procedureTablesBeforeRest(table, req);
       booksBeforeRest(store_, table, req, who.uid, QDateTime::currentDateTimeUtc());
       attendanceBeforeRest(store_, table, req, who.uid);
       marketplaceBeforeRest(store_, table, req, who.uid);
@@ -394,7 +396,7 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
       staffBeforeRest(store_, table, req, who.uid);
       const QJsonObject relations =
           QJsonDocument::fromJson(store_.meta(QStringLiteral("relations")).toUtf8()).object();
-      respond(restTable(store_, table, req, relations));
+      respond(restTable(store_, table, req, relations, hotelRowRules(store_, who.uid)));
       return;
     }
     if (path == QLatin1String("/functions/v1/hotel-ical") || isIcalExport(path)) {
@@ -1133,6 +1135,10 @@ void BackendStandIn::putRows(const QString &table, const QList<QJsonObject> &row
 
 QList<QJsonObject> BackendStandIn::rows(const QString &table) const {
   return store_->rows(table);
+}
+
+qint64 BackendStandIn::tableReads() const {
+  return store_->tableReads();
 }
 
 QString BackendStandIn::signToken(const QJsonObject &claims) const {
