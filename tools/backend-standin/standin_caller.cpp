@@ -173,6 +173,13 @@ std::optional<qint64> readMillis(const QJsonValue &v) {
   return std::llround(x * 1000.0);
 }
 
+std::optional<qint64> addMillis(qint64 a, qint64 b) {
+  qint64 sum = 0;
+  if (__builtin_add_overflow(a, b, &sum) || sum > kMaxMillis || sum < -kMaxMillis)
+    return std::nullopt;
+  return sum;
+}
+
 double units(qint64 millis) {
   return double(millis) / 1000.0;
 }

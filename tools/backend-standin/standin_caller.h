@@ -65,6 +65,10 @@ qint64 millisParam(const QJsonObject &params, const char *key);
 // The same for a value of a row or a list: nullopt when it is neither a
 // number nor decimal text, or beyond a thousand billion; null and absent read 0.
 std::optional<qint64> readMillis(const QJsonValue &v);
+// The largest sum of money a figure may reach, in thousandths: a thousand billion.
+constexpr qint64 kMaxMillis = 1'000'000'000'000'000;
+// a + b, or nullopt when the sum leaves ±kMaxMillis.
+std::optional<qint64> addMillis(qint64 a, qint64 b);
 double units(qint64 millis);
 qint64 millisOf(const QJsonValue &v);
 
