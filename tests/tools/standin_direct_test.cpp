@@ -351,7 +351,8 @@ TEST_F(DirectStandInTest, ClosedRoomsCloseTheirNightsAndNoControlCharacterIsWrit
   EXPECT_EQ(suites.last().start, today.addDays(10));
   EXPECT_EQ(suites.last().end, today.addDays(366));
 
-  for (const char c : QByteArray(raw).replace("\r\n", ""))
+  const QByteArray text = QByteArray(raw).replace("\r\n", "");
+  for (const char c : text)
     EXPECT_FALSE((uchar(c) < 0x20 && c != '\t') || uchar(c) == 0x7F) << int(c);
   EXPECT_TRUE(QString::fromUtf8(raw).remove(u"\r\n "_s).contains(u"X-WR-CALNAME:فندق الواحة[2J"_s));
 }

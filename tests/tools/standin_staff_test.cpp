@@ -117,8 +117,8 @@ TEST_F(StaffStandInTest, ATreasuryGivenToAnEmployeeNamesHim) {
   test::run(StaffAccountsService::setTreasury(kPid, id, u"new"_s, std::nullopt));
   const QList<QJsonObject> made = standIn->rows(u"hotel_treasuries"_s);
   ASSERT_EQ(made.size(), 1);
-  const HTre *tre =
-      test::run(HotelTreasuryService::summary(kPid)).find(made.at(0).value("id").toString());
+  const HTreSummary summary = test::run(HotelTreasuryService::summary(kPid));
+  const HTre *tre = summary.find(made.at(0).value("id").toString());
   ASSERT_TRUE(tre);
   EXPECT_EQ(tre->owner, std::optional<QString>(u"نادر الشريف"_s));
   EXPECT_EQ(test::run(StaffAccountsService::treInfo(kPid)).names.value(id), tre->name);
