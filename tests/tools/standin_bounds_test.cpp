@@ -7,6 +7,7 @@
 #include "http_server.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using test::errorOf;
+using test::run;
 
 namespace {
 
@@ -70,6 +72,30 @@ TEST_F(StandInBounds, ASelectWithTooManyEmbeddingsIsRefusedQuickly) {
   EXPECT_EQ(e.httpStatus, 400);
   EXPECT_EQ(e.code, QStringLiteral("PGRST100"));
   EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST_F(StandInBounds, ASelectOfManyEmbeddingsReadsEachEmbeddedTableOnce) {
+  signInOwner();
+  QList<QJsonObject> people, bookings;
+  for (int i = 0; i < 300; ++i)
+    people << QJsonObject{{"id", QStringLiteral("u%1").arg(i)}};
+  for (int i = 0; i < 200; ++i)
+    bookings << QJsonObject{{"id", QString::number(i)}, {"profile_id", QStringLiteral("u%1").arg(i)}};
+  standIn->putRows(QStringLiteral("profiles"), people);
+  standIn->putRows(QStringLiteral("bookings"), bookings);
+  QStringList embeds;
+  for (int i = 0; i < 64; ++i)
+    embeds << QStringLiteral("p%1:profiles(id)").arg(i);
+  const qint64 before = standIn->tableReads();
+  const QJsonArray rows = run(client->from(QStringLiteral("bookings"))
+                                  .select(QStringLiteral("id, ") + embeds.join(u','))
+                                  .execute())
+                              .toArray();
+  ASSERT_EQ(rows.size(), 200);
+  EXPECT_EQ(rows[7].toObject().value("p63").toObject().value("id"), QStringLiteral("u7"));
+  // The work of the answer: the table and the one it embeds, each read once,
+  // not once for every row and embedding.
+  EXPECT_LE(standIn->tableReads() - before, 4);
 }
 
 TEST_F(StandInBounds, ASeedWhoseDemoNumbersAreOutOfBoundsIsRefused) {

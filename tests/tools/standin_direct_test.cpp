@@ -18,6 +18,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -202,6 +204,163 @@ TEST_F(DirectStandInTest, SyncReadsLocalFeedsOnlyAndLogsConflictsWithStays) {
   ASSERT_EQ(doubles->size(), 1);
   EXPECT_EQ(doubles->first().start, today.addDays(3));
   EXPECT_EQ(doubles->first().end, today.addDays(4));
+}
+
+// A web server on loopback that answers every request with the same reply
+// and counts the requests it was sent.
+class CannedServer {
+public:
+  explicit CannedServer(QByteArray reply) : reply_(std::move(reply)) {
+    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+      while (QTcpSocket *s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          if (!s->readAll().contains("\r\n\r\n")) return;
+          ++requests;
+          s->write(reply_);
+          s->disconnectFromHost();
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  QString url(const char *path) const {
+    return u"http://127.0.0.1:%1%2"_s.arg(server_.serverPort()).arg(QLatin1String(path));
+  }
+  int requests = 0;
+
+private:
+  QByteArray reply_;
+  QTcpServer server_;
+};
+
+QByteArray okReply(const QByteArray &body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/calendar\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A valid calendar of one night, padded out to `size` bytes.
+QByteArray calendarOf(const QDate &night, qsizetype size = 0) {
+  QByteArray ics = "BEGIN:VCALENDAR\r\n";
+  while (ics.size() < size)
+    ics += "X-PAD:" + QByteArray(66, 'x') + "\r\n";
+  return ics + "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:" + night.toString(u"yyyyMMdd"_s).toLatin1() +
+         "\r\nDTEND;VALUE=DATE:" + night.addDays(1).toString(u"yyyyMMdd"_s).toLatin1() +
+         "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+TEST_F(DirectStandInTest, ASyncFollowsNoRedirectAndReadsNoFeedBeyondItsSize) {
+  const QByteArray good = calendarOf(today.addDays(1));
+  CannedServer target(okReply(good));
+  CannedServer redirect("HTTP/1.1 302 Found\r\nLocation: " + target.url("/cal.ics").toLatin1() +
+                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  const QByteArray huge = calendarOf(today.addDays(1), standin::kMaxIcalBytes + 1);
+  CannedServer big(okReply(huge));
+  const QString file = folder.file(u"big.ics"_s);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(huge);
+  }
+  const QList<std::pair<IcalFeed, QString>> links{
+      {feedOf(u"airbnb"_s, u"t-suite"_s), redirect.url("/feed.ics")},
+      {feedOf(u"vrbo"_s, u"t-suite"_s), big.url("/feed.ics")},
+      {feedOf(u"expedia"_s, u"t-suite"_s), u"file://"_s + file}};
+  for (const auto &[feed, url] : links.first(2))
+    test::run(HotelDirectService::setUrl(feed.id, url));
+  QList<QJsonObject> rows = standIn->rows(u"hotel_ical_feeds"_s);
+  for (QJsonObject &r : rows)
+    if (r.value("id").toString() == links.last().first.id) r.insert("url", links.last().second);
+  standIn->putRows(u"hotel_ical_feeds"_s, rows);
+
+  test::run(HotelDirectService::syncNow(kPid));
+
+  EXPECT_EQ(target.requests, 0);
+  EXPECT_EQ(big.requests, 1);
+  for (const auto &[feed, url] : links) {
+    const IcalFeed now = feedOf(feed.code, u"t-suite"_s);
+    EXPECT_EQ(now.status, u"error"_s) << url.toStdString();
+    EXPECT_EQ(now.blocks, 0) << url.toStdString();
+  }
+  EXPECT_TRUE(standIn->rows(u"hotel_ical_blocks"_s).isEmpty());
+}
+
+TEST_F(DirectStandInTest, AFeedsLinkIsSetByItsProcedureOnly) {
+  const IcalFeed feed = feedOf(u"airbnb"_s, u"t-suite"_s);
+  BackendQuery write = BackendClient::instance()->from(u"hotel_ical_feeds"_s);
+  write.update({{"url", u"file:///etc/passwd"_s}}).eq(u"id"_s, feed.id);
+  EXPECT_EQ(test::errorOf<BackendError>(write.execute()).code, u"42501"_s);
+  EXPECT_FALSE(feedOf(u"airbnb"_s, u"t-suite"_s).url.value_or(QString()).startsWith(u"file"_s));
+}
+
+TEST_F(DirectStandInTest, AnImportedPeriodOfCenturiesIsReadForTheCalendarsYear) {
+  // Another channel sold the suite for ever; this one sells it for ever too.
+  const IcalFeed other = feedOf(u"booking"_s, u"t-suite"_s);
+  standIn->putRows(u"hotel_ical_blocks"_s, {QJsonObject{{"id", "b-1"},
+                                                        {"provider_id", kPid},
+                                                        {"feed_id", other.id},
+                                                        {"start", "0001-01-01"},
+                                                        {"end", "9999-12-31"}}});
+  const QString file = folder.file(u"ages.ics"_s);
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART;VALUE=DATE:00010101\r\n"
+            "DTEND;VALUE=DATE:99991231\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+  }
+  const IcalFeed feed = feedOf(u"vrbo"_s, u"t-suite"_s);
+  QList<QJsonObject> rows = standIn->rows(u"hotel_ical_feeds"_s);
+  for (QJsonObject &r : rows)
+    if (r.value("id").toString() == feed.id) r.insert("url", u"file://"_s + file);
+  standIn->putRows(u"hotel_ical_feeds"_s, rows);
+
+  test::run(HotelDirectService::syncNow(kPid));
+
+  EXPECT_EQ(feedOf(u"vrbo"_s, u"t-suite"_s).blocks, 1);
+  QStringList conflicts;
+  for (const IcalLog &e : test::run(HotelDirectService::log(kPid)))
+    if (e.kind == u"conflict"_s) conflicts << e.message;
+  ASSERT_EQ(conflicts.size(), 1);
+  EXPECT_TRUE(conflicts.first().contains(u" 366 ليلة"_s)) << conflicts.first().toStdString();
+}
+
+TEST_F(DirectStandInTest, ClosedRoomsCloseTheirNightsAndNoControlCharacterIsWritten) {
+  QList<QJsonObject> hotels = standIn->rows(u"providers"_s);
+  hotels[0].insert("name", u"فندق\x07 الواحة\x1b[2J"_s);
+  standIn->putRows(u"providers"_s, hotels);
+  const auto day = [this](int offset) { return today.addDays(offset).toString(Qt::ISODate); };
+  const auto closure = [](const char *id, const char *room, const QString &from,
+                          const QJsonValue &to) {
+    return QJsonObject{{"id", id},          {"provider_id", kPid}, {"room_id", room},
+                       {"kind", "maintenance"}, {"from_date", from}, {"to_date", to}};
+  };
+  standIn->putRows(u"hotel_room_closures"_s,
+                   {// the other double, for its last night: both doubles are out on the 3rd
+                    closure("c-1", "r-3", day(3), day(3)),
+                    // the stay's own room, closed as well, is out once
+                    closure("c-2", "r-2", day(2), day(2)),
+                    // the only suite, from the 10th for good
+                    closure("c-3", "r-1", day(10), QJsonValue())});
+  const auto calendar = [&](const char *type, QByteArray *raw = nullptr) {
+    int status = 0;
+    const QByteArray ics = fetch(HotelDirectService::exportLink(feedOf(u"booking"_s, QLatin1String(type))), &status);
+    if (raw) *raw = ics;
+    return standin::readIcal(ics).value_or(QList<standin::IcalEvent>());
+  };
+  QByteArray raw;
+  const auto doubles = calendar("t-double", &raw);
+  ASSERT_EQ(doubles.size(), 1);
+  EXPECT_EQ(doubles.first().start, today.addDays(3));
+  EXPECT_EQ(doubles.first().end, today.addDays(4));
+  const auto suites = calendar("t-suite");
+  ASSERT_EQ(suites.size(), 2);
+  EXPECT_EQ(suites.last().start, today.addDays(10));
+  EXPECT_EQ(suites.last().end, today.addDays(366));
+
+  const QByteArray text = QByteArray(raw).replace("\r\n", "");
+  for (const char c : text)
+    EXPECT_FALSE((uchar(c) < 0x20 && c != '\t') || uchar(c) == 0x7F) << int(c);
+  EXPECT_TRUE(QString::fromUtf8(raw).remove(u"\r\n "_s).contains(u"X-WR-CALNAME:فندق الواحة[2J"_s));
 }
 
 TEST_F(DirectStandInTest, PageRequestsAndRightsAsTheScreensUseThem) {

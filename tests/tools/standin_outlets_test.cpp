@@ -8,6 +8,7 @@
 #include "features/outlets/hotel_outlet_service.h"
 #include "features/shifts/hotel_shifts_service.h"
 #include "features/staff/hotel_jobs_service.h"
+#include "platform/backend/backend_error.h"
 #include "platform/print/print_layout.h"
 #include "support/qstring_print.h"
 #include "test_support.h"
@@ -201,6 +202,46 @@ TEST_F(OutletStandInTest, SaleFromCartToReceiptFolioAndShift) {
   const HOSale voided = test::run(S::saleGet(sold.id));
   EXPECT_TRUE(voided.isVoid());
   EXPECT_EQ(voided.voidReason, u"طلب خاطئ"_s);
+}
+
+TEST_F(OutletStandInTest, AShiftItsCashierClosedIsConfirmedAgainstWhatItTook) {
+  using S = HotelOutletService;
+  test::run(S::shiftOpen(kOutlet));
+  S::SaleAsk cash;
+  test::run(S::sale(kOutlet, {{u"i-1"_s, {}, 27}}, cash)); // 135 in cash
+  const HOShift closed = test::run(S::shiftClose(kOutlet));
+  const HShiftRow confirmed =
+      test::run(HotelShiftsService::confirm(closed.id, {{u"cash"_s, 135000}}, {}));
+  EXPECT_EQ(confirmed.expected, (ShiftAmounts{{u"cash"_s, 135000}}));
+  EXPECT_EQ(confirmed.diff, 0);
+}
+
+TEST_F(OutletStandInTest, MoneyBeyondItsBoundsIsRefusedAndMovesNothing) {
+  using S = HotelOutletService;
+  append("hotel_outlet_items", {{"id", "i-gold"},
+                                {"provider_id", kPid},
+                                {"outlet_id", kOutlet},
+                                {"name", "سبيكة"},
+                                {"price", 1e12},
+                                {"active", true}});
+  test::run(S::shiftOpen(kOutlet));
+  S::SaleAsk cash;
+  const auto sale = test::errorOf<BackendError>(S::sale(kOutlet, {{u"i-gold"_s, {}, 10000}}, cash));
+  EXPECT_EQ(sale.code, u"22023"_s);
+  EXPECT_TRUE(standIn->rows(u"hotel_outlet_sales"_s).isEmpty());
+  EXPECT_TRUE(standIn->rows(u"hotel_treasury_moves"_s).isEmpty());
+
+  test::run(S::sale(kOutlet, {{u"i-1"_s, {}, 1}}, cash));
+  const HOShift closed = test::run(S::shiftClose(kOutlet));
+  ShiftAmounts tooMuch;
+  for (int i = 0; i < 10000; ++i)
+    tooMuch.append({u"svc:%1"_s.arg(i), 1'000'000'000'000'000});
+  for (const ShiftAmounts &received : {ShiftAmounts{{u"cash"_s, -5000}}, tooMuch}) {
+    EXPECT_EQ(test::errorOf<BackendError>(HotelShiftsService::confirm(closed.id, received, {})).code,
+              u"22023"_s);
+  }
+  const HShiftRow still = test::run(HotelShiftsService::view(closed.id));
+  EXPECT_EQ(still.status, u"pending"_s);
 }
 
 } // namespace

@@ -162,4 +162,22 @@ TEST_F(PayrollStandInTest, AMonthIsPreparedAdjustedAndApprovedFromATreasury) {
   EXPECT_EQ(balance(), before - run.totalNet.millis());
 }
 
+TEST_F(PayrollStandInTest, ANetBelowZeroAndALeaveOfCenturiesAreRefused) {
+  const PayLine line = sheet().lines.at(0);
+  EXPECT_EQ(test::errorOf<BackendError>(HotelPayrollService::setAdjust(
+                                            line.id, u"خصم"_s, Money::fromUnits(-5000)))
+                .code,
+            u"22023"_s);
+  EXPECT_EQ(sheet().lines.at(0).net, line.net);
+
+  for (const auto &[from, to] : {std::pair{QDate(1, 1, 1), QDate(9999, 12, 31)},
+                                 std::pair{month, month.addYears(2)}}) {
+    const HotelPayrollService::LeaveAsk ask{u"e-sal"_s, from, to, u"unpaid"_s, {}};
+    EXPECT_EQ(test::errorOf<BackendError>(HotelPayrollService::saveLeave(kPid, ask)).code,
+              u"22023"_s)
+        << from.toString(Qt::ISODate).toStdString();
+  }
+  EXPECT_TRUE(test::run(HotelPayrollService::leaves(kPid)).isEmpty());
+}
+
 } // namespace

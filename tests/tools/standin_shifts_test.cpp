@@ -136,6 +136,23 @@ TEST_F(ShiftStandInTest, OpenCloseAndConfirmAReceptionShift) {
   EXPECT_EQ(codeOf(HotelShiftsService::forceClose(second.shift.id)), u"P0001"_s);
 }
 
+TEST_F(ShiftStandInTest, CashTheDeskWritesCountsInItsShift) {
+  auto [deskId, desk] = receptionist();
+  as(desk.get());
+  test::run(HotelShiftsService::receptionOpen(kPid));
+  // The payment as the program pushes it: its author is not in the row.
+  test::run(desk->from(u"hotel_payments"_s)
+                .insert(QJsonObject{{"provider_id", kPid},
+                                    {"stay_id", "st-1"},
+                                    {"method", "cash"},
+                                    {"amount", 200}})
+                .execute());
+  const auto current = test::run(HotelShiftsService::receptionCurrent(kPid));
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->expected, (ShiftAmounts{{u"cash"_s, 200000}}));
+  EXPECT_EQ(standIn->rows(u"hotel_payments"_s).at(0).value("created_by").toString(), deskId);
+}
+
 class DemoShiftStandInTest : public ShiftStandInTest {
   QJsonObject hotel() const override {
     return {{"demo_hotel", QJsonObject{{"seed", 5}, {"provider_id", kPid}, {"owner_id", ownerId}}}};

@@ -13,6 +13,7 @@
 #include "features/staff/staff_accounts_service.h"
 #include "features/staff/staff_onboarding.h"
 #include "features/staff/staff_rules.h"
+#include "features/treasury/hotel_treasury_service.h"
 #include "offline/desktop_auth.h"
 #include "offline/login_service.h"
 #include "offline/local_db.h"
@@ -109,6 +110,20 @@ TEST_F(StaffStandInTest, FiveWrongPinsLockTheSignIn) {
     EXPECT_EQ(signIn("salem.w", "111222").value("error"), QJsonValue("invalid"));
   EXPECT_EQ(signIn("salem.w", "111222").value("error"), QJsonValue("locked"));
   EXPECT_EQ(signIn("salem.w", pin).value("error"), QJsonValue("locked"));
+}
+
+TEST_F(StaffStandInTest, ATreasuryGivenToAnEmployeeNamesHim) {
+  QJsonObject body{{"action", "create"}, {"fullName", "نادر الشريف"}, {"password", "583920"}};
+  const QString id =
+      test::run(StaffAccountsService::createEmployee(body)).toObject().value("id").toString();
+  test::run(StaffAccountsService::setTreasury(kPid, id, u"new"_s, std::nullopt));
+  const QList<QJsonObject> made = standIn->rows(u"hotel_treasuries"_s);
+  ASSERT_EQ(made.size(), 1);
+  const HTreSummary summary = test::run(HotelTreasuryService::summary(kPid));
+  const HTre *tre = summary.find(made.at(0).value("id").toString());
+  ASSERT_TRUE(tre);
+  EXPECT_EQ(tre->owner, std::optional<QString>(u"نادر الشريف"_s));
+  EXPECT_EQ(test::run(StaffAccountsService::treInfo(kPid)).names.value(id), tre->name);
 }
 
 // The owner of this hotel may change its employees, not move one to a hotel that is not theirs.

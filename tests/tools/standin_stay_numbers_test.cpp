@@ -24,6 +24,9 @@ QJsonObject stay(const QString &pid, const QString &guest) {
 } // namespace
 
 TEST_F(StayNumbersStandInTest, EachHotelsStaysAreNumberedInTheOrderTheyAreStored) {
+  // One owner of both hotels.
+  standIn->putRows("providers", {QJsonObject{{"id", "A"}, {"account_id", ownerId}},
+                                 QJsonObject{{"id", "B"}, {"account_id", ownerId}}});
   signInOwner();
   const auto insert = [&](const QJsonValue &rows) {
     BackendQuery q = client->from("hotel_stays");

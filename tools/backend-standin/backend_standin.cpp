@@ -8,6 +8,7 @@
 #include "standin_books.h"
 #include "standin_marketplace.h"
 #include "standin_reports.h"
+#include "standin_rows.h"
 #include "standin_staff.h"
 #include "standin_direct.h"
 #include "standin_store.h"
@@ -395,6 +396,7 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
             QStringLiteral("permission denied for table %1").arg(table),
             {},
             {}}.response());
+      procedureTablesBeforeRest(table, req);
       booksBeforeRest(store_, table, req, who.uid, QDateTime::currentDateTimeUtc());
       attendanceBeforeRest(store_, table, req, who.uid);
       marketplaceBeforeRest(store_, table, req, who.uid);
@@ -402,7 +404,7 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
       staffBeforeRest(store_, table, req, who.uid);
       const QJsonObject relations =
           QJsonDocument::fromJson(store_.meta(QStringLiteral("relations")).toUtf8()).object();
-      respond(restTable(store_, table, req, relations));
+      respond(restTable(store_, table, req, relations, hotelRowRules(store_, who.uid)));
       return;
     }
     if (path == QLatin1String("/functions/v1/hotel-ical") || isIcalExport(path)) {
@@ -787,20 +789,37 @@ void StandInService::icalRoute(const HttpRequest &req, const Respond &respond) {
     case IcalReach::File: {
       const QString file = s.url.startsWith(QLatin1Char('/')) ? s.url : QUrl(s.url).toLocalFile();
       QFile f(file);
-      if (f.open(QIODevice::ReadOnly)) (*results)[s.feedId].bytes = f.readAll();
-      else (*results)[s.feedId].failure = QStringLiteral("تعذّر فتح الملف.");
+      if (!f.open(QIODevice::ReadOnly)) (*results)[s.feedId].failure = QStringLiteral("تعذّر فتح الملف.");
+      else if (QByteArray bytes = f.read(kMaxIcalBytes + 1); bytes.size() > kMaxIcalBytes)
+        (*results)[s.feedId].failure = QStringLiteral("ملف التقويم أكبر من المسموح.");
+      else (*results)[s.feedId].bytes = bytes;
       finish();
       break;
     }
     case IcalReach::Loopback: {
       QNetworkRequest request{QUrl(s.url)};
       request.setTransferTimeout(10000);
+      // A redirect could lead anywhere: it is not followed.
+      request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                           QNetworkRequest::ManualRedirectPolicy);
       QNetworkReply *reply = net->get(request);
       const QString feedId = s.feedId;
-      QObject::connect(reply, &QNetworkReply::finished, net, [reply, results, feedId, finish] {
+      // A feed larger than a calendar can be is cut off as it comes.
+      auto tooLarge = std::make_shared<bool>(false);
+      QObject::connect(reply, &QNetworkReply::downloadProgress, net,
+                       [reply, tooLarge](qint64 received, qint64 total) {
+                         if (*tooLarge || (received <= kMaxIcalBytes && total <= kMaxIcalBytes))
+                           return;
+                         *tooLarge = true;
+                         reply->abort();
+                       });
+      QObject::connect(reply, &QNetworkReply::finished, net,
+                       [reply, results, feedId, finish, tooLarge] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status < 300)
+        if (*tooLarge)
+          (*results)[feedId].failure = QStringLiteral("ملف التقويم أكبر من المسموح.");
+        else if (reply->error() == QNetworkReply::NoError && status < 300)
           (*results)[feedId].bytes = reply->readAll();
         else
           (*results)[feedId].failure = QStringLiteral("تعذّر قراءة الرابط (%1).").arg(status);
@@ -1148,6 +1167,10 @@ void BackendStandIn::putRows(const QString &table, const QList<QJsonObject> &row
 
 QList<QJsonObject> BackendStandIn::rows(const QString &table) const {
   return store_->rows(table);
+}
+
+qint64 BackendStandIn::tableReads() const {
+  return store_->tableReads();
 }
 
 QString BackendStandIn::signToken(const QJsonObject &claims) const {

@@ -71,6 +71,8 @@ public:
   // Replaces every row of a table (no uniqueness checks: seeding only).
   void putRows(const QString &table, const QList<QJsonObject> &rows);
   QList<QJsonObject> rows(const QString &table) const;
+  // How many times the stand-in has read a table's rows so far.
+  qint64 tableReads() const;
   void setAccessTokenLifetime(int secs) { options_.accessTokenLifetimeSecs = secs; }
   // A token signed with the stand-in's own key, with any claims (tests forge
   // tokens the stand-in never issues with it).

@@ -179,8 +179,37 @@ QString fkColumn(const QJsonObject &relations, const QString &table, const QStri
   return base + QStringLiteral("_id");
 }
 
-QJsonObject project(Store &store, const QString &table, const QJsonObject &row,
-                    const QList<SelectItem> &items, const QJsonObject &relations) {
+// What one answer projects with: each embedded table is read and indexed by
+// id once, however many rows and embeddings ask for it, so the work of one
+// select grows with the rows it answers, not with the size of the tables it
+// embeds.
+struct Projection {
+  Store &store;
+  const QJsonObject &relations;
+  const RowRules &rules;
+  QHash<QString, QHash<QString, QJsonObject>> byId;
+
+  static QString keyText(const QJsonValue &v) {
+    return v.isString() ? v.toString() : QString::fromUtf8(jsonText(v));
+  }
+  const QHash<QString, QJsonObject> &index(const QString &table) {
+    auto it = byId.find(table);
+    if (it != byId.end()) return *it;
+    QHash<QString, QJsonObject> ids;
+    for (const QJsonObject &r : store.rows(table)) {
+      const QJsonValue id = r.value(QLatin1String("id"));
+      if (id.isNull() || id.isUndefined()) continue;
+      if (rules.visible && !rules.visible(table, r)) continue;
+      const QString key = keyText(id);
+      if (!ids.contains(key)) ids.insert(key, r); // the first stored one, as a scan finds it
+    }
+    return *byId.insert(table, ids);
+  }
+};
+
+QJsonObject project(Projection &p, const QString &table, const QJsonObject &stored,
+                    const QList<SelectItem> &items) {
+  const QJsonObject row = p.rules.shown ? p.rules.shown(table, stored) : stored;
   QJsonObject out;
   for (const SelectItem &item : items) {
     if (item.name == QLatin1String("*")) {
@@ -190,14 +219,12 @@ QJsonObject project(Store &store, const QString &table, const QJsonObject &row,
       out.insert(item.alias, row.value(item.name).isUndefined() ? QJsonValue(QJsonValue::Null)
                                                                 : row.value(item.name));
     } else {
-      const QJsonValue key = row.value(fkColumn(relations, table, item.name));
+      const QJsonValue key = row.value(fkColumn(p.relations, table, item.name));
       QJsonValue embedded = QJsonValue::Null;
       if (!key.isNull() && !key.isUndefined()) {
-        for (const QJsonObject &r : store.rows(item.name))
-          if (compareValues(r.value(QLatin1String("id")), key) == 0) {
-            embedded = project(store, item.name, r, item.children, relations);
-            break;
-          }
+        const QHash<QString, QJsonObject> &ids = p.index(item.name);
+        const auto it = ids.constFind(Projection::keyText(key));
+        if (it != ids.constEnd()) embedded = project(p, item.name, *it, item.children);
       }
       out.insert(item.alias, embedded);
     }
@@ -484,6 +511,15 @@ QStringList preferences(const HttpRequest &req) {
 
 } // namespace
 
+PgError rowRuleRefusal(const QString &table) {
+  return PgError{403,
+                 QStringLiteral("42501"),
+                 QStringLiteral("new row violates row-level security policy for table \"%1\"")
+                     .arg(table),
+                 {},
+                 {}};
+}
+
 HttpResponse PgError::response() const {
   QJsonObject o{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
   o.insert(QStringLiteral("details"), details.isNull() ? QJsonValue() : QJsonValue(details));
@@ -534,8 +570,12 @@ std::optional<int> compareWithText(const QJsonValue &value, const QString &text)
   }
 }
 
+QList<QJsonObject> rowsMatching(const Store &store, const QString &table, const HttpRequest &req) {
+  return matching(store.rows(table), parseFilters(req));
+}
+
 HttpResponse restTable(Store &store, const QString &table, const HttpRequest &req,
-                       const QJsonObject &relations) {
+                       const QJsonObject &relations, const RowRules &rules) {
   try {
     const QList<Filter> filters = parseFilters(req);
     const QStringList prefer = preferences(req);
@@ -549,6 +589,8 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
 
     if (req.method == "GET" || req.method == "HEAD") {
       result = matching(store.rows(table), filters);
+      if (rules.visible)
+        result.removeIf([&](const QJsonObject &r) { return !rules.visible(table, r); });
       const QString order = req.queryValue(QStringLiteral("order"));
       if (!order.isEmpty()) sortRows(result, order);
       const qint64 offset = rangeValue(req, QStringLiteral("offset"), 0);
@@ -589,11 +631,15 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               for (qsizetype i = 0; i < current.size() && existing < 0; ++i)
                 if (sameOn(g, current[i], conflict)) existing = i;
             if (existing >= 0) {
+              // A row the caller may not see is not theirs to overwrite.
+              if (rules.visible && !rules.visible(table, current[existing]))
+                throw rowRuleRefusal(table);
               if (ignore) continue;
               QJsonObject merged = current[existing];
               for (auto it = g.begin(); it != g.end(); ++it)
                 merged.insert(it.key(), it.value());
               merged.insert(QStringLiteral("updated_at"), nowIso());
+              if (rules.writable) rules.writable(table, &current[existing], &merged);
               const QString oldId = rowId(current[existing]);
               checkUnique(table, merged, current, oldId);
               store.updateRow(table, oldId, merged);
@@ -601,6 +647,8 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               result << merged;
             } else {
               QJsonObject row = newRow(g);
+              if (rules.stamp) rules.stamp(table, row);
+              if (rules.writable) rules.writable(table, nullptr, &row);
               checkUnique(table, row, current, QString());
               row = store.insertRow(table, row);
               current.append(row);
@@ -620,10 +668,14 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               {}};
         store.tx([&] {
           const QList<QJsonObject> current = store.rows(table);
-          const QList<QJsonObject> hits = matching(current, filters);
+          QList<QJsonObject> hits = matching(current, filters);
+          if (rules.visible)
+            hits.removeIf([&](const QJsonObject &r) { return !rules.visible(table, r); });
           if (req.method == "DELETE") {
-            for (const QJsonObject &r : hits)
+            for (const QJsonObject &r : hits) {
+              if (rules.writable) rules.writable(table, &r, nullptr);
               store.deleteRow(table, rowId(r));
+            }
             result = hits;
             requireOneRow(objectShape, result);
             return;
@@ -634,6 +686,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
             for (auto it = values.begin(); it != values.end(); ++it)
               changed.insert(it.key(), it.value());
             changed.insert(QStringLiteral("updated_at"), nowIso());
+            if (rules.writable) rules.writable(table, &r, &changed);
             checkUnique(table, changed, store.rows(table), rowId(r));
             store.updateRow(table, rowId(r), changed);
             result << changed;
@@ -656,8 +709,9 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
       return r;
     }
     QJsonArray out;
+    Projection projection{store, relations, rules, {}};
     for (const QJsonObject &r : result)
-      out << project(store, table, r, select, relations);
+      out << project(projection, table, r, select);
     if (objectShape) {
       requireOneRow(true, result);
       return HttpResponse::json(okStatus, jsonText(out.at(0)));

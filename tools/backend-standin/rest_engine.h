@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace standin {
@@ -33,6 +34,9 @@ struct Caller {
   QJsonObject claims;
 };
 
+// What the service answers a write that its row rules refuse.
+PgError rowRuleRefusal(const QString &table);
+
 // Key columns that are unique besides the id, per table.
 QStringList keyColumns(const QString &table);
 
@@ -41,9 +45,28 @@ QStringList keyColumns(const QString &table);
 // when either side is NULL or they do not compare.
 std::optional<int> compareWithText(const QJsonValue &value, const QString &text);
 
+// What one caller may read and change of a table's rows. Empty members allow
+// everything.
+struct RowRules {
+  // Whether the caller sees (and may change) this row: a row not seen is not
+  // read, embedded, updated or deleted.
+  std::function<bool(const QString &table, const QJsonObject &row)> visible;
+  // The row as the caller reads it (columns they may not read left out).
+  std::function<QJsonObject(const QString &table, const QJsonObject &row)> shown;
+  // Throws a PgError when the caller may not write `after` over `before`
+  // (before null: a new row; after null: a deletion).
+  std::function<void(const QString &table, const QJsonObject *before, const QJsonObject *after)>
+      writable;
+  // Fills what the service fills on a new row from the caller (its author).
+  std::function<void(const QString &table, QJsonObject &row)> stamp;
+};
+
+// The stored rows of a table that a request's filters select.
+QList<QJsonObject> rowsMatching(const Store &store, const QString &table, const HttpRequest &req);
+
 // Answers /rest/v1/<table> (GET, POST, PATCH, DELETE) over the store's rows.
 // relations: table -> embedded name -> the foreign-key column.
 HttpResponse restTable(Store &store, const QString &table, const HttpRequest &req,
-                       const QJsonObject &relations);
+                       const QJsonObject &relations, const RowRules &rules = {});
 
 } // namespace standin

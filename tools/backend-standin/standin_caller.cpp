@@ -105,23 +105,26 @@ QStringList hotelsWritten(const Store &store, const QString &table, const HttpRe
   if (req.method == "POST") {
     const QJsonDocument doc = QJsonDocument::fromJson(req.body);
     const QJsonArray rows = doc.isArray() ? doc.array() : QJsonArray{doc.object()};
-    for (const QJsonValue &v : rows)
+    for (const QJsonValue &v : rows) {
       pids << str(v.toObject(), "provider_id");
+      // An upsert by id writes over the stored row: its hotel is touched too.
+      if (const auto stored = rowById(store, table, str(v.toObject(), "id")))
+        pids << str(*stored, "provider_id");
+    }
+    pids.removeDuplicates();
     return pids;
   }
+  // The hotels of the rows the filter selects, whichever columns it names.
+  const QList<QJsonObject> hits = rowsMatching(store, table, req);
+  for (const QJsonObject &r : hits)
+    pids << str(r, "provider_id");
   const QString byHotel = req.queryValue(QStringLiteral("provider_id"));
-  if (byHotel.startsWith(QLatin1String("eq."))) {
-    pids << byHotel.mid(3);
-  } else {
-    const QString byId = req.queryValue(QStringLiteral("id"));
-    const auto row =
-        byId.startsWith(QLatin1String("eq.")) ? rowById(store, table, byId.mid(3)) : std::nullopt;
-    pids << (row ? str(*row, "provider_id") : QString());
-  }
+  if (hits.isEmpty() && byHotel.startsWith(QLatin1String("eq."))) pids << byHotel.mid(3);
   // An update that names a hotel moves the rows there: that hotel is touched too.
   const QJsonValue moved =
       QJsonDocument::fromJson(req.body).object().value(QLatin1String("provider_id"));
   if (req.method == "PATCH" && !moved.isUndefined()) pids << moved.toString();
+  pids.removeDuplicates();
   return pids;
 }
 
@@ -168,6 +171,13 @@ std::optional<qint64> readMillis(const QJsonValue &v) {
   // Beyond a thousand billion the figure is a typing slip, not money.
   if (!ok || !std::isfinite(x) || std::abs(x) > 1e12) return std::nullopt;
   return std::llround(x * 1000.0);
+}
+
+std::optional<qint64> addMillis(qint64 a, qint64 b) {
+  qint64 sum = 0;
+  if (__builtin_add_overflow(a, b, &sum) || sum > kMaxMillis || sum < -kMaxMillis)
+    return std::nullopt;
+  return sum;
 }
 
 double units(qint64 millis) {

@@ -46,9 +46,10 @@ QList<QJsonObject> hotelRows(const Store &store, const QString &table, const QSt
 // The row with that id in a table, of any hotel.
 std::optional<QJsonObject> rowById(const Store &store, const QString &table, const QString &id);
 // The hotels a REST write touches, to check the caller's rights in each: the
-// hotel of every row posted, or the hotel its filter names (by provider_id, or
-// by the row's id; an empty entry when neither can be told) and the one an
-// update's body moves the rows to.
+// hotel of every row posted and of the stored row an upsert by id overwrites,
+// or of every row the filter selects (the hotel it names when it selects
+// none), and the one an update's body moves the rows to; an empty entry for a
+// row of no hotel.
 QStringList hotelsWritten(const Store &store, const QString &table, const HttpRequest &req);
 // The name shown for a person of the hotel (the owner: the hotel's owner profile).
 QString personName(const Store &store, const QString &pid, const QString &uid);
@@ -64,6 +65,10 @@ qint64 millisParam(const QJsonObject &params, const char *key);
 // The same for a value of a row or a list: nullopt when it is neither a
 // number nor decimal text, or beyond a thousand billion; null and absent read 0.
 std::optional<qint64> readMillis(const QJsonValue &v);
+// The largest sum of money a figure may reach, in thousandths: a thousand billion.
+constexpr qint64 kMaxMillis = 1'000'000'000'000'000;
+// a + b, or nullopt when the sum leaves ±kMaxMillis.
+std::optional<qint64> addMillis(qint64 a, qint64 b);
 double units(qint64 millis);
 qint64 millisOf(const QJsonValue &v);
 

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -28,6 +29,8 @@ const QString kRoomMaps = u"hotel_channel_rooms"_s;   // a room type's ids at a 
 const QString kFeeds = u"hotel_ical_feeds"_s;         // one per room type and channel
 const QString kBlocks = u"hotel_ical_blocks"_s;       // what an import brought
 const QString kLog = u"hotel_ical_log"_s;
+// The nights the calendars speak of: from today, for a year.
+constexpr int kHorizonDays = 366;
 const QStringList kCodes{u"booking"_s, u"airbnb"_s, u"expedia"_s, u"vrbo"_s};
 const QHash<QString, QString> kChannelNames{{u"booking"_s, u"Booking.com"_s},
                                             {u"airbnb"_s, u"Airbnb"_s},
@@ -321,8 +324,9 @@ struct TypeNights {
   bool full(const QDate &night) const { return rooms > 0 && taken.value(night) >= rooms; }
 };
 
-// The type's rooms and the nights its stays (and, unless left out, the blocks
-// other feeds imported) take, from `from` on.
+// The type's rooms and the nights its stays, its closed rooms (and, unless
+// left out, the blocks other feeds imported) take, from `from` on for the
+// calendars' year.
 TypeNights typeNights(const Store &store, const QString &pid, const QString &typeId,
                       const QDate &from, const QString &leaveOutFeed) {
   TypeNights t;
@@ -331,9 +335,13 @@ TypeNights typeNights(const Store &store, const QString &pid, const QString &typ
     roomType.insert(str(r, "id"), str(r, "room_type_id"));
     if (str(r, "room_type_id") == typeId) ++t.rooms;
   }
-  const auto take = [&t, &from](const QDate &in, const QDate &out) {
-    for (QDate d = std::max(in, from); d.isValid() && d < out; d = d.addDays(1))
+  const QDate until = from.addDays(kHorizonDays);
+  QHash<QDate, QSet<QString>> staying; // the rooms a stay holds, night by night
+  const auto take = [&](const QDate &in, const QDate &out, const QString &room = {}) {
+    for (QDate d = std::max(in, from); d.isValid() && d < std::min(out, until); d = d.addDays(1)) {
       ++t.taken[d];
+      if (!room.isEmpty()) staying[d].insert(room);
+    }
   };
   for (const QJsonObject &s : hotelRows(store, u"hotel_stays"_s, pid)) {
     const QString status = str(s, "status");
@@ -341,7 +349,18 @@ TypeNights typeNights(const Store &store, const QString &pid, const QString &typ
     const QString type = s.contains(u"room_type_id"_s) ? str(s, "room_type_id")
                                                         : roomType.value(str(s, "room_id"));
     if (type != typeId) continue;
-    take(dayOf(s, "check_in"), dayOf(s, "check_out"));
+    take(dayOf(s, "check_in"), dayOf(s, "check_out"), str(s, "room_id"));
+  }
+  // A closed room is out of sale from its first closed night to its last (or
+  // for good), unless a stay holds it that night already.
+  for (const QJsonObject &c : hotelRows(store, u"hotel_room_closures"_s, pid)) {
+    const QString room = str(c, "room_id");
+    if (!roomType.contains(room) || roomType.value(room) != typeId) continue;
+    const QDate first = dayOf(c, "from_date");
+    const QJsonValue last = c.value("to_date"_L1);
+    const QDate end = last.isNull() || last.isUndefined() ? until : dayOf(c, "to_date").addDays(1);
+    for (QDate d = std::max(first, from); d.isValid() && d < std::min(end, until); d = d.addDays(1))
+      if (!staying.value(d).contains(room)) ++t.taken[d];
   }
   for (const QJsonObject &f : hotelRows(store, kFeeds, pid)) {
     if (str(f, "type_id") != typeId || str(f, "id") == leaveOutFeed) continue;
@@ -357,6 +376,8 @@ QByteArray escapeText(const QString &text) {
   QString t = text;
   t.replace(u'\\', u"\\\\"_s).replace(u';', u"\\;"_s).replace(u',', u"\\,"_s);
   t.replace(u"\r\n"_s, u"\\n"_s).replace(u'\n', u"\\n"_s).replace(u'\r', u"\\n"_s);
+  // No other control character is text in a calendar: it is left out.
+  t.removeIf([](QChar c) { return (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F; });
   return t.toUtf8();
 }
 
@@ -539,7 +560,8 @@ void icalImport(Store &store, const QString &feedId, const std::optional<QByteAr
                                            {"uid", e.uid},
                                            {"summary", e.summary}});
       QList<QDate> full;
-      for (QDate d = std::max(e.start, today); d < e.end; d = d.addDays(1))
+      const QDate end = std::min(e.end, today.addDays(kHorizonDays));
+      for (QDate d = std::max(e.start, today); d < end; d = d.addDays(1))
         if (before.full(d)) full.append(d);
       if (full.isEmpty()) continue;
       ++conflicts;

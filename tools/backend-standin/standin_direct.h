@@ -55,6 +55,8 @@ QList<IcalSource> icalSources(Store &store, const QString &pid, const QString &u
 // Whether the stand-in reads that link: a local file (file:// or an absolute
 // path) or http(s) on a loopback address. It never reaches out further.
 enum class IcalReach { File, Loopback, Refused };
+// The most a feed's file may hold; a larger one is not read.
+constexpr qint64 kMaxIcalBytes = 8 * 1024 * 1024;
 IcalReach icalReach(const QString &url);
 // Keeps what one feed's import gave (the file, or why it could not be read):
 // its blocks, its status and the log, conflicts with the hotel's stays included.

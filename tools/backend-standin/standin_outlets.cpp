@@ -426,7 +426,11 @@ QJsonValue Call::sale() {
     if (qty < 1) refuseInput(u"كمية غير صالحة."_s);
     const qint64 price = millisOf(it->value("price"_L1));
     if (price <= 0) refuseRule(u"صنف بلا سعر."_s);
-    total += price * qty;
+    qint64 amount = 0;
+    const auto sum = __builtin_mul_overflow(price, qty, &amount) ? std::nullopt
+                                                                  : addMillis(total, amount);
+    if (!sum) refuseInput(u"كمية غير صالحة."_s);
+    total = *sum;
     lines.append(QJsonObject{{"name", str(*it, "name")},
                              {"emoji", orNull(str(*it, "emoji"))},
                              {"qty", double(qty)},

@@ -332,6 +332,7 @@ private:
     const QString note = textParam(p_, "p_note");
     if (adjust != 0 && note.isEmpty()) refuseInput(u"اكتب سبب التسوية"_s);
     const qint64 net = millisOfKey(line, "net") - millisOfKey(line, "adjust") + adjust;
+    if (net < 0) refuseInput(u"التسوية تجعل صافي الراتب سالبًا."_s);
     const qint64 total = millisOfKey(run, "total_net") - millisOfKey(line, "net") + net;
     line.insert(u"adjust"_s, units(adjust));
     line.insert(u"adjust_note"_s, note.isEmpty() ? QJsonValue() : QJsonValue(note));
@@ -406,6 +407,10 @@ private:
     if (!known) notFound(u"الموظف غير موجود."_s);
     const QDate from = dateParam(p_, "p_from"), to = dateParam(p_, "p_to");
     if (to < from) refuseInput(u"آخر يوم قبل أول يوم."_s);
+    // A leave lies within a few years of today and lasts a year at most.
+    const QDate today = hotelBusinessDate(store_, m.pid, now_);
+    if (from < today.addYears(-5) || to > today.addYears(5) || from.daysTo(to) > 365)
+      refuseInput(u"مدة الإجازة غير صالحة."_s);
     const QString kind = textParam(p_, "p_kind");
     if (kind != "annual"_L1 && kind != "sick"_L1 && kind != "unpaid"_L1)
       refuseInput(u"نوع الإجازة غير معروف."_s);

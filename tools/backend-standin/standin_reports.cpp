@@ -135,7 +135,7 @@ QJsonValue outletReport(Store &store, const QJsonObject &params, const QString &
                      {"rows", rows}};
 }
 
-// The hotels of the rows a write names: the posted rows', or the row its id filter names.
+// The hotels of the rows a write names: the posted rows', or those of the rows its filter selects.
 QStringList writtenHotels(Store &store, const QString &table, const HttpRequest &req,
                           QList<QJsonObject> *posted) {
   QStringList pids;
@@ -147,14 +147,7 @@ QStringList writtenHotels(Store &store, const QString &table, const HttpRequest 
       if (posted) posted->append(v.toObject());
     }
   } else {
-    const QString id = req.queryValue(u"id"_s);
-    const QString pid = req.queryValue(u"provider_id"_s);
-    if (id.startsWith("eq."_L1)) {
-      const auto row = rowById(store, table, id.mid(3));
-      pids << (row ? text(*row, "provider_id") : QString());
-    } else {
-      pids << (pid.startsWith("eq."_L1) ? pid.mid(3) : QString());
-    }
+    pids = hotelsWritten(store, table, req);
     if (posted && req.method == "PATCH") posted->append(QJsonDocument::fromJson(req.body).object());
   }
   return pids;

@@ -219,10 +219,13 @@ QJsonValue Call::confirm() {
   qint64 received = 0;
   for (auto it = typed.constBegin(); it != typed.constEnd(); ++it) {
     const auto millis = readMillis(it.value());
-    if (!millis) refuseInput(u"مبلغ غير صالح."_s);
-    received += *millis;
+    const auto sum = millis && *millis >= 0 ? addMillis(received, *millis) : std::nullopt;
+    if (!sum) refuseInput(u"مبلغ غير صالح."_s);
+    received = *sum;
     recv.insert(it.key(), units(*millis));
   }
+  // A shift its own cashier closed kept no figures: what it owes is what it took.
+  if (!shift.value("expected"_L1).isObject()) shift.insert("expected", expectedOf(takings(shift)));
   qint64 expected = 0;
   const QJsonObject owed = shift.value("expected"_L1).toObject();
   for (auto it = owed.constBegin(); it != owed.constEnd(); ++it)

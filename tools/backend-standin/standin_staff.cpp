@@ -336,8 +336,8 @@ private:
         treasuries.append(QJsonObject{{"id", t.value("id"_L1)}, {"name", t.value("name"_L1)}});
     QJsonObject assigned;
     for (const QJsonObject &t : hotelRows(store_, u"hotel_treasuries"_s, m.pid))
-      if (!text(t, "owner").isEmpty())
-        assigned.insert(text(t, "owner"), QJsonObject{{"name", t.value("name"_L1)}});
+      if (!text(t, "owner_id").isEmpty())
+        assigned.insert(text(t, "owner_id"), QJsonObject{{"name", t.value("name"_L1)}});
     return QJsonObject{{"accounting", booksEnabled(store_, m.pid)},
                        {"treasuries", treasuries},
                        {"assigned", assigned}};
@@ -367,7 +367,8 @@ private:
                                                             {"reception_ok", true},
                                                             {"active", true},
                                                             {"system", false},
-                                                            {"owner", emp},
+                                                            {"owner", who.value("full_name"_L1)},
+                                                            {"owner_id", emp},
                                                             {"sort", code + 1},
                                                             {"opening", 0}});
       } else if (mode == "existing"_L1) {
@@ -375,7 +376,9 @@ private:
         const auto t = rowById(store_, u"hotel_treasuries"_s, tid);
         if (!t || text(*t, "provider_id") != m.pid) notFound(u"الخزينة غير موجودة."_s);
         QJsonObject row = *t;
-        row.insert(u"owner"_s, emp);
+        // The card shows the name; the id tells whose treasury it is.
+        row.insert(u"owner"_s, who.value("full_name"_L1));
+        row.insert(u"owner_id"_s, emp);
         store_.updateRow(u"hotel_treasuries"_s, tid, row);
       } else {
         refuseInput(u"p_mode: new أو existing"_s);

@@ -59,6 +59,7 @@ void Store::setMeta(const QString &key, const QString &value) {
 }
 
 QList<QJsonObject> Store::rows(const QString &table) const {
+  ++tableReads_;
   if (const auto it = parsed_.constFind(table); it != parsed_.constEnd()) return *it;
   auto st = db_.prepare(QStringLiteral("SELECT json FROM rows WHERE tbl=? ORDER BY rowid"));
   st.bind(1, table);

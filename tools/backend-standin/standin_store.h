@@ -24,6 +24,8 @@ public:
   void setMeta(const QString &key, const QString &value);
 
   QList<QJsonObject> rows(const QString &table) const;
+  // How many times a table's rows were asked for (the work requests make).
+  qint64 tableReads() const { return tableReads_; }
   // The row stored under that id, read alone.
   std::optional<QJsonObject> row(const QString &table, const QString &id) const;
   // Stores a new row and gives it as stored: a stay gets its hotel's next
@@ -43,6 +45,7 @@ private:
   // The rows of each table read since it was last written, as parsed: a
   // reader paging through a large table parses it once, not once a page.
   mutable QHash<QString, QList<QJsonObject>> parsed_;
+  mutable qint64 tableReads_ = 0;
 };
 
 QString rowId(const QJsonObject &row);

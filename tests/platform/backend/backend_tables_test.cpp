@@ -10,6 +10,9 @@ class TablesTest : public test::StandInFixture {
 protected:
   void SetUp() override {
     StandInFixture::SetUp();
+    // The hotels these rows name are the owner's: a hotel's rows are its people's only.
+    standIn->putRows(QStringLiteral("providers"), {QJsonObject{{"id", "p1"}, {"account_id", ownerId}},
+                                                   QJsonObject{{"id", "p2"}, {"account_id", ownerId}}});
     signInOwner();
   }
   BackendQuery rooms() { return client->from(QStringLiteral("hotel_rooms")).select(); }
