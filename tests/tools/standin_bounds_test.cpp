@@ -6,7 +6,6 @@
 
 #include "http_server.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
@@ -65,13 +64,13 @@ TEST_F(StandInBounds, ASelectWithTooManyEmbeddingsIsRefusedQuickly) {
   for (int i = 0; i < 200; ++i)
     bookings << QJsonObject{{"id", QString::number(i)}, {"profile_id", "u1"}};
   standIn->putRows(QStringLiteral("bookings"), bookings);
-  QElapsedTimer clock;
-  clock.start();
+  // Refused before any table is read, whatever the machine's speed.
+  const qint64 before = standIn->tableReads();
   const auto e =
       errorOf<BackendError>(client->from(QStringLiteral("bookings")).select(select).execute());
   EXPECT_EQ(e.httpStatus, 400);
   EXPECT_EQ(e.code, QStringLiteral("PGRST100"));
-  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_EQ(standIn->tableReads(), before);
 }
 
 TEST_F(StandInBounds, ASelectOfManyEmbeddingsReadsEachEmbeddedTableOnce) {

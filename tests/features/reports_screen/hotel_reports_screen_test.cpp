@@ -209,13 +209,19 @@ TEST_F(HotelReportsScreenTest, MakesATabWhenItIsShownAndTheReadyReportsFollowThe
   screen.chooseTab(u"ready"_s);
   QPointer<QLabel> info = screen.findChild<QLabel *>(u"readyInfo"_s);
   ASSERT_NE(info, nullptr);
-  EXPECT_TRUE(info->text().contains(u"2024-06-01 ← 2024-06-30"_s)) << info->text().toStdString();
+  // The banner marks each date left to right; its words are read without the marks.
+  const auto words = [&] {
+    QString text = info->text();
+    text.remove(QChar(0x200E)).remove(QChar(0x200F));
+    return text;
+  };
+  EXPECT_TRUE(words().contains(u"2024-06-01 ← 2024-06-30"_s)) << words().toStdString();
 
   screen.choosePeriod(u"year"_s);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
   EXPECT_FALSE(made(u"feePercent"_s)) << "the fees tab waits until it is shown again";
   ASSERT_FALSE(info.isNull()) << "the ready reports keep their page";
-  EXPECT_TRUE(info->text().contains(u"2024-01-01 ← 2024-12-31"_s)) << info->text().toStdString();
+  EXPECT_TRUE(words().contains(u"2024-01-01 ← 2024-12-31"_s)) << words().toStdString();
   screen.chooseTab(u"fees"_s);
   EXPECT_TRUE(made(u"feePercent"_s));
   EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"المستحق للجهة الحكومية"_s) != nullptr; }, 2000));

@@ -321,7 +321,9 @@ TEST_F(TreasuriesScreen, ADialogStaysOpenWithWhatWasTypedWhenItsActionFails) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
     EXPECT_EQ(backend.count(u"hotel_treasury_summary"_s), reloads + 1);
-    if (!c.done.isEmpty()) EXPECT_EQ(snack(), c.done);
+    if (!c.done.isEmpty()) {
+      EXPECT_EQ(snack(), c.done);
+    }
     backend.unscript(c.procedure);
   }
 }

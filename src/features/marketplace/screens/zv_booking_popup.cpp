@@ -655,10 +655,9 @@ QCoro::Task<void> ZvBookingPopup::acceptCurrent() {
   const QString id = r->id;
   QPointer<ZvBookingPopup> self = this;
   auto alive = deskAlive_;
-  const bool go = co_await askFirst(
-      id, QStringLiteral("قبول الطلب"),
-      QStringLiteral("قبول طلب %1؟ يُبلغ الزبون ليدفع عبر التطبيق.").arg(r->guest),
-      QStringLiteral("قبول الطلب"));
+  const QString title = QStringLiteral("قبول الطلب");
+  const QString question = QStringLiteral("قبول طلب %1؟ يُبلغ الزبون ليدفع عبر التطبيق.").arg(r->guest);
+  const bool go = co_await askFirst(id, title, question, title);
   if (!self || !go) co_return;
   busy_ = true;
   rebuild();
@@ -681,11 +680,13 @@ QCoro::Task<void> ZvBookingPopup::confirmCurrent() {
   const std::optional<QString> room = room_;
   QPointer<ZvBookingPopup> self = this;
   auto alive = deskAlive_;
-  const bool go = co_await askFirst(
-      id, QStringLiteral("تأكيد الحجز"),
+  // The question is built before the await: a conditional's temporary inside a co_await
+  // expression is destroyed twice by this compiler.
+  const QString title = QStringLiteral("تأكيد الحجز");
+  const QString question =
       room ? QStringLiteral("تأكيد حجز %1 على الغرفة %2؟").arg(r->guest, *room)
-           : QStringLiteral("تأكيد حجز %1؟ تُعيَّن الغرفة عند الوصول.").arg(r->guest),
-      QStringLiteral("تأكيد الحجز"));
+           : QStringLiteral("تأكيد حجز %1؟ تُعيَّن الغرفة عند الوصول.").arg(r->guest);
+  const bool go = co_await askFirst(id, title, question, title);
   if (!self || !go || room != room_) co_return;
   busy_ = true;
   rebuild();

@@ -187,8 +187,12 @@ QWidget *scrolling(QWidget *column) {
 
 QCoro::Task<void> run(BusyRunner *runner, QWidget *screen, std::function<QCoro::Task<void>()> action,
                       std::function<QCoro::Task<void>()> reload, QString message) {
-  co_await run(runner, screen, std::move(action), std::move(reload),
-               [message] { return std::optional<QString>(message); });
+  // Named before the await: a lambda's temporary inside a co_await expression is destroyed
+  // twice by this compiler.
+  const std::function<std::optional<QString>()> made = [message] {
+    return std::optional<QString>(message);
+  };
+  co_await run(runner, screen, std::move(action), std::move(reload), made);
 }
 
 QCoro::Task<void> run(BusyRunner *runner, QWidget *screen, std::function<QCoro::Task<void>()> action,

@@ -228,8 +228,12 @@ QCoro::Task<void> HotelChannelsScreen::syncNow() {
   const std::function<QCoro::Task<void>()> reload = [self]() -> QCoro::Task<void> {
     if (self) co_await self->load();
   };
-  co_await direct::run(runner_, this, action, reload,
-                       [said] { return std::optional<QString>(*said); });
+  // Named before the await: a lambda's temporary inside a co_await expression is destroyed
+  // twice by this compiler.
+  const std::function<std::optional<QString>()> message = [said] {
+    return std::optional<QString>(*said);
+  };
+  co_await direct::run(runner_, this, action, reload, message);
 }
 
 QPushButton *HotelChannelsScreen::guarded(QPushButton *button) {
