@@ -8,8 +8,6 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/state_pane.h"
 #include "core/ui/view_kit.h"
-#include "features/hotel_common/business_clock.h"
-#include "features/hotel_common/hotel_settings_store.h"
 #include "features/treasury/treasury_dialogs.h"
 #include "features/treasury/treasury_rules.h"
 #include "features/treasury/treasury_tab_banks.h"
@@ -100,21 +98,6 @@ QCoro::Task<void> HotelTreasuriesScreen::load(bool silent) {
   loading_ = false;
   redraw();
   boxes_->loadLedger(); // the open statement follows every reload
-}
-
-QCoro::Task<QDate> HotelTreasuriesScreen::readToday() {
-  QPointer<HotelTreasuriesScreen> self = this;
-  const QString pid = pid_;
-  try {
-    const int hour = co_await HotelSettingsStore::dayStartHour(pid);
-    if (self) dayStartHour_ = hour;
-  } catch (...) {
-  }
-  co_return self ? today() : QDate();
-}
-
-QDate HotelTreasuriesScreen::today() const {
-  return BusinessClock::businessDate(dayStartHour_);
 }
 
 void HotelTreasuriesScreen::tick() {

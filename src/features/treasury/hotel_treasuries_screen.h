@@ -2,7 +2,6 @@
 
 #include "features/treasury/hotel_treasury_service.h"
 
-#include <QDate>
 #include <QPointer>
 #include <QWidget>
 
@@ -57,11 +56,6 @@ public:
   void tick();
   // Taps a tab chip.
   void setTab(const QString &tab);
-  // Today's business date by the hotel's day start hour, which this reads again (keeping the
-  // last one read when the read fails): statements and reports run on the days sales carry.
-  QCoro::Task<QDate> readToday();
-  // The same by the hour read last, for what is drawn between loads.
-  QDate today() const;
 
   // The action bar's actions, each opening its dialog; done once the dialog
   // closed and what it asked for ran.
@@ -116,7 +110,6 @@ private:
   StatePane *pane_;
   QPointer<QDialog> dialog_;
   int shownPerRow_ = 0;
-  int dayStartHour_ = 6;
   TreasuryTabBoxes *boxes_;
   TreasuryTabPending *pending_;
   TreasuryTabBanks *banks_;

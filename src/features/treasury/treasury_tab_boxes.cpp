@@ -78,9 +78,7 @@ QCoro::Task<void> TreasuryTabBoxes::loadLedger() {
   QPointer<TreasuryTabBoxes> self = this;
   const QString id = selectedId_;
   const QString period = period_;
-  const QDate today = co_await screen_.readToday();
-  if (!self) co_return;
-  const auto [from, to] = tre::range(period, today);
+  const auto [from, to] = tre::range(period, QDate::currentDate());
   try {
     HTreLedger l = co_await HotelTreasuryService::ledger(id, from, to);
     // A statement of another treasury, or of an earlier period choice, is late.

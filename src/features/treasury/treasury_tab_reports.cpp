@@ -98,16 +98,14 @@ void TreasuryTabReports::setRepPeriod(const QString &period) {
 }
 
 QString TreasuryTabReports::periodText() const {
-  const auto [from, to] = tre::range(repPeriod_, screen_.today());
+  const auto [from, to] = tre::range(repPeriod_, QDate::currentDate());
   return tre::periodText(from, to);
 }
 
 QCoro::Task<void> TreasuryTabReports::loadReport() {
   if (repTreasuryId_.isEmpty()) co_return;
   QPointer<TreasuryTabReports> self = this;
-  const QDate today = co_await screen_.readToday();
-  if (!self) co_return;
-  const auto [from, to] = tre::range(repPeriod_, today);
+  const auto [from, to] = tre::range(repPeriod_, QDate::currentDate());
   const QString id = repTreasuryId_;
   const QString pid = pid_;
   try {

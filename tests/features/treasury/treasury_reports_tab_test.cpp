@@ -7,13 +7,10 @@
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/kpi_tile.h"
 #include "features/documents/hotel_documents_pdf_service.h"
-#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/treasury/treasury_reports.h"
 #include "features/treasury/treasury_rules.h"
-#include "offline/doc_key.h"
-#include "offline/local_db.h"
 #include "platform/system/preferences.h"
 #include "support/machine_fonts.h"
 #include "support/qstring_print.h"
@@ -89,7 +86,7 @@ TEST_F(TreasuryReportsTab, TheTabLoadsTheFirstTreasuryForThisMonth) {
   EXPECT_EQ(backend.count(u"hotel_treasury_report"_s), 0); // only the tab loads reports
   screen->setTab(u"rep"_s);
   QTest::qWait(10);
-  const QDate today = BusinessClock::businessDate(6); // no settings here: the day starts at 6
+  const QDate today = QDate::currentDate();
   const QJsonObject ledger = backend.last(u"hotel_treasury_ledger"_s);
   EXPECT_EQ(ledger.value("p_tid"_L1).toString(), u"r"_s);
   EXPECT_EQ(ledger.value("p_from"_L1).toString(), day(QDate(today.year(), today.month(), 1)));
@@ -130,43 +127,6 @@ TEST_F(TreasuryReportsTab, TheTabLoadsTheFirstTreasuryForThisMonth) {
   pick->activated(1);
   QTest::qWait(10);
   EXPECT_EQ(backend.last(u"hotel_treasury_ledger"_s).value("p_tid"_L1).toString(), u"d"_s);
-}
-
-// Between midnight and the day start a statement and the reports end on the business day, the
-// day sales carry, by the hotel's own start hour when its settings give one.
-TEST_F(TreasuryReportsTab, TodayIsTheBusinessDay) {
-  const QDateTime now(QDate(2025, 12, 16), QTime(1, 33), Qt::UTC); // 03:33 on the hotel clock
-  BusinessClock::setNowForTests([now] { return now; });
-  struct Case {
-    const char *what;
-    std::optional<int> startHour;
-    QDate today;
-  };
-  const QList<Case> cases{{"no settings: 6", std::nullopt, QDate(2025, 12, 15)},
-                          {"starts at 3", 3, QDate(2025, 12, 16)},
-                          {"starts at 4", 4, QDate(2025, 12, 15)}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    test::FreshDb db;
-    if (c.startHour) {
-      const Row settings{{"provider_id", "h1"}, {"day_start_hour", *c.startHour}};
-      LocalDb::put(u"hotel_system_settings"_s, keyOf(u"hotel_system_settings"_s, settings), settings);
-    }
-    const int ledgers = backend.count(u"hotel_treasury_ledger"_s);
-    open();
-    screen->showStatement(u"d"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count(u"hotel_treasury_ledger"_s) > ledgers; }));
-    const QJsonObject statement = backend.last(u"hotel_treasury_ledger"_s);
-    EXPECT_EQ(statement.value("p_from"_L1).toString(), day(c.today));
-    EXPECT_EQ(statement.value("p_to"_L1).toString(), day(c.today));
-    const int reports = backend.count(u"hotel_treasury_report"_s);
-    screen->setTab(u"rep"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count(u"hotel_treasury_report"_s) > reports; }));
-    EXPECT_EQ(backend.last(u"hotel_treasury_report"_s).value("p_to"_L1).toString(), day(c.today));
-    EXPECT_EQ(screen->reports()->periodText(), tre::periodText(QDate(2025, 12, 1), c.today));
-    screen.reset();
-  }
-  BusinessClock::setNowForTests(nullptr);
 }
 
 TEST_F(TreasuryReportsTab, AnActionRefreshesTheOpenReports) {

@@ -67,7 +67,7 @@ TEST_F(AuthTest, SetSessionFromARefreshTokenSignsAnotherClientIn) {
 
 TEST_F(AuthTest, AnExpiringSessionIsRefreshedBeforeTheNextRequest) {
   standIn->setAccessTokenLifetime(5); // inside the client's safety margin at once
-  standIn->putRows(QStringLiteral("providers"), {QJsonObject{{"id", "p1"}}});
+  standIn->putRows(QStringLiteral("providers"), {QJsonObject{{"id", "p1"}, {"account_id", ownerId}}});
   signInOwner();
   const QString before = client->currentSession()->refreshToken;
   const QJsonValue rows = run(client->from(QStringLiteral("providers")).select().execute());

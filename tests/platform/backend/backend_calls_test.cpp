@@ -145,7 +145,7 @@ TEST_F(CallsTest, SignInFunctionAsksForTheSecondFactorAndLocksAfterRepeatedFailu
 TEST_F(CallsTest, EdgeFunctionsWithBodyOrQueryAndTheirRefusals) {
   signInOwner();
   const auto unknown = errorOf<BackendFunctionError>(
-      client->invokeFunction("hotel-staff-pin", QJsonObject{{"pin", "123456"}}));
+      client->invokeFunction("hotel-no-such-function", QJsonObject{{"pin", "123456"}}));
   EXPECT_EQ(unknown.httpStatus, 404);
 
   standIn->setReply("function", "hotel-staff-session", QJsonObject{{"error", "no_email"}}, 400);
