@@ -1,7 +1,6 @@
 #include "features/hotel_common/hotel_settings_store.h"
 
 #include "offline/offline_client.h"
-#include "offline/reply.h"
 
 namespace HotelSettingsStore {
 
@@ -13,15 +12,6 @@ QCoro::Task<std::optional<Row>> readOne(QString table, QString columns, QString 
                                  .eq(column, value)
                                  .maybeSingle();
   co_return result.maybeRow();
-}
-
-QCoro::Task<int> dayStartHour(QString providerId) {
-  const QString table = QStringLiteral("hotel_system_settings");
-  const QString column = QStringLiteral("day_start_hour");
-  const QString key = QStringLiteral("provider_id");
-  const std::optional<Row> row = co_await readOne(table, column, key, providerId);
-  const QJsonValue hour = row ? row->value(column) : QJsonValue();
-  co_return reply::absent(hour) ? 6 : int(reply::i(hour));
 }
 
 QCoro::Task<void> upsertSettings(Row row) {

@@ -17,10 +17,6 @@ namespace HotelSettingsStore {
 QCoro::Task<std::optional<Row>> readOne(QString table, QString columns, QString column,
                                         QString value);
 
-// The hour the hotel's business day starts, from its settings row; 6 when none is set.
-// Throws what the read throws.
-QCoro::Task<int> dayStartHour(QString providerId);
-
 // Merges row into the hotel's hotel_system_settings row (matched on
 // provider_id) and queues the change. Throws what the write throws.
 QCoro::Task<void> upsertSettings(Row row);
