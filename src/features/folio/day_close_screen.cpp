@@ -9,6 +9,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
 #include "core/ui/text.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
@@ -526,5 +527,5 @@ QWidget *makeDayClosePage(const PageContext &context, QWidget *parent) {
   double revenue = 0;
   if (context.desk) revenue = context.desk->controller().todayRoomRevenue();
   // The hour the controller's offsets (and so tonight's revenue) were counted by.
-  return new DayCloseScreen(context.providerId, revenue, HsController::dayStart, parent);
+  return new DayCloseScreen(context.providerId, revenue, BusinessClock::dayStartHour(), parent);
 }

@@ -14,6 +14,11 @@ std::function<QDateTime()> &fixedClock() {
   return clock;
 }
 
+int &knownDayStart() {
+  static int hour = 6;
+  return hour;
+}
+
 } // namespace
 
 QDateTime BusinessClock::utcNow() {
@@ -31,6 +36,14 @@ QDate BusinessClock::businessDateAt(const QDateTime &now, int dayStartHour) {
 
 QDate BusinessClock::businessDate(int dayStartHour, int offset) {
   return businessDateAt(utcNow(), dayStartHour).addDays(offset);
+}
+
+int BusinessClock::dayStartHour() {
+  return knownDayStart();
+}
+
+void BusinessClock::setDayStartHour(int hour) {
+  knownDayStart() = hour;
 }
 
 QDateTime BusinessClock::midnightUtc(const QDate &date) {

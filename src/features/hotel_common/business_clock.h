@@ -21,6 +21,13 @@ public:
   // The business date at utcNow(), `offset` days on (negative: back).
   static QDate businessDate(int dayStartHour, int offset = 0);
 
+  // The hotel's day-start hour as the desk last read it from the hotel's
+  // settings (6 until then): one hour for every area of the program.
+  static int dayStartHour();
+  static void setDayStartHour(int hour);
+  // The business date now by that hour: what every screen calls "today".
+  static QDate today() { return businessDate(dayStartHour()); }
+
   // The calendar date on the hotel clock (a business day that starts at midnight).
   static QDate hotelDateAt(const QDateTime &now) { return businessDateAt(now, 0); }
   static QDate hotelDate() { return businessDate(0); }

@@ -40,7 +40,6 @@ QList<HsController *> &openDesks() {
 
 } // namespace
 
-int HsController::dayStart = 6;
 std::function<QCoro::Task<void>()> HsController::refreshAccessHook = [] {
   return OfflineSync::instance().refreshAccess();
 };
@@ -75,10 +74,6 @@ QCoro::Task<void> HsController::reloadAfterCharge() {
   }
   if (!*alive) co_return;
   co_await refresh();
-}
-
-QDate HsController::today() {
-  return BusinessClock::businessDate(dayStart);
 }
 
 // --- Loading ---
@@ -154,7 +149,8 @@ QCoro::Task<void> HsController::loadLive() {
   }
 
   try {
-    dayStart = co_await HotelMetricsService::dayStartHour(pid);
+    const int hour = co_await HotelMetricsService::dayStartHour(pid);
+    BusinessClock::setDayStartHour(hour);
   } catch (...) {
   }
   if (!*alive) co_return;

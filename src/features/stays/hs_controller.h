@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_roles_service.h"
 #include "features/rates/hotel_pricing_service.h"
 #include "features/reports/metrics_records.h"
@@ -104,10 +105,9 @@ public:
   std::function<void(const QString &room)> onCheckedOut;
 
   // --- Business date ---
-  // The hour the hotel's business day starts; every load replaces it.
-  static int dayStart;
-  // The business date by the hotel's day-start hour (BusinessClock, which tests set).
-  static QDate today();
+  // The business date by the hotel's day-start hour, which every load reads
+  // again into BusinessClock (whose clock tests set).
+  static QDate today() { return BusinessClock::today(); }
   static QDate dateOf(int offset) { return today().addDays(offset); }
 
   // --- The synchroniser's part (OfflineSync by default; tests replace them) ---

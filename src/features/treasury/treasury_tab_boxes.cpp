@@ -4,6 +4,7 @@
 #include "core/ui/chip.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/view_kit.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 #include "features/treasury/hotel_treasuries_screen.h"
@@ -78,7 +79,7 @@ QCoro::Task<void> TreasuryTabBoxes::loadLedger() {
   QPointer<TreasuryTabBoxes> self = this;
   const QString id = selectedId_;
   const QString period = period_;
-  const auto [from, to] = tre::range(period, QDate::currentDate());
+  const auto [from, to] = tre::range(period, BusinessClock::today());
   try {
     HTreLedger l = co_await HotelTreasuryService::ledger(id, from, to);
     // A statement of another treasury, or of an earlier period choice, is late.

@@ -7,6 +7,7 @@
 #include "core/ui/view_kit.h"
 #include "features/documents/report/hotel_report_pdf.h"
 #include "features/documents/report/hotel_report_xlsx.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/money.h"
 #include "features/treasury/hotel_treasuries_screen.h"
 #include "features/treasury/treasury_reports.h"
@@ -98,14 +99,14 @@ void TreasuryTabReports::setRepPeriod(const QString &period) {
 }
 
 QString TreasuryTabReports::periodText() const {
-  const auto [from, to] = tre::range(repPeriod_, QDate::currentDate());
+  const auto [from, to] = tre::range(repPeriod_, BusinessClock::today());
   return tre::periodText(from, to);
 }
 
 QCoro::Task<void> TreasuryTabReports::loadReport() {
   if (repTreasuryId_.isEmpty()) co_return;
   QPointer<TreasuryTabReports> self = this;
-  const auto [from, to] = tre::range(repPeriod_, QDate::currentDate());
+  const auto [from, to] = tre::range(repPeriod_, BusinessClock::today());
   const QString id = repTreasuryId_;
   const QString pid = pid_;
   try {

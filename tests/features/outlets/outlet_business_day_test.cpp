@@ -26,8 +26,8 @@ namespace {
 TEST(OutletBusinessDay, TodayBeforeTheDayStartIsTheDayBefore) {
   const QDateTime now(QDate(2025, 12, 16), QTime(1, 33), Qt::UTC); // 03:33 on the hotel clock
   BusinessClock::setNowForTests([now] { return now; });
-  const int savedStart = HsController::dayStart;
-  HsController::dayStart = 6;
+  const int savedStart = BusinessClock::dayStartHour();
+  BusinessClock::setDayStartHour(6);
   test::ScriptedRpc rpc;
   rpc.reply(u"hotel_outlet_sales_list"_s, QJsonArray{});
   rpc.reply(u"hotel_outlet_appts"_s, QJsonArray{});
@@ -75,7 +75,7 @@ TEST(OutletBusinessDay, TodayBeforeTheDayStartIsTheDayBefore) {
     }
     EXPECT_EQ(asked(c.procedure, c.param), u"2025-12-15"_s);
   }
-  HsController::dayStart = savedStart;
+  BusinessClock::setDayStartHour(savedStart);
   BusinessClock::setNowForTests(nullptr);
 }
 

@@ -79,7 +79,7 @@ TEST_F(ControllerTest, LoadBuildsReservationsWithTheirMoney) {
 TEST_F(ControllerTest, OffsetsCountFromTheHotelsOwnDayStart) {
   const QDateTime utc(QDateTime::currentDateTimeUtc().date(), QTime(1, 0), Qt::UTC);
   BusinessClock::setNowForTests([utc] { return utc; });
-  HsController::dayStart = 6;
+  BusinessClock::setDayStartHour(6);
   put("hotel_system_settings", {{"provider_id", kHotel},
                                 {"enabled", true},
                                 {"accept_platform_requests", true},
@@ -88,8 +88,8 @@ TEST_F(ControllerTest, OffsetsCountFromTheHotelsOwnDayStart) {
   stay("r101", today, sv::d(utc.date().addDays(2)));
   init();
   BusinessClock::setNowForTests(nullptr);
-  const int hour = HsController::dayStart;
-  HsController::dayStart = 6;
+  const int hour = BusinessClock::dayStartHour();
+  BusinessClock::setDayStartHour(6);
   EXPECT_EQ(hour, 0);
   ASSERT_EQ(c.reservations.size(), 1);
   EXPECT_EQ(c.reservations[0].inDay, 0);

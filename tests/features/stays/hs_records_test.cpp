@@ -12,13 +12,13 @@ using namespace std::chrono_literals;
 namespace {
 
 struct ClockGuard {
-  explicit ClockGuard(const QDateTime &utc, int dayStart = 6) : saved_(HsController::dayStart) {
+  explicit ClockGuard(const QDateTime &utc, int dayStart = 6) : saved_(BusinessClock::dayStartHour()) {
     BusinessClock::setNowForTests([utc] { return utc; });
-    HsController::dayStart = dayStart;
+    BusinessClock::setDayStartHour(dayStart);
   }
   ~ClockGuard() {
     BusinessClock::setNowForTests(nullptr);
-    HsController::dayStart = saved_;
+    BusinessClock::setDayStartHour(saved_);
   }
   int saved_;
 };

@@ -1,6 +1,8 @@
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/money.h"
 #include "features/treasury/hotel_treasuries_screen.h"
 #include "features/treasury/treasury_fixture.h"
+#include "features/treasury/treasury_tab_boxes.h"
 #include "features/treasury/treasury_tab_pending.h"
 #include "features/treasury/treasury_tab_reports.h"
 
@@ -86,7 +88,7 @@ TEST_F(TreasuryReportsTab, TheTabLoadsTheFirstTreasuryForThisMonth) {
   EXPECT_EQ(backend.count(u"hotel_treasury_report"_s), 0); // only the tab loads reports
   screen->setTab(u"rep"_s);
   QTest::qWait(10);
-  const QDate today = QDate::currentDate();
+  const QDate today = BusinessClock::today();
   const QJsonObject ledger = backend.last(u"hotel_treasury_ledger"_s);
   EXPECT_EQ(ledger.value("p_tid"_L1).toString(), u"r"_s);
   EXPECT_EQ(ledger.value("p_from"_L1).toString(), day(QDate(today.year(), today.month(), 1)));
@@ -127,6 +129,33 @@ TEST_F(TreasuryReportsTab, TheTabLoadsTheFirstTreasuryForThisMonth) {
   pick->activated(1);
   QTest::qWait(10);
   EXPECT_EQ(backend.last(u"hotel_treasury_ledger"_s).value("p_tid"_L1).toString(), u"d"_s);
+}
+
+// At 03:33 on 1 December, before the day starts at 6, the night's movements belong to
+// 30 November: a treasury's statement of today and the reports of this month ask for
+// November, not for a day with none of the night in it.
+TEST_F(TreasuryReportsTab, StatementsBeforeTheDayStartAskForTheBusinessDay) {
+  const QDateTime now(QDate(2026, 12, 1), QTime(1, 33), Qt::UTC); // 03:33 on the hotel clock
+  struct Clock {
+    int savedStart = BusinessClock::dayStartHour();
+    Clock(const QDateTime &at) {
+      BusinessClock::setNowForTests([at] { return at; });
+      BusinessClock::setDayStartHour(6);
+    }
+    ~Clock() {
+      BusinessClock::setDayStartHour(savedStart);
+      BusinessClock::setNowForTests(nullptr);
+    }
+  } clock(now);
+  open();
+  screen->boxes()->tapTreasury(u"r"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count(u"hotel_treasury_ledger"_s) > 0; }));
+  EXPECT_EQ(backend.last(u"hotel_treasury_ledger"_s).value("p_from"_L1).toString(), u"2026-11-30"_s);
+  EXPECT_EQ(backend.last(u"hotel_treasury_ledger"_s).value("p_to"_L1).toString(), u"2026-11-30"_s);
+  screen->setTab(u"rep"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count(u"hotel_treasury_report"_s) > 0; }));
+  EXPECT_EQ(backend.last(u"hotel_treasury_report"_s).value("p_from"_L1).toString(), u"2026-11-01"_s);
+  EXPECT_EQ(backend.last(u"hotel_treasury_report"_s).value("p_to"_L1).toString(), u"2026-11-30"_s);
 }
 
 TEST_F(TreasuryReportsTab, AnActionRefreshesTheOpenReports) {

@@ -50,7 +50,7 @@ TEST_F(PricingScreenTest, CalendarPricesEachNightOnTheBusinessDate) {
                             {"days", "wd"},
                             {"kind", "pct"},
                             {"value", 20}});
-  HsController::dayStart = 6;
+  BusinessClock::setDayStartHour(6);
   struct Case {
     const char *what;
     QTime time;

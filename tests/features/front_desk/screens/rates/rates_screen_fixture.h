@@ -24,11 +24,11 @@ protected:
   void SetUp() override {
     DeskTest::SetUp();
     HsData::resetForTests();
-    savedDayStart_ = HsController::dayStart;
+    savedDayStart_ = BusinessClock::dayStartHour();
   }
   void TearDown() override {
     drainQueries();
-    HsController::dayStart = savedDayStart_;
+    BusinessClock::setDayStartHour(savedDayStart_);
     BusinessClock::setNowForTests(nullptr);
     HsData::resetForTests();
     DeskTest::TearDown();
