@@ -109,6 +109,14 @@ protected:
                               u"_owner"_s)
         .toString();
   }
+  // The sale is recorded as `no` once `release` is set.
+  void holdSale(const bool &release, const char *no, double total) {
+    rpc.answerLater(u"hotel_outlet_sale"_s, [&release, no, total](QJsonObject) -> QCoro::Task<QJsonValue> {
+      const std::function<bool()> released = [&release] { return release; };
+      co_await until(released);
+      co_return soldReply(no, total);
+    });
+  }
   // Ends the saved-sale dialog that a sale without automatic printing opens.
   static void closeSavedDialog() {
     ASSERT_TRUE(QTest::qWaitFor([] {
@@ -266,11 +274,7 @@ TEST_F(CheckoutTest, TheSoldInvoiceIsTheOneConfirmed) {
   v->newDraft(); // invoice 2, current
   v->incKey(u"cake"_s);
   bool release = false;
-  rpc.answerLater(u"hotel_outlet_sale"_s, [&](QJsonObject) -> QCoro::Task<QJsonValue> {
-    const std::function<bool()> released = [&] { return release; };
-    co_await until(released);
-    co_return soldReply("CAF-0002", 6);
-  });
+  holdSale(release, "CAF-0002", 6);
   auto sale = v->confirm();
   ASSERT_TRUE(QTest::qWaitFor([&] { return v->busy(); }));
   v->switchDraft(0);
@@ -285,6 +289,29 @@ TEST_F(CheckoutTest, TheSoldInvoiceIsTheOneConfirmed) {
   EXPECT_EQ(v->drafts().cur().n, 1);
   EXPECT_EQ(v->cart().qty(u"tea"_s), 1);
   closeSavedDialog();
+}
+
+// A sale whose reply lands after a newer view took the invoices over (the page built again
+// meanwhile) leaves that view's invoices too: it is not offered for sale a second time.
+TEST_F(CheckoutTest, ASaleLandingAfterAHandOverLeavesTheNewView) {
+  auto v = view();
+  v->incKey(u"tea"_s);
+  v->newDraft();
+  v->incKey(u"cake"_s);
+  bool release = false;
+  holdSale(release, "CAF-0002", 6);
+  auto sale = v->confirm();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v->busy(); }));
+  auto fresh = view();
+  ASSERT_EQ(fresh->drafts().all().size(), 2);
+  release = true;
+  test::await(std::move(sale));
+  ASSERT_EQ(fresh->drafts().all().size(), 1);
+  EXPECT_EQ(fresh->cart().qty(u"tea"_s), 1);
+  closeSavedDialog();
+  v.reset();
+  fresh.reset();
+  EXPECT_EQ(view()->drafts().all().size(), 1);
 }
 
 // A sale whose reply was lost keeps its invoice marked; confirming it again asks first.

@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -137,6 +139,100 @@ TEST_F(OutletPosViewTest, TwoLayoutsAroundEightHundredSixty) {
       EXPECT_GT(c.top(), i.bottom()); // under them
     }
   }
+}
+
+// A page 800 wide that scrolls only down. A guest with a 150-letter name in the charge to a
+// room does not widen the cart past the page, so the confirmation stays in sight; and even a
+// heading wider than the page leaves the view in one layout, narrow, built once: before, the
+// view made wider than its page switched layouts at each width it was given, without end.
+TEST_F(OutletPosViewTest, ANarrowPageKeepsOneLayoutWhateverItShows) {
+  rpc.reply(u"hotel_outlet_items"_s, QJsonArray{item("a", "قهوة", "قهوة تركية", 5)});
+  rpc.reply(u"hotel_outlet_inhouse"_s,
+            QJsonArray{QJsonObject{{"stay_id", "s1"}, {"room", "101"}, {"guest", QString(150, u'ع')}}});
+  const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", "sell"}});
+  for (const bool wideHeading : {false, true}) {
+    SCOPED_TRACE(wideHeading ? "a heading wider than the page" : "a long guest name");
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    page.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page.setLayoutDirection(Qt::RightToLeft);
+    auto *v = new OutletPosView(o, u"h1"_s, QSet<QString>{}, [] {});
+    page.setWidget(v);
+    page.resize(800, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded(); }));
+    v->incKey(u"a"_s);
+    v->setMode(u"room"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v->findChild<QComboBox *>(u"stayChoice"_s) != nullptr; }));
+    if (wideHeading) {
+      auto *heading = new QWidget;
+      heading->setMinimumWidth(900);
+      v->setHeader(heading);
+    }
+    const auto settle = [] {
+      for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      }
+    };
+    settle();
+    QWidget *cart = v->findChild<QWidget *>(u"cartCard"_s);
+    ASSERT_NE(cart, nullptr);
+    settle();
+    EXPECT_EQ(v->findChild<QWidget *>(u"cartCard"_s), cart); // nothing built again
+    EXPECT_FALSE(v->wide());
+    if (wideHeading) continue;
+    EXPECT_LE(v->width(), page.viewport()->width());
+    auto *ok = v->findChild<QPushButton *>(u"confirmSale"_s);
+    ASSERT_NE(ok, nullptr);
+    const QRect shown(ok->mapTo(page.viewport(), QPoint()), ok->size());
+    EXPECT_TRUE(page.viewport()->rect().contains(QRect(shown.x(), 0, shown.width(), 1)))
+        << shown.x() << " " << shown.width();
+  }
+}
+
+// A page built again (the window crossing its narrow width) makes a new selling view while
+// the old one is still there with taps not yet stored: the new view takes the invoices over
+// as they are, and the old one, closing after it, writes nothing over them.
+TEST_F(OutletPosViewTest, ANewViewTakesTheOpenInvoicesOverFromTheOldOne) {
+  auto old = view({item("a", "قهوة", "قهوة تركية", 5), item("b", "قهوة", "لاتيه", 9)});
+  old->incKey(u"a"_s);
+  old->newDraft();
+  old->incKey(u"b"_s);
+  old->incKey(u"b"_s); // within the autosave's wait: nothing stored yet
+  auto fresh = view({item("a", "قهوة", "قهوة تركية", 5), item("b", "قهوة", "لاتيه", 9)});
+  EXPECT_EQ(fresh->drafts().all().size(), 2);
+  EXPECT_EQ(fresh->cart().qtyOf(u"b"_s), 2);
+  fresh->incKey(u"b"_s);
+  old->incKey(u"a"_s); // the old view takes no more taps
+  old.reset();
+  fresh.reset();
+  auto again = view({item("a", "قهوة", "قهوة تركية", 5), item("b", "قهوة", "لاتيه", 9)});
+  ASSERT_EQ(again->drafts().all().size(), 2);
+  EXPECT_EQ(again->cart().qtyOf(u"b"_s), 3);
+  EXPECT_EQ(again->drafts().all().at(0).cart.qtyOf(u"a"_s), 1);
+}
+
+// Beside the items the cart is 370 wide: with no shift open its bar shows the whole of
+// both buttons and of its note.
+TEST_F(OutletPosViewTest, TheClosedShiftBarFitsTheNarrowCart) {
+  rpc.reply(u"hotel_outlet_shift_current"_s, QJsonValue());
+  auto v = view({item("a", "قهوة", "قهوة تركية", 5)}, "manage");
+  v->resize(1400, 800);
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(v->wide());
+  auto *bar = v->findChild<QWidget *>(u"shiftBar"_s);
+  ASSERT_NE(bar, nullptr);
+  QStringList buttons;
+  for (QPushButton *b : bar->findChildren<QPushButton *>()) {
+    buttons << b->text();
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+  }
+  EXPECT_EQ(buttons.size(), 2);
+  auto *note = bar->findChild<QLabel *>(u"shiftText"_s);
+  ASSERT_NE(note, nullptr);
+  EXPECT_GE(note->height(), note->heightForWidth(note->width()));
 }
 
 TEST_F(OutletPosViewTest, CartHeadingNamesTheCurrentOrderAndItsInvoice) {

@@ -79,6 +79,9 @@ QString OutletPosView::draftKey() const {
 }
 
 void OutletPosView::restore() {
+  // Another view still holding these invoices (a page built again while the
+  // old one closes) stores what it has first and writes no more.
+  if (OutletPosView *other = holderOf(draftKey()); other && other != this) other->handOver();
   // Nothing typed before the stored invoices are read is kept over them.
   const QByteArray stored = Preferences::value(draftKey()).toString().toUtf8();
   if (drafts_.decode(stored)) {
@@ -335,6 +338,9 @@ QWidget *OutletPosView::checkout() {
       v->addWidget(oSmall(u"النزيل (المقيمون حاليًا فقط)"_s));
       auto *combo = new QComboBox;
       combo->setObjectName(u"stayChoice"_s);
+      // Sized by a short name, not the longest: a long one would widen the cart.
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      combo->setMinimumContentsLength(16);
       combo->addItem(QString(), QString());
       for (const HOStay &s : *stays_)
         combo->addItem(u"غرفة "_s + s.room + u" — "_s + s.guest, s.stayId);
@@ -458,38 +464,46 @@ QCoro::Task<void> OutletPosView::confirm() {
   const QString outletId = outlet_.id;
   try {
     HOSale s = co_await HotelOutletService::sale(outletId, items, ask);
-    // The sold invoice leaves the store as soon as the reply lands.
-    if (!self) {
+    // The sold invoice leaves the store as soon as the reply lands, and the
+    // view holding the invoices now (this one, or one that took them over).
+    if (OutletPosView *holder = holderOf(key))
+      holder->dropSold(sold);
+    else
       forgetStored(key, sold);
-      co_return;
-    }
+    if (!self) co_return;
     busy_ = false;
-    if (draftKey() == key) {
-      drafts_.removeNumber(sold);
-      applyDraft();
-      autosave_.stop();
-      flush(key);
-    } else {
-      forgetStored(key, sold);
-    }
     rebuild();
     if (onChanged_) onChanged_();
     afterSale(std::move(s));
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    // A view gone meanwhile left the invoice stored as sent.
+    // With no view holding the invoices, it stays stored as sent.
+    if (OutletPosView *holder = holderOf(key)) {
+      holder->snapInto(holder->drafts_.cur());
+      if (OutletDraft *d = holder->drafts_.byNumber(sold)) {
+        d->sent = false;
+        // Sent but unanswered: it may be recorded; the invoice says so.
+        if (FailureText::isConnectionFailure(error) && !FailureText::isOffline(error)) d->unsure = true;
+        holder->autosave_.stop();
+        holder->flush();
+        if (holder != this) holder->rebuild();
+      }
+    }
     if (!self) co_return;
     busy_ = false;
-    if (OutletDraft *d = draftKey() == key ? drafts_.byNumber(sold) : nullptr) {
-      d->sent = false;
-      // Sent but unanswered: it may be recorded; the invoice says so.
-      if (FailureText::isConnectionFailure(error) && !FailureText::isOffline(error)) d->unsure = true;
-      autosave_.stop();
-      flush(key);
-    }
     rebuild();
     oToast(this, HotelOutletService::err(error));
   }
+}
+
+void OutletPosView::dropSold(qint64 sold) {
+  // The working copy first: the current invoice may be another one.
+  snapInto(drafts_.cur());
+  if (!drafts_.removeNumber(sold)) return;
+  applyDraft();
+  autosave_.stop();
+  flush();
+  rebuild();
 }
 
 QCoro::Task<void> OutletPosView::afterSale(HOSale sale) {
@@ -622,19 +636,29 @@ QWidget *OutletPosView::shiftGate() {
 QWidget *OutletPosView::shiftBar() {
   auto *bar = new QWidget;
   bar->setObjectName(u"shiftBar"_s);
-  auto *h = new QHBoxLayout(bar);
-  h->setContentsMargins(10, 6, 10, 6);
   if (!shiftOpen()) {
+    // The note above its two buttons, so that all of it fits the narrow cart.
+    auto *v = new QVBoxLayout(bar);
+    v->setContentsMargins(10, 6, 10, 6);
+    v->setSpacing(6);
     auto *t = new Text(u"🔒 لا توجد وردية مفتوحة"_s);
+    t->setObjectName(u"shiftText"_s);
+    t->setWordWrap(true);
     HsStyle::sheet(t, u"font-weight:700;color:#6B7794;"_s);
-    h->addWidget(t, 1);
-    h->addWidget(oBtn(u"فتح الوردية"_s, shiftBusy_ ? std::function<void()>() : [this] { openShift(); },
-                      {.icon = QIcon::fromTheme(u"media-playback-start"_s)}));
-    h->addWidget(oBtn(u"ورديات سابقة"_s, [this] { shiftHistory(); },
-                      {.icon = QIcon::fromTheme(u"document-open-recent"_s)}));
+    v->addWidget(t);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addWidget(oBtn(u"فتح الوردية"_s, shiftBusy_ ? std::function<void()>() : [this] { openShift(); },
+                            {.icon = QIcon::fromTheme(u"media-playback-start"_s)}));
+    buttons->addWidget(oBtn(u"ورديات سابقة"_s, [this] { shiftHistory(); },
+                            {.icon = QIcon::fromTheme(u"document-open-recent"_s)}));
+    buttons->addStretch(1);
+    v->addLayout(buttons);
     HsStyle::sheet(bar, u"QWidget#shiftBar{background:white;border:1px solid #DDE4F5;border-radius:10px;}"_s);
     return bar;
   }
+  auto *h = new QHBoxLayout(bar);
+  h->setContentsMargins(10, 6, 10, 6);
   const QDateTime opened = shift_->openedAt;
   const bool old = dateText(opened) != dateText(BusinessClock::utcNow());
   const QString ink = old ? u"#7A4B00"_s : u"#0D6B30"_s;

@@ -163,6 +163,12 @@ QWidget *messageCard(const QString &text) {
   return oCard(t);
 }
 
+// The selling views alive now: one of them holds each key's invoices.
+QList<OutletPosView *> &liveViews() {
+  static QList<OutletPosView *> views;
+  return views;
+}
+
 } // namespace
 
 OutletPosView::OutletPosView(HOutlet outlet, QString pid, QSet<QString> svcOff,
@@ -171,6 +177,7 @@ OutletPosView::OutletPosView(HOutlet outlet, QString pid, QSet<QString> svcOff,
       svcOff_(std::move(svcOff)), onChanged_(std::move(onChanged)) {
   setObjectName(u"outletPos"_s);
   setLayoutDirection(Qt::RightToLeft);
+  liveViews().append(this);
   root_ = new QVBoxLayout(this);
   root_->setContentsMargins(0, 0, 0, 0);
   root_->setSpacing(0);
@@ -200,8 +207,21 @@ OutletPosView::OutletPosView(HOutlet outlet, QString pid, QSet<QString> svcOff,
 }
 
 OutletPosView::~OutletPosView() {
+  liveViews().removeAll(this);
   autosave_.stop();
   flush();
+}
+
+OutletPosView *OutletPosView::holderOf(const QString &key) {
+  for (OutletPosView *v : liveViews())
+    if (v->restored_ && v->draftKey() == key) return v;
+  return nullptr;
+}
+
+void OutletPosView::handOver() {
+  autosave_.stop();
+  flush();
+  restored_ = false;
 }
 
 void OutletPosView::setHeader(QWidget *header) {
@@ -320,9 +340,24 @@ QCoro::Task<void> OutletPosView::editMods(QString key) {
   if (cart_.moveMods(key, r->sel, r->all)) changed();
 }
 
+int OutletPosView::givenWidth() const {
+  for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+    auto *area = qobject_cast<QScrollArea *>(w);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) {
+      if (area && area->widget() == this) return area->maximumViewportSize().width();
+      continue;
+    }
+    return area->maximumViewportSize().width() - (area->widget()->width() - width());
+  }
+  return width();
+}
+
 void OutletPosView::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  const bool wide = event->size().width() >= kWideFrom;
+  // The layout follows the page, not the view's own width: a view made wider
+  // than its page by what it shows would otherwise switch layouts, change its
+  // width again and switch back, without end.
+  const bool wide = givenWidth() >= kWideFrom;
   if (wide != wide_) {
     wide_ = wide;
     rebuild();

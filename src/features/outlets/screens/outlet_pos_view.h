@@ -105,7 +105,18 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  // The width the page gives the view: inside a scrolling page, what its viewport
+  // holds without scroll bars less the page's own margins, which nothing the view
+  // shows can change; elsewhere the view's own width.
+  int givenWidth() const;
   void rebuild();
+  // The live view that holds the invoices stored under the key, if any.
+  static OutletPosView *holderOf(const QString &key);
+  // Stores the invoices and stops holding them: a newer view of the same
+  // invoices takes them over.
+  void handOver();
+  // Takes a sold invoice out of the invoices held, then stores them.
+  void dropSold(qint64 sold);
   void pruneCarts();
   void changed();
   void restore();
@@ -144,6 +155,7 @@ private:
   // Open invoices: the working copy of the current one is the cart, the pay
   // mode, the service and the fields.
   OutletDrafts drafts_;
+  // Set while the view holds the invoices: it takes taps and stores them.
   bool restored_ = false;
   QTimer autosave_;
   QString note_;
