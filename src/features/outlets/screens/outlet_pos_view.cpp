@@ -341,14 +341,12 @@ QCoro::Task<void> OutletPosView::editMods(QString key) {
 }
 
 int OutletPosView::givenWidth() const {
-  for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-    auto *area = qobject_cast<QScrollArea *>(w);
-    if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) {
-      if (area && area->widget() == this) return area->maximumViewportSize().width();
-      continue;
+  for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+    if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget()) {
+      // The scrolled page holds the view; its margins around it stay as they are.
+      const int margins = area->widget() == this ? 0 : area->widget()->width() - width();
+      return area->maximumViewportSize().width() - margins;
     }
-    return area->maximumViewportSize().width() - (area->widget()->width() - width());
-  }
   return width();
 }
 
