@@ -1,9 +1,11 @@
 /* A door-lock vendor library for the tests: records each call in the file
    named by FAKE_LOCK_LOG, one line per call ("name|arg|arg..."; texts as
    text, integers as numbers), and answers as each function says. */
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static void record(const char *name, int n, const int64_t *args, const char *kinds) {
@@ -64,6 +66,30 @@ int64_t PrintOkAndCrash(void) {
   printf("ok 0\n");
   fflush(stdout);
   abort();
+  return 0;
+}
+
+/* Writes the helper's own success answer on every pipe the process holds,
+   the helper's answer channel among them. */
+static void answerOk(void) {
+  signal(SIGPIPE, SIG_IGN);
+  for (int fd = 1; fd < 1024; ++fd) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) (void)!write(fd, "ok 0\n", 5);
+  }
+}
+
+/* Answers in the helper's place, then takes its process down. */
+int64_t AnswerOkAndCrash(void) {
+  answerOk();
+  abort();
+  return 0;
+}
+
+/* Answers in the helper's place, then ends the process with a failure status. */
+int64_t AnswerOkAndExit(void) {
+  answerOk();
+  _exit(3);
   return 0;
 }
 

@@ -30,8 +30,9 @@ QCoro::Task<Answer> runHelper(QStringList arguments, std::chrono::milliseconds l
   // The helper answers on a channel of its own, one line, once the call has
   // returned: whatever the library printed is never read as the answer.
   // Nothing means the library ended the process before the helper answered.
+  const QString stopped = QStringLiteral("توقفت المكتبة بشكل غير متوقع أثناء الاستدعاء");
   if (run.answer.isEmpty()) {
-    answer.error = QStringLiteral("توقفت المكتبة بشكل غير متوقع أثناء الاستدعاء");
+    answer.error = stopped;
     co_return answer;
   }
   const bool oneLine = run.answer.endsWith('\n') && run.answer.count('\n') == 1;
@@ -47,6 +48,12 @@ QCoro::Task<Answer> runHelper(QStringList arguments, std::chrono::milliseconds l
     else answer.error = QStringLiteral("ردّ غير مفهوم من برنامج الاستدعاء");
   } else {
     answer.error = QStringLiteral("ردّ غير مفهوم من برنامج الاستدعاء");
+  }
+  // A success counts only from a helper that then exits normally with 0: a
+  // library can write on the helper's channel and crash or exit after it.
+  if (answer.value && (run.crashed || run.exitCode != 0)) {
+    answer.value.reset();
+    answer.error = stopped;
   }
   co_return answer;
 }

@@ -20,7 +20,8 @@ namespace VendorLibrary {
 using Arg = std::variant<qint64, QString>;
 
 struct Answer {
-  // The function's 64-bit return value; unset when the call failed.
+  // The function's 64-bit return value; unset when the call failed, and
+  // unless the helper answered and then exited normally with status 0.
   std::optional<qint64> value;
   // Why it failed: the library's or the system's words.
   QString error;

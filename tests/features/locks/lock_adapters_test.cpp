@@ -169,15 +169,20 @@ TEST_F(DllAdapterTest, AHangOrACrashOfTheLibraryIsAFailedResult) {
 }
 
 // What the library prints is its own business: only the helper's answer,
-// given once the call has returned, says how the call went.
+// given once the call has returned, and the helper's clean exit say how the
+// call went. A library that writes the answer itself and then crashes or
+// exits with a failure has written no card.
 TEST_F(DllAdapterTest, WhatTheLibraryPrintsIsNeverTheAnswer) {
+  const QString stopped =
+      u"تعذّر استدعاء المكتبة: تأكد من المسار والاسم وأنها 64 بت (توقفت المكتبة بشكل غير متوقع أثناء الاستدعاء)"_s;
   const struct {
     QString fn;
     bool ok;
     QString message;
   } cases[] = {
-      {u"PrintOkAndCrash"_s, false,
-       u"تعذّر استدعاء المكتبة: تأكد من المسار والاسم وأنها 64 بت (توقفت المكتبة بشكل غير متوقع أثناء الاستدعاء)"_s},
+      {u"PrintOkAndCrash"_s, false, stopped},
+      {u"AnswerOkAndCrash"_s, false, stopped},
+      {u"AnswerOkAndExit"_s, false, stopped},
       {u"Progress"_s, true, u"تم"_s},
   };
   for (const auto &c : cases) {
