@@ -70,6 +70,20 @@ QString dateTimeText(const QDateTime &t) {
   return LockText::ymd(t) + QLatin1Char(' ') + LockText::hm(t);
 }
 
+// The wait of the types whose form asks for one: empty for the default,
+// else whole seconds within the adapters' bounds.
+std::optional<QString> badWait(const LockCfg &cfg) {
+  if (cfg.type != QLatin1String("cmd") && cfg.type != QLatin1String("net")) return std::nullopt;
+  const QString text = cfg.p.value(QStringLiteral("timeout")).trimmed();
+  if (text.isEmpty()) return std::nullopt;
+  const std::optional<qint64> seconds = LockTemplate::integer(text);
+  if (seconds && *seconds >= LockAdapter::kMinSeconds && *seconds <= LockAdapter::kMaxSeconds)
+    return std::nullopt;
+  return QStringLiteral("مهلة الانتظار يجب أن تكون عددًا صحيحًا من الثواني بين ") +
+         QString::number(LockAdapter::kMinSeconds) + QStringLiteral(" و") +
+         QString::number(LockAdapter::kMaxSeconds) + QLatin1Char('.');
+}
+
 LockResult off() {
   return {true, true, QStringLiteral("الربط غير مفعّل")};
 }
@@ -110,6 +124,7 @@ LockCfg HotelLockService::load() {
 QCoro::Task<void> HotelLockService::save(LockCfg cfg, QString pid) {
   const auto user = DesktopAuth::currentUser();
   if (!user || !user->isOwner) throw LockRefusal(QStringLiteral("تغيير إعدادات الأقفال للمالك فقط."));
+  if (const auto bad = badWait(cfg)) throw LockRefusal(*bad);
   const LockCfg before = load();
   const QString json = QString::fromUtf8(QJsonDocument(cfg.toJson()).toJson(QJsonDocument::Compact));
   const auto sealed = SecureStore::seal(json);

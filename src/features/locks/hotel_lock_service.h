@@ -13,8 +13,9 @@
 
 using LockMap = QMap<QString, QString>;
 
-// A change of the lock settings that was refused (not the owner, or the
-// device could not keep it sealed); what() is the sentence shown.
+// A change of the lock settings that was refused (not the owner, a time
+// limit past its bounds, or the device could not keep it sealed); what() is
+// the sentence shown.
 class LockRefusal : public std::runtime_error {
 public:
   explicit LockRefusal(const QString &why) : std::runtime_error(why.toStdString()) {}
@@ -42,7 +43,9 @@ public:
   // The device's settings: the cached ones, else the stored ones, else the defaults.
   static LockCfg load();
   // The owner only: seals and stores the settings, caches them and logs the
-  // change for hotel pid. Throws LockRefusal.
+  // change for hotel pid. A time limit ("timeout" of the encoder program or the
+  // lock server) is empty or whole seconds from LockAdapter::kMinSeconds to
+  // kMaxSeconds. Throws LockRefusal.
   static QCoro::Task<void> save(LockCfg cfg, QString pid);
   // Cards expire on the check-out day at outHour, plus the grace hours.
   static QDateTime validTo(const LockCfg &cfg, const QDateTime &checkOutDay);

@@ -137,6 +137,42 @@ TEST_F(LockServiceTest, OnlyTheOwnerSavesAndTheSaveIsSealedAndLogged) {
   EXPECT_FALSE(row.value("p_note").toString().contains(u"s3cret"_s));
 }
 
+TEST_F(LockServiceTest, TheTimeLimitIsSavedOnlyWithinItsBound) {
+  const QString bound = u"مهلة الانتظار يجب أن تكون عددًا صحيحًا من الثواني بين 1 و300."_s;
+  const struct {
+    QString type;
+    QString timeout;
+    bool saved;
+  } cases[] = {
+      {u"cmd"_s, u"9223372036854775807"_s, false},
+      {u"net"_s, u"301"_s, false},
+      {u"cmd"_s, u"0"_s, false},
+      {u"cmd"_s, u"-5"_s, false},
+      {u"net"_s, u"abc"_s, false},
+      {u"cmd"_s, u"300"_s, true},
+      {u"net"_s, u" 20 "_s, true},
+      {u"cmd"_s, {}, true}, // empty: the default
+  };
+  for (const auto &c : cases) {
+    clean();
+    LockCfg cfg;
+    cfg.type = c.type;
+    cfg.p.insert(u"timeout"_s, c.timeout);
+    DesktopAuth::setCurrentUser(user(true));
+    rpc.reply(u"hotel_lock_log_add"_s, QJsonValue());
+    QString refused;
+    try {
+      test::await(HotelLockService::save(cfg, kPid));
+    } catch (const LockRefusal &r) {
+      refused = r.text();
+    }
+    EXPECT_EQ(refused, c.saved ? QString() : bound) << c.timeout.toStdString();
+    HotelLockService::resetForTests();
+    EXPECT_EQ(HotelLockService::load().type, c.saved ? c.type : u"none"_s)
+        << c.timeout.toStdString();
+  }
+}
+
 TEST_F(LockServiceTest, CardsExpireOnTheCheckOutDayAtTheHourPlusGrace) {
   LockCfg cfg;
   cfg.graceHours = 2;

@@ -192,8 +192,9 @@ TEST_F(DllAdapterTest, WhatTheLibraryPrintsIsNeverTheAnswer) {
   }
 }
 
-// A request's value never walks out of the lock's folder, and never reaches
-// an integer argument as 0 when it is not a number.
+// A request's value never walks out of the lock's folder, alone or as filled
+// in beside others, is never sent empty once cleaned, and never reaches an
+// integer argument as 0 when it is not a number.
 TEST_F(DllAdapterTest, UnsafeOrNonNumericValuesAreRefusedWithoutACall) {
   const struct {
     QString lock;
@@ -206,7 +207,19 @@ TEST_F(DllAdapterTest, UnsafeOrNonNumericValuesAreRefusedWithoutACall) {
       {u".."_s, u"205"_s, u"s:{lock}"_s, u"رُفض الطلب: قيمة {lock} تخرج من مجلد القفل (..)"_s},
       {u"D-205"_s, u"12A"_s, u"i:{room}"_s,
        u"رُفض الطلب: قيمة {room} ليست رقمًا والدالة تنتظر رقمًا"_s},
+      // Values side by side, or beside the template's own dots, are checked as filled in.
+      {u"."_s, u"."_s, u"s:/var/keys/{room}{lock}/x.dat"_s,
+       u"رُفض الطلب: قيمة {room} تخرج من مجلد القفل (..)"_s},
+      {u"."_s, u"205"_s, u"s:C:\\keys\\.{lock}\\x.dat"_s,
+       u"رُفض الطلب: قيمة {lock} تخرج من مجلد القفل (..)"_s},
+      // A value that cleaning leaves empty is never sent as "".
+      {u"*#*"_s, u"205"_s, u"s:{lock}"_s,
+       u"رُفض الطلب: قيمة {lock} فارغة بعد حذف الرموز غير المسموح بها"_s},
+      {u"D-205"_s, u"()"_s, u"i:{room}"_s,
+       u"رُفض الطلب: قيمة {room} فارغة بعد حذف الرموز غير المسموح بها"_s},
       {u"D-205..x"_s, u"0"_s, u"i:{room},s:{lock}"_s, u"تم"_s},
+      // The template's own ".." is the owner's path.
+      {u"D-205"_s, u"0"_s, u"i:{room},s:/var/keys/../{lock}.dat"_s, u"تم"_s},
   };
   for (const auto &c : cases) {
     LockReq req = request();
@@ -216,10 +229,50 @@ TEST_F(DllAdapterTest, UnsafeOrNonNumericValuesAreRefusedWithoutACall) {
     EXPECT_EQ(r.message, c.message) << c.args.toStdString();
     EXPECT_EQ(calls().isEmpty(), !r.ok) << c.args.toStdString();
   }
-  CmdAdapter cmd({{u"issue"_s, u"/bin/true --file /locks/{lock}.dat"_s}});
+  const struct {
+    QString line;
+    QString lock;
+    QString message;
+  } commands[] = {
+      {u"/bin/true --file /locks/{lock}.dat"_s, u"../x"_s,
+       u"رُفض الطلب: قيمة {lock} تخرج من مجلد القفل (..)"_s},
+      {u"/bin/true --out=/var/keys/{room}{lock}/x.dat"_s, u"."_s,
+       u"رُفض الطلب: قيمة {room} تخرج من مجلد القفل (..)"_s},
+      // The value loses its leading "-" as an argument: "-." becomes ".".
+      {u"/bin/true --out=/var/keys/.{lock}/x.dat"_s, u"-."_s,
+       u"رُفض الطلب: قيمة {lock} تخرج من مجلد القفل (..)"_s},
+      {u"/bin/true --door {lock}"_s, u"--"_s,
+       u"رُفض الطلب: قيمة {lock} فارغة بعد حذف الرموز غير المسموح بها"_s},
+      {u"/bin/true --door {lock} --name {guest}"_s, u"D-205"_s, u"تم"_s}, // a card without a name
+  };
+  for (const auto &c : commands) {
+    LockReq req = request();
+    req.room = u"."_s;
+    req.lock = c.lock;
+    req.guest = u"***"_s;
+    EXPECT_EQ(test::await(CmdAdapter({{u"issue"_s, c.line}}).run(req)).message, c.message)
+        << c.line.toStdString();
+  }
+  NetAdapter net({{u"proto"_s, u"tcp"_s},
+                  {u"host"_s, u"127.0.0.1"_s},
+                  {u"port"_s, u"1"_s},
+                  {u"issueBody"_s, u"ISSUE|/keys/{room}{lock}"_s}});
   LockReq req = request();
-  req.lock = u"../x"_s;
-  EXPECT_EQ(test::await(cmd.run(req)).message, u"رُفض الطلب: قيمة {lock} تخرج من مجلد القفل (..)"_s);
+  req.room = u"."_s;
+  req.lock = u"."_s;
+  EXPECT_EQ(test::await(net.run(req)).message, u"رُفض الطلب: قيمة {room} تخرج من مجلد القفل (..)"_s);
+}
+
+// A time limit past its bound is held at the bound before it is counted in
+// milliseconds; the call runs as usual.
+TEST_F(DllAdapterTest, AHugeTimeLimitIsHeldAtItsBound) {
+  for (const QString &limit :
+       {u"9223372036854775807"_s, u"-9223372036854775807"_s, u"0x7fffffffffffffff"_s}) {
+    LockParams p = params(u"Answer"_s, u"i:0"_s);
+    p.insert(u"timeout"_s, limit);
+    const LockResult r = test::await(DllAdapter(p).run(request()));
+    EXPECT_EQ(r.message, u"تم"_s) << limit.toStdString();
+  }
 }
 
 TEST_F(DllAdapterTest, MissingCancelIsSkippedAndTestLooksFunctionsUp) {

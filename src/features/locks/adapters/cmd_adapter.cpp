@@ -13,9 +13,11 @@ QCoro::Task<LockResult> CmdAdapter::run(LockReq req) {
     co_return cancel ? skipped(QStringLiteral("لا يوجد أمر إلغاء مضبوط، تُرك بلا إلغاء"))
                      : done(false, QStringLiteral("أمر الإصدار غير مضبوط"));
   const QMap<QString, QString> vals = values(req);
-  if (const auto refused = leavesFolder({line}, vals)) co_return done(false, *refused);
+  const QStringList parts = splitArgs(line);
+  if (const auto refused = LockTemplate::refusal(parts, vals, LockSlot::Argument))
+    co_return done(false, *refused);
   QStringList args;
-  for (const QString &arg : splitArgs(line)) args << fill(arg, vals, LockSlot::Argument);
+  for (const QString &arg : parts) args << fill(arg, vals, LockSlot::Argument);
   if (args.isEmpty()) co_return done(false, QStringLiteral("الأمر فارغ"));
   const QString program = args.takeFirst();
   const ProgramOutcome run = co_await ProgramRun::run(program, args, limit());

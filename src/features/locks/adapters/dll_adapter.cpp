@@ -39,7 +39,7 @@ QCoro::Task<LockResult> DllAdapter::run(LockReq req) {
                      : done(false, QStringLiteral("دالة الإصدار غير مضبوطة"));
   const QString list = param(cancel ? "cancelArgs" : "issueArgs");
   const QMap<QString, QString> vals = values(req);
-  if (const auto refused = leavesFolder({list}, vals)) co_return done(false, *refused);
+  if (const auto refused = LockTemplate::refusal({list}, vals)) co_return done(false, *refused);
   QString refusal;
   const QList<VendorLibrary::Arg> args = arguments(list, vals, &refusal);
   if (!refusal.isEmpty()) co_return done(false, refusal);

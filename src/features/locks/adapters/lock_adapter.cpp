@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 std::unique_ptr<LockAdapter> LockAdapter::of(const QString &type, const LockParams &p) {
   if (type == QLatin1String("cmd")) return std::make_unique<CmdAdapter>(p);
   if (type == QLatin1String("net")) return std::make_unique<NetAdapter>(p);
@@ -15,8 +17,11 @@ std::unique_ptr<LockAdapter> LockAdapter::of(const QString &type, const LockPara
 }
 
 std::chrono::milliseconds LockAdapter::limit() const {
-  const qint64 seconds = LockTemplate::integer(param("timeout")).value_or(15);
-  return std::chrono::seconds(seconds > 0 ? seconds : 15);
+  // Bounded before it is counted in milliseconds, which a stored value near
+  // the largest integer would overflow.
+  const qint64 seconds = LockTemplate::integer(param("timeout")).value_or(kDefaultSeconds);
+  return std::chrono::seconds(seconds < kMinSeconds ? kDefaultSeconds
+                                                    : std::min(seconds, kMaxSeconds));
 }
 
 LockResult LockAdapter::done(bool ok, const QString &message) {
@@ -76,6 +81,51 @@ bool wordChar(QChar c) {
   return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
 
+const QRegularExpression &placeholder() {
+  static const QRegularExpression name(QStringLiteral("\\{(\\w+)\\}"));
+  return name;
+}
+
+// The text filled as fill() does; `origin`, when given, gets for each
+// character of the result the name whose value it came from (empty for the
+// template's own characters).
+QString expand(const QString &text, const QMap<QString, QString> &values, LockSlot slot,
+               QStringList *origin) {
+  QString out;
+  const auto append = [&](const QString &piece, const QString &from) {
+    out += piece;
+    if (origin)
+      for (qsizetype i = 0; i < piece.size(); ++i) origin->append(from);
+  };
+  qsizetype at = 0;
+  for (auto it = placeholder().globalMatch(text); it.hasNext();) {
+    const auto m = it.next();
+    append(text.mid(at, m.capturedStart() - at), {});
+    const QString key = m.captured(1);
+    if (values.contains(key)) append(slotted(values.value(key), slot), key);
+    else append(m.captured(0), {});
+    at = m.capturedEnd();
+  }
+  append(text.mid(at), {});
+  return out;
+}
+
+// A step of a path made of dots only ("..", "..."), blanks around it aside.
+bool dotsOnly(const QString &step) {
+  const QString s = step.trimmed();
+  return s.size() >= 2 && s.count(QLatin1Char('.')) == s.size();
+}
+
+// What a name of a path may hold; anything else ends a step ("/", "\\",
+// ":", "=", a quote...).
+bool stepChar(QChar c) {
+  return wordChar(c) || c.isSpace() || c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+QString outOfFolder(const QString &key) {
+  return QStringLiteral("رُفض الطلب: قيمة {") + key + QStringLiteral("} تخرج من مجلد القفل (..)");
+}
+
 } // namespace
 
 QMap<QString, QString> values(const LockReq &req) {
@@ -96,11 +146,6 @@ QMap<QString, QString> values(const LockReq &req) {
           {QStringLiteral("to_compact"), compact(req.to)}};
 }
 
-static const QRegularExpression &placeholder() {
-  static const QRegularExpression name(QStringLiteral("\\{(\\w+)\\}"));
-  return name;
-}
-
 QStringList used(const QString &text, const QMap<QString, QString> &values) {
   QStringList names;
   for (auto it = placeholder().globalMatch(text); it.hasNext();)
@@ -109,33 +154,44 @@ QStringList used(const QString &text, const QMap<QString, QString> &values) {
 }
 
 std::optional<QString> leavesFolder(const QStringList &templates,
-                                    const QMap<QString, QString> &values) {
+                                    const QMap<QString, QString> &values, LockSlot slot) {
   static const QRegularExpression step(QStringLiteral("[/\\\\]"));
-  for (const QString &text : templates)
+  for (const QString &text : templates) {
     for (const QString &key : used(text, values))
-      for (const QString &part : values.value(key).split(step)) {
-        const QString p = part.trimmed();
-        if (p.size() >= 2 && p.count(QLatin1Char('.')) == p.size())
-          return QStringLiteral("رُفض الطلب: قيمة {") + key +
-                 QStringLiteral("} تخرج من مجلد القفل (..)");
-      }
+      for (const QString &part : values.value(key).split(step))
+        if (dotsOnly(part)) return outOfFolder(key);
+    QStringList origin;
+    const QString filled = expand(text, values, slot, &origin);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= filled.size(); ++i) {
+      if (i < filled.size() && stepChar(filled[i])) continue;
+      if (dotsOnly(filled.mid(start, i - start)))
+        for (qsizetype j = start; j < i; ++j)
+          if (!origin[j].isEmpty()) return outOfFolder(origin[j]);
+      start = i + 1;
+    }
+  }
   return std::nullopt;
 }
 
+std::optional<QString> emptyValue(const QStringList &templates,
+                                  const QMap<QString, QString> &values, LockSlot slot) {
+  for (const QString &text : templates)
+    for (const QString &key : used(text, values))
+      if (key != QLatin1String("guest") && slotted(values.value(key), slot).isEmpty())
+        return QStringLiteral("رُفض الطلب: قيمة {") + key +
+               QStringLiteral("} فارغة بعد حذف الرموز غير المسموح بها");
+  return std::nullopt;
+}
+
+std::optional<QString> refusal(const QStringList &templates, const QMap<QString, QString> &values,
+                               LockSlot slot) {
+  if (auto out = leavesFolder(templates, values, slot)) return out;
+  return emptyValue(templates, values, slot);
+}
+
 QString fill(const QString &text, const QMap<QString, QString> &values, LockSlot slot) {
-  const QRegularExpression &name = placeholder();
-  QString out;
-  qsizetype at = 0;
-  auto it = name.globalMatch(text);
-  while (it.hasNext()) {
-    const auto m = it.next();
-    out += text.mid(at, m.capturedStart() - at);
-    const QString key = m.captured(1);
-    out += values.contains(key) ? slotted(values.value(key), slot) : m.captured(0);
-    at = m.capturedEnd();
-  }
-  out += text.mid(at);
-  return out;
+  return expand(text, values, slot, nullptr);
 }
 
 QString clean(const QString &text) {

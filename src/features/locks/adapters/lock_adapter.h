@@ -28,9 +28,15 @@ public:
   // The adapter of a type ("dll", "net", "cmd"); none for "none" and "man".
   static std::unique_ptr<LockAdapter> of(const QString &type, const LockParams &p);
 
+  // The "timeout" parameter's bounds in seconds, and its value when unset.
+  static constexpr qint64 kMinSeconds = 1;
+  static constexpr qint64 kMaxSeconds = 300;
+  static constexpr qint64 kDefaultSeconds = 15;
+
 protected:
   QString param(const char *key) const { return p_.value(QLatin1String(key)); }
-  // The "timeout" parameter in seconds (default 15).
+  // The "timeout" parameter in seconds: the default when unset, unreadable or
+  // below the bound, held at kMaxSeconds above it.
   std::chrono::milliseconds limit() const;
   static LockResult done(bool ok, const QString &message);
   static LockResult skipped(const QString &message);
@@ -57,9 +63,22 @@ QString fill(const QString &text, const QMap<QString, QString> &values,
 // The names of the thirteen that the text uses, in order of use.
 QStringList used(const QString &text, const QMap<QString, QString> &values);
 // The refusal of a request where a value that one of the templates uses
-// would leave the lock's folder (a ".." step of a path); none when none does.
+// would leave the lock's folder: a value with a ".." step of a path of its
+// own, or a ".." step that a value makes in the text as filled for the slot
+// (beside another value or the template's own dots); the template's own
+// steps are the owner's. None when none does.
 std::optional<QString> leavesFolder(const QStringList &templates,
-                                    const QMap<QString, QString> &values);
+                                    const QMap<QString, QString> &values,
+                                    LockSlot slot = LockSlot::Plain);
+// The refusal of a request where a value that one of the templates uses is
+// empty as filled for the slot (cleaning removed all of it); the guest's name
+// may be missing. None when none is.
+std::optional<QString> emptyValue(const QStringList &templates,
+                                  const QMap<QString, QString> &values,
+                                  LockSlot slot = LockSlot::Plain);
+// The first of the two refusals above; none when the request may go.
+std::optional<QString> refusal(const QStringList &templates, const QMap<QString, QString> &values,
+                               LockSlot slot = LockSlot::Plain);
 // Keeps letters, digits, underscore, white space, ":", "-", ".", "/" and the
 // Arabic block; trims.
 QString clean(const QString &text);

@@ -37,7 +37,10 @@ QCoro::Task<LockResult> NetAdapter::run(LockReq req) {
   const bool cancel = req.op == QLatin1String("cancel");
   const QMap<QString, QString> vals = values(req);
   const QString bodyTemplate = param(cancel ? "cancelBody" : "issueBody");
-  if (const auto refused = leavesFolder({param("url"), param("headers"), bodyTemplate}, vals))
+  // Checked as the most literal of the forms the values take (the URL's and
+  // the JSON body's only add escapes).
+  const QStringList templates{param("url"), param("headers"), bodyTemplate};
+  if (const auto refused = LockTemplate::refusal(templates, vals, LockSlot::Line))
     co_return done(false, *refused);
   if (tcp()) {
     const QString body = fill(bodyTemplate, vals, LockSlot::Line).trimmed();
