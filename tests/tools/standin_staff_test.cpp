@@ -138,12 +138,12 @@ TEST_F(StaffStandInTest, ANewPinAndAPasswordResetReachTheBackend) {
   test::run(salem->setSession(signIn("salem.w", "583920").value("refresh_token").toString()));
   // A PIN is six digits and nothing after them: with a final line feed the six
   // digits alone would never sign in.
-  for (const QString bad : {u"58392a"_s, u"123456\n"_s, u"12345"_s, u"١٢٣٤٥٦"_s})
+  for (const QString &bad : {u"58392a"_s, u"123456\n"_s, u"12345"_s, u"١٢٣٤٥٦"_s})
     EXPECT_EQ(test::errorOf<BackendFunctionError>(
                   salem->invokeFunction("hotel-staff-pin", QJsonObject{{"pin", bad}}))
                   .httpStatus,
               400)
-        << bad;
+        << bad.toStdString();
   EXPECT_EQ(test::run(salem->invokeFunction("hotel-staff-pin", QJsonObject{{"pin", "736152"}}))
                 .toObject()
                 .value("ok"),
@@ -247,13 +247,14 @@ TEST_F(StaffStandInTest, AResetIsAnsweredAlikeForAnOwnerAManagerAReceptionistAnd
     return test::run(LoginService::resetPassword({{"action", "request"}, {"identifier", who}}));
   };
   QList<qint64> reads;
-  for (const QString who : {u"0910000001"_s, u"0912220001"_s, u"0912220002"_s, u"0912220003"_s}) {
+  for (const QString &who : {u"0910000001"_s, u"0912220001"_s, u"0912220002"_s, u"0912220003"_s}) {
     const qint64 before = standIn->tableReads();
-    EXPECT_EQ(request(who), std::nullopt) << who;
+    SCOPED_TRACE(who.toStdString());
+    EXPECT_EQ(request(who), std::nullopt);
     reads << standIn->tableReads() - before;
-    EXPECT_EQ(request(who), std::nullopt) << who;
-    EXPECT_EQ(request(who), std::nullopt) << who;
-    EXPECT_EQ(request(who), u"تم قفل المحاولات مؤقتاً. حاول بعد 60 دقيقة."_s) << who;
+    EXPECT_EQ(request(who), std::nullopt);
+    EXPECT_EQ(request(who), std::nullopt);
+    EXPECT_EQ(request(who), u"تم قفل المحاولات مؤقتاً. حاول بعد 60 دقيقة."_s);
   }
   EXPECT_EQ(reads, QList<qint64>(4, reads.first()));
   EXPECT_EQ(standIn->lastPhoneCode(u"+218912220001"_s).size(), 6); // the manager's code went out
