@@ -136,10 +136,14 @@ TEST_F(StaffStandInTest, ANewPinAndAPasswordResetReachTheBackend) {
   test::run(StaffAccountsService::setUsername(kPid, id, "salem.w"));
   auto salem = makeClient();
   test::run(salem->setSession(signIn("salem.w", "583920").value("refresh_token").toString()));
-  EXPECT_EQ(test::errorOf<BackendFunctionError>(
-                salem->invokeFunction("hotel-staff-pin", QJsonObject{{"pin", "58392a"}}))
-                .httpStatus,
-            400);
+  // A PIN is six digits and nothing after them: with a final line feed the six
+  // digits alone would never sign in.
+  for (const QString &bad : {u"58392a"_s, u"123456\n"_s, u"12345"_s, u"١٢٣٤٥٦"_s})
+    EXPECT_EQ(test::errorOf<BackendFunctionError>(
+                  salem->invokeFunction("hotel-staff-pin", QJsonObject{{"pin", bad}}))
+                  .httpStatus,
+              400)
+        << bad.toStdString();
   EXPECT_EQ(test::run(salem->invokeFunction("hotel-staff-pin", QJsonObject{{"pin", "736152"}}))
                 .toObject()
                 .value("ok"),
@@ -173,6 +177,115 @@ TEST_F(StaffStandInTest, ANewPinAndAPasswordResetReachTheBackend) {
   EXPECT_EQ(with(code, "New-pass-9"), std::nullopt);
   EXPECT_EQ(with(code, "Other-pass-9"), u"رمز التحقق غير صحيح أو انتهت صلاحيته."_s);
   EXPECT_NO_THROW(test::run(makeClient()->signInWithEmail(kOwnerEmail, "New-pass-9")));
+}
+
+// A guesser of the owner's reset code: five wrong codes in an hour, across all
+// the codes of the account, lock the reset; three codes an hour at most; the
+// lock names the minutes left and ends with the hour, on the stand-in's clock.
+TEST_F(StaffStandInTest, AResetCodeGuesserIsRefusedWithinAFewTriesAndNeverReachesTheCode) {
+  const QDateTime start = QDateTime::currentDateTimeUtc();
+  QDateTime now = start;
+  standIn->setClock([&now] { return now; });
+  const auto reset = [](QJsonObject b) { return test::run(LoginService::resetPassword(std::move(b))); };
+  const auto request = [&] { return reset({{"action", "request"}, {"identifier", "owner"}}); };
+  const auto confirm = [&](const QString &code) {
+    return reset({{"action", "confirm"}, {"identifier", "owner"}, {"code", code},
+                  {"new_password", "New-pass-9"}});
+  };
+  const QString wrongCode = u"رمز التحقق غير صحيح أو انتهت صلاحيته."_s;
+  const QString locked = u"تم قفل المحاولات مؤقتاً. حاول بعد %1 دقيقة."_s;
+  const auto other = [](const QString &code) { return code == "000000" ? u"111111"_s : u"000000"_s; };
+
+  ASSERT_EQ(request(), std::nullopt);
+  const QString first = standIn->lastPhoneCode(kOwnerPhone);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(confirm(other(first)), wrongCode) << i;
+  EXPECT_EQ(confirm(other(first)), locked.arg(60));
+  EXPECT_EQ(confirm(first), locked.arg(60)); // the right code no longer opens it
+
+  // A fresh code does not give fresh tries, and a fourth code in the hour is refused.
+  now = start.addSecs(10 * 60);
+  ASSERT_EQ(request(), std::nullopt);
+  EXPECT_EQ(confirm(standIn->lastPhoneCode(kOwnerPhone)), locked.arg(50));
+  EXPECT_EQ(request(), std::nullopt);
+  EXPECT_EQ(request(), locked.arg(50));
+  EXPECT_NO_THROW(test::run(makeClient()->signInWithEmail(kOwnerEmail, kOwnerPassword)));
+
+  // Once the hour is over the owner gets back in.
+  now = start.addSecs(61 * 60);
+  ASSERT_EQ(request(), std::nullopt);
+  EXPECT_EQ(confirm(standIn->lastPhoneCode(kOwnerPhone)), std::nullopt);
+  EXPECT_NO_THROW(test::run(makeClient()->signInWithEmail(kOwnerEmail, "New-pass-9")));
+}
+
+TEST_F(StaffStandInTest, ACompletedResetEndsEverySessionOfTheAccount) {
+  const QString before = BackendClient::instance()->currentSession()->refreshToken;
+  ASSERT_FALSE(before.isEmpty());
+  const auto reset = [](QJsonObject b) { return test::run(LoginService::resetPassword(std::move(b))); };
+  ASSERT_EQ(reset({{"action", "request"}, {"identifier", "owner"}}), std::nullopt);
+  ASSERT_EQ(reset({{"action", "confirm"}, {"identifier", "owner"},
+                   {"code", standIn->lastPhoneCode(kOwnerPhone)}, {"new_password", "New-pass-9"}}),
+            std::nullopt);
+  EXPECT_EQ(test::errorOf<BackendAuthError>(makeClient()->setSession(before)).httpStatus, 400);
+}
+
+// An owner, a manager, a receptionist and a name nobody has are answered
+// alike, with the same work behind each answer, and limited alike.
+TEST_F(StaffStandInTest, AResetIsAnsweredAlikeForAnOwnerAManagerAReceptionistAndNobody) {
+  const auto staffMember = [&](const QString &phone, const QString &role) {
+    const QString id = standIn->createUser({}, phone, u"Staff-pass-1"_s);
+    QList<QJsonObject> people = standIn->rows(u"provider_employees"_s);
+    people << QJsonObject{{"id", id}, {"provider_id", kPid}, {"full_name", role}, {"is_active", true}};
+    standIn->putRows(u"provider_employees"_s, people);
+    QList<QJsonObject> roles = standIn->rows(u"hotel_staff_roles"_s);
+    roles << QJsonObject{{"id", role}, {"provider_id", kPid}, {"employee_id", id}, {"role", role}};
+    standIn->putRows(u"hotel_staff_roles"_s, roles);
+  };
+  staffMember(u"+218912220001"_s, u"manager"_s);
+  staffMember(u"+218912220002"_s, u"reception"_s);
+  const auto request = [](const QString &who) {
+    return test::run(LoginService::resetPassword({{"action", "request"}, {"identifier", who}}));
+  };
+  QList<qint64> reads;
+  for (const QString &who : {u"0910000001"_s, u"0912220001"_s, u"0912220002"_s, u"0912220003"_s}) {
+    const qint64 before = standIn->tableReads();
+    SCOPED_TRACE(who.toStdString());
+    EXPECT_EQ(request(who), std::nullopt);
+    reads << standIn->tableReads() - before;
+    EXPECT_EQ(request(who), std::nullopt);
+    EXPECT_EQ(request(who), std::nullopt);
+    EXPECT_EQ(request(who), u"تم قفل المحاولات مؤقتاً. حاول بعد 60 دقيقة."_s);
+  }
+  EXPECT_EQ(reads, QList<qint64>(4, reads.first()));
+  EXPECT_EQ(standIn->lastPhoneCode(u"+218912220001"_s).size(), 6); // the manager's code went out
+  EXPECT_TRUE(standIn->lastPhoneCode(u"+218912220002"_s).isEmpty());
+}
+
+// A PIN is a password: wrong ones count on the token road as on vel-login,
+// toward the one lock of the account, which holds on both roads.
+TEST_F(StaffStandInTest, WrongPinsOnEitherRoadLockTheAccountOnBoth) {
+  const QDateTime start = QDateTime::currentDateTimeUtc();
+  QDateTime now = start;
+  standIn->setClock([&now] { return now; });
+  const QString email = u"salem@example.test"_s, pin = u"583920"_s;
+  standIn->createUser(email, {}, pin, u"salem.w"_s);
+  const auto token = [&](const QString &password) {
+    try {
+      test::run(makeClient()->signInWithEmail(email, password));
+    } catch (const BackendAuthError &e) {
+      return e.code;
+    }
+    return u"ok"_s;
+  };
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(token(u"111222"_s), u"invalid_credentials"_s) << i;
+  EXPECT_EQ(signIn("salem.w", "111222").value("error"), QJsonValue("invalid"));
+  EXPECT_EQ(token(u"111222"_s), u"over_request_rate_limit"_s);
+  EXPECT_EQ(token(pin), u"over_request_rate_limit"_s);
+  EXPECT_EQ(signIn("salem.w", pin).value("error"), QJsonValue("locked"));
+  now = start.addSecs(16 * 60);
+  EXPECT_EQ(token(pin), u"ok"_s);
+  EXPECT_EQ(signIn("salem.w", pin).value("ok"), QJsonValue(true));
 }
 
 TEST_F(StaffStandInTest, AnEmployeeIsNotMovedToAnotherHotel) {

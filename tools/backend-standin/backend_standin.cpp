@@ -6,6 +6,7 @@
 #include "rest_engine.h"
 #include "standin_attendance.h"
 #include "standin_books.h"
+#include "standin_caller.h"
 #include "standin_marketplace.h"
 #include "standin_reports.h"
 #include "standin_rows.h"
@@ -36,7 +37,7 @@ using namespace standin;
 
 namespace {
 
-constexpr int kLoginLockAfter = 5;    // wrong passwords before vel-login locks
+constexpr int kLoginLockAfter = 5;    // wrong passwords or PINs before the account locks
 constexpr int kLoginLockSecs = 900;   // how long it stays locked
 constexpr int kOtpLifetimeSecs = 600; // one-time codes
 constexpr int kChallengeLifetimeSecs = 300;
@@ -104,6 +105,28 @@ QJsonValue expandRelative(const QJsonValue &v) {
   return v;
 }
 
+// Why a signed-in account may not write, replace or delete an object: one
+// under a hotel's id (its first segment) is that hotel's team's, and in the
+// bucket of a screen that needs a right, of those who hold it (the channels'
+// calendars and the listing's photos: the settings right, as their screens
+// ask). nullopt when it may; any other path takes any signed-in account.
+std::optional<QString> storageWriteRefusal(const Store &store, const QString &bucket,
+                                           const QString &path, const QString &uid) {
+  static const QHash<QString, QString> screenRight = {
+      {QStringLiteral("channel-calendars"), QStringLiteral("set")},
+      {QStringLiteral("room-photos"), QStringLiteral("set")},
+      {QStringLiteral("property-photos"), QStringLiteral("set")},
+  };
+  const QString pid = path.section(QLatin1Char('/'), 0, 0);
+  if (!rowById(store, QStringLiteral("providers"), pid)) return std::nullopt;
+  const auto member = hotelMember(store, uid, pid);
+  if (!member) return QStringLiteral("the object belongs to another hotel");
+  const QString right = screenRight.value(bucket);
+  if (!right.isEmpty() && !memberMay(store, *member, right))
+    return QStringLiteral("the caller lacks the right \"%1\"").arg(right);
+  return std::nullopt;
+}
+
 // A feed's export calendar is fetched by the channels without the key: its
 // token is what opens it.
 bool isIcalExport(const QString &path) {
@@ -137,6 +160,11 @@ public:
   QString magicLink(const QString &uid);
 
   Store &store() { return store_; }
+  // The accounts' clock: a test's, else the system's.
+  QDateTime now() const {
+    const auto &clock = owner_.options().clock;
+    return clock ? clock() : QDateTime::currentDateTimeUtc();
+  }
   QByteArray sign(const QJsonObject &claims) const { return tokens::signJwt(claims, secret_); }
 
 private:
@@ -163,6 +191,17 @@ private:
                                          const Auth &who);
   std::optional<HttpResponse> builtinFunction(const QString &name, const QJsonValue &body);
   bool cannedReply(const QString &kind, const QString &name, const Respond &respond);
+
+  // Failed sign-ins are counted per account (per typed name when no account
+  // answers to it) on every road that takes a password or a PIN, under one
+  // key each: kLoginLockAfter of them lock it on all roads for kLoginLockSecs.
+  static QString signInKey(const QString &uid, const QString &typed) {
+    return uid.isEmpty() ? QStringLiteral("login:") + typed : QStringLiteral("user:") + uid;
+  }
+  // The seconds the lock has left, nullopt when the key may try.
+  std::optional<int> lockLeft(const QString &key, qint64 now) const;
+  // Counts a failure; the lock's seconds when this one locks the key.
+  std::optional<int> failSignIn(const QString &key, qint64 now);
 
   BackendStandIn &owner_;
   Store &store_;
@@ -308,6 +347,19 @@ StandInService::Auth StandInService::authOf(const HttpRequest &req, bool restSty
   return a;
 }
 
+std::optional<int> StandInService::lockLeft(const QString &key, qint64 now) const {
+  const auto it = loginFails_.constFind(key);
+  if (it == loginFails_.cend() || it->until <= now) return std::nullopt;
+  return int(it->until - now);
+}
+
+std::optional<int> StandInService::failSignIn(const QString &key, qint64 now) {
+  LoginFails &fails = loginFails_[key];
+  if (++fails.count < kLoginLockAfter) return std::nullopt;
+  fails = LoginFails{0, now + kLoginLockSecs};
+  return kLoginLockSecs;
+}
+
 bool StandInService::userExists(const QString &uid) {
   if (uid.isEmpty()) return false;
   auto st = store_.db().prepare(QStringLiteral("SELECT 1 FROM users WHERE id=?"));
@@ -427,12 +479,16 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
           [this](const QString &uid) { return magicLink(uid); },
           [this](const QString &phone, const QString &code) {
             // There is no SMS gateway here: the console stands in for the telephone.
+            // As a gateway would, it sends once the request is answered, so that
+            // the answer takes no longer when there is someone to send to.
             if (!owner_.options().testMode)
-              QTextStream(stdout) << "stand-in: one-time code for +" << phone << ": " << code
-                                  << Qt::endl;
+              QTimer::singleShot(0, &owner_, [phone, code] {
+                QTextStream(stdout) << "stand-in: one-time code for +" << phone << ": " << code
+                                    << Qt::endl;
+              });
           }};
       if (auto r = staffFunction(store_, accounts, name, parseAny(req.body).value_or(QJsonValue()),
-                                 who.ok ? who.uid : QString(), QDateTime::currentDateTimeUtc()))
+                                 who.ok ? who.uid : QString(), now()))
         return respond(HttpResponse::json(r->status, compact(r->body)));
       if (auto r = builtinFunction(name, parseAny(req.body).value_or(QJsonValue())))
         return respond(*r);
@@ -501,10 +557,20 @@ HttpResponse StandInService::tokenGrant(const HttpRequest &req) {
             ? QStringLiteral("SELECT id, pw_salt, pw_hash FROM users WHERE phone=? AND phone<>''")
             : QStringLiteral("SELECT id, pw_salt, pw_hash FROM users WHERE email=?"));
     st.bind(1, email.isEmpty() ? phone : email);
-    if (!st.step() || !tokens::checkPassword(body.value(QLatin1String("password")).toString(),
-                                             st.text(1).toLatin1(), st.text(2)))
+    const bool found = st.step();
+    const QString key = signInKey(found ? st.text(0) : QString(), email.isEmpty() ? phone : email);
+    const qint64 now = this->now().toSecsSinceEpoch();
+    const auto locked = [](int secs) {
+      return authError(429, QStringLiteral("over_request_rate_limit"), lockedMessage(secs));
+    };
+    if (const auto left = lockLeft(key, now)) return locked(*left);
+    if (!found || !tokens::checkPassword(body.value(QLatin1String("password")).toString(),
+                                         st.text(1).toLatin1(), st.text(2))) {
+      if (const auto secs = failSignIn(key, now)) return locked(*secs);
       return authError(400, QStringLiteral("invalid_credentials"),
                        QStringLiteral("Invalid login credentials"));
+    }
+    loginFails_.remove(key);
     return HttpResponse::json(200, compact(newSession(st.text(0), QStringLiteral("aal1"))));
   }
   if (grant == QLatin1String("refresh_token")) {
@@ -908,21 +974,19 @@ std::optional<HttpResponse> StandInService::builtinFunction(const QString &name,
     return HttpResponse::json(200, compact(o));
   };
   const QString login = body.value(QLatin1String("username")).toString().trimmed().toLower();
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
-  LoginFails &fails = loginFails_[login];
-  if (fails.until > now) return fail(QStringLiteral("locked"), int(fails.until - now));
+  const qint64 now = this->now().toSecsSinceEpoch();
 
   auto st = store_.db().prepare(QStringLiteral(
       "SELECT id, pw_salt, pw_hash, username FROM users WHERE username=?1 OR email=?1 "
       "OR (phone<>'' AND phone=?2)"));
   st.bind(1, login).bind(2,
                          normalPhone(login).isEmpty() ? QStringLiteral("-") : normalPhone(login));
-  if (!st.step() || !tokens::checkPassword(body.value(QLatin1String("password")).toString(),
-                                           st.text(1).toLatin1(), st.text(2))) {
-    if (++fails.count >= kLoginLockAfter) {
-      fails = LoginFails{0, now + kLoginLockSecs};
-      return fail(QStringLiteral("locked"), kLoginLockSecs);
-    }
+  const bool found = st.step();
+  const QString key = signInKey(found ? st.text(0) : QString(), login);
+  if (const auto left = lockLeft(key, now)) return fail(QStringLiteral("locked"), *left);
+  if (!found || !tokens::checkPassword(body.value(QLatin1String("password")).toString(),
+                                       st.text(1).toLatin1(), st.text(2))) {
+    if (const auto secs = failSignIn(key, now)) return fail(QStringLiteral("locked"), *secs);
     return fail(QStringLiteral("invalid"));
   }
   const QString uid = st.text(0);
@@ -934,10 +998,12 @@ std::optional<HttpResponse> StandInService::builtinFunction(const QString &name,
   if (fs.step()) {
     const QString code = body.value(QLatin1String("totp")).toString().trimmed();
     if (code.isEmpty()) return fail(QStringLiteral("mfa_required"));
-    if (!tokens::totpMatches(fs.text(0), code, now)) return fail(QStringLiteral("bad_totp"));
+    // Codes follow the authenticator's clock, as on the factors' road.
+    if (!tokens::totpMatches(fs.text(0), code, QDateTime::currentSecsSinceEpoch()))
+      return fail(QStringLiteral("bad_totp"));
     aal = QStringLiteral("aal2");
   }
-  loginFails_.remove(login);
+  loginFails_.remove(key);
   QJsonObject session = newSession(uid, aal);
   session.insert(QStringLiteral("ok"), true);
   session.insert(QStringLiteral("needs_username"), needsUsername);
@@ -1024,6 +1090,10 @@ HttpResponse StandInService::storageRoute(const HttpRequest &req, const QString 
     return HttpResponse::json(200, compact(QJsonObject{{QStringLiteral("signedURL"), signedUrl}}));
   }
   if (req.method == "GET") return readObject();
+  if (req.method == "POST" || req.method == "PUT" || req.method == "DELETE")
+    if (const auto why = storageWriteRefusal(store_, bucket, path, who.uid))
+      return storageError(403, QStringLiteral("Unauthorized"),
+                          QStringLiteral("new row violates row-level security policy: ") + *why);
   if (req.method == "POST" || req.method == "PUT") {
     const bool overwrite = req.method == "PUT" || req.header("x-upsert") == "true";
     auto exists =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace standin {
@@ -34,6 +36,9 @@ public:
     // Test mode adds the scripting endpoint (/__standin/...), on loopback only.
     bool testMode = false;
     int accessTokenLifetimeSecs = 3600;
+    // The clock of the time-bound rules of accounts (sign-in locks, reset
+    // codes and their limits); none reads the system clock.
+    std::function<QDateTime()> clock;
   };
 
   explicit BackendStandIn(Options options, QObject *parent = nullptr);
@@ -74,6 +79,8 @@ public:
   // How many times the stand-in has read a table's rows so far.
   qint64 tableReads() const;
   void setAccessTokenLifetime(int secs) { options_.accessTokenLifetimeSecs = secs; }
+  // Tests move the accounts' clock instead of waiting.
+  void setClock(std::function<QDateTime()> clock) { options_.clock = std::move(clock); }
   // A token signed with the stand-in's own key, with any claims (tests forge
   // tokens the stand-in never issues with it).
   QString signToken(const QJsonObject &claims) const;

@@ -533,7 +533,8 @@ FunctionReply createEmployee(Store &store, const StaffAccounts &accounts, const 
 // passwords and have no PIN.
 FunctionReply staffPin(Store &store, const QJsonObject &body, const QString &uid) {
   if (uid.isEmpty()) return failed(401, u"unauthorized"_s);
-  static const QRegularExpression sixDigits(u"^[0-9]{6}$"_s);
+  // Exactly six digits: a final line feed is not one of them.
+  static const QRegularExpression sixDigits(QRegularExpression::anchoredPattern(u"[0-9]{6}"_s));
   const QString pin = body.value("pin"_L1).toString();
   if (!sixDigits.match(pin).hasMatch()) return failed(400, u"الرمز السري 6 أرقام."_s);
   bool staff = false;
@@ -558,64 +559,138 @@ QString libyanPhone(const QString &typed) {
   return d;
 }
 
-// The account an owner or a manager names by user name or telephone.
-std::optional<std::pair<QString, QString>> resettable(Store &store, const QString &identifier) {
+// Whom a reset names: the key its limits are counted under (the account, or
+// the name typed when no account answers to it), and the account with its
+// telephone when it is an owner's or an active manager's. Every identifier
+// costs the same reads, whoever it names, so that the time of the answer does
+// not tell who is an owner or a manager.
+struct ResetTarget {
+  QString key;
+  QString uid, phone; // empty unless the account may reset its password
+};
+
+ResetTarget resetTarget(Store &store, const QString &identifier) {
+  const QString phone = libyanPhone(identifier);
   auto st = store.db().prepare(
       u"SELECT id, phone FROM users WHERE username=?1 OR (phone<>'' AND phone=?2)"_s);
-  st.bind(1, identifier.toLower()).bind(2, libyanPhone(identifier).isEmpty() ? u"-"_s : libyanPhone(identifier));
-  if (!st.step() || st.isNull(1) || !st.text(1).startsWith(u"218"_s)) return std::nullopt;
-  const QString uid = st.text(0), phone = st.text(1);
+  st.bind(1, identifier.toLower()).bind(2, phone.isEmpty() ? u"-"_s : phone);
+  const bool found = st.step();
+  const QString uid = found ? st.text(0) : QString();
+  const QString stored = found && !st.isNull(1) ? st.text(1) : QString();
+  bool owner = false, manager = false;
   for (const QJsonObject &p : store.rows(u"providers"_s))
-    if (text(p, "account_id") == uid) return std::pair{uid, phone};
-  for (const QJsonObject &e : store.rows(kEmployees))
-    if (text(e, "id") == uid && e.value("is_active"_L1) != QJsonValue(false) &&
-        roleOf(store, text(e, "provider_id"), uid) == "manager"_L1)
-      return std::pair{uid, phone};
-  return std::nullopt;
+    owner = owner || (found && text(p, "account_id") == uid);
+  const QList<QJsonObject> roles = store.rows(u"hotel_staff_roles"_s);
+  for (const QJsonObject &e : store.rows(kEmployees)) {
+    if (!found || text(e, "id") != uid || e.value("is_active"_L1) == QJsonValue(false)) continue;
+    for (const QJsonObject &r : roles)
+      manager = manager || (text(r, "provider_id") == text(e, "provider_id") &&
+                            text(r, "employee_id") == uid && text(r, "role") == "manager"_L1);
+  }
+  // A name no account answers to is counted as typed, a telephone in one form.
+  static const QRegularExpression phoneLike(u"\\A[+0-9 ()-]+\\z"_s);
+  ResetTarget t{found ? uid
+                      : phoneLike.match(identifier).hasMatch() ? u"phone:"_s + phone
+                                                              : u"name:"_s + identifier.toLower(),
+                {}, {}};
+  if ((owner || manager) && stored.startsWith(u"218"_s)) {
+    t.uid = uid;
+    t.phone = stored;
+  }
+  return t;
 }
 
 constexpr qint64 kResetCodeSecs = 600;
 constexpr qint64 kResetWrongTry = 120; // a wrong code takes this off the code's life
+// Within an hour, a name gets kResetCodesAnHour codes and kResetWrongAnHour
+// wrong codes across all of them; then it is refused until the hour is over.
+constexpr qint64 kResetWindowSecs = 3600;
+constexpr int kResetCodesAnHour = 3;
+constexpr int kResetWrongAnHour = 5;
+const QString kResetSent = u"password_reset_sent"_s;   // one row a code sent
+const QString kResetWrong = u"password_reset_wrong"_s; // one row a wrong code
+
+// The seconds until the key may try again, when it has used `limit` tries of
+// that kind within the hour; nullopt while it may.
+std::optional<qint64> resetLimitLeft(Store &store, const QString &kind, const QString &key,
+                                     int limit, qint64 at) {
+  auto st = store.db().prepare(u"SELECT COUNT(*), MIN(expires_at) FROM otps WHERE kind=?"
+                               " AND user_id=? AND expires_at>?"_s);
+  st.bind(1, kind).bind(2, key).bind(3, at);
+  st.step();
+  if (st.int64(0) < limit) return std::nullopt;
+  return st.int64(1) - at;
+}
+
+void countResetTry(Store &store, const QString &kind, const QString &key, qint64 at) {
+  auto st = store.db().prepare(u"INSERT INTO otps(kind, target, user_id, secret, expires_at)"
+                               " VALUES(?, '', ?, '', ?)"_s);
+  st.bind(1, kind).bind(2, key).bind(3, at + kResetWindowSecs);
+  st.run();
+}
 
 // vel-password-reset: a six-digit code sent to the telephone of an owner's or
 // a manager's account ("request"), then the code and the new password
-// ("confirm"). A request answers the same whether the account exists or not.
+// ("confirm"). Every name is answered alike, whether an account answers to it
+// or not; a completed reset ends every session of the account.
 FunctionReply passwordReset(Store &store, const StaffAccounts &accounts, const QJsonObject &body,
                             const QDateTime &now) {
   const QString action = body.value("action"_L1).toString();
   const QString identifier = body.value("identifier"_L1).toString().trimmed();
   if (identifier.isEmpty()) return failed(400, u"اكتب اسم المستخدم أو رقم الهاتف."_s);
+  if (action != "request"_L1 && action != "confirm"_L1) return failed(400, u"unknown_action"_s);
   const qint64 at = now.toSecsSinceEpoch();
-  const auto account = resettable(store, identifier);
+  const ResetTarget target = resetTarget(store, identifier);
+  const auto locked = [](qint64 secs) {
+    return FunctionReply{429, QJsonObject{{"ok", false}, {"error", lockedMessage(secs)}}};
+  };
+  auto expired = store.db().prepare(u"DELETE FROM otps WHERE kind IN ('password_reset', ?, ?)"
+                                    " AND expires_at<=?"_s);
+  expired.bind(1, kResetSent).bind(2, kResetWrong).bind(3, at);
+  expired.run();
   if (action == "request"_L1) {
-    if (account) {
-      const QString code = tokens::randomCode();
-      store.tx([&] {
-        auto del = store.db().prepare(u"DELETE FROM otps WHERE kind='password_reset' AND user_id=?"_s);
-        del.bind(1, account->first);
-        del.run();
-        auto st = store.db().prepare(u"INSERT INTO otps(kind, target, user_id, secret, expires_at)"
-                                     " VALUES('password_reset', ?, ?, ?, ?)"_s);
-        st.bind(1, account->second).bind(2, account->first).bind(3, code).bind(4, at + kResetCodeSecs);
-        st.run();
-      });
-      if (accounts.sendCode) accounts.sendCode(account->second, code);
-    }
+    if (const auto left = resetLimitLeft(store, kResetSent, target.key, kResetCodesAnHour, at))
+      return locked(*left);
+    // A code is kept for every name, sent only to an account's telephone.
+    const QString code = tokens::randomCode();
+    store.tx([&] {
+      countResetTry(store, kResetSent, target.key, at);
+      auto del = store.db().prepare(u"DELETE FROM otps WHERE kind='password_reset' AND user_id=?"_s);
+      del.bind(1, target.key);
+      del.run();
+      auto st = store.db().prepare(u"INSERT INTO otps(kind, target, user_id, secret, expires_at)"
+                                   " VALUES('password_reset', ?, ?, ?, ?)"_s);
+      st.bind(1, target.phone).bind(2, target.key).bind(3, code).bind(4, at + kResetCodeSecs);
+      st.run();
+    });
+    if (!target.uid.isEmpty() && accounts.sendCode) accounts.sendCode(target.phone, code);
     return {200, QJsonObject{{"ok", true}}};
   }
-  if (action != "confirm"_L1) return failed(400, u"unknown_action"_s);
-  const QString wrong = u"رمز التحقق غير صحيح أو انتهت صلاحيته."_s;
-  if (!account) return failed(400, wrong);
+  if (const auto left = resetLimitLeft(store, kResetWrong, target.key, kResetWrongAnHour, at))
+    return locked(*left);
   auto st = store.db().prepare(u"SELECT secret FROM otps WHERE kind='password_reset' AND"
                                " user_id=? AND expires_at>?"_s);
-  st.bind(1, account->first).bind(2, at);
-  if (!st.step()) return failed(400, wrong);
-  if (st.text(0) != body.value("code"_L1).toString().trimmed()) {
-    auto shorten = store.db().prepare(u"UPDATE otps SET expires_at=expires_at-? WHERE"
-                                      " kind='password_reset' AND user_id=?"_s);
-    shorten.bind(1, kResetWrongTry).bind(2, account->first);
-    shorten.run();
-    return failed(400, wrong);
+  st.bind(1, target.key).bind(2, at);
+  // Without a live code the typed one is still compared, with a code nobody has.
+  const bool live = st.step();
+  const QString kept = live ? st.text(0) : tokens::randomCode();
+  const bool right = tokens::sameSecret(body.value("code"_L1).toString().trimmed(), kept);
+  if (!right || !live || target.uid.isEmpty()) {
+    store.tx([&] {
+      countResetTry(store, kResetWrong, target.key, at);
+      auto shorten = store.db().prepare(u"UPDATE otps SET expires_at=expires_at-? WHERE"
+                                        " kind='password_reset' AND user_id=?"_s);
+      shorten.bind(1, kResetWrongTry).bind(2, target.key);
+      shorten.run();
+    });
+    // The try that uses the last one ends the code: no later one reaches it.
+    if (const auto left = resetLimitLeft(store, kResetWrong, target.key, kResetWrongAnHour, at)) {
+      auto del = store.db().prepare(u"DELETE FROM otps WHERE kind='password_reset' AND user_id=?"_s);
+      del.bind(1, target.key);
+      del.run();
+      return locked(*left);
+    }
+    return failed(400, u"رمز التحقق غير صحيح أو انتهت صلاحيته."_s);
   }
   const QString password = body.value("new_password"_L1).toString();
   static const QRegularExpression upper(u"[A-Z]"_s), lower(u"[a-z]"_s), digit(u"[0-9]"_s);
@@ -623,15 +698,23 @@ FunctionReply passwordReset(Store &store, const StaffAccounts &accounts, const Q
       !lower.match(password).hasMatch() || !digit.match(password).hasMatch())
     return failed(400, u"كلمة المرور 6 خانات على الأقل: حرف كبير وصغير ورقم."_s);
   store.tx([&] {
-    setPassword(store, account->first, password);
+    setPassword(store, target.uid, password);
     auto del = store.db().prepare(u"DELETE FROM otps WHERE kind='password_reset' AND user_id=?"_s);
-    del.bind(1, account->first);
+    del.bind(1, target.uid);
     del.run();
+    // Whoever was signed in with the old password is signed out.
+    auto end = store.db().prepare(u"UPDATE sessions SET revoked=1 WHERE user_id=?"_s);
+    end.bind(1, target.uid);
+    end.run();
   });
   return {200, QJsonObject{{"ok", true}}};
 }
 
 } // namespace
+
+QString lockedMessage(qint64 secs) {
+  return u"تم قفل المحاولات مؤقتاً. حاول بعد %1 دقيقة."_s.arg(qMax<qint64>(1, (secs + 59) / 60));
+}
 
 std::optional<QJsonValue> staffProcedure(Store &store, const QString &name,
                                          const QJsonObject &params, const QString &uid,

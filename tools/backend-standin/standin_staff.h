@@ -53,6 +53,10 @@ std::optional<FunctionReply> staffFunction(Store &store, const StaffAccounts &ac
                                            const QString &name, const QJsonValue &body,
                                            const QString &uid, const QDateTime &now);
 
+// The refusal of a sign-in or a reset locked for a while, with the minutes
+// left (rounded up), in the words the desk shows for a locked sign-in.
+QString lockedMessage(qint64 secs);
+
 // The demo hotel's own job title and each demo employee's job and hours, given
 // (id, role) of each: the rows to add, as (table, row) without the hotel's id.
 QList<std::pair<QString, QJsonObject>>

@@ -96,6 +96,13 @@ bool checkPassword(const QString &password, const QByteArray &salt, const QStrin
   return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
+bool sameSecret(const QString &given, const QString &kept) {
+  // Both digests have one length, so the comparison takes as long for any text.
+  const QByteArray a = Crypto::sha256(given.toUtf8());
+  const QByteArray b = Crypto::sha256(kept.toUtf8());
+  return CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
 QString sha256Hex(const QString &text) {
   return QString::fromLatin1(Crypto::sha256(text.toUtf8()).toHex());
 }

@@ -26,6 +26,9 @@ QString randomCode();
 
 QString hashPassword(const QString &password, const QByteArray &salt);
 bool checkPassword(const QString &password, const QByteArray &salt, const QString &hash);
+// Whether a typed one-time code is the kept one, in a time that does not
+// depend on where the two differ.
+bool sameSecret(const QString &given, const QString &kept);
 QString sha256Hex(const QString &text);
 
 QString base32(const QByteArray &bytes);
