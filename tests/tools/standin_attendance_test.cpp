@@ -1,10 +1,12 @@
 // The stand-in's attendance driven by the program's own service over HTTP:
 // device keys replace one another, imported punches merge into the day's
 // rows (the earliest check-in, the latest check-out), the day's first
-// check-in stands, the plan keeps one code a day, and whoever lacks the
-// attendance right is refused; the demo hotel has a month of attendance.
+// check-in stands, the plan keeps one code a day, punches outside the
+// program's years are skipped and counted, and whoever lacks the attendance
+// right is refused; the demo hotel has a month of attendance.
 #include "platform/backend/standin_fixture.h"
 
+#include "demo_hotel.h"
 #include "features/shifts/hotel_attendance_service.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
@@ -86,6 +88,19 @@ protected:
     test::run(c->signInWithEmail("rec@example.test", "Rec-pass-9"));
     return c;
   }
+  // A device's punch at the webhook: the HTTP status and the reply.
+  std::pair<int, QJsonObject> punch(const QByteArray &deviceKey, const QString &code,
+                                    const QString &at, const char *type) const {
+    QNetworkAccessManager net;
+    QNetworkRequest req{QUrl(standIn->url() + u"/functions/v1/hotel-attendance-webhook"_s)};
+    req.setRawHeader("x-device-key", deviceKey);
+    req.setRawHeader("Content-Type", "application/json");
+    const QJsonObject body{{"employee_code", code}, {"timestamp", at}, {"type", type}};
+    std::unique_ptr<QNetworkReply> reply(net.post(req, QJsonDocument(body).toJson()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 20000));
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+            QJsonDocument::fromJson(reply->readAll()).object()};
+  }
   QList<QJsonObject> attendanceOf(const QString &employee) const {
     QList<QJsonObject> out;
     for (const QJsonObject &r : standIn->rows("hotel_attendance"))
@@ -120,14 +135,7 @@ TEST_F(AttendanceStandInTest, ADevicesPunchesArriveAtTheWebhookWithItsKey) {
   const QString key = test::await(S::generateDeviceKey(kPid));
   const auto punch = [&](const QByteArray &deviceKey, const char *code, const char *at,
                          const char *type) {
-    QNetworkAccessManager net;
-    QNetworkRequest req{QUrl(standIn->url() + u"/functions/v1/hotel-attendance-webhook"_s)};
-    req.setRawHeader("x-device-key", deviceKey);
-    req.setRawHeader("Content-Type", "application/json");
-    const QJsonObject body{{"employee_code", code}, {"timestamp", at}, {"type", type}};
-    std::unique_ptr<QNetworkReply> reply(net.post(req, QJsonDocument(body).toJson()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 20000));
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return this->punch(deviceKey, QString::fromLatin1(code), QString::fromLatin1(at), type).first;
   };
   EXPECT_EQ(punch("vk_wrong", "1007", "2026-10-28T07:58:00+02:00", "check_in"), 401);
   EXPECT_EQ(punch(key.toUtf8(), "4242", "2026-10-28T07:58:00+02:00", "check_in"), 404);
@@ -181,6 +189,46 @@ TEST_F(AttendanceStandInTest, PunchesMergeIntoTheDaysRows) {
                                                        1001, QVariantMap{{"employee_code", "1"}}))}}))
                 .code,
             "22023");
+}
+
+// The program's import skips punches before 2000 and after next year on the hotel clock; the
+// stand-in made rows of 0001, 1970 and 9999 and dropped an unpadded year without a word.
+TEST_F(AttendanceStandInTest, PunchesOutsideTheProgramsYearsAreSkippedAndCounted) {
+  const int next = standin::demoBusinessDate(QDateTime::currentDateTimeUtc(), 6).year() + 1;
+  const QString inNextYear = u"%1-06-15T08:00:00+02:00"_s.arg(next);
+  const QStringList outside{u"0001-01-01T08:00:00+02:00"_s, u"1970-01-01T08:00:00+02:00"_s,
+                            u"1999-12-31T23:59:00+02:00"_s, u"9999-12-31T08:00:00+02:00"_s,
+                            u"%1-01-01T08:00:00+02:00"_s.arg(next + 1)};
+  QJsonArray rows;
+  for (const QString &at :
+       outside + QStringList{u"2026-1-5T08:00:00+02:00"_s, u"26-1-5T08:00:00+02:00"_s})
+    rows << QJsonObject{{"employee_code", "1007"}, {"timestamp", at}};
+  rows << QJsonObject{{"employee_code", "1007"}, {"timestamp", "2000-01-01T00:00:00+02:00"}}
+       << QJsonObject{{"employee_code", "1008"}, {"timestamp", inNextYear}};
+  const QJsonObject params{{"p_pid", kPid}, {"p_rows", rows}};
+  const QJsonObject answer = test::run(client->rpc(u"hotel_att_import"_s, params)).toObject();
+  EXPECT_EQ(answer.value("skipped").toInt(), 7);
+  EXPECT_EQ(answer.value("employees").toInt(), 2);
+  EXPECT_EQ(answer.value("unknown_codes").toArray(), QJsonArray());
+  ASSERT_EQ(attendanceOf("e-1").size(), 1);
+  EXPECT_EQ(attendanceOf("e-1")[0].value("work_date").toString(), "2000-01-01");
+  ASSERT_EQ(attendanceOf("e-2").size(), 1);
+  EXPECT_EQ(attendanceOf("e-2")[0].value("work_date").toString(), u"%1-06-15"_s.arg(next));
+
+  // The device's own punches: skipped and said so, an unreadable time refused.
+  const QByteArray key = test::await(S::generateDeviceKey(kPid)).toUtf8();
+  for (const QString &at : outside) {
+    const auto [status, reply] = punch(key, u"1008"_s, at, "check_in");
+    EXPECT_EQ(status, 200) << at.toStdString();
+    EXPECT_EQ(reply.value("skipped").toInt(), 1) << at.toStdString();
+  }
+  EXPECT_EQ(punch(key, u"1008"_s, u"2026-1-5T08:00:00+02:00"_s, "check_in").first, 400);
+  EXPECT_EQ(attendanceOf("e-2").size(), 1);
+  const auto [status, reply] = punch(key, u"1008"_s, u"2000-01-01T08:00:00+02:00"_s, "check_in");
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(reply.value("skipped").toInt(), 0);
+  EXPECT_TRUE(reply.value("ok").toBool());
+  EXPECT_EQ(attendanceOf("e-2").size(), 2);
 }
 
 TEST_F(AttendanceStandInTest, TheFirstCheckInStandsAndThePlanKeepsOneCode) {

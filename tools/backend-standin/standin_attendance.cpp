@@ -26,6 +26,7 @@ const QString kAttendance = u"hotel_attendance"_s;
 const QString kPlan = u"hotel_shift_assignments"_s;
 const QString kProfiles = u"hotel_staff_profiles"_s;
 const QString kDeviceKeys = u"hotel_attendance_devices"_s;
+const QString kShiftTypes = u"hotel_shift_types"_s;
 const QTimeZone kHotelZone(2 * 3600);
 constexpr int kMaxImportRows = 1000;
 
@@ -69,7 +70,19 @@ QDateTime punchTime(const QString &stamp) {
   return t.isValid() ? t.toTimeZone(kHotelZone) : QDateTime();
 }
 
-QJsonValue importPunches(Store &store, const QJsonObject &params, const QString &uid) {
+// As the program's import reads a device's file: a punch before 2000 or after
+// next year on the hotel clock is a clock never set or a typing slip.
+struct PunchYears {
+  int last;
+  PunchYears(const Store &store, const QString &pid, const QDateTime &now)
+      : last(hotelBusinessDate(store, pid, now).year() + 1) {}
+  bool hold(const QDateTime &at) const {
+    return at.date().year() >= 2000 && at.date().year() <= last;
+  }
+};
+
+QJsonValue importPunches(Store &store, const QJsonObject &params, const QString &uid,
+                         const QDateTime &now) {
   const HotelMember m = attendanceKeeper(store, params, uid);
   const QJsonValue given = params.value("p_rows"_L1);
   if (!given.isArray()) refuseInput(u"p_rows must be a list"_s);
@@ -85,11 +98,16 @@ QJsonValue importPunches(Store &store, const QJsonObject &params, const QString 
   // Per employee and day: the earliest and the latest punch.
   QMap<std::pair<QString, QString>, std::pair<QDateTime, QDateTime>> days;
   QStringList unknown;
+  int skipped = 0;
+  const PunchYears years(store, m.pid, now);
   for (const QJsonValue &v : rows) {
     const QJsonObject r = v.toObject();
     const QString code = r.value("employee_code"_L1).toVariant().toString().trimmed();
     const QDateTime at = punchTime(text(r, "timestamp"));
-    if (code.isEmpty() || !at.isValid()) continue;
+    if (code.isEmpty() || !at.isValid() || !years.hold(at)) {
+      ++skipped;
+      continue;
+    }
     const auto who = employeeOf.constFind(code);
     if (who == employeeOf.cend()) {
       if (!unknown.contains(code)) unknown << code;
@@ -139,13 +157,13 @@ QJsonValue importPunches(Store &store, const QJsonObject &params, const QString 
   QJsonArray codes;
   for (const QString &c : std::as_const(unknown))
     codes << c;
-  return QJsonObject{{"employees", merged.size()}, {"unknown_codes", codes}};
+  return QJsonObject{{"employees", merged.size()}, {"unknown_codes", codes}, {"skipped", skipped}};
 }
 
 } // namespace
 
 std::pair<int, QJsonObject> attendanceWebhook(Store &store, const QByteArray &deviceKey,
-                                              const QJsonValue &bodyValue) {
+                                              const QJsonValue &bodyValue, const QDateTime &now) {
   const auto fail = [](int status, const QString &error) {
     return std::pair{status, QJsonObject{{"ok", false}, {"error", error}}};
   };
@@ -166,6 +184,13 @@ std::pair<int, QJsonObject> attendanceWebhook(Store &store, const QByteArray &de
   for (const QJsonObject &p : hotelRows(store, kProfiles, pid))
     if (text(p, "biometric_code") == code) employee = text(p, "employee_id");
   if (employee.isEmpty()) return fail(404, u"unknown employee_code"_s);
+  QJsonObject answer{
+      {"ok", true}, {"employee_id", employee}, {"type", type}, {"at", isoTime(at.toUTC())}};
+  if (!PunchYears(store, pid, now).hold(at)) {
+    answer.insert(u"skipped"_s, 1);
+    return {200, answer};
+  }
+  answer.insert(u"skipped"_s, 0);
 
   const QString day = at.date().toString(Qt::ISODate);
   std::optional<QJsonObject> row;
@@ -202,21 +227,20 @@ std::pair<int, QJsonObject> attendanceWebhook(Store &store, const QByteArray &de
     if (row) store.updateRow(kAttendance, rowId(*row), next);
     else store.insertRow(kAttendance, next);
   });
-  return {200, QJsonObject{{"ok", true}, {"employee_id", employee}, {"type", type},
-                           {"at", isoTime(at.toUTC())}}};
+  return {200, answer};
 }
 
 std::optional<QJsonValue> attendanceProcedure(Store &store, const QString &name,
                                               const QJsonObject &params, const QString &uid,
                                               const QDateTime &now) {
   if (name == "hotel_generate_device_key"_L1) return generateKey(store, params, uid, now);
-  if (name == "hotel_att_import"_L1) return importPunches(store, params, uid);
+  if (name == "hotel_att_import"_L1) return importPunches(store, params, uid, now);
   return std::nullopt;
 }
 
 void attendanceBeforeRest(Store &store, const QString &table, const HttpRequest &req,
                           const QString &uid) {
-  const bool plan = table == kAttendance || table == kPlan;
+  const bool plan = table == kAttendance || table == kPlan || table == kShiftTypes;
   if ((!plan && table != kProfiles) || req.method == "GET" || req.method == "HEAD") return;
   const QStringList pids = hotelsWritten(store, table, req);
   for (const QString &pid : std::as_const(pids)) {

@@ -17,8 +17,10 @@ struct DemoHotel;
 
 // The attendance procedures: a new device key (hotel_generate_device_key) and
 // the import of device punches (hotel_att_import), for the owner and whoever
-// holds the "att" right; nullopt for a name they do not cover. Refusals are
-// thrown as PgError.
+// holds the "att" right; nullopt for a name they do not cover. The import
+// skips a punch without a code, with a time that is not an ISO time or one
+// outside the program's bounds, and answers how many in `skipped`. Refusals
+// are thrown as PgError.
 std::optional<QJsonValue> attendanceProcedure(Store &store, const QString &name,
                                               const QJsonObject &params, const QString &uid,
                                               const QDateTime &now);
@@ -28,13 +30,16 @@ std::optional<QJsonValue> attendanceProcedure(Store &store, const QString &name,
 // body's employee_code is a fingerprint code of hotel_staff_profiles, its
 // timestamp an ISO time and its type check_in or check_out. The punch is
 // merged into the employee's attendance of that day (the earliest check-in,
-// the latest check-out). Gives the HTTP status and the reply.
-std::pair<int, QJsonObject> attendanceWebhook(Store &store, const QByteArray &deviceKey,
-                                              const QJsonValue &body);
+// the latest check-out). A punch before 2000 or after next year on the hotel
+// clock (at `now`) is skipped, as the program's import skips it: the reply
+// counts it in `skipped`. Gives the HTTP status and the reply.
+std::pair<int, QJsonObject>
+attendanceWebhook(Store &store, const QByteArray &deviceKey, const QJsonValue &body,
+                  const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 // Called before a REST request: a write of attendance rows or of the shift
-// plan is the owner's or an "att" holder's; a fingerprint code or job label
-// also a staff manager's ("set").
+// plan and its shift types is the owner's or an "att" holder's; a fingerprint
+// code or job label also a staff manager's ("set").
 void attendanceBeforeRest(Store &store, const QString &table, const HttpRequest &req,
                           const QString &uid);
 

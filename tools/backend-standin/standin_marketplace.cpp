@@ -443,7 +443,8 @@ public:
   }
 
   // The hotel calls off a booking: paid through the marketplace, its whole
-  // amount goes back to the customer's wallet.
+  // amount goes back to the customer's wallet. The amount and the payment are
+  // the marketplace's: no member changes them through the table road.
   QJsonValue cancelBooking() {
     const auto found = rowById(store_, u"bookings"_s, textParam(p_, "p_booking_id"));
     if (!found) notFound(u"الحجز غير موجود."_s);

@@ -38,6 +38,26 @@ const QSet<QString> kPayrollTables{u"hotel_payroll_runs"_s, u"hotel_payroll_line
 const QStringList kPayColumns{u"salary"_s, u"base"_s, u"housing"_s, u"transport"_s, u"other"_s};
 const QString kProfiles = u"hotel_staff_profiles"_s;
 
+// The hotel's own row carries what the marketplace decides: its commission,
+// its review (status and reason), its answer window and whose hotel it is.
+const QStringList kMarketplaceColumns{u"commission_rate"_s, u"status"_s,     u"status_reason"_s,
+                                      u"answer_window"_s,   u"account_id"_s, u"id"_s};
+// A booking is the marketplace's row: the hotel answers it through its
+// procedures (reject, cancel with the refund). The one write the program
+// makes through the table road is the acceptance, a request waiting for the
+// hotel's answer turned "confirmed"; the desk offers it to whoever runs it.
+const QStringList kAwaitingAnswer{u"pending"_s, u"not_confirmed_by_provider"_s};
+
+// A value as the row holds it: absent and null alike.
+QJsonValue held(const QJsonObject *row, const QString &column) {
+  const QJsonValue v = row ? row->value(column) : QJsonValue();
+  return v.isUndefined() ? QJsonValue() : v;
+}
+
+bool changes(const QJsonObject *before, const QJsonObject *after, const QString &column) {
+  return held(before, column) != held(after, column);
+}
+
 class Rules {
 public:
   Rules(const Store &store, const QString &uid) : store_(store), uid_(uid) {}
@@ -110,6 +130,7 @@ public:
       if (table == "providers"_L1 && !before && str(*row, "account_id") == uid_) continue;
       if (!member(pid)) throw rowRuleRefusal(table);
     }
+    tableRule(table, before, after);
     if (table == kProfiles && after) {
       for (const QString &c : kPayColumns)
         if (after->value(c) != (before ? before->value(c) : QJsonValue(QJsonValue::Undefined)) &&
@@ -121,6 +142,38 @@ public:
 private:
   bool seesPay(const QString &pid) const {
     return may(pid, u"pay_staff"_s) || may(pid, u"set"_s);
+  }
+
+  // The right each table's screen checks before it offers the write.
+  void tableRule(const QString &table, const QJsonObject *before, const QJsonObject *after) const {
+    const QString pid = hotelOf(table, after ? *after : *before);
+    if (table == "bookings"_L1) {
+      QStringList columns = before ? before->keys() : QStringList();
+      if (after) columns += after->keys();
+      columns.removeDuplicates();
+      for (const QString &c : std::as_const(columns)) {
+        if (c == "updated_at"_L1 || !changes(before, after, c)) continue;
+        const bool accepting = c == "status"_L1 && before && after &&
+                               kAwaitingAnswer.contains(str(*before, "status")) &&
+                               str(*after, "status") == "confirmed"_L1;
+        if (!accepting) deny(u"حجز المنصة يُرفض أو يُلغى من إجراءاته، ولا يتغيّر مبلغه."_s);
+      }
+    } else if (table == "providers"_L1) {
+      // A new hotel names itself and its owner, and nothing of the marketplace's.
+      for (const QString &c : kMarketplaceColumns)
+        if ((before || (c != "id"_L1 && c != "account_id"_L1)) && changes(before, after, c))
+          deny(u"العمولة واعتماد الفندق ومالكه تحددها المنصة."_s);
+      if (before && !may(pid, u"set"_s))
+        deny(u"بيانات الفندق يغيّرها المالك أو من له صلاحية الإعدادات."_s);
+    } else if (table == "hotel_attendance_devices"_L1) {
+      // The device tab: the owner and whoever holds the attendance right.
+      if (!may(pid, u"att"_s)) deny(u"ليست لديك صلاحية إدارة الحضور."_s);
+    } else if (table == "hotel_staff_jobs"_L1) {
+      // Job titles and working hours: the staff page's owner and managers.
+      const auto &m = member(pid);
+      if (!m || !(m->owner || (m->hasRole("manager") && may(pid, u"set"_s))))
+        deny(u"إدارة الموظفين للمالك والمدير."_s);
+    }
   }
 
   const Store &store_;
