@@ -129,8 +129,17 @@ QString Money::screenIsolated() const {
 }
 
 QString Money::desk() const {
-  const quint64 whole = (magnitude(millis_) + 500) / 1000;
-  return withSymbol(markedFigure(millis_ < 0 && whole > 0, whole, QString()));
+  return withSymbol(deskFigure());
+}
+
+QString Money::deskFigure() const {
+  const quint64 units = (magnitude(millis_) + 500) / 1000;
+  return markedFigure(millis_ < 0 && units > 0, units, QString());
+}
+
+QString Money::whole() const {
+  const quint64 units = (magnitude(millis_) + 500) / 1000;
+  return (millis_ < 0 && units > 0 ? u"-"_s : QString()) + QString::number(units);
 }
 
 QString Money::document() const {
@@ -143,6 +152,10 @@ QString Money::plain() const {
   return u"%1%2.%3"_s.arg(millis_ < 0 && cents > 0 ? u"-"_s : QString())
       .arg(cents / 100)
       .arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString Money::plainSymbol() const {
+  return withSymbol(plain());
 }
 
 QString Money::backend() const {

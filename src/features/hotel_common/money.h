@@ -16,9 +16,13 @@
 //   screenSymbol()    the same followed by the currency symbol, inside a sentence
 //   screenIsolated()  a figure with its symbol that opens a label of its own
 //   desk()            the front desk's whole units with the symbol
+//   deskFigure()      the same without the symbol, where a sentence names it once
+//   whole()           whole units alone, ungrouped: the marketplace's balance tile
+//   plainSymbol()     the marketplace's fixed two decimals with the symbol
 //   document()        printed invoices and contracts
-//   plain()           spreadsheets, report sums and the day close's cells
-//   backend()         what the backend takes, and the custody figures
+//   plain()           spreadsheets, report sums, the day close's cells, the
+//                     marketplace's booking rows and the home tiles' room rates
+//   backend()         what the backend takes, the custody figures and the unit cost
 //   entry()           the text an amount field starts with
 //   brief()           the stay edit's previews: whole units bare, else plain()
 class Money {
@@ -74,12 +78,20 @@ public:
   // Whole units, halves away from zero, grouped and marked as screen(), then
   // a space and the currency symbol.
   QString desk() const;
+  // desk() without the symbol.
+  QString deskFigure() const;
+  // Whole units, halves away from zero, and a leading minus; no grouping, no
+  // direction mark, no symbol; an amount that rounds to zero has no sign.
+  QString whole() const;
   // plain(), a space and the currency symbol; a negative amount starts with a
   // left-to-right mark.
   QString document() const;
   // Two decimals (halves away from zero), a point and a leading minus; no
   // grouping, no direction mark, no symbol; zero has no sign.
   QString plain() const;
+  // plain(), a space and the currency symbol, whatever the profile's decimals
+  // and grouping.
+  QString plainSymbol() const;
   // Three decimals and a leading minus, as the backend takes amounts:
   // 12500 -> "12.500", -5 -> "-0.005".
   QString backend() const;

@@ -164,8 +164,7 @@ std::optional<QString> HotelZvWalletService::amountError(const QString &typed, d
   const auto v = readAmount(typed);
   if (!v || *v <= 0) return QStringLiteral("اكتب مبلغًا صحيحًا");
   if (*v < minimum)
-    return QStringLiteral("الحد الأدنى للسحب ") + Money::fromUnits(minimum).plain() +
-           QStringLiteral(" د.ل");
+    return QStringLiteral("الحد الأدنى للسحب ") + Money::fromUnits(minimum).plainSymbol();
   if (*v > balance + 0.004) return QStringLiteral("المبلغ أكبر من رصيدك القابل للسحب");
   return std::nullopt;
 }

@@ -211,7 +211,7 @@ std::pair<QDateTime, std::optional<QDateTime>> bounds(const QString &period,
 }
 
 QString m(double amount) {
-  return Money::fromUnits(amount).screenSymbol();
+  return Money::fromUnits(amount).plainSymbol();
 }
 
 QString day(const std::optional<QDate> &d) {

@@ -7,6 +7,7 @@
 #include "features/accounting/screens/inventory_panel.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
+#include "support/profile_numbers.h"
 #include "support/qstring_print.h"
 
 #include <QComboBox>
@@ -169,6 +170,32 @@ TEST_F(Inventory, ReceiptOnCreditAndFromATreasury) {
     EXPECT_DOUBLE_EQ(sent.value("p_unit_cost").toDouble(), 12.346);
   }
   EXPECT_EQ(test::snack(panel), u"تم الاستلام"_s);
+}
+
+// The unit cost starts at the average cost with three decimals, whatever the
+// hotel's own number format.
+TEST_F(Inventory, UnitCostStartsAtTheAverageWithThreeDecimals) {
+  const struct {
+    double avg;
+    const char *group, *decimals;
+    QString shown;
+  } rows[] = {
+      {12.5, "none", "2", u"12.500"_s},
+      {12.3456, "comma", "0", u"12.346"_s},
+      {1500, "comma", "2", u"1500.000"_s},
+      {0, "none", "2", u""_s},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.avg);
+    const test::ProfileNumbers numbers(QString::fromLatin1(r.group), QString::fromLatin1(r.decimals));
+    auto flow = panel->receive(item("meat", u"لحم"_s, 0, 0, 0, true, r.avg));
+    QDialog *d = dialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QLineEdit *>("field_cost")->text(), r.shown);
+    test::press(d, "cancel");
+    test::await(std::move(flow));
+  }
+  EXPECT_TRUE(rpc.callsOf("hotel_stock_receive").isEmpty());
 }
 
 TEST_F(Inventory, WasteNeedsAReason) {

@@ -71,17 +71,20 @@ TEST_F(MoneyTest, EveryFormOfTheDefaultProfile) {
   const QString lri = QString(QChar(0x2066)), pdi = QString(QChar(0x2069));
   const struct {
     qint64 millis;
-    QString screen, desk, document, plain, backend, entry, brief;
+    QString screen, desk, whole, document, plain, backend, entry, brief;
   } rows[] = {
-      {0, u"0.00"_s, u"0"_s, u"0.00"_s, u"0.00"_s, u"0.000"_s, u"0.0"_s, u"0"_s},
-      {5, u"0.01"_s, u"0"_s, u"0.01"_s, u"0.01"_s, u"0.005"_s, u"0.005"_s, u"0.01"_s},
-      {-4, u"0.00"_s, u"0"_s, u"0.00"_s, u"0.00"_s, u"-0.004"_s, u"-0.004"_s, u"0.00"_s},
-      {499, u"0.50"_s, u"0"_s, u"0.50"_s, u"0.50"_s, u"0.499"_s, u"0.499"_s, u"0.50"_s},
-      {-500, lrm + u"-0.50"_s, lrm + u"-1"_s, lrm + u"-0.50"_s, u"-0.50"_s, u"-0.500"_s, u"-0.5"_s, u"-0.50"_s},
-      {150000, u"150.00"_s, u"150"_s, u"150.00"_s, u"150.00"_s, u"150.000"_s, u"150.0"_s, u"150"_s},
-      {1234567, u"1234.57"_s, u"1235"_s, u"1234.57"_s, u"1234.57"_s, u"1234.567"_s, u"1234.567"_s, u"1234.57"_s},
-      {-20000, lrm + u"-20.00"_s, lrm + u"-20"_s, lrm + u"-20.00"_s, u"-20.00"_s, u"-20.000"_s,
-       u"-20.0"_s, u"-20"_s},
+      {0, u"0.00"_s, u"0"_s, u"0"_s, u"0.00"_s, u"0.00"_s, u"0.000"_s, u"0.0"_s, u"0"_s},
+      {5, u"0.01"_s, u"0"_s, u"0"_s, u"0.01"_s, u"0.01"_s, u"0.005"_s, u"0.005"_s, u"0.01"_s},
+      {-4, u"0.00"_s, u"0"_s, u"0"_s, u"0.00"_s, u"0.00"_s, u"-0.004"_s, u"-0.004"_s, u"0.00"_s},
+      {499, u"0.50"_s, u"0"_s, u"0"_s, u"0.50"_s, u"0.50"_s, u"0.499"_s, u"0.499"_s, u"0.50"_s},
+      {-500, lrm + u"-0.50"_s, lrm + u"-1"_s, u"-1"_s, lrm + u"-0.50"_s, u"-0.50"_s, u"-0.500"_s,
+       u"-0.5"_s, u"-0.50"_s},
+      {150000, u"150.00"_s, u"150"_s, u"150"_s, u"150.00"_s, u"150.00"_s, u"150.000"_s, u"150.0"_s,
+       u"150"_s},
+      {1234567, u"1234.57"_s, u"1235"_s, u"1235"_s, u"1234.57"_s, u"1234.57"_s, u"1234.567"_s,
+       u"1234.567"_s, u"1234.57"_s},
+      {-20000, lrm + u"-20.00"_s, lrm + u"-20"_s, u"-20"_s, lrm + u"-20.00"_s, u"-20.00"_s,
+       u"-20.000"_s, u"-20.0"_s, u"-20"_s},
   };
   for (const auto &r : rows) {
     SCOPED_TRACE(r.millis);
@@ -90,8 +93,11 @@ TEST_F(MoneyTest, EveryFormOfTheDefaultProfile) {
     EXPECT_EQ(m.screenSymbol(), r.screen + sym);
     EXPECT_EQ(m.screenIsolated(), lri + r.screen + pdi + sym);
     EXPECT_EQ(m.desk(), r.desk + sym);
+    EXPECT_EQ(m.deskFigure(), r.desk);
+    EXPECT_EQ(m.whole(), r.whole);
     EXPECT_EQ(m.document(), r.document + sym);
     EXPECT_EQ(m.plain(), r.plain);
+    EXPECT_EQ(m.plainSymbol(), r.plain + sym);
     EXPECT_EQ(m.backend(), r.backend);
     EXPECT_EQ(m.entry(), r.entry);
     EXPECT_EQ(m.brief(), r.brief);
@@ -104,7 +110,10 @@ TEST_F(MoneyTest, DeskAndPlainIgnoreTheProfilesDecimalsButDeskGroups) {
   const QString sym = u" "_s + HotelProfile::currencySymbol();
   EXPECT_EQ(Money(1234567).desk(), lrm + u"1 235"_s + sym);
   EXPECT_EQ(Money(-1234567).desk(), lrm + u"-1 235"_s + sym);
+  EXPECT_EQ(Money(-1234567).deskFigure(), lrm + u"-1 235"_s);
+  EXPECT_EQ(Money(-1234567).whole(), u"-1235"_s);
   EXPECT_EQ(Money(1234567).plain(), u"1234.57"_s);
+  EXPECT_EQ(Money(1234567).plainSymbol(), u"1234.57"_s + sym);
   EXPECT_EQ(Money(-1234567).document(), lrm + u"-1234.57"_s + sym);
 }
 

@@ -1,5 +1,6 @@
 #include "features/marketplace/zv_bookings.h"
 
+#include "support/profile_numbers.h"
 #include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,11 @@ TEST(ZvBookings, TimeLeftToPayAndAge) {
   EXPECT_EQ(ZvHub::ago(kNow.addSecs(-24 * 3600), kNow), "قبل 1 يوم");
   EXPECT_EQ(ZvHub::ago(std::nullopt, kNow), "—");
   EXPECT_EQ(ZvHub::m(150), "150.00 د.ل");
+  // The hotel's own decimals and grouping leave the marketplace's amounts as they are.
+  for (const auto &[group, decimals] : {std::pair{"comma", "3"}, {"space", "0"}}) {
+    const test::ProfileNumbers numbers(QString::fromLatin1(group), QString::fromLatin1(decimals));
+    EXPECT_EQ(ZvHub::m(1234.5), "1234.50 د.ل") << group;
+  }
   EXPECT_EQ(ZvHub::dt(QDateTime(QDate(2026, 3, 4), QTime(9, 5))), "2026-03-04 09:05");
 }
 

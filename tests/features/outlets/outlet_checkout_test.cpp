@@ -8,11 +8,10 @@
 #include "features/stays/hs_controller.h"
 #include "platform/backend/backend_error.h"
 #include "platform/system/preferences.h"
+#include "support/profile_numbers.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 #include "test_support.h"
-
-#include "features/hotel_common/money.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -496,6 +495,7 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
     const char *what;
     std::function<void(test::ScriptedRpc &)> custody;
     QString notice; // empty: none shown
+    const char *group = nullptr, *decimals = nullptr; // the hotel's own number format
   };
   const QList<Case> cases{
       {"three records, one unreadable",
@@ -504,8 +504,15 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
                  QJsonArray{QJsonObject{{"held", 10.5}}, QJsonObject{{"held", "4.25"}},
                             QJsonObject{{"held", "غير معروف"}}});
        },
-       u"فُتحت الوردية. لديك 3 عهدة مفتوحة بمجموع "_s + Money::fromMillis(14750).screenSymbol() +
-           u".\nسلّم النقد المتبقي والمستندات للمشرف لتسوية العهدة من صفحة «العهد»."_s},
+       u"فُتحت الوردية. لديك 3 عهدة مفتوحة بمجموع 14.750.\nسلّم النقد المتبقي والمستندات للمشرف لتسوية العهدة من صفحة «العهد»."_s},
+      // Three decimals and no currency whatever the hotel's own format.
+      {"grouped without decimals",
+       [](test::ScriptedRpc &r) {
+         r.reply(u"hotel_my_open_custody"_s,
+                 QJsonArray{QJsonObject{{"held", 1010.5}}, QJsonObject{{"held", "4.25"}}});
+       },
+       u"فُتحت الوردية. لديك 2 عهدة مفتوحة بمجموع 1014.750.\nسلّم النقد المتبقي والمستندات للمشرف لتسوية العهدة من صفحة «العهد»."_s,
+       "comma", "0"},
       {"none open", [](test::ScriptedRpc &r) { r.reply(u"hotel_my_open_custody"_s, QJsonArray{}); }, {}},
       {"the question fails",
        [](test::ScriptedRpc &r) { r.refuse(u"hotel_my_open_custody"_s, u"permission denied"_s, u"42501"_s); },
@@ -513,6 +520,8 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    std::optional<test::ProfileNumbers> numbers;
+    if (c.group) numbers.emplace(QString::fromLatin1(c.group), QString::fromLatin1(c.decimals));
     rpc.reply(u"hotel_outlet_shift_current"_s, QJsonValue());
     c.custody(rpc);
     bool release = false;

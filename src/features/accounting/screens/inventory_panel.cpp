@@ -363,7 +363,7 @@ QCoro::Task<void> InventoryPanel::receive(Row item) {
   const QList<BxField> fields{
       {QStringLiteral("qty"), QStringLiteral("الكمية (") + str(item, "unit") + u')', true},
       {QStringLiteral("cost"), QStringLiteral("تكلفة الوحدة"), true,
-       avg > 0 ? Money::fromUnits(avg).entry() : QString()},
+       avg > 0 ? Money::fromUnits(avg).backend() : QString()},
       {QStringLiteral("pay"), QStringLiteral("الدفع"), false, QString(), pay},
       {QStringLiteral("sup"), QStringLiteral("المورد"), false, QString(), std::nullopt, true},
       {QStringLiteral("note"), QStringLiteral("ملاحظة / رقم الفاتورة"), false, QString(),

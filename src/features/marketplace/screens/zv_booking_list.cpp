@@ -175,7 +175,7 @@ void ZvBookingDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
   const QFont markFont = sized(base, 0, QFont::DemiBold);
   word(p, markFont, fromLeft(QFontMetrics(markFont).horizontalAdvance(mark)), mid, mark,
        HsC::muted);
-  const QString amount = Money::fromUnits(b.amount()).screen();
+  const QString amount = Money::fromUnits(b.amount()).plain();
   const QFont amountFont = nameFont(base);
   word(p, amountFont, fromLeft(QFontMetrics(amountFont).horizontalAdvance(amount)), mid, amount,
        HsC::ink);

@@ -754,7 +754,7 @@ QWidget *ZvBookingsScreen::tiles() {
       act >= 1 ? QStringLiteral("%1 تحتاج إجراءً").arg(act) : QStringLiteral("طلبات وحجوزات المنصة"), act);
   if (owner())
     add(1, QStringLiteral("المحفظة"),
-        balance_ ? QStringLiteral("المتاح ") + ZvHub::m(*balance_) : QStringLiteral("الرصيد والسحب"), 0);
+        balance_ ? QStringLiteral("المتاح ") + Money::fromUnits(*balance_).whole() : QStringLiteral("الرصيد والسحب"), 0);
   if (fin()) add(4, QStringLiteral("ملخص الفترة"), QStringLiteral("الحجوزات الفعّالة والعمولة والصافي"), 0);
   if (canManage()) {
     group(QStringLiteral("إدارة الفندق في زنتافو"));

@@ -810,7 +810,7 @@ QCoro::Task<void> OutletPosView::custodyNotice(QString lead) {
   }
   auto *box = new QMessageBox(QMessageBox::Information, u"عهدة مالية مفتوحة"_s,
                               lead + u" لديك "_s + QString::number(open.size()) +
-                                  u" عهدة مفتوحة بمجموع "_s + Money::fromMillis(held).screenSymbol() +
+                                  u" عهدة مفتوحة بمجموع "_s + Money::fromMillis(held).backend() +
                                   u".\nسلّم النقد المتبقي والمستندات للمشرف لتسوية العهدة من صفحة «العهد»."_s,
                               QMessageBox::NoButton, this);
   box->setObjectName(u"custodyNotice"_s);

@@ -3,15 +3,20 @@
 #include "features/marketplace/screens/zv_booking_list.h"
 #include "features/marketplace/screens/zv_bookings_screen.h"
 
+#include "core/ui/form_dialog.h"
 #include "offline/local_db.h"
 #include "platform/backend/backend_error.h"
+#include "support/profile_numbers.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
+#include "support/text_recorder.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +144,70 @@ TEST_F(HubTest, OwnerFiguresFilterAndSummary) {
   for (QLabel *l : h->findChildren<QLabel *>("summaryValue"))
     values << l->text();
   EXPECT_EQ(values, (QStringList{"2", "600.00 د.ل", "− 60.00 د.ل", "540.00 د.ل", "1"}));
+}
+
+// The marketplace's amounts keep two decimals and the currency whatever the
+// hotel's own number format: the figures, a booking's row (bare), the wallet
+// with its withdrawal note and the refusal under its minimum; the wallet's tile
+// reads whole units.
+TEST_F(HubTest, AmountsKeepTwoDecimalsWhateverTheHotelsFormat) {
+  booking("B1", "confirmed");
+  Row row = LocalDb::all("bookings").value(0);
+  row.insert("amount", 1520.5);
+  put("bookings", row);
+  backend->tables["provider_balances"] = {
+      QJsonObject{{"provider_id", kHotel}, {"balance", 1250}}};
+  backend->tables["provider_bank_accounts"] = {QJsonObject{{"provider_id", kHotel},
+                                                           {"bank_name", "مصرف الجمهورية"},
+                                                           {"account_number", "001-224"},
+                                                           {"is_primary", true}}};
+  backend->tables["withdrawal_requests"] = {
+      QJsonObject{{"provider_id", kHotel}, {"sequence_number", 3}, {"amount", 4500},
+                  {"bank_name", "مصرف الجمهورية"}, {"account_number", "001-224"},
+                  {"status", "pending"}, {"requested_at", "2026-10-02T10:00:00Z"}}};
+  init();
+  c.commissionRate = 10;
+  c.access.isOwner = true;
+  for (const auto &[group, decimals] : {std::pair{"none", "2"}, {"comma", "3"}, {"space", "0"}}) {
+    SCOPED_TRACE(group);
+    const test::ProfileNumbers numbers(QString::fromLatin1(group), QString::fromLatin1(decimals));
+    auto h = hub();
+    EXPECT_EQ(find<QLabel>(find<QWidget>(h.get(), "balanceTile"), "value")->text(), "1250.00 د.ل");
+    EXPECT_EQ(find<QLabel>(find<QWidget>(h.get(), "tile1"), "sub")->text(), "المتاح 1250");
+
+    h->showPage(0);
+    settle();
+    ASSERT_EQ(h->bookingList()->rowCount(), 1);
+    test::TextRecorder device;
+    QPainter painter(&device);
+    painter.setLayoutDirection(Qt::RightToLeft);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 600, ZvBookingDelegate::headerHeight(h->bookingView()->font()) + 8);
+    option.font = h->bookingView()->font();
+    h->bookingView()->itemDelegate()->paint(&painter, option, h->bookingList()->index(0));
+    painter.end();
+    EXPECT_TRUE(device.texts.contains("1520.50")) << device.texts.join(" | ").toStdString();
+
+    HotelZvWalletScreen *wallet = h->wallet();
+    ASSERT_NE(wallet, nullptr);
+    QStringList shown;
+    for (QLabel *l : wallet->findChildren<QLabel *>())
+      shown << l->text();
+    EXPECT_TRUE(shown.contains("4500.00 د.ل")) << shown.join(" | ").toStdString();
+    auto asking = wallet->withdraw();
+    auto *dlg = find<FormDialog>(wallet, "withdrawDialog");
+    ASSERT_NE(dlg, nullptr);
+    shown.clear();
+    for (QLabel *l : dlg->findChildren<QLabel *>())
+      shown << l->text();
+    EXPECT_TRUE(shown.contains("الرصيد القابل للسحب: 1250.00 د.ل · الحد الأدنى 100.00 د.ل"))
+        << shown.join(" | ").toStdString();
+    dlg->findChild<QLineEdit *>("amount")->setText("99");
+    dlg->confirmButton()->click();
+    EXPECT_EQ(dlg->problem(), "الحد الأدنى للسحب 100.00 د.ل");
+    dlg->reject();
+    test::await(std::move(asking));
+  }
 }
 
 TEST_F(HubTest, WithoutADeskTheHubOnlyShows) {

@@ -103,9 +103,9 @@ void HomeView::rebuild() {
       hsv::kpi(QString::number(s.departures), QStringLiteral("مغادرة اليوم"), HsC::red),
   }));
   column_->addLayout(tileRow({
-      hsv::kpi(m ? Money(m->tonight.adr).screen() : none, QStringLiteral("ADR الليلة ") + symbol,
+      hsv::kpi(m ? Money(m->tonight.adr).plain() : none, QStringLiteral("ADR الليلة ") + symbol,
                HsC::blue),
-      hsv::kpi(m ? Money(m->tonight.revpar).screen() : none,
+      hsv::kpi(m ? Money(m->tonight.revpar).plain() : none,
                QStringLiteral("RevPAR الليلة ") + symbol, HsC::blue),
       hsv::kpi(m ? percent(m->monthToDate.occupancy) : none, QStringLiteral("إشغال الشهر"),
                HsC::blue),

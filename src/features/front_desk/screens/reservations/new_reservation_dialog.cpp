@@ -233,7 +233,7 @@ void NewReservationDialog::refresh() {
   if (seasonal)
     price2_->setText(QStringLiteral("تسعير موسمي/إشغال: متوسط الليلة ") +
                      Money::fromUnits(list / nights_).desk() + QStringLiteral(" بدل ") +
-                     Money::fromUnits(basePrice).desk());
+                     Money::fromUnits(basePrice).deskFigure());
   price3_->setText(QStringLiteral("الصافي ") + Money::fromUnits(net).desk());
 
   rebuildGuests();
@@ -457,7 +457,7 @@ QCoro::Task<void> NewReservationDialog::save() {
       if (*balance + paid > agency->creditLimit) {
         generalError_ = QStringLiteral("يتجاوز سقف دين ") + agency->name + QStringLiteral(" (") +
                         Money::fromUnits(agency->creditLimit).desk() +
-                        QStringLiteral("، المستحق ") + Money::fromUnits(*balance).desk() +
+                        QStringLiteral("، المستحق ") + Money::fromUnits(*balance).deskFigure() +
                         QStringLiteral("). سدّد جزءًا أو اطلب رفع السقف.");
         refresh();
         co_return;

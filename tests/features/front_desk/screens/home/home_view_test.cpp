@@ -142,6 +142,28 @@ TEST_F(HomeViewTest, MetricTilesWaitForTheFirstMetrics) {
   EXPECT_EQ(tile("إشغال الشهر")->value(), "43%");
 }
 
+// The room rates read with two decimals and no grouping, whatever decimals and
+// grouping the hotel shows elsewhere.
+TEST_F(HomeViewTest, RoomRateTilesKeepTwoDecimals) {
+  const QString symbol = HotelProfile::currencySymbol();
+  for (const auto &[group, decimals] : {std::pair{"none", "2"}, {"comma", "3"}, {"space", "0"}}) {
+    SCOPED_TRACE(group);
+    Row settings = hotelRows("hotel_system_settings").value(0);
+    settings.insert("num_group", group);
+    settings.insert("num_dec", decimals);
+    put("hotel_system_settings", settings);
+    openHome("housekeeping", {"rooms"});
+    change([](HsController &c) {
+      MetricsLive m;
+      m.tonight.adr = 1234567;
+      m.tonight.revpar = 101667;
+      c.metrics = m;
+    });
+    EXPECT_EQ(tile("ADR الليلة " + symbol)->value(), "1234.57");
+    EXPECT_EQ(tile("RevPAR الليلة " + symbol)->value(), "101.67");
+  }
+}
+
 // The quick buttons and cards of the other views appear once those views give
 // them; the expense button follows the right to record expenses.
 TEST_F(HomeViewTest, QuickButtonsAndBorrowedPartsFollowWhatIsBuilt) {

@@ -107,7 +107,7 @@ TEST_F(ResTest, NewReservationSaveChecks) {
          type(d, "deposit", "200.5");
        },
        "generalError",
-       "يتجاوز سقف دين شركة النفط (500 د.ل، المستحق 300 د.ل). سدّد جزءًا أو اطلب رفع السقف."},
+       "يتجاوز سقف دين شركة النفط (500 د.ل، المستحق 300). سدّد جزءًا أو اطلب رفع السقف."},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -124,6 +124,65 @@ TEST_F(ResTest, NewReservationSaveChecks) {
     if (k.field != "err_name") {
       EXPECT_EQ(shownText(d, "err_name"), "");
     }
+    d->close();
+    settle();
+  }
+}
+
+// The seasonal note and the credit-limit refusal name the currency once, after
+// the night's average and after the limit, in whole units grouped as the
+// hotel groups its digits.
+TEST_F(ResTest, SeasonalNoteAndCreditRefusalNameTheCurrencyOnce) {
+  put("hotel_agencies", {{"id", "ag1"},
+                         {"provider_id", kHotel},
+                         {"name", "شركة النفط"},
+                         {"contract_type", "none"},
+                         {"credit_limit", 1500.0},
+                         {"is_active", true}});
+  put("hotel_payments", {{"id", "p0"},
+                         {"provider_id", kHotel},
+                         {"stay_id", "old"},
+                         {"method", "agency_credit"},
+                         {"agency_id", "ag1"},
+                         {"amount", 1200.0}});
+  put("hotel_price_rules", {{"id", "r1"},
+                            {"provider_id", kHotel},
+                            {"name", "موسم"},
+                            {"from_date", "2000-01-01"},
+                            {"to_date", "2099-12-31"},
+                            {"days", "all"},
+                            {"kind", "fixed"},
+                            {"value", 1250}});
+  struct Case {
+    const char *group, *decimals;
+    QString note, refusal;
+  };
+  const Case cases[] = {
+      {"none", "2", "تسعير موسمي/إشغال: متوسط الليلة 1250 د.ل بدل 150",
+       "يتجاوز سقف دين شركة النفط (1500 د.ل، المستحق 1200). سدّد جزءًا أو اطلب رفع السقف."},
+      {"comma", "3", "تسعير موسمي/إشغال: متوسط الليلة 1,250 د.ل بدل 150",
+       "يتجاوز سقف دين شركة النفط (1,500 د.ل، المستحق 1,200). سدّد جزءًا أو اطلب رفع السقف."},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.group);
+    Row settings = hotelRows("hotel_system_settings").value(0);
+    settings.insert("num_group", k.group);
+    settings.insert("num_dec", k.decimals);
+    put("hotel_system_settings", settings);
+    open();
+    const auto companies = test::await(HotelContractsService::companies(kHotel, true));
+    auto *d = new NewReservationDialog(screen.get(), companies, {});
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->show();
+    fillGood(d);
+    EXPECT_EQ(shownText(d, "priceSeason"), k.note);
+    d->setTiming("deposit");
+    d->setMethod("agency_credit");
+    d->setAgency(QString("ag1"));
+    type(d, "deposit", "400");
+    test::await(d->save());
+    EXPECT_EQ(shownText(d, "generalError"), k.refusal);
+    EXPECT_EQ(count("hotel_stays"), 0);
     d->close();
     settle();
   }

@@ -3,9 +3,9 @@
 #include "features/front_desk/screens/reservations/res_logic.h"
 #include "features/rates/hotel_contracts_service.h"
 
+#include "support/text_recorder.h"
+
 #include <QDateTime>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
@@ -226,56 +226,6 @@ TEST(ResBooking, NamesPhonesAndCapacity) {
   EXPECT_EQ(resv::whole(-2.5), "-3");
 }
 
-namespace {
-
-// A paint device that keeps the texts drawn on it and nothing else.
-class TextRecorder : public QPaintDevice {
-public:
-  QStringList texts;
-  QPaintEngine *paintEngine() const override { return &engine_; }
-
-protected:
-  int metric(PaintDeviceMetric m) const override {
-    switch (m) {
-    case PdmWidth:
-      return 600;
-    case PdmHeight:
-      return 100;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY:
-      return 96;
-    case PdmDepth:
-      return 32;
-    case PdmDevicePixelRatioScaled:
-      return int(devicePixelRatioFScale());
-    default:
-      return 1;
-    }
-  }
-
-private:
-  class Engine : public QPaintEngine {
-  public:
-    explicit Engine(QStringList &out) : QPaintEngine(AllFeatures), out_(out) {}
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawTextItem(const QPointF &, const QTextItem &item) override { out_ << item.text(); }
-    Type type() const override { return User; }
-
-  private:
-    QStringList &out_;
-  };
-  mutable Engine engine_{texts};
-};
-
-} // namespace
-
 // A name longer than its row keeps its start, Latin or Arabic alike.
 TEST(ResRow, ALongNameIsCutAtItsEnd) {
   struct Case {
@@ -294,7 +244,7 @@ TEST(ResRow, ALongNameIsCutAtItsEnd) {
     model.setSource({res(k.guest, S::inHouse, -1, 2, QString("101"))});
     model.relist("all", "");
     ASSERT_EQ(model.rowCount(), 1);
-    TextRecorder device;
+    test::TextRecorder device;
     QPainter painter(&device);
     painter.setLayoutDirection(Qt::RightToLeft);
     QStyleOptionViewItem option;
