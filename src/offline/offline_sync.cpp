@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <qcoro/qcorosignal.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -164,7 +166,9 @@ void OfflineSync::resetForTests() {
   s.online_ = s.syncing_ = s.needsLink_ = s.foreignPending_ = false;
   s.pending_ = s.conflicts_ = 0;
   s.lastSync_.reset();
-  s.busy_ = s.dirty_ = s.forceFull_ = s.quickBusy_ = false;
+  s.busy_ = s.dirty_ = s.forceFull_ = s.quickBusy_ = s.again_ = false;
+  s.fullAsks_ = 0;
+  emit s.cycleEnded(); // nobody waits for a cycle that was forgotten
   s.lastPullAt_.reset();
   s.lastFullPullAt_.reset();
   s.installAt_.reset();
@@ -238,7 +242,15 @@ void OfflineSync::onLocalWrite() {
 QCoro::Task<void> OfflineSync::syncNow() {
   dirty_ = true;
   forceFull_ = true;
-  co_await cycle();
+  ++fullAsks_;
+  if (!busy_) {
+    co_await cycle();
+    co_return;
+  }
+  // The running cycle may be past its pull: it goes round again for this request.
+  again_ = true;
+  while (busy_)
+    co_await qCoro(this, &OfflineSync::cycleEnded);
 }
 
 void OfflineSync::refreshCounts() {
@@ -276,6 +288,17 @@ QCoro::Task<bool> OfflineSync::probe() {
 QCoro::Task<void> OfflineSync::cycle() {
   if (busy_ || pid_.isEmpty()) co_return;
   busy_ = true;
+  do {
+    again_ = false;
+    co_await cycleOnce();
+    // Once more for a full pull asked for during the round that its pull did not serve.
+  } while (again_ && forceFull_ && !pid_.isEmpty());
+  busy_ = false;
+  refreshCounts();
+  emit cycleEnded();
+}
+
+QCoro::Task<void> OfflineSync::cycleOnce() {
   try {
     const bool wasOnline = online_;
     online_ = co_await probe();
@@ -323,15 +346,14 @@ QCoro::Task<void> OfflineSync::cycle() {
       const bool drained = co_await push();
       if (LocalDb::outboxCount() < before) dirty_ = true;
       if (drained && TablePull::pullDue(lastPullAt_, dirty_, now())) {
-        co_await pull();
+        // A change made while the pull runs is left for the next one.
         dirty_ = false;
+        co_await pull();
       }
     }
   } catch (...) {
   }
   syncing_ = false;
-  busy_ = false;
-  refreshCounts();
 }
 
 void OfflineSync::reportInstall() {
@@ -534,7 +556,8 @@ QCoro::Task<bool> OfflineSync::push() {
 // ---------------------------------------------------------------- pull
 
 QCoro::Task<Rows> OfflineSync::fetch(const TablePull::Rule &rule, const QString &hotelId,
-                                     const std::optional<QString> &cursor, qint64 deadlineMs) {
+                                     const std::optional<QString> &cursor, qint64 deadlineMs,
+                                     std::optional<std::pair<QString, QString>> match) {
   BackendClient *c = client();
   if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
   const QString bound = TablePull::windowBound(rule, now());
@@ -549,6 +572,7 @@ QCoro::Task<Rows> OfflineSync::fetch(const TablePull::Rule &rule, const QString 
     if (!rule.notNullColumn.isEmpty()) q.notNull(rule.notNullColumn);
     if (!bound.isEmpty()) q.gte(rule.windowColumn, bound);
     if (cursor) q.gte(rule.cursorColumn, *cursor);
+    if (match) q.eq(match->first, match->second);
     if (!rule.orderColumn.isEmpty()) q.order(rule.orderColumn, false, false);
     q.range(offset, offset + TablePull::kPageSize - 1);
     int limit = requestLimitMs_;
@@ -575,6 +599,7 @@ QCoro::Task<bool> OfflineSync::pull() {
   if (!c) co_return false;
   try {
     const bool full = TablePull::fullPullDue(forceFull_, lastFullPullAt_, now());
+    const quint64 fullAsks = fullAsks_;
     const auto &rules = TablePull::rules();
     TablePull::PullResult result;
     result.hotelId = hotel;
@@ -676,10 +701,44 @@ QCoro::Task<bool> OfflineSync::pull() {
     lastPullAt_ = t;
     if (full) {
       lastFullPullAt_ = t;
-      forceFull_ = false;
+      // A request made after this pull began is still open.
+      if (fullAsks_ == fullAsks) forceFull_ = false;
     }
     notify();
     co_return true;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+QCoro::Task<bool> OfflineSync::pullRowsOf(QString table, QString column, QString value) {
+  const QString hotel = pid_;
+  BackendClient *c = client();
+  if (hotel.isEmpty() || !c || !c->currentSession() ||
+      c->currentUserId() != DesktopAuth::currentUserId() || DesktopAuth::handingOver())
+    co_return false;
+  const auto &rules = TablePull::rules();
+  const auto found = std::find_if(rules.begin(), rules.end(),
+                                  [&](const TablePull::Rule &r) { return r.table == table; });
+  if (found == rules.end()) co_return false;
+  const TablePull::Rule rule = *found;
+  try {
+    const QString writer = ownWriter();
+    if (LocalDb::outboxCountOwn(writer) > 0) co_return false;
+    const std::optional<QString> noCursor;
+    const std::optional<std::pair<QString, QString>> match = std::pair{column, value};
+    const qint64 deadline = nowMs() + kQuickReadMs;
+    const Rows rows = co_await fetch(rule, hotel, noCursor, deadline, match);
+    bool applied = false;
+    LocalDb::tx([&] {
+      if (LocalDb::outboxCountOwn(writer) > 0) return;
+      const QStringList &keys = keyColumnsOf(table);
+      for (const Row &r : rows)
+        LocalDb::put(table, keyOf(keys, r), r);
+      applied = true;
+    });
+    if (applied) notify();
+    co_return applied;
   } catch (...) {
     co_return false;
   }

@@ -68,15 +68,22 @@ public:
 
   void start(const QString &hotelId);
   void stop();
-  // Runs a cycle that pulls in full; ends when that cycle has (at once when
-  // one is already running).
+  // Runs a cycle that pulls in full; ends when that cycle has. Asked for while a
+  // cycle runs, the running cycle goes round once more when its own pull did not
+  // serve the request, and this ends with it.
   QCoro::Task<void> syncNow();
   // Called after every local write: a cycle follows 2 s after the last one.
   void onLocalWrite();
-  // Probe, session check, push, pull when due. Never throws.
+  // Probe, session check, push, pull when due; nothing while one runs. Never throws.
   QCoro::Task<void> cycle();
   // Sets the hotel and runs one pull; true when it was applied. Never throws.
   QCoro::Task<bool> initialPull(const QString &hotelId);
+  // Reads again from the backend the hotel's rows of one pulled table whose column holds the
+  // value (the charges a remote procedure has just written on a stay) and merges them into the
+  // replica as the next pull would, without a cycle. Nothing is applied while the signed-in
+  // user's own writes wait to be sent or the session is another user's. True when applied.
+  // Never throws.
+  QCoro::Task<bool> pullRowsOf(QString table, QString column, QString value);
   // Reads the signed-in user's role, ownership and permissions into meta and
   // gives the automatically retried conflicts another chance. Never throws.
   QCoro::Task<void> refreshAccess();
@@ -90,6 +97,8 @@ public:
 
 signals:
   void changed();
+  // A cycle ended and none runs.
+  void cycleEnded();
 
 private:
   friend struct OfflineSyncTestAccess;
@@ -103,6 +112,8 @@ private:
   // The user whose queued writes hold back pulls: the session's, else the signed-in one.
   QString ownWriter() const;
 
+  // One round of a cycle.
+  QCoro::Task<void> cycleOnce();
   QCoro::Task<bool> probe();
   void reportInstall();
   QCoro::Task<void> sendInstallReport(QString hotelId);
@@ -113,8 +124,10 @@ private:
   // Sends inserts of one table as one request; true when all were stored.
   QCoro::Task<bool> sendTogether(const QList<OutboxEntry> &batch);
   QCoro::Task<bool> pull();
+  // match: a column and the value its rows hold, when only those are read.
   QCoro::Task<Rows> fetch(const TablePull::Rule &rule, const QString &hotelId,
-                          const std::optional<QString> &cursor, qint64 deadlineMs = 0);
+                          const std::optional<QString> &cursor, qint64 deadlineMs = 0,
+                          std::optional<std::pair<QString, QString>> match = std::nullopt);
   QCoro::Task<void> quickCheck();
   QCoro::Task<void> pullWatchedOnly(const QString &hotelId);
 
@@ -129,6 +142,11 @@ private:
   bool busy_ = false;
   bool dirty_ = false;
   bool forceFull_ = false;
+  // Full pulls asked for so far: a pull clears forceFull_ only when none was
+  // asked for after it began.
+  quint64 fullAsks_ = 0;
+  // A full pull was asked for while a cycle ran.
+  bool again_ = false;
   std::optional<QDateTime> lastPullAt_;
   std::optional<QDateTime> lastFullPullAt_;
   std::optional<QDateTime> installAt_;

@@ -313,7 +313,9 @@ TEST_F(SyncTest, PullIsDueAfterTwentySecondsOrAChange) {
   EXPECT_EQ(backend->countOf("hotel_rooms", Op::Select), 3);
 }
 
-TEST_F(SyncTest, SyncNowDuringACycleStartsNoSecondOneButTheNextPullIsFull) {
+// Asked for before the running cycle's pull began, the full pull is that pull: no second
+// round, and the request ends with the running cycle.
+TEST_F(SyncTest, SyncNowBeforeTheRunningCyclesPullIsServedByIt) {
   QDateTime clock = QDateTime::currentDateTime();
   OfflineSync::setClockForTests([&] { return clock; });
   sync().start(kHotel); // first pull after a start: full
@@ -326,8 +328,9 @@ TEST_F(SyncTest, SyncNowDuringACycleStartsNoSecondOneButTheNextPullIsFull) {
   const int probes = backend->probes;
   auto running = sync().cycle();
   auto now = sync().syncNow();
-  EXPECT_TRUE(now.isReady()); // returned at once
+  EXPECT_FALSE(now.isReady()); // waits for the running cycle
   test::await(std::move(running));
+  EXPECT_TRUE(now.isReady());
   EXPECT_EQ(backend->probes, probes + 1);
   EXPECT_EQ(backend->countOf("providers", Op::Select), 2); // that cycle's pull was full
 }
@@ -549,6 +552,65 @@ TEST_F(PullTest, PagesOfAThousandRows) {
     EXPECT_EQ(backend->countOf("hotel_rooms", Op::Select) - before, n / 1000 + 1);
     EXPECT_EQ(LocalDb::all("hotel_rooms").size(), n);
   }
+}
+
+namespace {
+
+// Asks for a pull and, once that has ended, looks whether the replica holds a charge.
+QCoro::Task<void> syncNowThenLook(bool *chargeLocal) {
+  co_await OfflineSync::instance().syncNow();
+  *chargeLocal = !LocalDb::all("hotel_folio_charges").isEmpty();
+}
+
+} // namespace
+
+// A sale point charges a room while a full pull runs, past the charges it read: the pull
+// that the charge asks for runs after the running one, and ends once the charge is local.
+TEST_F(PullTest, APullAskedForDuringARunningPullRunsAfterIt) {
+  sync().start(kHotel);
+  ASSERT_EQ(backend->countOf("providers", Op::Select), 1);
+  std::optional<QCoro::Task<void>> asked;
+  bool chargeLocal = false;
+  backend->before = [&](const test::FakeBackend::Request &r) {
+    if (asked || r.table != "_rpc:owns_provider") return;
+    const QString at = TablePull::isoUtc(clock);
+    backend->tables["hotel_folio_charges"] = {QJsonObject{{"id", "c1"},
+                                                          {"provider_id", "h1"},
+                                                          {"stay_id", "s1"},
+                                                          {"amount", 121},
+                                                          {"created_at", at},
+                                                          {"updated_at", at}}};
+    asked = syncNowThenLook(&chargeLocal);
+  };
+  test::await(sync().syncNow());
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(asked->isReady());
+  EXPECT_TRUE(chargeLocal);
+  EXPECT_EQ(localIds("hotel_folio_charges"), QStringList{"c1"});
+  // The start's pull, the running one and the one asked for during it: each in full.
+  EXPECT_EQ(backend->countOf("providers", Op::Select), 3);
+}
+
+// One stay's rows read at once: the backend's rows of that stay merged, nothing else read or
+// touched, and nothing applied while the user's own writes wait to be sent.
+TEST_F(PullTest, RowsOfOneStayAreMergedUnlessOwnWritesWait) {
+  OfflineSyncTestAccess::setHotel(kHotel);
+  const auto charge = [](const char *id, const char *stay) {
+    return QJsonObject{{"id", id},
+                       {"provider_id", "h1"},
+                       {"stay_id", stay},
+                       {"amount", 10},
+                       {"created_at", "2025-05-31T10:00:00Z"}};
+  };
+  LocalDb::put("hotel_folio_charges", "kept", charge("kept", "s2"));
+  backend->tables["hotel_folio_charges"] = {charge("c1", "s1"), charge("c2", "s2")};
+  const qint64 waiting = queue("hotel_rooms", "update", QJsonObject{{"status", "x"}});
+  EXPECT_FALSE(test::await(sync().pullRowsOf("hotel_folio_charges", "stay_id", "s1")));
+  EXPECT_EQ(localIds("hotel_folio_charges"), QStringList{"kept"});
+  LocalDb::removeOutbox(waiting);
+  EXPECT_TRUE(test::await(sync().pullRowsOf("hotel_folio_charges", "stay_id", "s1")));
+  EXPECT_EQ(localIds("hotel_folio_charges"), (QStringList{"c1", "kept"}));
+  EXPECT_EQ(filterOn(lastSelect("hotel_folio_charges")->query, "stay_id")->value.toString(), "s1");
 }
 
 TEST_F(PullTest, QuickCheckPullsBookingsOnlyWhenTheSignatureChanges) {

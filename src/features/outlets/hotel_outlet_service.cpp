@@ -196,7 +196,7 @@ QCoro::Task<HOSale> HotelOutletService::sale(QString outletId, QList<CartItem> c
                       {"p_outside", a.outside},
                       {"p_guest", reply::orNull(a.guest)}};
   HOSale sold = HOSale::from(co_await change(u"hotel_outlet_sale"_s, p));
-  if (a.pay == u"room"_s) HsController::chargedElsewhere();
+  if (a.pay == u"room"_s) HsController::chargedElsewhere(a.stay);
   co_return sold;
 }
 

@@ -46,6 +46,10 @@ std::function<QCoro::Task<void>()> HsController::refreshAccessHook = [] {
 std::function<QCoro::Task<void>()> HsController::syncNowHook = [] {
   return OfflineSync::instance().syncNow();
 };
+std::function<QCoro::Task<bool>(QString)> HsController::pullChargesHook = [](QString stayId) {
+  return OfflineSync::instance().pullRowsOf(QStringLiteral("hotel_folio_charges"),
+                                            QStringLiteral("stay_id"), stayId);
+};
 std::function<QCoro::Task<void>(HsController &, QString)> HsController::marketLoadHook;
 std::function<QCoro::Task<void>()> HsController::outletArrivalHook;
 std::function<QCoro::Task<void>()> HsController::outletLeaveHook;
@@ -59,15 +63,28 @@ HsController::~HsController() {
   *alive_ = false;
 }
 
-void HsController::chargedElsewhere() {
+void HsController::chargedElsewhere(std::optional<QString> stayId) {
   for (HsController *desk : openDesks())
-    desk->reloadAfterCharge();
+    desk->reloadAfterCharge(stayId);
 }
 
-QCoro::Task<void> HsController::reloadAfterCharge() {
+QCoro::Task<void> HsController::reloadAfterCharge(std::optional<QString> stayId) {
   auto alive = alive_;
   if (!providerId) co_return;
-  // The charge was written on the backend: it reaches the replica with a pull.
+  // The charge was written on the backend: the stay's charges are read from there at once, so
+  // that the desk's figures follow it now, and the pull brings the rest.
+  if (stayId && pullChargesHook) {
+    bool pulled = false;
+    try {
+      const QString stay = *stayId;
+      QCoro::Task<bool> reading = pullChargesHook(stay);
+      pulled = co_await std::move(reading);
+    } catch (...) {
+    }
+    if (!*alive) co_return;
+    if (pulled) co_await refresh();
+    if (!*alive) co_return;
+  }
   try {
     if (syncNowHook) co_await syncNowHook();
   } catch (...) {

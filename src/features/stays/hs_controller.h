@@ -115,6 +115,9 @@ public:
   static std::function<QCoro::Task<void>()> refreshAccessHook;
   // Runs one synchronisation cycle.
   static std::function<QCoro::Task<void>()> syncNowHook;
+  // Reads a stay's charges from the backend into the replica without a cycle; true when they
+  // were applied.
+  static std::function<QCoro::Task<bool>(QString stayId)> pullChargesHook;
 
   // --- What other areas add to the desk's loads (unset: nothing) ---
   // The marketplace's part of a load (its request window).
@@ -125,7 +128,8 @@ public:
 
   // A stay's charges changed on the backend through another area (a sale point's charge to a
   // room, or its void): every open desk pulls the change into the replica, reloads and notifies.
-  static void chargedElsewhere();
+  // With the stay known, its charges are read at once and the desk reloads before the pull.
+  static void chargedElsewhere(std::optional<QString> stayId = std::nullopt);
 
   // --- Loading ---
   QCoro::Task<void> init(QString providerId);
@@ -160,7 +164,9 @@ public:
   // False when nothing was asked for or a write failed.
   QCoro::Task<bool> addGroupReservation(const HsGroupBooking &g);
   QCoro::Task<bool> assignRoom(QString reservationId, QString roomNumber);
-  QCoro::Task<bool> checkInReserved(QString roomNumber);
+  // The arrival's own stay, by its id: only while it waits in its room and no other guest
+  // still holds that room in house; its room becomes occupied.
+  QCoro::Task<bool> checkInStay(QString stayId);
   QCoro::Task<bool> checkOut(QString roomNumber);
   // The folio's check-out: no key-card cancellation.
   QCoro::Task<bool> checkOutKeepPaid(QString roomNumber);
@@ -222,7 +228,7 @@ private:
   QCoro::Task<bool> addGroupAsync(std::shared_ptr<const HsGroupBooking> g);
   QCoro::Task<void> saveMode(QString pid, bool accept, bool on, std::shared_ptr<bool> alive);
   QCoro::Task<bool> doCheckOut(QString roomNumber, bool cancelCards);
-  QCoro::Task<void> reloadAfterCharge();
+  QCoro::Task<void> reloadAfterCharge(std::optional<QString> stayId);
   void toast(const QString &text) const;
   QString messageFor(std::exception_ptr error) const;
   static QString errorText(std::exception_ptr error);

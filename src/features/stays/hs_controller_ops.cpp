@@ -6,11 +6,13 @@
 #include "offline/offline_client.h"
 #include "platform/system/time_limit.h"
 
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 // The front desk's write operations. Each runs its writes through exec(),
 // which reloads the lists, reports a failure and notifies the screens.
@@ -216,6 +218,33 @@ QCoro::Task<void> writeStayCheckOut(QString stayId, QString partialMessage) {
                             partialMessage);
 }
 
+// The arrival's own stay checks in, read afresh: never another stay on the same room, and
+// not while a guest who has not checked out still holds the room. Gives the room's number
+// through roomNumber.
+QCoro::Task<void> writeCheckIn(QString stayId, QHash<QString, QString> roomNumbers,
+                               std::shared_ptr<QString> roomNumber) {
+  const Row stay = co_await HotelSystemService::fetchStayDetail(stayId);
+  const QString roomId = stay.value("room_id").toString();
+  if (stay.value("status").toString() != kConfirmed || roomId.isEmpty())
+    throw HsOpError(QString("لا يمكن تسجيل الدخول: الحجز ليس بانتظار الوصول في غرفة معيّنة."));
+  *roomNumber = roomNumbers.value(roomId);
+  const LocalQuery inHouseRead = OfflineClient::instance()
+                                     .from("hotel_stays")
+                                     .select("id, guest_name")
+                                     .eq("room_id", roomId)
+                                     .eq("status", kInHouse);
+  const Rows inHouse = (co_await inHouseRead).rows();
+  for (const Row &other : inHouse)
+    if (other.value("id").toString() != stayId)
+      throw HsOpError(QString("لم يُسجَّل دخول %1: الغرفة %2 ما زالت مشغولة بالنزيل %3 الذي لم "
+                              "يسجّل مغادرته بعد.")
+                          .arg(stay.value("guest_name").toString(), *roomNumber,
+                               other.value("guest_name").toString()));
+  const QString partial =
+      QString("سُجّل وصول النزيل، لكن تعذّر تحديث حالة الغرفة %1.").arg(*roomNumber);
+  co_await writeStayAndRoom(stayId, kInHouse, roomId, QString("occupied"), partial);
+}
+
 QCoro::Task<void> writeRooms(QString pid, QString typeId, int floor, int firstNumber, int count) {
   // A number the hotel already has refuses the whole batch before any insert.
   QSet<QString> taken;
@@ -396,27 +425,26 @@ QCoro::Task<bool> HsController::assignRoom(QString reservationId, QString roomNu
   co_return ok;
 }
 
-QCoro::Task<bool> HsController::checkInReserved(QString roomNumber) {
-  const auto res = guestOfRoom(roomNumber);
-  if (!res || !res->stayId) co_return false;
-  QString roomId;
-  try {
-    roomId = roomByNumber(roomNumber).id;
-  } catch (const std::out_of_range &) {
-    co_return false;
-  }
-  const std::optional<QString> stayId = res->stayId;
-  const QString guest = res->guest;
-  const QDate checkOut = dateOf(res->outDay);
-  const QString partial =
-      QString("سُجّل وصول النزيل، لكن تعذّر تحديث حالة الغرفة %1.").arg(roomNumber);
+QCoro::Task<bool> HsController::checkInStay(QString stayId) {
+  QString guest;
+  QDate checkOut;
+  for (const HsReservation &r : reservations)
+    if (r.stayId == stayId) {
+      guest = r.guest;
+      checkOut = dateOf(r.outDay);
+      break;
+    }
+  QHash<QString, QString> roomNumbers;
+  for (const HsRoom &r : rooms)
+    roomNumbers.insert(r.id, r.number);
+  auto roomNumber = std::make_shared<QString>();
   const std::function<QCoro::Task<void>()> action = [=] {
-    return writeStayAndRoom(stayId, kInHouse, roomId, QString("occupied"), partial);
+    return writeCheckIn(stayId, roomNumbers, roomNumber);
   };
   auto alive = alive_;
   const bool ok = co_await exec(action);
   if (ok && *alive && onCheckedIn)
-    onCheckedIn(roomNumber, guest, QDateTime::currentDateTime(), checkOut);
+    onCheckedIn(*roomNumber, guest, QDateTime::currentDateTime(), checkOut);
   co_return ok;
 }
 

@@ -203,10 +203,10 @@ TEST_F(ControllerTest, CheckInCheckOutAndRoomStatuses) {
   };
   c.onCheckedOut = [&](const QString &room) { events << "out " + room; };
 
-  EXPECT_TRUE(test::await(c.checkInReserved("101")));
+  EXPECT_TRUE(test::await(c.checkInStay(s)));
   EXPECT_EQ(doc("hotel_stays", s).value("status"), "in_house");
   EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "occupied");
-  EXPECT_FALSE(test::await(c.checkInReserved("102"))); // no stay to check in
+  EXPECT_FALSE(test::await(c.checkInStay(s))); // already in house
 
   EXPECT_TRUE(test::await(c.checkOutKeepPaid("101")));
   EXPECT_EQ(doc("hotel_stays", s).value("status"), "checked_out");
@@ -227,6 +227,42 @@ TEST_F(ControllerTest, CheckInCheckOutAndRoomStatuses) {
     EXPECT_TRUE(test::await((c.*op.op)("201")));
     EXPECT_EQ(doc("hotel_rooms", "r201").value("status"), op.status);
   }
+}
+
+// Room 301's guest leaves today and has not checked out; Omar arrives in it today. Checking
+// Omar in writes nothing while the room still holds the guest, and says so; once the guest has
+// left it writes Omar's own stay, never the leaving guest's.
+TEST_F(ControllerTest, CheckInWritesTheArrivalsOwnStayOnceTheRoomIsLeft) {
+  room("r301", "301", "t-double", 3, "occupied");
+  Row leaving = doc("hotel_stays", stay("r301", day(-2), day(0), "in_house"));
+  leaving.insert("guest_name", "إبراهيم الشريف");
+  put("hotel_stays", leaving);
+  Row arriving = doc("hotel_stays", stay("r301", day(0), day(2)));
+  arriving.insert("guest_name", "عمر الساعدي");
+  put("hotel_stays", arriving);
+  const QString leavingId = leaving.value("id").toString();
+  const QString arrivingId = arriving.value("id").toString();
+  init();
+  QStringList checkedIn;
+  c.onCheckedIn = [&](const QString &room, const QString &guest, const QDateTime &, const QDate &) {
+    checkedIn << room + " " + guest;
+  };
+
+  const int before = LocalDb::outbox().size();
+  EXPECT_FALSE(test::await(c.checkInStay(arrivingId)));
+  EXPECT_EQ(toasts, QStringList{"لم يُسجَّل دخول عمر الساعدي: الغرفة 301 ما زالت مشغولة بالنزيل "
+                                "إبراهيم الشريف الذي لم يسجّل مغادرته بعد."});
+  EXPECT_EQ(LocalDb::outbox().size(), before);
+  EXPECT_EQ(doc("hotel_stays", arrivingId).value("status"), "confirmed");
+  EXPECT_EQ(doc("hotel_stays", leavingId).value("status"), "in_house");
+  EXPECT_TRUE(checkedIn.isEmpty());
+
+  EXPECT_TRUE(test::await(c.checkOutStay(leavingId)));
+  EXPECT_TRUE(test::await(c.checkInStay(arrivingId)));
+  EXPECT_EQ(doc("hotel_stays", arrivingId).value("status"), "in_house");
+  EXPECT_EQ(doc("hotel_stays", leavingId).value("status"), "checked_out");
+  EXPECT_EQ(doc("hotel_rooms", "r301").value("status"), "occupied");
+  EXPECT_EQ(checkedIn, QStringList{"301 عمر الساعدي"});
 }
 
 TEST_F(ControllerTest, AddRoomsRefusesATakenNumberBeforeAnyInsert) {

@@ -265,7 +265,7 @@ TEST_F(StayListTest, AnotherBasisReadsWhole) {
 TEST_F(ControllerTest, ListsAfterOperationsEqualAFreshLoad) {
   stay("r101", day(0), day(2));
   room("r999", "999", "t-double", 9, "reserved");
-  stay("r999", day(0), day(1));
+  const QString arriving = stay("r999", day(0), day(1));
   init();
   HsNewReservation r;
   r.guestName = "سالم";
@@ -279,7 +279,7 @@ TEST_F(ControllerTest, ListsAfterOperationsEqualAFreshLoad) {
     const char *what;
     std::function<bool()> op;
   } ops[] = {
-      {"check-in", [&] { return test::await(c.checkInReserved("999")); }},
+      {"check-in", [&] { return test::await(c.checkInStay(arriving)); }},
       {"new reservation", [&] { return test::await(c.addReservation(r)); }},
       {"check-out", [&] { return test::await(c.checkOut("999")); }},
       {"expense", [&] { return test::await(c.addExpense("تشغيل", "", 40)); }},

@@ -266,14 +266,23 @@ void RoomPanel::buildRoom(const HsRoom &room) {
         },
         HsC::blue, false);
     break;
-  case HsRoomStatus::reserved:
+  case HsRoomStatus::reserved: {
+    // The first stay that waits for this room, which is not the guest shown while an earlier
+    // guest has not left.
+    QString arriving;
+    for (const HsReservation &r : c.reservations)
+      if (r.status == HsResStatus::confirmed && r.room == number && r.stayId) {
+        arriving = *r.stayId;
+        break;
+      }
     add(
         QStringLiteral("تسجيل دخول النزيل"),
-        [this, ctl, number] {
-          done(ctl->checkInReserved(number), QStringLiteral("تم تسجيل دخول النزيل"));
+        [this, ctl, arriving] {
+          done(ctl->checkInStay(arriving), QStringLiteral("تم تسجيل دخول النزيل"));
         },
         kGreen, false);
     break;
+  }
   case HsRoomStatus::occupied:
     if (!hasStay) {
       // Without a stay of its own only the room changes: no receipt is made here.
@@ -425,7 +434,7 @@ void startCheckIn(const BoardEnv &env, const HsReservation &r) {
     return;
   }
   const QString message = QStringLiteral("تم تسجيل دخول ") + r.guest;
-  sayWhenStored(env.screen, env.c->checkInReserved(*r.room), message);
+  sayWhenStored(env.screen, env.c->checkInStay(r.stayId.value_or(r.id)), message);
 }
 
 QDialog *pickReservationForCheckIn(const BoardEnv &env, const std::optional<QString> &room) {

@@ -10,11 +10,15 @@
 #include "features/hotel_common/money.h"
 #include "features/outlets/hotel_outlet_service.h"
 #include "features/stays/desk_lock_hooks.h"
+#include "offline/sync_test_access.h"
+#include "platform/backend/backend_client.h"
+#include "support/fake_backend.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace desk;
@@ -268,27 +272,14 @@ TEST_F(BoardTest, GuestBoxShowsWhatIsLeftToPay) {
   }
 }
 
-// A sale point's charge to a room, written on the backend, reaches the room's open panel: the
-// desk pulls the charge in and reads its stays again, with no wait for the next cycle.
+// A sale point's charge to a room, written on the backend, reaches the room's open panel with no
+// wait for the next cycle: the stay's charges are read from the backend as soon as the sale is
+// confirmed; where they cannot be, the pull that follows the sale brings them.
 TEST_F(BoardTest, ASalePointChargeToTheRoomShowsInItsPanel) {
-  const QString id = stay("r101", day(-1), day(1), "in_house", 300);
-  openBoard();
-  tapRoom("101");
-  const auto balance = [&] {
-    RoomPanel *p = panel();
-    auto *l = p ? p->findChild<QLabel *>("guestBalance") : nullptr;
-    return l ? l->text() : QString();
-  };
-  ASSERT_EQ(balance(), "متبقٍ " + Money::fromUnits(300).desk());
-  // The charge comes down with the pull that follows the sale.
-  HsController::syncNowHook = [id]() -> QCoro::Task<void> {
-    put("hotel_folio_charges", {{"id", "c-sale"},
-                                {"provider_id", kHotel},
-                                {"stay_id", id},
-                                {"category", "مطعم"},
-                                {"amount", 121.0}});
-    co_return;
-  };
+  const auto restore = qScopeGuard([] {
+    OfflineSyncTestAccess::setHotel({});
+    BackendClient::setInstance(nullptr);
+  });
   rpc.reply("hotel_outlet_sale", QJsonObject{{"id", "s1"},
                                              {"receipt_no", "CAF-0001"},
                                              {"outlet_id", "o1"},
@@ -296,13 +287,43 @@ TEST_F(BoardTest, ASalePointChargeToTheRoomShowsInItsPanel) {
                                              {"status", "paid"},
                                              {"total", 121},
                                              {"lines", QJsonArray{}}});
-  HotelOutletService::SaleAsk ask;
-  ask.pay = "room";
-  ask.stay = id;
-  test::await(HotelOutletService::sale("o1", {HotelOutletService::CartItem{"tea", {}, 1}}, ask));
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return balance() == "متبقٍ " + Money::fromUnits(421).desk(); }))
-      << balance().toStdString();
+  const auto balance = [&] {
+    RoomPanel *p = panel();
+    auto *l = p ? p->findChild<QLabel *>("guestBalance") : nullptr;
+    return l ? l->text() : QString();
+  };
+  for (const bool readAtOnce : {true, false}) {
+    SCOPED_TRACE(readAtOnce ? "read at once" : "brought by the pull");
+    const QString id = stay("r101", day(-1), day(1), "in_house", 300);
+    const Row charge{{"id", "c-sale"},  {"provider_id", kHotel},
+                     {"stay_id", id},   {"category", "مطعم"},
+                     {"amount", 121.0}, {"created_at", iso(QDateTime::currentDateTime())}};
+    // The backend holds the charge once the sale is made; unreachable, only the pull brings it.
+    auto *backend = new test::FakeBackend;
+    BackendClient::setInstance(backend);
+    backend->holdSession("u1");
+    backend->tables["hotel_folio_charges"] = {charge};
+    backend->offline = !readAtOnce;
+    OfflineSyncTestAccess::setHotel(kHotel);
+    HsController::syncNowHook = [charge, readAtOnce]() -> QCoro::Task<void> {
+      if (!readAtOnce) put("hotel_folio_charges", charge);
+      co_return;
+    };
+    openBoard();
+    tapRoom("101");
+    ASSERT_EQ(balance(), "متبقٍ " + Money::fromUnits(300).desk());
+    HotelOutletService::SaleAsk ask;
+    ask.pay = "room";
+    ask.stay = id;
+    test::await(HotelOutletService::sale("o1", {HotelOutletService::CartItem{"tea", {}, 1}}, ask));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return balance() == "متبقٍ " + Money::fromUnits(421).desk();
+    })) << balance().toStdString();
+    overlay()->dismiss();
+    screen.reset();
+    LocalDb::remove("hotel_stays", id);
+    LocalDb::remove("hotel_folio_charges", "c-sale");
+  }
 }
 
 TEST_F(BoardTest, AssignDialogOffersTheReservedTypeFirst) {

@@ -1,6 +1,7 @@
 #include "../main_screen_fixture.h"
 
 #include "core/ui/chip.h"
+#include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
 #include "features/dashboard/dashboard_pages.h"
@@ -9,6 +10,7 @@
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
+#include "features/hotel_common/service_values.h"
 
 #include <QDir>
 #include <QTest>
@@ -245,6 +247,62 @@ TEST_F(HomeViewTest, ALongNameKeepsTheHomeInsideANarrowWindow) {
     QDir().mkpath(shots);
     screen->grab().save(shots + "/home_long_name_800.png");
   }
+}
+
+// Room 301's guest leaves today and has not checked out yet; Omar arrives in 301 today. The
+// arrival's button writes nothing while the room still holds the guest and says who holds it;
+// once the guest has left, it checks Omar's own stay in and only then says so.
+TEST_F(HomeViewTest, CheckInBesideAnArrivalWritesThatArrivalsStay) {
+  const auto day = [](int offset) { return sv::d(HsController::dateOf(offset)); };
+  const auto guestStay = [&](const QString &room, int in, int out, const QString &status,
+                             const QString &guest) {
+    Row r = doc("hotel_stays", stay(room, day(in), day(out), status));
+    r.insert("guest_name", guest);
+    put("hotel_stays", r);
+    return r.value("id").toString();
+  };
+  // The "تسجيل دخول" beside the guest in today's arrivals.
+  const auto checkInOf = [&](const QString &guest) -> QPushButton * {
+    auto *list = view()->findChild<QWidget *>("arrivalsList");
+    for (QPushButton *b : list ? list->findChildren<QPushButton *>() : QList<QPushButton *>())
+      if (b->text() == "تسجيل دخول" && texts(b->parentWidget()).join('\n').contains(guest))
+        return b;
+    return nullptr;
+  };
+  const auto toastBecomes = [&](const QString &text) {
+    return QTest::qWaitFor([&] {
+      HsSnackBar *bar = hs::currentSnackBar(screen.get());
+      return bar && bar->text() == text;
+    });
+  };
+  room("r301", "301", "t-double", 3, "occupied");
+  const QString leaving = guestStay("r301", -2, 0, "in_house", "إبراهيم الشريف");
+  const QString arriving = guestStay("r301", 0, 2, "confirmed", "عمر الساعدي");
+  openHome("reception", {"res", "rooms"});
+
+  QPushButton *go = checkInOf("عمر الساعدي");
+  ASSERT_TRUE(go);
+  const int queued = LocalDb::outboxCount();
+  go->click();
+  EXPECT_TRUE(toastBecomes("لم يُسجَّل دخول عمر الساعدي: الغرفة 301 ما زالت مشغولة بالنزيل "
+                           "إبراهيم الشريف الذي لم يسجّل مغادرته بعد."));
+  settle();
+  EXPECT_EQ(LocalDb::outboxCount(), queued);
+  EXPECT_EQ(doc("hotel_stays", arriving).value("status"), "confirmed");
+  EXPECT_EQ(doc("hotel_stays", leaving).value("status"), "in_house");
+  ASSERT_TRUE(checkInOf("عمر الساعدي")); // still among the arrivals
+
+  ASSERT_TRUE(test::await(screen->controller().checkOutStay(leaving)));
+  settle();
+  go = checkInOf("عمر الساعدي");
+  ASSERT_TRUE(go);
+  go->click();
+  EXPECT_TRUE(toastBecomes("تم تسجيل دخول عمر الساعدي"));
+  EXPECT_EQ(doc("hotel_stays", arriving).value("status"), "in_house");
+  EXPECT_EQ(doc("hotel_stays", leaving).value("status"), "checked_out");
+  EXPECT_EQ(doc("hotel_rooms", "r301").value("status"), "occupied");
+  settle();
+  EXPECT_FALSE(checkInOf("عمر الساعدي"));
 }
 
 // The quick buttons never ask for the width of all of them side by side: in
