@@ -28,9 +28,15 @@ void registerShiftsPages() {
                                  [](const PageContext &c, QWidget *parent) -> QWidget * {
                                    return new HotelShiftsScreen(c.providerId, parent);
                                  });
-  // The front desk's home asks for the bar under this id for a receptionist.
+  // The front desk's home asks for the bar under this id for a receptionist
+  // and keeps it; the bar reads the shift again at each change of the desk.
   PageRegistry::global().provide(QStringLiteral("shiftbar"),
                                  [](const PageContext &c, QWidget *parent) -> QWidget * {
-                                   return new ReceptionShiftBar(c.providerId, parent);
+                                   auto *bar = new ReceptionShiftBar(c.providerId, parent);
+                                   if (c.desk)
+                                     QObject::connect(&c.desk->controller(),
+                                                      &HsController::changed, bar,
+                                                      [bar] { bar->reload(); });
+                                   return bar;
                                  });
 }

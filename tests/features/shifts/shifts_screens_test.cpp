@@ -312,4 +312,41 @@ TEST_F(ShiftsScreens, TheBarShowsOnlyAfterItsFirstReadAndAsksBeforeClosing) {
   EXPECT_EQ(shown<QLabel>(bar, u"title"_s).first()->text(), u"وردية الاستقبال مغلقة"_s);
 }
 
+// A read again keeps the strip and its button as they are until its answer,
+// then changes them in place; a failed read leaves the last state, and an
+// older read that answers last is dropped.
+TEST_F(ShiftsScreens, TheBarKeepsItsLastStateUntilTheNewAnswer) {
+  const QDateTime opened(QDate::currentDate(), QTime(8, 5));
+  rpc.reply(u"hotel_reception_shift_current"_s, shiftMap("r1", 12, "open", opened, 0));
+  QWidget home;
+  auto *bar = new ReceptionShiftBar(u"p1"_s, &home);
+  (new QVBoxLayout(&home))->addWidget(bar);
+  home.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->loaded(); }));
+  QPushButton *close = shown<QPushButton>(bar, u"closeShift"_s).first();
+
+  rpc.refuse(u"hotel_reception_shift_current"_s, u""_s, u"OFFLINE"_s);
+  test::await(bar->reload());
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(shown<QPushButton>(bar, u"closeShift"_s), QList<QPushButton *>{close});
+
+  test::Gate older;
+  int reads = 0;
+  rpc.answerLater(u"hotel_reception_shift_current"_s,
+                  [&](QJsonObject) -> QCoro::Task<QJsonValue> {
+                    if (++reads == 1) {
+                      co_await qCoro(&older, &test::Gate::opened);
+                      co_return QJsonValue(); // what the shift was before
+                    }
+                    co_return QJsonValue(shiftMap("r2", 13, "open", opened, 0));
+                  });
+  QCoro::Task<void> first = bar->reload();
+  EXPECT_EQ(shown<QLabel>(bar, u"title"_s).first()->text(), u"وردية الاستقبال #12 مفتوحة"_s);
+  test::await(bar->reload());
+  older.open();
+  test::await(std::move(first));
+  EXPECT_EQ(shown<QLabel>(bar, u"title"_s).first()->text(), u"وردية الاستقبال #13 مفتوحة"_s);
+  EXPECT_EQ(shown<QPushButton>(bar, u"closeShift"_s), QList<QPushButton *>{close});
+}
+
 } // namespace

@@ -19,15 +19,48 @@ ReceptionShiftBar::ReceptionShiftBar(QString pid, QWidget *parent)
     : QWidget(parent), pid_(std::move(pid)) {
   setObjectName(u"receptionShiftBar"_s);
   setLayoutDirection(Qt::RightToLeft);
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  strip_ = new QFrame;
+  strip_->setObjectName(u"strip"_s);
+  auto *h = new QHBoxLayout(strip_);
+  h->setContentsMargins(14, 10, 14, 10);
+  h->setSpacing(12);
+  icon_ = new QLabel;
+  h->addWidget(icon_);
+  auto *texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  title_ = new Text;
+  title_->setObjectName(u"title"_s);
+  sub_ = oSmall({});
+  sub_->setObjectName(u"sub"_s);
+  texts->addWidget(title_);
+  texts->addWidget(sub_);
+  h->addLayout(texts, 1);
+  QPointer<ReceptionShiftBar> self(this);
+  closeButton_ = oBtn(u"إغلاق الوردية"_s,
+                      [self] {
+                        if (self) self->close();
+                      },
+                      {.danger = true});
+  closeButton_->setObjectName(u"closeShift"_s);
+  openButton_ = oBtn(u"فتح وردية"_s,
+                     [self] {
+                       if (self) self->open();
+                     },
+                     {.primary = true});
+  openButton_->setObjectName(u"openShift"_s);
+  h->addWidget(closeButton_);
+  h->addWidget(openButton_);
+  column->addWidget(strip_);
   setVisible(false);
-  load();
+  reload();
 }
 
-QCoro::Task<void> ReceptionShiftBar::load() {
+QCoro::Task<void> ReceptionShiftBar::reload() {
   QPointer<ReceptionShiftBar> self(this);
   const QString pid = pid_;
+  const int asked = ++asked_;
   std::optional<HShiftRow> got;
   bool failed = false;
   try {
@@ -35,7 +68,10 @@ QCoro::Task<void> ReceptionShiftBar::load() {
   } catch (...) {
     failed = true;
   }
-  if (!self) co_return;
+  // A later read, or an opening or closing meanwhile, has the newer answer.
+  if (!self || asked != asked_) co_return;
+  // A failed read after a good one leaves the last state in place.
+  if (failed && loaded_ && !failed_) co_return;
   current_ = std::move(got);
   loaded_ = true;
   failed_ = failed;
@@ -46,6 +82,7 @@ QCoro::Task<void> ReceptionShiftBar::open() {
   if (busy_) co_return;
   QPointer<ReceptionShiftBar> self(this);
   busy_ = true;
+  ++asked_;
   rebuild();
   const QString pid = pid_;
   try {
@@ -69,6 +106,7 @@ QCoro::Task<void> ReceptionShiftBar::close() {
       u"إغلاق الوردية"_s, true, u"تراجع"_s);
   if (!yes || !self || busy_) co_return;
   busy_ = true;
+  ++asked_;
   rebuild();
   const QString pid = pid_;
   try {
@@ -87,57 +125,26 @@ QCoro::Task<void> ReceptionShiftBar::close() {
 }
 
 void ReceptionShiftBar::rebuild() {
-  while (QLayoutItem *item = column_->takeAt(0)) {
-    if (QWidget *w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
   const bool shown = loaded_ && !failed_;
   setVisible(shown);
   if (!shown) return;
   const bool isOpen = current_.has_value();
-  auto *strip = new QFrame;
-  strip->setObjectName(u"strip"_s);
-  strip->setStyleSheet(isOpen ? u"QFrame#strip{background:#E7F7EC;border:1px solid #16A34A;"
-                                "border-radius:14px;}"_s
-                              : u"QFrame#strip{background:#FFFFFF;border:1px solid #DDE4F5;"
-                                "border-radius:14px;}"_s);
-  auto *h = new QHBoxLayout(strip);
-  h->setContentsMargins(14, 10, 14, 10);
-  h->setSpacing(12);
-  auto *icon = new QLabel(isOpen ? u"⏱"_s : u"🔒"_s);
-  HsStyle::sheet(icon,
+  strip_->setStyleSheet(isOpen ? u"QFrame#strip{background:#E7F7EC;border:1px solid #16A34A;"
+                                 "border-radius:14px;}"_s
+                               : u"QFrame#strip{background:#FFFFFF;border:1px solid #DDE4F5;"
+                                 "border-radius:14px;}"_s);
+  icon_->setText(isOpen ? u"⏱"_s : u"🔒"_s);
+  HsStyle::sheet(icon_,
                  isOpen ? u"font-size:18pt;color:#0D6B30;"_s : u"font-size:18pt;color:#6B7794;"_s);
-  h->addWidget(icon);
-  auto *texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto *title = new Text(isOpen ? u"وردية الاستقبال #%1 مفتوحة"_s.arg(current_->no)
-                                : u"وردية الاستقبال مغلقة"_s);
-  title->setObjectName(u"title"_s);
-  HsStyle::sheet(title, isOpen ? u"font-weight:800;color:#0D6B30;font-size:11pt;"_s
-                               : u"font-weight:800;color:#14213D;font-size:11pt;"_s);
-  QLabel *sub = oSmall(isOpen ? u"منذ "_s + oTime(current_->shift.openedAt) +
-                                    u" · دفعات النزلاء تُسجَّل على ورديتك"_s
-                              : u"افتح وردية قبل قبض دفعات النزلاء ليُسجَّل استلامك"_s);
-  sub->setObjectName(u"sub"_s);
-  texts->addWidget(title);
-  texts->addWidget(sub);
-  h->addLayout(texts, 1);
-  QPointer<ReceptionShiftBar> self(this);
-  QPushButton *button = isOpen ? oBtn(u"إغلاق الوردية"_s,
-                                      [self] {
-                                        if (self) self->close();
-                                      },
-                                      {.danger = true})
-                               : oBtn(u"فتح وردية"_s,
-                                      [self] {
-                                        if (self) self->open();
-                                      },
-                                      {.primary = true});
-  button->setObjectName(isOpen ? u"closeShift"_s : u"openShift"_s);
-  button->setEnabled(!busy_);
-  h->addWidget(button);
-  column_->addWidget(strip);
+  title_->setData(isOpen ? u"وردية الاستقبال #%1 مفتوحة"_s.arg(current_->no)
+                         : u"وردية الاستقبال مغلقة"_s);
+  HsStyle::sheet(title_, isOpen ? u"font-weight:800;color:#0D6B30;font-size:11pt;"_s
+                                : u"font-weight:800;color:#14213D;font-size:11pt;"_s);
+  sub_->setText(isOpen ? u"منذ "_s + oTime(current_->shift.openedAt) +
+                             u" · دفعات النزلاء تُسجَّل على ورديتك"_s
+                       : u"افتح وردية قبل قبض دفعات النزلاء ليُسجَّل استلامك"_s);
+  closeButton_->setVisible(isOpen);
+  openButton_->setVisible(!isOpen);
+  closeButton_->setEnabled(!busy_);
+  openButton_->setEnabled(!busy_);
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -47,7 +48,7 @@ protected:
     screen.resize(400, 300);
     screen.show();
     HsZvAlerts::beep = [this] { beepsAt << clock.elapsed(); };
-    HsZvAlerts::now = [] { return kNow; };
+    HsZvAlerts::now = [this] { return at; };
     HsZvAlerts::popup = [this](QWidget *, HsController &,
                                QStringList ids) -> QCoro::Task<std::optional<QString>> {
       popups << ids;
@@ -62,6 +63,22 @@ protected:
   void TearDown() override { HsZvAlerts::resetForTests(); }
 
   void answerWith(std::optional<QString> a) { answer = a; }
+  // The timers of "later" that run: the fixture starts no other single-shot
+  // timer of the alerts.
+  QList<QTimer *> laterTimers() const {
+    QList<QTimer *> out;
+    for (QTimer *t : alerts.findChildren<QTimer *>())
+      if (t->isActive() && t->isSingleShot()) out << t;
+    return out;
+  }
+  // The clock stands at `time` and the running "later" timers end, as the
+  // event loop would end them.
+  void ringAt(const QDateTime &time) {
+    at = time;
+    for (QTimer *t : laterTimers())
+      QMetaObject::invokeMethod(t, "timeout");
+  }
+  QDateTime at = kNow;
   QWidget screen;
   HsController c;
   QElapsedTimer clock;
@@ -102,7 +119,6 @@ TEST_F(ZvAlertsTest, RequestsAlertAtOnceWhileBookingsPaidBeforeDoNot) {
 }
 
 TEST_F(ZvAlertsTest, LaterSilencesTheBatchForItsTimeAndOpenGoesToReservations) {
-  alerts.laterMs = 80;
   c.reservations = {request("a")};
   alerts.scan();
   ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
@@ -110,8 +126,8 @@ TEST_F(ZvAlertsTest, LaterSilencesTheBatchForItsTimeAndOpenGoesToReservations) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
   alerts.scan();
   EXPECT_EQ(popups.size(), 1);
+  ringAt(kNow.addMSecs(alerts.laterMs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 2; }));
-  EXPECT_GE(clock.elapsed(), 80);
   answerWith(QStringLiteral("open"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
   EXPECT_EQ(opened, 1);
@@ -120,9 +136,8 @@ TEST_F(ZvAlertsTest, LaterSilencesTheBatchForItsTimeAndOpenGoesToReservations) {
 }
 
 // "Later" gives a request one reminder cycle: the periodic reminder leaves it
-// alone while its own timer runs, and a second "later" starts no second timer.
+// alone while it is put off, and a second "later" starts no second timer.
 TEST_F(ZvAlertsTest, EachLaterKeepsOneReminderCyclePerRequest) {
-  alerts.laterMs = 150;
   c.reservations = {request("a")};
   alerts.scan();
   ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
@@ -130,13 +145,49 @@ TEST_F(ZvAlertsTest, EachLaterKeepsOneReminderCyclePerRequest) {
     SCOPED_TRACE(round);
     answerWith(QStringLiteral("later"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+    EXPECT_EQ(laterTimers().size(), 1);
+    at = at.addSecs(60);
     alerts.remind(); // the five-minute reminder comes in between
-    QTest::qWait(40);
+    QCoreApplication::processEvents();
     EXPECT_EQ(popups.size(), round);
+    ringAt(at.addMSecs(alerts.laterMs - 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == round + 1; }));
   }
   answerWith(std::nullopt);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+}
+
+// "Later" puts off the requests its pop-up showed until one time: neither a
+// sync, the reminder nor a timer that ends early brings one back before it,
+// and at that time one pop-up shows them all.
+TEST_F(ZvAlertsTest, LaterPutsOffTheRequestsShownTogetherUntilOneTime) {
+  const QStringList all{"b_a", "b_b", "b_c"};
+  c.reservations = {request("a"), request("b"), request("c")};
+  alerts.scan();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+  EXPECT_EQ(popups[0], all);
+  answerWith(QStringLiteral("later"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+  ASSERT_EQ(laterTimers().size(), 1);
+  EXPECT_EQ(laterTimers()[0]->interval(), HsZvAlerts::kLaterMs);
+
+  for (const int early : {HsZvAlerts::kLaterMs / 2, HsZvAlerts::kLaterMs - 1000}) {
+    SCOPED_TRACE(early);
+    at = kNow.addMSecs(early);
+    alerts.scan();
+    alerts.remind();
+    ringAt(at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popups.size(), 1);
+    EXPECT_FALSE(alerts.popupOpen());
+  }
+
+  ringAt(kNow.addMSecs(HsZvAlerts::kLaterMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 2; }));
+  EXPECT_EQ(popups[1], all);
+  answerWith(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+  EXPECT_EQ(popups.size(), 2);
 }
 
 // A pop-up never opens over a dialog the user fills in: it waits until that

@@ -150,6 +150,15 @@ HsZvAlerts::HsZvAlerts(QWidget *screen, HsController &controller, QString pid,
       contractTimer_->start(kContractMs);
     }
   });
+  laterTimer_ = new QTimer(this);
+  laterTimer_->setObjectName(QStringLiteral("laterTimer"));
+  laterTimer_->setSingleShot(true);
+  // A coarse timer may end seconds early, and the requests would wait a
+  // second round for the rest.
+  laterTimer_->setTimerType(Qt::PreciseTimer);
+  // While a pop-up is open or the desk loads, the scan leaves them put off
+  // until the next one (the pop-up's end, the next load, the reminder).
+  connect(laterTimer_, &QTimer::timeout, this, &HsZvAlerts::scan);
   connect(&c_, &HsController::changed, this, &HsZvAlerts::scan);
 }
 
@@ -164,6 +173,7 @@ void HsZvAlerts::stop() {
   pollTimer_->stop();
   remindTimer_->stop();
   contractTimer_->stop();
+  laterTimer_->stop();
   disconnect(&c_, &HsController::changed, this, &HsZvAlerts::scan);
 }
 
@@ -208,6 +218,7 @@ void HsZvAlerts::scan() {
       seen_.insert(keyOf(r));
   }
   if (popupOpen_) return;
+  releaseDue();
   // A request past its answer window is the backend's to reject: it does not
   // call the desk again.
   const QDateTime at = now();
@@ -278,27 +289,40 @@ QCoro::Task<void> HsZvAlerts::showPopup(QStringList ids, QStringList keys) {
 }
 
 void HsZvAlerts::snooze(const QStringList &keys) {
-  for (const QString &k : keys) {
-    QTimer *&timer = later_[k];
-    if (!timer) {
-      timer = new QTimer(this);
-      timer->setSingleShot(true);
-      // The timer belongs to this object: it edits the set, then scans.
-      connect(timer, &QTimer::timeout, this, [this, k] {
-        if (QTimer *t = later_.take(k)) t->deleteLater();
-        seen_.remove(k);
-        scan();
-      });
+  const QDateTime at = now();
+  const QDateTime until = at.addMSecs(laterMs);
+  for (const QString &k : keys)
+    later_.insert(k, until);
+  armLater(at);
+}
+
+void HsZvAlerts::releaseDue() {
+  const QDateTime at = now();
+  for (auto it = later_.begin(); it != later_.end();) {
+    if (it.value() <= at) {
+      seen_.remove(it.key());
+      it = later_.erase(it);
+    } else {
+      ++it;
     }
-    timer->start(laterMs);
   }
+  armLater(at);
+}
+
+void HsZvAlerts::armLater(const QDateTime &at) {
+  if (later_.isEmpty() || stopped_) {
+    laterTimer_->stop();
+    return;
+  }
+  const QDateTime next = *std::min_element(later_.cbegin(), later_.cend());
+  laterTimer_->start(int(std::clamp<qint64>(at.msecsTo(next), 0, laterMs)));
 }
 
 void HsZvAlerts::remind() {
   if (!shown() || popupOpen_) return;
   const QList<HsReservation> reqs = requests();
   if (reqs.isEmpty()) return;
-  // A request put off with "later" waits for its own timer.
+  // A request put off with "later" waits for the time it was put off until.
   for (auto it = seen_.begin(); it != seen_.end();)
     it = it->endsWith(QLatin1String("|n")) && !later_.contains(*it) ? seen_.erase(it)
                                                                     : std::next(it);

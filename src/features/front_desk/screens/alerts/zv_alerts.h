@@ -23,8 +23,10 @@ struct HsReservation;
 // minutes while requests wait (a request past its answer window alerts no
 // more), a refresh when the marketplace bookings in
 // the replica move, and whether the commission contract waits for the hotel.
-// Each request has one reminder cycle: "later" silences it until its own
-// timer ends, and the periodic reminder leaves it alone meanwhile. The pop-up
+// "Later" puts off together every request its pop-up showed, until one time
+// for them all (laterMs on); the periodic reminder leaves them alone
+// meanwhile, and once that time comes they alert again in one pop-up with
+// whatever else is due then. The pop-up
 // never opens over a dialog the user works in: it waits until that closes
 // (the lists, the bell and the badge show the request at once), then takes
 // the focus. Lives with the main screen and stops with it.
@@ -83,15 +85,19 @@ public:
   static bool dialogOpen();
   bool urgent() const { return urgent_; }
 
-  // Later-timers use this length (tests shorten it).
+  // How long "later" puts requests off.
   int laterMs = kLaterMs;
 
 private:
   bool shown() const;
   QCoro::Task<void> showPopup(QStringList ids, QStringList keys);
-  // "Later" for these keys: each is silenced until its own timer ends (a
-  // second "later" starts that timer again, it adds none).
+  // "Later" for these keys: silenced together until laterMs from now (a
+  // key put off again takes the new time).
   void snooze(const QStringList &keys);
+  // Lets the keys whose time has come be seen again; the timer then waits
+  // for the next time still ahead.
+  void releaseDue();
+  void armLater(const QDateTime &at);
 
   QPointer<QWidget> screen_;
   HsController &c_;
@@ -104,8 +110,11 @@ private:
   bool urgent_ = false;
   bool stopped_ = false;
   bool waiting_ = false;
-  // The keys silenced by "later", each with its one timer.
-  QHash<QString, QTimer *> later_;
+  // The keys silenced by "later", each with the time it is put off until
+  // (one time for the keys a pop-up showed together), and the one timer that
+  // ends at the nearest of them.
+  QHash<QString, QDateTime> later_;
+  QTimer *laterTimer_;
   QTimer *pollTimer_;
   QTimer *remindTimer_;
   QTimer *contractTimer_;

@@ -23,6 +23,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 HomeParts &homeParts() {
   static HomeParts parts;
@@ -47,6 +50,11 @@ QHBoxLayout *tileRow(const QList<KpiTile *> &tiles) {
   return row;
 }
 
+// The folio is another area's page: offered once it is registered.
+bool folioOffered() {
+  return bool(homeParts().openFolio) && PageRegistry::global().isBuilt(QStringLiteral("folio"));
+}
+
 QString percent(double fraction) {
   return QString::number(qint64(std::llround(fraction * 100))) + QLatin1Char('%');
 }
@@ -55,46 +63,74 @@ QString percent(double fraction) {
 
 HomeView::HomeView(HotelSystemScreen &host, QWidget *parent) : QWidget(parent), host_(host) {
   setObjectName(QStringLiteral("homeView"));
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(12);
+  page_ = new QVBoxLayout(this);
+  page_->setContentsMargins(0, 0, 0, 0);
+  page_->setSpacing(12);
   connect(&host_.controller(), &HsController::changed, this, &HomeView::rebuild);
   rebuild();
 }
 
-void HomeView::rebuild() {
-  while (QLayoutItem *item = column_->takeAt(0)) {
-    if (QWidget *w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    if (QLayout *l = item->layout()) {
-      while (QLayoutItem *inner = l->takeAt(0)) {
-        if (QWidget *w = inner->widget()) {
-          w->hide();
-          w->deleteLater();
-        }
-        delete inner;
-      }
-    }
-    delete item;
+QWidget *HomeView::begin() {
+  auto *part = new QWidget;
+  column_ = new QVBoxLayout(part);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(12);
+  return part;
+}
+
+template <class Key> void HomeView::settle(Part &part, QWidget *made, Key key) {
+  if (const Key *was = std::any_cast<Key>(&part.key); part.widget && was && *was == key) {
+    delete made;
+    return;
   }
+  if (part.widget) {
+    delete page_->replaceWidget(part.widget, made);
+    part.widget->hide();
+    part.widget->deleteLater();
+  } else {
+    page_->addWidget(made);
+  }
+  // Shown and placed at once, not at the layout's next turn, so that the page
+  // is never laid out without it; a part with nothing in it takes no space.
+  made->setVisible(!made->layout() || made->layout()->count() > 0);
+  page_->activate();
+  part.widget = made;
+  part.key = std::move(key);
+}
+
+// The bar reads its shift again at each change of the desk and keeps what it
+// shows meanwhile: it stays for as long as the user is a receptionist.
+void HomeView::keepShiftBar() {
+  const HsController &c = host_.controller();
+  const bool wanted = !c.access.isOwner && c.access.role == QStringLiteral("reception");
+  if (!wanted) {
+    if (shiftBar_) {
+      shiftBar_->hide();
+      shiftBar_->deleteLater();
+      shiftBar_ = nullptr;
+    }
+    return;
+  }
+  if (shiftBar_) return;
+  PageContext ctx;
+  ctx.providerId = host_.providerId();
+  ctx.hotelName = host_.hotelName();
+  ctx.embedded = true;
+  ctx.desk = &host_;
+  shiftBar_ = PageRegistry::global().make(kShiftBarPage, ctx);
+  if (shiftBar_) page_->insertWidget(0, shiftBar_);
+}
+
+void HomeView::rebuild() {
   const HsController &c = host_.controller();
   const HomeParts &parts = homeParts();
   const QString symbol = HotelProfile::currencySymbol();
-
-  if (!c.access.isOwner && c.access.role == QStringLiteral("reception")) {
-    PageContext ctx;
-    ctx.providerId = host_.providerId();
-    ctx.hotelName = host_.hotelName();
-    ctx.embedded = true;
-    ctx.desk = &host_;
-    if (QWidget *bar = PageRegistry::global().make(kShiftBarPage, ctx)) column_->addWidget(bar);
-  }
+  keepShiftBar();
 
   const HsStats s = c.stats();
   const auto &m = c.metrics;
   const QString none = QStringLiteral("—");
+  QWidget *figures = begin();
   column_->addLayout(tileRow({
       hsv::kpi(m ? percent(m->tonight.occupancy) : none, QStringLiteral("الإشغال الليلة"),
                HsC::blue),
@@ -110,6 +146,7 @@ void HomeView::rebuild() {
       hsv::kpi(m ? percent(m->monthToDate.occupancy) : none, QStringLiteral("إشغال الشهر"),
                HsC::blue),
   }));
+  settle(figures_, figures, std::tuple(s.available, s.arrivals, s.departures, m, symbol));
 
   QPointer<HotelSystemScreen> screen = &host_;
   // The quick buttons wrap onto more lines in a narrow window.
@@ -142,20 +179,29 @@ void HomeView::rebuild() {
     b->setObjectName(QStringLiteral("homeExpense"));
     buttons->addWidget(b);
   }
-  column_->addWidget(buttonRow);
+  settle(buttons_, buttonRow,
+         std::tuple(bool(parts.newReservation), bool(parts.pickForCheckIn), canExpense(c)));
 
+  // The arrivals are the board's: made again when a stay or a room changed.
+  QWidget *arrivals = begin();
   if (parts.arrivalsList)
     column_->addWidget(hsv::card(
         {hsv::heading(QStringLiteral("🛬 وصول اليوم")), parts.arrivalsList(host_)}));
+  settle(arrivals_, arrivals,
+         parts.arrivalsList ? std::optional(std::pair(c.reservations, c.rooms)) : std::nullopt);
+  QWidget *leaving = begin();
   auto *departures =
       hsv::card({hsv::heading(QStringLiteral("🛫 مغادرة اليوم"),
                               QString::number(s.departures) + QStringLiteral(" نزيل")),
                  departuresList()});
   column_->addWidget(departures);
+  settle(departures_, leaving, std::pair(c.departuresToday(), folioOffered()));
+  QWidget *pending = begin();
   if (parts.pendingList)
     column_->addWidget(
         hsv::card({hsv::heading(QStringLiteral("📥 طلبات زنتافو"), QStringLiteral("بانتظار ردك")),
                    parts.pendingList(host_)}));
+  settle(pending_, pending, parts.pendingList ? std::optional(c.pending()) : std::nullopt);
 }
 
 QWidget *HomeView::departuresList() {
@@ -188,9 +234,7 @@ QWidget *HomeView::departuresList() {
   col->addSpacing(6);
 
   QPointer<HotelSystemScreen> screen = &host_;
-  // The folio is another area's page: offered once it is registered.
-  const bool canOpen =
-      bool(homeParts().openFolio) && PageRegistry::global().isBuilt(QStringLiteral("folio"));
+  const bool canOpen = folioOffered();
   for (const HsReservation &r : leaving) {
     auto *name = new QWidget;
     auto *nameRow = new QHBoxLayout(name);

@@ -2,7 +2,10 @@
 
 #include "features/stays/hs_records.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <any>
 
 class HotelSystemScreen;
 class QVBoxLayout;
@@ -16,7 +19,10 @@ bool departureDue(double balance);
 
 // The "home" section for everyone but the owner: tonight's figures, quick
 // buttons, today's arrivals and departures and the marketplace requests that
-// wait. Reads the controller only; rebuilt whenever it changes.
+// wait. Reads the controller only. At each of its changes (every sync among
+// them) a part of the page is made again, in its own place, only when what it
+// shows changed: a button under the pointer stays where it is. The reception
+// shift bar is made once and kept; it reads its shift again by itself.
 class HomeView : public QWidget {
   Q_OBJECT
 public:
@@ -25,10 +31,25 @@ public:
   void rebuild();
 
 private:
+  // A part of the page in its place, with what it was made from.
+  struct Part {
+    QPointer<QWidget> widget;
+    std::any key;
+  };
+  // A new part, empty, whose column column_ is.
+  QWidget *begin();
+  // Puts the part just made in the place of the one before, unless that one
+  // was made from the same key: then the new one is dropped.
+  template <class Key> void settle(Part &part, QWidget *made, Key key);
+  void keepShiftBar();
   QWidget *departuresList();
 
   HotelSystemScreen &host_;
-  QVBoxLayout *column_;
+  QVBoxLayout *page_;
+  // The column of the part being made.
+  QVBoxLayout *column_ = nullptr;
+  QPointer<QWidget> shiftBar_;
+  Part figures_, buttons_, arrivals_, departures_, pending_;
 };
 
 // The registry's factory of "home": this view, or for the owner the dashboard

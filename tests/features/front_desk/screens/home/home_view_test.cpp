@@ -11,9 +11,15 @@
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/service_values.h"
+#include "features/shifts/shifts_pages.h"
+#include "support/gate.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QJsonObject>
 #include <QTest>
+
+#include <qcoro/qcorosignal.h>
 
 using namespace desk;
 
@@ -363,6 +369,74 @@ TEST_F(HomeViewTest, ShiftBarForTheReceptionRoleOnlyOnceBuilt) {
   EXPECT_TRUE(screen->content()->findChild<HomeView *>());
   EXPECT_FALSE(screen->content()->findChild<QLabel *>("shiftBar"));
   registerDashboardPages();
+}
+
+// A sync takes no widget away from under the pointer: the reception shift bar
+// keeps its last state in sight while it reads the shift again, and the
+// arrival's check-in button stays the same button in the same place.
+TEST_F(HomeViewTest, ASyncLeavesTheButtonsUnderThePointerInPlace) {
+  registerShiftsPages(); // the shifts area's own bar
+  test::Gate answer;
+  bool hold = false;
+  int reads = 0;
+  rpc.answerLater("hotel_reception_shift_current", [&](QJsonObject) -> QCoro::Task<QJsonValue> {
+    ++reads;
+    if (!hold)
+      co_return QJsonValue(QJsonObject{
+          {"id", "r1"},
+          {"no", 12},
+          {"status", "open"},
+          {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+    co_await qCoro(&answer, &test::Gate::opened);
+    co_return QJsonValue(); // closed meanwhile at another desk
+  });
+  openHome("reception", {"res", "rooms"});
+  stay("r101", HsController::today().toString("yyyy-MM-dd"),
+       HsController::today().addDays(2).toString("yyyy-MM-dd"));
+  test::await(screen->controller().refresh());
+  settle();
+  QPushButton *close = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    close = view()->findChild<QPushButton *>("closeShift");
+    return close && close->isVisible();
+  }));
+  QPushButton *checkIn = nullptr;
+  for (QPushButton *b : view()->findChild<QWidget *>("arrivalsList")->findChildren<QPushButton *>())
+    if (b->text() == "تسجيل دخول") checkIn = b;
+  ASSERT_TRUE(checkIn);
+  const QPointer<QPushButton> closeKept = close, checkInKept = checkIn;
+  const auto place = [&](QWidget *w) {
+    return QRect(w->mapTo(screen.get(), QPoint(0, 0)), w->size());
+  };
+  const QRect closeAt = place(close), checkInAt = place(checkIn);
+
+  hold = true;
+  const int before = reads;
+  test::await(screen->controller().refresh()); // the sync
+  settle();
+  ASSERT_GT(reads, before); // the bar's new read waits for its answer
+  ASSERT_TRUE(closeKept && checkInKept);
+  EXPECT_EQ(view()->findChild<QPushButton *>("closeShift"), closeKept.data());
+  EXPECT_TRUE(close->isVisible() && checkIn->isVisible());
+  EXPECT_EQ(place(close), closeAt);
+  EXPECT_EQ(place(checkIn), checkInAt);
+  // A press meanwhile is the bar's: it asks before closing.
+  QTest::mouseClick(close, Qt::LeftButton);
+  QDialog *asking = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    asking = view()->findChild<QDialog *>();
+    return asking && asking->isVisible();
+  }));
+  asking->reject();
+  settle();
+
+  answer.open();
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    auto *open = view()->findChild<QPushButton *>("openShift");
+    return open && open->isVisible();
+  }));
+  EXPECT_TRUE(checkInKept);
+  EXPECT_EQ(place(checkIn), checkInAt);
 }
 
 } // namespace
