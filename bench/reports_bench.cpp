@@ -48,8 +48,8 @@ std::pair<QDate, QDate> thisMonth() {
 }
 
 const HotelReport &monthReport() {
+  prepare();
   static const HotelReport report = [] {
-    prepare();
     const auto [from, to] = thisMonth();
     return QCoro::waitFor(HotelReportsService::build(BenchHotel::kHotel, from, to));
   }();
