@@ -97,8 +97,8 @@ QString hotelIso(const QDate &day, int h, int m) {
 // (mornings, evenings, nights, a rest day a week) and a check-in and
 // check-out for most planned days, some late, some leaving early.
 void attendanceMonth() {
+  BenchHotel::oneYear();
   static const bool made = [] {
-    BenchHotel::oneYear();
     const QDate first(2026, 11, 1);
     const QStringList codes{u"m"_s, u"e"_s, u"n"_s};
     const QList<std::pair<int, int>> starts{{7, 0}, {15, 0}, {23, 0}};

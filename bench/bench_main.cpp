@@ -3,6 +3,7 @@
 #include "features/dashboard/dashboard_pages.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -18,5 +19,12 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // The windows a benchmark kept for the run go while the application they
+  // need is still there (a window's own windows go with it).
+  QList<QPointer<QWidget>> left;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    left.append(w);
+  for (const QPointer<QWidget> &w : std::as_const(left))
+    if (w && !w->parentWidget()) delete w.data();
   return 0;
 }

@@ -115,16 +115,14 @@ Books storeBooks() {
 
 // Stored once per run in the benchmark hotel's replica, beside its front desk.
 const Books &books() {
-  static const Books made = [] {
-    BenchHotel::oneYear();
-    return storeBooks();
-  }();
+  BenchHotel::oneYear();
+  static const Books made = storeBooks();
   return made;
 }
 
 const AcctBundle &loaded() {
+  books();
   static const AcctBundle b = [] {
-    books();
     return QCoro::waitFor(HotelAccountingService::fetch(kHotel));
   }();
   return b;

@@ -36,8 +36,8 @@ void put(const QString &table, const Row &row) {
 
 // The long stay, stored once for the run.
 const QString &longStay() {
+  BenchHotel::oneYear();
   static const QString id = [] {
-    BenchHotel::oneYear();
     const QString stay = newId();
     put(u"hotel_stays"_s, {{"id", stay},
                            {"provider_id", BenchHotel::kHotel},

@@ -1,6 +1,7 @@
 // The local client on a hotel with 10,000 stays (a sealed table) and 30,000
 // payments: one room's stays, one stay's payments, inserting a stay (with its
 // overlap check) and a payment; beside one raw SQLite select of each table.
+#include "hotel/bench_hotel.h"
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
@@ -69,8 +70,10 @@ struct Fixture {
   }
 };
 
+// Made once; opened again on every call, since other benchmarks open other replicas.
 Fixture &fixture() {
   static Fixture f;
+  BenchHotel::openAt(f.dir.path());
   return f;
 }
 

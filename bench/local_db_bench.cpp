@@ -1,5 +1,6 @@
 // Reading and replacing a whole table of 50,000 documents of about 1 KB, for a
 // sealed and a plain table, beside the same work done with raw SQLite.
+#include "hotel/bench_hotel.h"
 #include "offline/json_text.h"
 #include "offline/local_db.h"
 
@@ -48,8 +49,10 @@ struct Fixture {
   }
 };
 
+// Made once; opened again on every call, since other benchmarks open other replicas.
 Fixture &fixture() {
   static Fixture f;
+  BenchHotel::openAt(f.dir.path());
   return f;
 }
 

@@ -28,8 +28,8 @@ namespace {
 const QString kName = u"فندق النخيل"_s;
 
 void prepare() {
+  BenchHotel::oneYear();
   static const bool done = [] {
-    BenchHotel::oneYear();
     registerReadyReportsPages();
     // The outlets' own report page is another area's; the screen embeds a plain view.
     PageRegistry::global().provide("out.report", [](const PageContext &, QWidget *parent) {
@@ -48,8 +48,8 @@ std::pair<QDate, QDate> thisMonth() {
 }
 
 const HotelReport &monthReport() {
+  prepare();
   static const HotelReport report = [] {
-    prepare();
     const auto [from, to] = thisMonth();
     return QCoro::waitFor(HotelReportsService::build(BenchHotel::kHotel, from, to));
   }();

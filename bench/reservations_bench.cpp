@@ -32,10 +32,11 @@ void settle() {
   }
 }
 
-// The owner's main screen on the reservations section, loaded.
+// The owner's main screen on the reservations section, loaded; kept for the
+// run, it goes with the windows left at the end, before the application.
 HotelSystemScreen &screen() {
-  static std::unique_ptr<HotelSystemScreen> s = [] {
-    BenchHotel::oneYear();
+  BenchHotel::oneYear();
+  static HotelSystemScreen *s = [] {
     registerFrontDeskPages();
     registerFrontDeskViews();
     OfflineClient::setCurrentUserId([] { return QStringLiteral("bench-owner"); });
@@ -58,7 +59,7 @@ HotelSystemScreen &screen() {
     made->viewState().resFilter = QStringLiteral("all");
     made->setSection(QStringLiteral("res"));
     settle();
-    return made;
+    return made.release();
   }();
   return *s;
 }

@@ -6,6 +6,7 @@
 #include "offline/local_db.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -174,6 +175,7 @@ OneYear &oneYear() {
     h->made = make(1);
     return h;
   }();
+  openAt(h->dir.path());
   return *h;
 }
 
@@ -187,6 +189,11 @@ const Made &openYears(int years) {
   }
   LocalDb::initAt(h->dir.path());
   return h->made;
+}
+
+void openAt(const QString &folder) {
+  if (!LocalDb::isOpen() || LocalDb::dir() != QDir::cleanPath(QDir(folder).absolutePath()))
+    LocalDb::initAt(folder);
 }
 
 struct StallMeter::State {

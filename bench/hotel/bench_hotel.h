@@ -21,13 +21,19 @@ struct Made {
 };
 Made make(int years);
 
-// A replica in a temporary folder holding the one-year hotel, opened and
-// filled by the first call, kept for the run.
+// A replica in a temporary folder holding the one-year hotel, filled by the
+// first call and kept for the run; every call opens it again when another
+// replica was opened since.
 struct OneYear {
   QTemporaryDir dir;
   Made made;
 };
 OneYear &oneYear();
+
+// Opens the replica in the folder, unless it is the one open. A benchmark
+// opens the replica it reads on each run: an earlier one may have pointed the
+// store at a folder of its own, since deleted.
+void openAt(const QString &folder);
 
 // The hotel with the given years of history in a replica of its own, made by
 // the first call for that number and kept for the run; every call opens it.

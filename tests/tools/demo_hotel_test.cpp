@@ -1,10 +1,15 @@
 #include "demo_hotel.h"
+#include "platform/backend/standin_fixture.h"
 
 #include "features/hotel_common/payment_methods.h"
+#include "features/staff/staff_accounts_service.h"
+#include "offline/desktop_auth.h"
+#include "offline/offline_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +182,55 @@ TEST(DemoHotel, HoldsWhatTheFrontDeskShowsOnItsBusinessDay) {
     EXPECT_TRUE(roles.contains("manager") && roles.contains("reception") &&
                 roles.contains("accountant"));
   }
+}
+
+
+// Every demo employee a desk offers a sign-in code to ("تعيين رمز": all but
+// the manager, who signs in with a password) takes one through the call the
+// staff screen makes, with the owner signed in on the desk.
+class DemoStaffDesk : public test::StandInFixture {
+protected:
+  void SetUp() override {
+    StandInFixture::SetUp();
+    DesktopAuth::resetForTests();
+    BackendClient::setInstance(makeClient().release());
+    DesktopAuth::startSessionVault();
+  }
+  void TearDown() override {
+    // The sign-in log is sent without waiting; let it arrive before the client goes.
+    QTest::qWait(300);
+    BackendClient::setInstance(nullptr);
+    DesktopAuth::resetForTests();
+    OfflineClient::resetForTests();
+    StandInFixture::TearDown();
+  }
+  test::FreshDb db;
+};
+
+TEST_F(DemoStaffDesk, EveryEmployeeCanBeGivenASignInCode) {
+  const QString pid = QStringLiteral("72ad09ef-f41b-4f34-ae6c-a14d22d140cf");
+  ASSERT_TRUE(standIn
+                  ->seed({{"demo_hotel",
+                           QJsonObject{{"seed", 3}, {"provider_id", pid}, {"owner_id", ownerId}}}})
+                  .isEmpty());
+  const SignInResult owner = test::run(DesktopAuth::adminLogin(kOwnerEmail, kOwnerPassword));
+  ASSERT_TRUE(owner.user) << owner.err.value_or("").toStdString();
+  DesktopAuth::setCurrentUser(owner.user);
+
+  QHash<QString, QString> roleOf;
+  for (const QJsonObject &r : standIn->rows("hotel_staff_roles"))
+    roleOf.insert(text(r, "employee_id"), text(r, "role"));
+  int offered = 0;
+  for (const QJsonObject &e : standIn->rows("provider_employees")) {
+    if (roleOf.value(text(e, "id")) == QLatin1String("manager")) continue;
+    SCOPED_TRACE(text(e, "full_name").toStdString());
+    ++offered;
+    const ActivationResult made = test::run(StaffAccountsService::activate(
+        pid, text(e, "id"), QStringLiteral("736152"), QStringLiteral("emp%1").arg(offered)));
+    EXPECT_TRUE(made.ok);
+    EXPECT_EQ(made.msg, std::nullopt);
+  }
+  EXPECT_EQ(offered, 5);
 }
 
 } // namespace

@@ -1330,7 +1330,7 @@ QStringList BackendStandIn::seed(const QJsonObject &seed) {
       const DemoHotel hotel = generateDemoHotel(
           DemoHotelPlan::fromJson(demo, firstAccount, QDateTime::currentDateTimeUtc()));
       for (const DemoStaff &st : hotel.staff)
-        service->createUser({}, st.phone, tokens::randomPassword(24), st.username, st.id);
+        service->createUser(st.email, st.phone, tokens::randomPassword(24), st.username, st.id);
       for (auto it = hotel.tables.cbegin(); it != hotel.tables.cend(); ++it)
         for (QJsonObject row : it.value()) {
           // The channels' calendars of the demo are served here, at this address.

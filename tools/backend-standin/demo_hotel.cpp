@@ -368,6 +368,7 @@ void Generator::staff() {
   for (const auto &[name, user, role, salary] : people) {
     DemoStaff st{rng_.uuid(), QString::fromUtf8(user), QStringLiteral("21892") + rng_.digits(7),
                  QString::fromUtf8(name), QString::fromUtf8(role)};
+    st.email = QStringLiteral("emp-%1@staff.velmora.test").arg(st.id.left(8));
     out_.staff.append(st);
     if (st.role == QLatin1String("reception")) desk_.append(st.id);
     if (st.role == QLatin1String("accountant")) accountantId_ = st.id;

@@ -24,13 +24,16 @@ struct DemoHotelPlan {
                                 const QDateTime &now);
 };
 
-// A staff member with an account of their own (no password is ever shown).
+// A staff member with an account of their own (no password is ever shown),
+// made as the staff wizard makes one: with an e-mail, by which a desk
+// activates the employee's sign-in code.
 struct DemoStaff {
   QString id;
   QString username;
   QString phone;
   QString fullName;
   QString role;
+  QString email;
 };
 
 // A generated hotel: rooms, a year of stays with their money, the marketplace

@@ -412,6 +412,11 @@ QList<QJsonObject> Procedures::activity(const Member &m) const {
   for (const QJsonObject &r : hotelRows(QStringLiteral("hotel_stays"), m.pid))
     stays.insert(str(r, "id"), r);
 
+  // A stay is named by its number, the one on its contract and invoice.
+  const auto stayNo = [](const QJsonObject &stay) {
+    const QJsonValue no = stay.value(QLatin1String("contract_no"));
+    return no.isDouble() ? QJsonValue(QString::number(qint64(no.toDouble()))) : QJsonValue();
+  };
   QList<QJsonObject> out;
   const auto add = [&](const QString &kind, const QString &action, const QString &by,
                        const QString &at, const QJsonObject &stay, const QString &before,
@@ -424,7 +429,7 @@ QList<QJsonObject> Procedures::activity(const Member &m) const {
                            {"actor_role", who.second},
                            {"room", roomNo.value(str(stay, "room_id"))},
                            {"guest", str(stay, "guest_name")},
-                           {"ref", str(stay, "id").left(8)},
+                           {"ref", stayNo(stay)},
                            {"before_txt", before.isEmpty() ? QJsonValue() : QJsonValue(before)},
                            {"after_txt", after.isEmpty() ? QJsonValue() : QJsonValue(after)},
                            {"created_at", at}});

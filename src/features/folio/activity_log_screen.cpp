@@ -7,6 +7,7 @@
 #include "core/ui/kpi_tile.h"
 #include "core/ui/text.h"
 #include "features/hotel_common/hotel_roles_service.h"
+#include "features/hotel_common/payment_methods.h"
 #include "offline/reply.h"
 
 #include <QComboBox>
@@ -55,6 +56,15 @@ QString textOf(const QJsonObject &o, const char *key) {
 // backend already wrote in words stays as it is.
 QString roleWord(const QString &role) {
   return kRoleLabels.value(role, role);
+}
+
+// A payment method the backend names by its key ("دفعة cash") reads by its
+// name, as everywhere else ("دفعة نقداً").
+QString actionWords(const QString &action) {
+  QStringList words = action.split(u' ');
+  for (QString &w : words)
+    if (kAllPayLabels().contains(w)) w = kAllPayLabels().value(w);
+  return words.join(u' ');
 }
 
 QString countOf(const QJsonObject &o, const char *key) {
@@ -333,7 +343,7 @@ QWidget *HotelActivityScreen::entryRow(int index) {
                            .arg(b.fg.name(), b.bg.name()));
   top->addWidget(badge);
   auto *texts = new QVBoxLayout;
-  auto *action = new Text(textOf(e, "action"));
+  auto *action = new Text(actionWords(textOf(e, "action")));
   action->setObjectName(QStringLiteral("entryTitle"));
   action->setStyleSheet(QStringLiteral("font-weight:700;color:%1;").arg(HsC::ink.name()));
   QStringList parts{QStringLiteral("👤 ") + textOf(e, "actor_name") + " · " +

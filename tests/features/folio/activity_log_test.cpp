@@ -123,6 +123,25 @@ TEST_F(ActivityLogTest, RolesReadInWords) {
   EXPECT_GE(actors->findText("منى (الاستقبال)"), 0);
 }
 
+// A payment method the backend names by its key reads by its name, as on the
+// other screens; an action already in words stays as it came.
+TEST_F(ActivityLogTest, PaymentMethodsReadByTheirNames) {
+  answer = [](const QJsonObject &) {
+    QJsonArray out;
+    qint64 id = 10;
+    for (const char *action : {"دفعة cash", "دفعة edfali", "دفعة pos", "خصم على الإقامة"})
+      out.append(QJsonObject{{"id", id--}, {"kind", "money"}, {"action", action}});
+    return out;
+  };
+  HotelActivityScreen screen("h1", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  QStringList titles;
+  for (const QLabel *l : screen.findChildren<QLabel *>("entryTitle"))
+    titles << l->text();
+  EXPECT_EQ(titles, (QStringList{"دفعة نقداً", "دفعة ادفعلي", "دفعة بطاقة مصرفية (POS)",
+                                 "خصم على الإقامة"}));
+}
+
 TEST_F(ActivityLogTest, FortyNineEntriesHaveNoMore) {
   answer = [](const QJsonObject &) { return page(49, 49); };
   HotelActivityScreen screen("h1", true);
