@@ -47,6 +47,7 @@ std::function<QCoro::Task<void>()> HsController::syncNowHook = [] {
   return OfflineSync::instance().syncNow();
 };
 std::function<QCoro::Task<void>(HsController &, QString)> HsController::marketLoadHook;
+std::function<bool(const Row &)> HsController::zvNeedsActionHook;
 std::function<QCoro::Task<void>()> HsController::outletArrivalHook;
 std::function<QCoro::Task<void>()> HsController::outletLeaveHook;
 
