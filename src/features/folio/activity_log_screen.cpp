@@ -3,6 +3,7 @@
 #include "features/folio/work_orders_screen.h"
 
 #include "core/ui/card.h"
+#include "core/ui/chip.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
 #include "core/ui/text.h"
@@ -180,14 +181,8 @@ void HotelActivityScreen::buildFrame() {
   auto *chips = new QHBoxLayout;
   chips->setSpacing(6);
   for (const auto &[key, label] : kKinds) {
-    auto *chip = new QPushButton(label, card);
+    auto *chip = new FilterChip(label, card);
     chip->setObjectName(QStringLiteral("kind_") + (key.isEmpty() ? QStringLiteral("all") : key));
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(HsStyle::withPalette(
-        "QPushButton{background:white;border:1px solid $line;border-radius:14px;"
-        "padding:4px 12px;color:$ink;}"
-        "QPushButton:checked{background:$soft;border-color:$blue;color:$blue;font-weight:700;}"));
     connect(chip, &QPushButton::clicked, this, [this, k = key] { setKind(k); });
     chips->addWidget(chip);
     kindChips_ << chip;

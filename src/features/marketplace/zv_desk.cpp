@@ -2,6 +2,7 @@
 
 #include "features/marketplace/hotel_zv_service.h"
 #include "features/marketplace/provider_booking_service.h"
+#include "features/marketplace/zv_bookings.h"
 #include "features/stays/hotel_system_service.h"
 #include "offline/failure_text.h"
 #include "offline/reply.h"
@@ -210,6 +211,9 @@ QCoro::Task<void> loadWindow(HsController &desk, QString providerId) {
 void install() {
   HsController::marketLoadHook = [](HsController &desk, QString providerId) {
     return loadWindow(desk, providerId);
+  };
+  HsController::zvNeedsActionHook = [](const Row &booking) {
+    return ZvBooking{booking}.needsAction();
   };
 }
 

@@ -39,7 +39,8 @@ QString cancelFailure(std::exception_ptr error);
 // accepted; absent while it still can.
 std::optional<QString> staleSentence(const QString &status);
 
-// Gives the desk's loads the marketplace's part (the request window).
+// Gives the desk's loads the marketplace's part (the request window), and the desk the hub's
+// rule of the requests that wait for the hotel.
 void install();
 
 } // namespace ZvDesk

@@ -2,6 +2,7 @@
 
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
+#include "features/outlets/outlet_rules.h"
 #include "features/stays/hs_controller.h"
 #include "offline/failure_text.h"
 #include "offline/offline_client.h"
@@ -173,6 +174,7 @@ QCoro::Task<QList<HOStay>> HotelOutletService::inhouse(QString pid) {
     out << HOStay{outletText(s.value("stay_id"_L1)),
                   outletText(s.value("room"_L1)),
                   outletText(s.value("guest"_L1))};
+  outlet::sortByRoom(out);
   co_return out;
 }
 

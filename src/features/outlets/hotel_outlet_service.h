@@ -83,6 +83,7 @@ public:
   static QCoro::Task<qint64> importMenu(QString outletId, QList<MenuCategory> cats);
 
   // --- selling
+  // The guests in house, by room number.
   static QCoro::Task<QList<HOStay>> inhouse(QString pid);
   struct CartItem {
     QString id;

@@ -99,6 +99,39 @@ QStringList categoryOrder(const QList<HOItem> &items) {
   return cats;
 }
 
+bool roomBefore(const QString &a, const QString &b) {
+  const auto digitsEnd = [](const QString &s, qsizetype i) {
+    while (i < s.size() && s[i].isDigit())
+      ++i;
+    return i;
+  };
+  const auto zerosEnd = [](const QString &s, qsizetype i, qsizetype end) {
+    while (i + 1 < end && s[i].digitValue() == 0)
+      ++i;
+    return i;
+  };
+  qsizetype i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (!a[i].isDigit() || !b[j].isDigit()) {
+      if (a[i] != b[j]) return a[i] < b[j];
+      ++i, ++j;
+      continue;
+    }
+    // Two numbers: without their leading zeros, the shorter is the smaller.
+    const qsizetype endA = digitsEnd(a, i), endB = digitsEnd(b, j);
+    i = zerosEnd(a, i, endA), j = zerosEnd(b, j, endB);
+    if (endA - i != endB - j) return endA - i < endB - j;
+    for (; i < endA; ++i, ++j)
+      if (a[i].digitValue() != b[j].digitValue()) return a[i].digitValue() < b[j].digitValue();
+  }
+  return a.size() - i < b.size() - j;
+}
+
+void sortByRoom(QList<HOStay> &stays) {
+  std::stable_sort(stays.begin(), stays.end(),
+                   [](const HOStay &x, const HOStay &y) { return roomBefore(x.room, y.room); });
+}
+
 } // namespace outlet
 
 namespace outlet {

@@ -32,6 +32,12 @@ QList<Tab> tabs(const HOutlet &outlet);
 // counts keep the order of first appearance.
 QStringList categoryOrder(const QList<HOItem> &items);
 
+// Whether room `a` comes before room `b`: runs of digits compare as numbers ("99" before
+// "101" before "1001"), everything else character by character.
+bool roomBefore(const QString &a, const QString &b);
+// The in-house guests by room number; guests of one room keep their order.
+void sortByRoom(QList<HOStay> &stays);
+
 // Minutes of early leave if the shift closed at `now`: to the scheduled end
 // on the opening day (the next day for a schedule across midnight when the
 // shift opened after its start), truncated; 0 without a readable schedule or

@@ -52,7 +52,7 @@ const QString kStayDetailColumns = QStringLiteral(
     "doc_type, doc_number, doc_image_path, check_in, check_out, status, total, paid, source, "
     "contract_no");
 const QString kPlatformBookingColumns = QStringLiteral(
-    "id, room_type_id, check_in, check_out, amount, status, paid_at, customer_name, "
+    "id, room_type_id, check_in, check_out, amount, status, paid_at, accepted_at, customer_name, "
     "booking_code, adults_count, children_count, rooms_count, payment_method, created_at, "
     "profiles(full_name, phone)");
 const QString kZvBookingColumns = QStringLiteral(

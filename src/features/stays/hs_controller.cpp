@@ -51,6 +51,7 @@ std::function<QCoro::Task<bool>(QString)> HsController::pullChargesHook = [](QSt
                                             QStringLiteral("stay_id"), stayId);
 };
 std::function<QCoro::Task<void>(HsController &, QString)> HsController::marketLoadHook;
+std::function<bool(const Row &)> HsController::zvNeedsActionHook;
 std::function<QCoro::Task<void>()> HsController::outletArrivalHook;
 std::function<QCoro::Task<void>()> HsController::outletLeaveHook;
 

@@ -122,6 +122,9 @@ public:
   // --- What other areas add to the desk's loads (unset: nothing) ---
   // The marketplace's part of a load (its request window).
   static std::function<QCoro::Task<void>(HsController &, QString providerId)> marketLoadHook;
+  // Whether a marketplace booking, by its row, waits for the hotel: the rule of the
+  // marketplace's bookings hub.
+  static std::function<bool(const Row &booking)> zvNeedsActionHook;
   // An outlet user's attendance as the desk opens and as it is left.
   static std::function<QCoro::Task<void>()> outletArrivalHook;
   static std::function<QCoro::Task<void>()> outletLeaveHook;
@@ -183,6 +186,11 @@ public:
 
   // --- Marketplace figures (answering the marketplace is ZvDesk's) ---
   QList<HsReservation> pending() const;
+  // A marketplace request the hotel has to answer: pending, and waiting for the hotel by
+  // zvNeedsActionHook (a booking the hotel accepted that waits for the guest's payment does
+  // not); without the hook, every pending request.
+  static bool zvAwaitsHotel(const HsReservation &r);
+  // The requests that await the hotel, counted as the marketplace's hub counts them.
   int zvPendingCount() const;
   double revenueZv() const;
   // revenueZv at the hotel's commission rate, in whole units.

@@ -2,6 +2,7 @@
 
 #include "features/hotel_common/money.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The marketplace figures of the front desk, read from its own lists: open
@@ -15,11 +16,13 @@ QList<HsReservation> HsController::pending() const {
   return out;
 }
 
+bool HsController::zvAwaitsHotel(const HsReservation &r) {
+  if (r.status != HsResStatus::pending || !r.bookingId) return false;
+  return r.booking.isEmpty() || !zvNeedsActionHook || zvNeedsActionHook(r.booking);
+}
+
 int HsController::zvPendingCount() const {
-  int n = 0;
-  for (const HsReservation &r : reservations)
-    if (r.status == HsResStatus::pending && r.bookingId) ++n;
-  return n;
+  return int(std::count_if(reservations.cbegin(), reservations.cend(), &zvAwaitsHotel));
 }
 
 double HsController::revenueZv() const {

@@ -133,6 +133,7 @@ HsReservation HsReservation::fromBooking(const Row &row, const QHash<QString, QS
   const QDateTime created =
       QDateTime::fromString(sv::text(row.value("created_at")), Qt::ISODateWithMs);
   if (created.isValid()) r.createdAt = created.toLocalTime();
+  r.booking = row;
   return r;
 }
 

@@ -63,6 +63,7 @@ struct HsReservation {
   int rooms = 1;
   std::optional<QString> payMethod;
   std::optional<QDateTime> createdAt;
+  Row booking; // the marketplace booking row a request was read from; empty for a stay
 
   bool operator==(const HsReservation &) const = default;
 

@@ -221,6 +221,32 @@ TEST_F(ActivityLogTest, FailuresShowTheirSentence) {
   EXPECT_EQ(screen.error().value_or(""), "تعذّر تحميل السجل: يلزم اتصال بالإنترنت.");
 }
 
+// A chosen kind shows in bold, and its chip is wide enough for the bold text: before, a chip
+// sized for the regular weight cut the first letter of "المدفوعات والخصومات".
+TEST_F(ActivityLogTest, AChosenKindChipFitsItsBoldText) {
+  HotelActivityScreen screen("h1", true);
+  screen.setLayoutDirection(Qt::RightToLeft);
+  screen.resize(1100, 800);
+  screen.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  const QList<QPushButton *> chips = screen.findChildren<QPushButton *>();
+  int seen = 0;
+  for (QPushButton *chip : chips) {
+    if (!chip->objectName().startsWith("kind_")) continue;
+    SCOPED_TRACE(chip->text().toStdString());
+    ++seen;
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(chip->isChecked());
+    QFont bold = chip->font();
+    bold.setWeight(QFont::Bold);
+    // The text in bold, 12 pixels of padding and a 1-pixel line on each side.
+    EXPECT_GE(chip->width(), QFontMetrics(bold).horizontalAdvance(chip->text()) + 2 * 13);
+  }
+  EXPECT_EQ(seen, 7);
+}
+
 TEST(ActivityLogText, TimeAndPeriod) {
   const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
   struct Case {

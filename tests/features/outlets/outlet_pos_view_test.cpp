@@ -191,6 +191,27 @@ TEST_F(OutletPosViewTest, ANarrowPageKeepsOneLayoutWhateverItShows) {
   }
 }
 
+// The guests a sale can be charged to are listed by room number, numbers read as numbers.
+TEST_F(OutletPosViewTest, TheRoomChargeGuestsComeInRoomOrder) {
+  const QStringList sent = {u"1001"_s, u"101"_s, u"B1"_s,   u"99"_s,
+                            u"12"_s,   u"A3"_s,  u"0102"_s, u"A10"_s};
+  QJsonArray stays;
+  for (const QString &room : sent)
+    stays.append(
+        QJsonObject{{"stay_id", u"s"_s + room}, {"room", room}, {"guest", u"نزيل "_s + room}});
+  rpc.reply(u"hotel_outlet_inhouse"_s, stays);
+  auto v = view({item("a", "قهوة", "قهوة تركية", 5)});
+  v->setMode(u"room"_s);
+  QComboBox *combo = nullptr;
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return (combo = v->findChild<QComboBox *>(u"stayChoice"_s)); }));
+  QStringList shown;
+  for (int i = 1; i < combo->count(); ++i) // the first entry is the empty choice
+    shown << combo->itemData(i).toString().mid(1);
+  EXPECT_EQ(shown, (QStringList{u"12"_s, u"99"_s, u"101"_s, u"0102"_s, u"1001"_s, u"A3"_s, u"A10"_s,
+                                u"B1"_s}));
+}
+
 // A page built again (the window crossing its narrow width) makes a new selling view while
 // the old one is still there with taps not yet stored: the new view takes the invoices over
 // as they are, and the old one, closing after it, writes nothing over them.

@@ -106,6 +106,35 @@ TEST(OutletReportView, AReplyForAnEarlierChoiceIsDropped) {
   EXPECT_FALSE(view.loading());
 }
 
+// Every figure tile stands whole inside the view, its value not cut, however narrow the page:
+// before, they stood in one row that scrolled sideways, the last ones out of sight.
+TEST(OutletReportView, TheFigureTilesFitThePageWidth) {
+  test::ScriptedRpc rpc;
+  QJsonObject reply = sales(1234567.5);
+  reply.insert("outside_count", 3); // all seven tiles
+  rpc.reply(u"hotel_outlet_report"_s, reply);
+  for (const int width : {1100, 900, 600, 360}) {
+    SCOPED_TRACE(width);
+    OutletReportView view(u"h1"_s, {outlet(u"o1"_s, u"المطعم"_s, u"🍽️"_s)});
+    view.setLayoutDirection(Qt::RightToLeft);
+    view.resize(width, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 3000));
+    QCoreApplication::processEvents();
+    const QList<QFrame *> tiles = view.findChildren<QFrame *>(u"outletKpi"_s);
+    ASSERT_EQ(tiles.size(), 7);
+    for (QFrame *tile : tiles) {
+      const QRect at(tile->mapTo(&view, QPoint()), tile->size());
+      EXPECT_TRUE(tile->isVisibleTo(&view));
+      EXPECT_TRUE(view.rect().contains(at)) << at.x() << " " << at.width();
+      auto *value = tile->findChild<QLabel *>(u"kpiValue"_s);
+      ASSERT_NE(value, nullptr);
+      EXPECT_GE(value->width(), value->fontMetrics().horizontalAdvance(value->text()))
+          << value->text().toStdString();
+    }
+  }
+}
+
 TEST(OutletReportView, Shots) {
   const QString folder = qEnvironmentVariable("VEL_SHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "VEL_SHOTS not set";

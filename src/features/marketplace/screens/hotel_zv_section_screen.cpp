@@ -323,7 +323,7 @@ QWidget *HotelZvSectionScreen::rulesTab() {
     QList<HsReservation> pending;
     if (c_)
       for (const HsReservation &r : c_->reservations)
-        if (r.status == HsResStatus::pending && r.bookingId) pending << r;
+        if (HsController::zvAwaitsHotel(r)) pending << r;
     const QDateTime now = QDateTime::currentDateTime();
     std::stable_sort(pending.begin(), pending.end(), [&](const HsReservation &a, const HsReservation &b) {
       return a.createdAt.value_or(now) < b.createdAt.value_or(now);

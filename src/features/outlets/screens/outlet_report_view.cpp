@@ -1,5 +1,6 @@
 #include "features/outlets/screens/outlet_report_view.h"
 
+#include "core/ui/flow_layout.h"
 #include "core/ui/outlet_ui.h"
 #include "core/ui/state_pane.h"
 #include "features/hotel_common/business_clock.h"
@@ -44,11 +45,12 @@ QString perLabel(const QString &period) {
   return u"اليوم"_s;
 }
 
-// A key figure of fixed width: the label small and grey over the value in bold.
+// A key figure, 150 wide or as wide as its texts: the label small and grey over the value in
+// bold.
 QWidget *kpi(const QString &label, const QString &value) {
   auto *tile = new QFrame;
   tile->setObjectName(u"outletKpi"_s);
-  tile->setFixedWidth(150);
+  tile->setMinimumWidth(150);
   tile->setStyleSheet(u"#outletKpi{background:white;border:1px solid %1;border-radius:12px;}"_s.arg(
       kOLine.name()));
   auto *col = new QVBoxLayout(tile);
@@ -268,10 +270,10 @@ void OutletReportView::render() {
   const HOReport &r = *report_;
   body_->addWidget(oSmall(perLabel(period_)));
 
+  // The tiles wrap onto further rows when the page is narrower than their row.
   auto *tiles = new QWidget;
-  auto *flow = new QHBoxLayout(tiles);
+  auto *flow = new FlowLayout(tiles, 8, 8);
   flow->setContentsMargins(0, 0, 0, 0);
-  flow->setSpacing(8);
   QString receipts = QString::number(r.count);
   if (r.voided > 0) receipts += u" (ملغاة "_s + QString::number(r.voided) + u")"_s;
   flow->addWidget(kpi(u"إجمالي المبيعات"_s, oMoney(r.total)));
@@ -283,14 +285,7 @@ void OutletReportView::render() {
   flow->addWidget(kpi(u"خدمات"_s, oMoney(r.svc)));
   flow->addWidget(kpi(u"على الغرفة"_s, oMoney(r.room)));
   flow->addWidget(kpi(u"عربون مخصوم"_s, oMoney(r.deposit)));
-  flow->addStretch(1);
-  auto *tileScroll = new QScrollArea;
-  tileScroll->setFrameShape(QFrame::NoFrame);
-  tileScroll->setWidgetResizable(true);
-  tileScroll->setWidget(tiles);
-  tileScroll->setFixedHeight(tiles->sizeHint().height() + 18);
-  tileScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  body_->addWidget(tileScroll);
+  body_->addWidget(tiles);
 
   const auto rowsOf = [](const QList<QJsonObject> &list, auto make) {
     QList<QStringList> rows;

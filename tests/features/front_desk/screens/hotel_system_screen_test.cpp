@@ -11,6 +11,7 @@
 #include "features/hotel_common/money.h"
 #include "features/stays/desk_lock_hooks.h"
 #include "features/stays/outlet_nav_bus.h"
+#include "support/builders.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -514,4 +515,74 @@ TEST_F(MainScreenTest, HeaderOffersWhatTheUserMayOpen) {
   DesktopAuth::setCurrentUser(std::nullopt);
   open();
   EXPECT_FALSE(screen->findChild<QPushButton *>("userChip"));
+}
+
+// The user's chip (an owner's shows the hotel's name) takes the width of its whole text when
+// the header has it, and cuts the name only when it has not: before, every name was cut at 110
+// pixels, "فندق فيلمورا التجريبي" among them with the header half empty.
+TEST_F(MainScreenTest, TheUserChipShowsTheWholeNameWhenTheHeaderHasRoom) {
+  const QString hotel = QStringLiteral("فندق فيلمورا التجريبي");
+  struct Case {
+    QString name;
+    bool whole;
+  };
+  const Case cases[] = {
+      {hotel, true}, {QString(30, QChar(u'ع')), true}, {hotel.repeated(8), false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name.size());
+    signIn("", {}, true, k.name);
+    open(1400, 900);
+    auto *chip = screen->findChild<QPushButton *>("userChip");
+    ASSERT_TRUE(chip);
+    const QRect at(chip->mapTo(screen.get(), QPoint()), chip->size());
+    EXPECT_TRUE(screen->rect().contains(at));
+    if (k.whole) {
+      EXPECT_EQ(chip->text(), "👤 " + k.name);
+      // The bold text, 10 pixels of padding and a 1-pixel line on each side.
+      EXPECT_GE(chip->width(), chip->fontMetrics().horizontalAdvance(chip->text()) + 2 * 11);
+    } else {
+      EXPECT_TRUE(chip->text().startsWith("👤 فندق"));
+      EXPECT_TRUE(chip->text().endsWith(QStringLiteral("…")));
+      EXPECT_GE(chip->width(), chip->fontMetrics().horizontalAdvance(chip->text()) + 2 * 11);
+    }
+    screen.reset();
+  }
+}
+
+// The side bar and the dashboard count the marketplace requests that wait for the hotel as the
+// bookings hub does: a new request and a paid one; not a request the hotel accepted that waits
+// for the guest's payment, even with its payment time run out (before, all four counted).
+TEST_F(MainScreenTest, TheSideBarAndTheDashboardCountTheRequestsAsTheHubDoes) {
+  const auto at = [](int minutes) {
+    return QDateTime::currentDateTimeUtc().addSecs(60LL * minutes).toString(Qt::ISODateWithMs);
+  };
+  // Each booking pending on the backend, with its stamps minutes from now.
+  const auto booking = [&](const QString &id, const QList<std::pair<QString, int>> &stamps) {
+    Row row = test::bookingRow(id, kHotel, HsController::dateOf(2).toString(Qt::ISODate),
+                               HsController::dateOf(4).toString(Qt::ISODate), "pending", "سارة");
+    row.insert("created_at", at(-120));
+    for (const auto &[column, minutes] : stamps)
+      row.insert(column, at(minutes));
+    put("bookings", row);
+  };
+  booking("B-new", {});
+  booking("B-paid", {{"accepted_at", -90}, {"paid_at", -60}});
+  booking("B-topay", {{"accepted_at", -90}, {"payment_deadline", 60}});
+  booking("B-late", {{"accepted_at", -90}, {"payment_deadline", -10}});
+  registerFrontDeskViews(); // the home page, which shows the owner the dashboard
+  provide({"zv"});
+  signIn("", {}, true);
+  open(1400, 900);
+  EXPECT_EQ(screen->controller().zvPendingCount(), 2);
+  allSideRows(*screen);
+  QPushButton *row = screen->sideBar()->findChild<QPushButton *>("side_zv");
+  ASSERT_TRUE(row);
+  QLabel *badge = row->findChild<QLabel *>("countBadge");
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(badge->text(), "2");
+  screen->setSection("home");
+  settle();
+  QLabel *count = screen->content()->findChild<QLabel *>("dashZvCount");
+  ASSERT_TRUE(count);
+  EXPECT_EQ(count->text(), "2");
 }

@@ -1,5 +1,6 @@
 #include "features/front_desk/screens/bell/hotel_notifications.h"
 
+#include "core/ui/chip.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
@@ -371,14 +372,9 @@ void NotifDialog::redraw() {
         {"all", "الكل"}, {"m", "الإدارة"}, {"r", "الاستقبال"}};
     auto *chips = new QHBoxLayout;
     for (const QString &id : t) {
-      auto *chip = new QPushButton(names.value(id));
+      auto *chip = new FilterChip(names.value(id));
       chip->setObjectName(QStringLiteral("tab_") + id);
-      chip->setCheckable(true);
       chip->setChecked(filter_ == id);
-      chip->setStyleSheet(HsStyle::withPalette(
-          "QPushButton{background:white;border:1px solid $line;border-radius:14px;"
-          "padding:4px 12px;color:$ink;}"
-          "QPushButton:checked{background:$soft;border-color:$blue;color:$blue;font-weight:700;}"));
       connect(chip, &QPushButton::clicked, this, [this, id] { setFilter(id); });
       chips->addWidget(chip);
     }

@@ -3,6 +3,7 @@
 #include "core/navigator.h"
 #include "core/page_registry.h"
 #include "core/ui/card.h"
+#include "core/ui/chip.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
 #include "core/ui_scale.h"
@@ -244,15 +245,9 @@ QWidget *HsSettingsSection::fontScaleCard() {
   auto *group = new QButtonGroup(card);
   QList<QWidget *> chips;
   for (const auto &[value, label] : UiScale::options()) {
-    auto *chip = new QPushButton(label);
+    auto *chip = new FilterChip(label, nullptr, QStringLiteral("5px 14px"));
     chip->setObjectName(QStringLiteral("scale_") + QString::number(value));
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
     chip->setProperty("scale", value);
-    chip->setStyleSheet(HsStyle::withPalette(
-        "QPushButton{background:white;border:1px solid $line;border-radius:14px;"
-        "padding:5px 14px;color:$ink;}"
-        "QPushButton:checked{background:$soft;border-color:$blue;color:$blue;font-weight:700;}"));
     group->addButton(chip);
     const double v = value;
     connect(chip, &QPushButton::clicked, this, [v] { UiScale::set(v); });
