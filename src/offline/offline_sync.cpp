@@ -14,9 +14,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <qcoro/qcorosignal.h>
-
 #include <algorithm>
+#include <coroutine>
 #include <memory>
 
 namespace {
@@ -58,6 +57,22 @@ QJsonObject permParams(const QString &hotel, const QString &key) {
   o.insert(QStringLiteral("perm"), key);
   return o;
 }
+
+// Resumes the awaiting coroutine at the synchroniser's next cycleEnded, once: the connection
+// is dropped as it fires, so that a later emission never reaches a waiter that has gone on.
+struct CycleEnd {
+  OfflineSync *sync;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiter) const {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(sync, &OfflineSync::cycleEnded, sync, [connection, waiter] {
+      const std::coroutine_handle<> next = waiter;
+      QObject::disconnect(*connection);
+      next.resume();
+    });
+  }
+  void await_resume() const noexcept {}
+};
 
 qint64 nowMs() {
   return QDateTime::currentMSecsSinceEpoch();
@@ -249,8 +264,10 @@ QCoro::Task<void> OfflineSync::syncNow() {
   }
   // The running cycle may be past its pull: it goes round again for this request.
   again_ = true;
-  while (busy_)
-    co_await qCoro(this, &OfflineSync::cycleEnded);
+  while (busy_) {
+    const CycleEnd end{this};
+    co_await end;
+  }
 }
 
 void OfflineSync::refreshCounts() {
