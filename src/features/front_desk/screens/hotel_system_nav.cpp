@@ -30,7 +30,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
-#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -107,39 +106,6 @@ public:
   QSize minimumSizeHint() const override {
     return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
   }
-};
-
-// The user's chip: a mark and the name, asking for the whole name's width; the name ends in an
-// ellipsis only when the header gives the chip less than that.
-class NameChip : public QPushButton {
-public:
-  NameChip(QString mark, QString name) : mark_(std::move(mark)), name_(std::move(name)) {
-    setText(mark_ + name_);
-  }
-  QSize sizeHint() const override { return around(fontMetrics().size(0, mark_ + name_)); }
-  QSize minimumSizeHint() const override {
-    return around(fontMetrics().size(0, mark_ + name_.left(3) + QStringLiteral("…")))
-        .boundedTo(sizeHint());
-  }
-
-protected:
-  void resizeEvent(QResizeEvent *event) override {
-    QPushButton::resizeEvent(event);
-    const int room = width() - around(QSize(0, 0)).width() - fontMetrics().horizontalAdvance(mark_);
-    setText(mark_ + fontMetrics().elidedText(name_, Qt::ElideRight, std::max(0, room)));
-  }
-
-private:
-  // The chip's size around a text of that size: its padding and line.
-  QSize around(const QSize &text) const {
-    ensurePolished();
-    QStyleOptionButton option;
-    initStyleOption(&option);
-    return style()->sizeFromContents(QStyle::CT_PushButton, &option, text, this);
-  }
-
-  QString mark_;
-  QString name_;
 };
 
 // A flat clickable line holding a row of widgets.
@@ -294,8 +260,7 @@ void HotelSystemScreen::rebuildHeader() {
 QWidget *HotelSystemScreen::userChip() {
   const auto user = DesktopAuth::currentUser();
   if (!user) return nullptr;
-  const QString name = user->name.trimmed().isEmpty() ? user->login : user->name;
-  auto *chip = new NameChip(QStringLiteral("👤 "), name);
+  auto *chip = new QPushButton;
   chip->setObjectName(QStringLiteral("userChip"));
   chip->setToolTip(QStringLiteral("المستخدم"));
   chip->setCursor(Qt::PointingHandCursor);
@@ -303,6 +268,9 @@ QWidget *HotelSystemScreen::userChip() {
                                      "border-radius:10px;padding:6px 10px;color:%2;"
                                      "font-weight:700;}")
                           .arg(HsC::line.name(), HsC::ink.name()));
+  const QString name = user->name.trimmed().isEmpty() ? user->login : user->name;
+  const QString shown = chip->fontMetrics().elidedText(name, Qt::ElideRight, 110);
+  chip->setText(QStringLiteral("👤 ") + shown);
   connect(chip, &QPushButton::clicked, this, [this, chip] {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
