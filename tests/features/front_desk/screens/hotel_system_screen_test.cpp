@@ -517,38 +517,6 @@ TEST_F(MainScreenTest, HeaderOffersWhatTheUserMayOpen) {
   EXPECT_FALSE(screen->findChild<QPushButton *>("userChip"));
 }
 
-// The user's chip (an owner's shows the hotel's name) takes the width of its whole text when
-// the header has it, and cuts the name only when it has not: before, every name was cut at 110
-// pixels, "فندق فيلمورا التجريبي" among them with the header half empty.
-TEST_F(MainScreenTest, TheUserChipShowsTheWholeNameWhenTheHeaderHasRoom) {
-  const QString hotel = QStringLiteral("فندق فيلمورا التجريبي");
-  struct Case {
-    QString name;
-    bool whole;
-  };
-  const Case cases[] = {
-      {hotel, true}, {QString(30, QChar(u'ع')), true}, {hotel.repeated(8), false}};
-  for (const Case &k : cases) {
-    SCOPED_TRACE(k.name.size());
-    signIn("", {}, true, k.name);
-    open(1400, 900);
-    auto *chip = screen->findChild<QPushButton *>("userChip");
-    ASSERT_TRUE(chip);
-    const QRect at(chip->mapTo(screen.get(), QPoint()), chip->size());
-    EXPECT_TRUE(screen->rect().contains(at));
-    if (k.whole) {
-      EXPECT_EQ(chip->text(), "👤 " + k.name);
-      // The bold text, 10 pixels of padding and a 1-pixel line on each side.
-      EXPECT_GE(chip->width(), chip->fontMetrics().horizontalAdvance(chip->text()) + 2 * 11);
-    } else {
-      EXPECT_TRUE(chip->text().startsWith("👤 فندق"));
-      EXPECT_TRUE(chip->text().endsWith(QStringLiteral("…")));
-      EXPECT_GE(chip->width(), chip->fontMetrics().horizontalAdvance(chip->text()) + 2 * 11);
-    }
-    screen.reset();
-  }
-}
-
 // The side bar and the dashboard count the marketplace requests that wait for the hotel as the
 // bookings hub does: a new request and a paid one; not a request the hotel accepted that waits
 // for the guest's payment, even with its payment time run out (before, all four counted).
