@@ -22,6 +22,7 @@
 #include "features/stays/outlet_nav_bus.h"
 #include "offline/desktop_auth.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,8 +31,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -106,6 +111,53 @@ public:
   QSize minimumSizeHint() const override {
     return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint();
   }
+};
+
+// The user's chip: a mark and the name. It asks for the whole name's width and may be given
+// less; the name then ends in an ellipsis, measured in the chip's own (bold) font.
+class NameChip : public QPushButton {
+public:
+  NameChip(QString mark, QString name) : mark_(std::move(mark)), name_(std::move(name)) {
+    setText(mark_ + name_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMaximumWidth(kWidest); // the page's title keeps its room beside a very long name
+  }
+  QSize sizeHint() const override { return around(textSize(mark_ + name_)); }
+  QSize minimumSizeHint() const override {
+    return around(textSize(mark_ + name_.left(3) + QStringLiteral("…"))).boundedTo(sizeHint());
+  }
+
+protected:
+  void resizeEvent(QResizeEvent *event) override {
+    QPushButton::resizeEvent(event);
+    // The mark leads the text, so only the name's end gives way.
+    // The cut text is measured again as drawn: the whole string can come out a fraction of a
+    // pixel wider than the pieces the cut was measured by.
+    const int room = std::max(0, width() - around(QSize(0, 0)).width());
+    const QFontMetricsF drawn(font());
+    QString shown = fontMetrics().elidedText(mark_ + name_, Qt::ElideRight, room);
+    for (int r = room - 1; r > 0 && drawn.horizontalAdvance(shown) > room; --r)
+      shown = fontMetrics().elidedText(mark_ + name_, Qt::ElideRight, r);
+    if (text() != shown) setText(shown);
+  }
+
+private:
+  static constexpr int kWidest = 360;
+
+  QSize textSize(const QString &text) const {
+    ensurePolished();
+    return fontMetrics().size(Qt::TextShowMnemonic, text);
+  }
+  // The chip's size around a text of that size: its padding and line.
+  QSize around(const QSize &text) const {
+    ensurePolished();
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_PushButton, &option, text, this);
+  }
+
+  QString mark_;
+  QString name_;
 };
 
 // A flat clickable line holding a row of widgets.
@@ -260,7 +312,8 @@ void HotelSystemScreen::rebuildHeader() {
 QWidget *HotelSystemScreen::userChip() {
   const auto user = DesktopAuth::currentUser();
   if (!user) return nullptr;
-  auto *chip = new QPushButton;
+  const QString name = user->name.trimmed().isEmpty() ? user->login : user->name;
+  auto *chip = new NameChip(QStringLiteral("👤 "), name);
   chip->setObjectName(QStringLiteral("userChip"));
   chip->setToolTip(QStringLiteral("المستخدم"));
   chip->setCursor(Qt::PointingHandCursor);
@@ -268,9 +321,6 @@ QWidget *HotelSystemScreen::userChip() {
                                      "border-radius:10px;padding:6px 10px;color:%2;"
                                      "font-weight:700;}")
                           .arg(HsC::line.name(), HsC::ink.name()));
-  const QString name = user->name.trimmed().isEmpty() ? user->login : user->name;
-  const QString shown = chip->fontMetrics().elidedText(name, Qt::ElideRight, 110);
-  chip->setText(QStringLiteral("👤 ") + shown);
   connect(chip, &QPushButton::clicked, this, [this, chip] {
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);

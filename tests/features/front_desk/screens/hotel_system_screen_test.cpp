@@ -517,6 +517,44 @@ TEST_F(MainScreenTest, HeaderOffersWhatTheUserMayOpen) {
   EXPECT_FALSE(screen->findChild<QPushButton *>("userChip"));
 }
 
+// The user's chip (an owner's shows the hotel's name) takes the width of its whole text when
+// the header has it, and cuts the name only when it has not; the chip stays inside the window.
+// Before, every name was cut at 110 pixels, the demo's "فندق فيلمورا التجريبي" among them with
+// the header half empty.
+TEST_F(MainScreenTest, TheUserChipShowsTheWholeNameWhenTheHeaderHasRoom) {
+  const QString owner = QStringLiteral("فندق فيلمورا التجريبي");
+  struct Case {
+    QString name;
+    int width;
+    bool whole;
+  };
+  const Case cases[] = {{owner, 1400, true},
+                        {QString(30, QChar(u'ع')), 1400, true},
+                        {owner, 800, true},
+                        {owner.repeated(16), 1400, false},
+                        {owner.repeated(16), 800, false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(QString("%1 letters at %2").arg(k.name.size()).arg(k.width).toStdString());
+    signIn("", {}, true, k.name);
+    open(k.width, 900);
+    auto *chip = screen->findChild<QPushButton *>("userChip");
+    ASSERT_TRUE(chip);
+    const QRect at(chip->mapTo(screen.get(), QPoint()), chip->size());
+    EXPECT_TRUE(screen->rect().contains(at));
+    if (k.whole)
+      EXPECT_EQ(chip->text(), "👤 " + k.name);
+    else
+      EXPECT_TRUE(chip->text().startsWith("👤 فندق") && chip->text().endsWith(u'…'))
+          << chip->text().toStdString();
+    // The shown text fits inside the chip's bold text, its padding and line.
+    EXPECT_GE(chip->width(), QFontMetricsF(chip->font()).horizontalAdvance(chip->text()) + 2 * 11);
+    EXPECT_TRUE(chip->font().bold());
+    EXPECT_LE(chip->width(), 360); // the page's title keeps its room
+    EXPECT_GE(screen->findChild<QWidget *>("sectionTitle")->width(), 100);
+    screen.reset();
+  }
+}
+
 // The side bar and the dashboard count the marketplace requests that wait for the hotel as the
 // bookings hub does: a new request and a paid one; not a request the hotel accepted that waits
 // for the guest's payment, even with its payment time run out (before, all four counted).
