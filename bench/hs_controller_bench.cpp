@@ -102,7 +102,7 @@ void BM_RawSqliteRead(benchmark::State &state) {
 }
 BENCHMARK(BM_RawSqliteRead)->Unit(benchmark::kMillisecond);
 
-// Check-in of the guest waiting in a reserved room, with the reload after it.
+// Check-in of the guest waiting in a reserved room (its own stay), with the reload after it.
 void BM_CheckIn(benchmark::State &state) {
   BenchHotel::OneYear &h = hotel();
   HsController c;
@@ -120,7 +120,7 @@ void BM_CheckIn(benchmark::State &state) {
     LocalDb::put("hotel_rooms", keyOf("hotel_rooms", room), room);
     QCoro::waitFor(c.refresh());
     state.ResumeTiming();
-    if (!QCoro::waitFor(c.checkInReserved(h.made.reservedRoom)))
+    if (!QCoro::waitFor(c.checkInStay(h.made.reservedStay)))
       state.SkipWithError("not checked in");
   }
   counters(state);

@@ -1,7 +1,7 @@
 // Sign-in, session switching and staff activation against the local stand-in
 // of the backend, through the real HTTP client.
 #include "offline/desktop_auth_test_access.h"
-#include "platform/backend/standin_fixture.h"
+#include "offline/desktop_standin_fixture.h"
 
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
@@ -12,11 +12,10 @@
 
 namespace {
 
-class DesktopAuthOnline : public test::StandInFixture {
+class DesktopAuthOnline : public test::DesktopStandInFixture {
 protected:
   void SetUp() override {
-    StandInFixture::SetUp();
-    DesktopAuth::resetForTests();
+    DesktopStandInFixture::SetUp();
     standIn->putRows("providers",
                      {row({{"id", "h1"}, {"name", "فندق الواحة"}, {"account_id", ownerId}})});
     employeeId = standIn->createUser("ali@example.test", "", "ali-backend-1");
@@ -28,23 +27,13 @@ protected:
                                                 {"provider_id", "h1"},
                                                 {"employee_id", employeeId},
                                                 {"role", "reception"}})});
-    BackendClient::setInstance(makeClient().release());
-    DesktopAuth::startSessionVault();
-  }
-  void TearDown() override {
-    // The sign-in log is sent without waiting; let it arrive before the client goes.
-    QTest::qWait(300);
-    BackendClient::setInstance(nullptr);
-    DesktopAuth::resetForTests();
-    OfflineClient::resetForTests();
-    StandInFixture::TearDown();
+    connectDesk();
   }
   SignInResult login(const QString &name, const QString &password) {
     return test::run(DesktopAuth::adminLogin(name, password));
   }
   QString backendUser() const { return BackendClient::instance()->currentUserId(); }
 
-  test::FreshDb db;
   QString employeeId;
 };
 

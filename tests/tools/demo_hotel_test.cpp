@@ -1,4 +1,5 @@
 #include "demo_hotel.h"
+#include "offline/desktop_standin_fixture.h"
 #include "platform/backend/standin_fixture.h"
 
 #include "features/hotel_common/payment_methods.h"
@@ -188,23 +189,12 @@ TEST(DemoHotel, HoldsWhatTheFrontDeskShowsOnItsBusinessDay) {
 // Every demo employee a desk offers a sign-in code to ("تعيين رمز": all but
 // the manager, who signs in with a password) takes one through the call the
 // staff screen makes, with the owner signed in on the desk.
-class DemoStaffDesk : public test::StandInFixture {
+class DemoStaffDesk : public test::DesktopStandInFixture {
 protected:
   void SetUp() override {
-    StandInFixture::SetUp();
-    DesktopAuth::resetForTests();
-    BackendClient::setInstance(makeClient().release());
-    DesktopAuth::startSessionVault();
+    DesktopStandInFixture::SetUp();
+    connectDesk();
   }
-  void TearDown() override {
-    // The sign-in log is sent without waiting; let it arrive before the client goes.
-    QTest::qWait(300);
-    BackendClient::setInstance(nullptr);
-    DesktopAuth::resetForTests();
-    OfflineClient::resetForTests();
-    StandInFixture::TearDown();
-  }
-  test::FreshDb db;
 };
 
 TEST_F(DemoStaffDesk, EveryEmployeeCanBeGivenASignInCode) {

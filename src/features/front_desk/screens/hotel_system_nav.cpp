@@ -11,7 +11,6 @@
 #include "core/ui/outlet_ui.h"
 #include "core/ui/text.h"
 #include "core/vel_update.h"
-#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/bell/hotel_notifications.h"
 #include "features/front_desk/screens/change_pin_dialog.h"
 #include "features/front_desk/screens/desk_gate.h"
@@ -19,6 +18,7 @@
 #include "features/front_desk/screens/hs_view_kit.h"
 #include "features/hotel_common/hotel_logo.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/stays/hs_controller.h"
 #include "features/stays/outlet_nav_bus.h"
 #include "offline/desktop_auth.h"
 

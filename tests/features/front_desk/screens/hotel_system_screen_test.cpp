@@ -1,7 +1,6 @@
 #include "main_screen_fixture.h"
 
 #include "core/ui/hs_snack_bar.h"
-#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/change_pin_dialog.h"
 #include "features/front_desk/screens/desk_gate.h"
 #include "features/front_desk/screens/hs_sections.h"
@@ -10,6 +9,7 @@
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 #include "features/stays/desk_lock_hooks.h"
+#include "features/stays/hs_controller.h"
 #include "features/stays/outlet_nav_bus.h"
 #include "support/builders.h"
 
@@ -137,10 +137,10 @@ TEST_F(MainScreenTest, TheSideBarDrawsTheOutletChipsTheOutletsPageHandsIt) {
   QStringList chosen;
   int added = 0, reloaded = 0;
   const auto publish = [&](bool mayAdd) {
-    OutletNavBus::I().publish({{QColor(0xD97706), "o1", "🍽️ مطعم"}, {QColor(0x2563EB), "o2", "☕ كافيه"}},
-                              QString("o2"), [&](const QString &id) { chosen << id; },
-                              [&] { ++reloaded; },
-                              mayAdd ? std::function<void()>([&] { ++added; }) : nullptr);
+    OutletNavBus::I().publish(
+        {{QColor(0xD97706), "o1", "🍽️ مطعم"}, {QColor(0x2563EB), "o2", "☕ كافيه"}},
+        QString("o2"), [&](const QString &id) { chosen << id; }, [&] { ++reloaded; },
+        mayAdd ? std::function<void()>([&] { ++added; }) : nullptr);
   };
   publish(true);
   settle();
@@ -411,8 +411,8 @@ TEST_F(MainScreenTest, CheckOutCancellationMessages) {
 TEST_F(MainScreenTest, AFailedCardCancellationOffersARetry) {
   QList<KeyCardOutcome> answers{{false, false, "لا رد من القفل"}, {true, false, "تم"}};
   int asked = 0;
-  deskLockHooks().afterCheckOut =
-      [&](QString, QString room) -> QCoro::Task<std::optional<KeyCardOutcome>> {
+  deskLockHooks().afterCheckOut = [&](QString,
+                                      QString room) -> QCoro::Task<std::optional<KeyCardOutcome>> {
     EXPECT_EQ(room, "204");
     co_return answers.value(asked++);
   };

@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <optional>
+
 using namespace desk;
 
 namespace {
@@ -26,21 +28,26 @@ void fillGood(QWidget *d) {
   ResTest::type(d, "compName_1", "سالم عمر الفيتوري");
 }
 
+// The oil company's account with its credit limit and, when `owed` is given, what an earlier
+// stay already charged to it.
+void oilCompany(double limit, std::optional<double> owed, const Row &terms = {}) {
+  Row agency{{"id", "ag1"},           {"provider_id", kHotel},
+             {"name", "شركة النفط"},  {"contract_type", "none"},
+             {"credit_limit", limit}, {"is_active", true}};
+  for (auto it = terms.begin(); it != terms.end(); ++it)
+    agency.insert(it.key(), it.value());
+  LocalDb::put("hotel_agencies", keyOf("hotel_agencies", agency), agency);
+  if (!owed) return;
+  const Row debt{{"id", "p0"},         {"provider_id", kHotel},
+                 {"stay_id", "old"},   {"method", "agency_credit"},
+                 {"agency_id", "ag1"}, {"amount", *owed}};
+  LocalDb::put("hotel_payments", keyOf("hotel_payments", debt), debt);
+}
+
 } // namespace
 
 TEST_F(ResTest, NewReservationSaveChecks) {
-  put("hotel_agencies", {{"id", "ag1"},
-                         {"provider_id", kHotel},
-                         {"name", "شركة النفط"},
-                         {"contract_type", "none"},
-                         {"credit_limit", 500.0},
-                         {"is_active", true}});
-  put("hotel_payments", {{"id", "p0"},
-                         {"provider_id", kHotel},
-                         {"stay_id", "old"},
-                         {"method", "agency_credit"},
-                         {"agency_id", "ag1"},
-                         {"amount", 300.0}});
+  oilCompany(500, 300);
   open();
   const auto companies = test::await(HotelContractsService::companies(kHotel, true));
   struct Case {
@@ -133,18 +140,7 @@ TEST_F(ResTest, NewReservationSaveChecks) {
 // the night's average and after the limit, in whole units grouped as the
 // hotel groups its digits.
 TEST_F(ResTest, SeasonalNoteAndCreditRefusalNameTheCurrencyOnce) {
-  put("hotel_agencies", {{"id", "ag1"},
-                         {"provider_id", kHotel},
-                         {"name", "شركة النفط"},
-                         {"contract_type", "none"},
-                         {"credit_limit", 1500.0},
-                         {"is_active", true}});
-  put("hotel_payments", {{"id", "p0"},
-                         {"provider_id", kHotel},
-                         {"stay_id", "old"},
-                         {"method", "agency_credit"},
-                         {"agency_id", "ag1"},
-                         {"amount", 1200.0}});
+  oilCompany(1500, 1200);
   put("hotel_price_rules", {{"id", "r1"},
                             {"provider_id", kHotel},
                             {"name", "موسم"},
@@ -191,12 +187,7 @@ TEST_F(ResTest, SeasonalNoteAndCreditRefusalNameTheCurrencyOnce) {
 // A debt that cannot be read is not a debt of 0: the charge to the account is
 // refused with the reason, the form keeps what was typed and nothing is stored.
 TEST_F(ResTest, NewReservationRefusesTheAccountWhenItsDebtCannotBeRead) {
-  put("hotel_agencies", {{"id", "ag1"},
-                         {"provider_id", kHotel},
-                         {"name", "شركة النفط"},
-                         {"contract_type", "none"},
-                         {"credit_limit", 500.0},
-                         {"is_active", true}});
+  oilCompany(500, std::nullopt);
   open();
   const auto companies = test::await(HotelContractsService::companies(kHotel, true));
   auto *d = new NewReservationDialog(screen.get(), companies, {});
@@ -225,19 +216,7 @@ TEST_F(ResTest, NewReservationRefusesTheAccountWhenItsDebtCannotBeRead) {
 }
 
 TEST_F(ResTest, NewReservationStoresStayCompanionsAndPaymentTogether) {
-  put("hotel_agencies", {{"id", "ag1"},
-                         {"provider_id", kHotel},
-                         {"name", "شركة النفط"},
-                         {"contract_type", "percent"},
-                         {"discount_percent", 10.0},
-                         {"credit_limit", 500.0},
-                         {"is_active", true}});
-  put("hotel_payments", {{"id", "p0"},
-                         {"provider_id", kHotel},
-                         {"stay_id", "old"},
-                         {"method", "agency_credit"},
-                         {"agency_id", "ag1"},
-                         {"amount", 230.0}});
+  oilCompany(500, 230, {{"contract_type", "percent"}, {"discount_percent", 10.0}});
   open();
   const auto companies = test::await(HotelContractsService::companies(kHotel, true));
   auto *d = new NewReservationDialog(screen.get(), companies, {});
