@@ -15,6 +15,7 @@
 #include "features/hotel_common/money.h"
 #include "features/stays/hs_controller.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -84,6 +85,11 @@ template <class Key> void HomeView::settle(Part &part, QWidget *made, Key key) {
     return;
   }
   if (part.widget) {
+    // A part holding the focus (its button was just pressed) hands it to the page first: hidden
+    // with the focus, it would pass it to the next button down, and the page would scroll there.
+    if (QWidget *f = QApplication::focusWidget();
+        f && (f == part.widget || part.widget->isAncestorOf(f)))
+      setFocus(Qt::OtherFocusReason);
     delete page_->replaceWidget(part.widget, made);
     part.widget->hide();
     part.widget->deleteLater();

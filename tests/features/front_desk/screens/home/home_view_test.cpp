@@ -17,6 +17,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -311,6 +313,51 @@ TEST_F(HomeViewTest, CheckInBesideAnArrivalWritesThatArrivalsStay) {
   EXPECT_FALSE(checkInOf("عمر الساعدي"));
 }
 
+// The arrival's row leaves the list once it is checked in; the page stays where the clerk left
+// it. Before, the clicked button went with the row holding the focus, and the scroll area
+// brought the next button that takes the focus into view: the page jumped down to the
+// departures.
+TEST_F(HomeViewTest, ACheckInLeavesThePageWhereItWas) {
+  const auto day = [](int offset) { return sv::d(HsController::dateOf(offset)); };
+  for (int i = 1; i <= 4; ++i) {
+    const QString arrival = QString("r30%1").arg(i), leaving = QString("r40%1").arg(i);
+    room(arrival, arrival.mid(1), "t-double", 3, "reserved");
+    room(leaving, leaving.mid(1), "t-double", 4, "occupied");
+    Row in = doc("hotel_stays", stay(arrival, day(0), day(2), "confirmed"));
+    in.insert("guest_name", QString("الواصل %1").arg(i));
+    put("hotel_stays", in);
+    Row out = doc("hotel_stays", stay(leaving, day(-2), day(0), "in_house"));
+    out.insert("guest_name", QString("المغادر %1").arg(i));
+    put("hotel_stays", out);
+  }
+  provide({"folio"}); // each departure gets its "كشف الحساب"
+  signIn("reception", {"res", "rooms"});
+  open(1400, 600);
+  screen->setSection("home");
+  settle();
+  screen->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+  auto *list = screen->findChild<QScrollArea *>("sectionList");
+  ASSERT_TRUE(list);
+  QScrollBar *bar = list->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0); // the page is longer than the window
+  bar->setValue(0);
+
+  QPushButton *go = nullptr;
+  for (QPushButton *b : view()->findChild<QWidget *>("arrivalsList")->findChildren<QPushButton *>())
+    if (b->text() == "تسجيل دخول" && texts(b->parentWidget()).join('\n').contains("الواصل 1"))
+      go = b;
+  ASSERT_TRUE(go);
+  QTest::mouseClick(go, Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), go);
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    HsSnackBar *toast = hs::currentSnackBar(screen.get());
+    return toast && toast->text() == "تم تسجيل دخول الواصل 1";
+  }));
+  settle();
+  EXPECT_EQ(bar->value(), 0);
+}
+
 // The quick buttons never ask for the width of all of them side by side: in
 // less width than that they take a second line.
 TEST_F(HomeViewTest, QuickButtonsWrapInANarrowWindow) {
@@ -358,7 +405,8 @@ TEST_F(HomeViewTest, ShiftBarForTheReceptionRoleOnlyOnceBuilt) {
   screen->setSection("home");
   settle();
   QWidget *shown = screen->content();
-  EXPECT_TRUE(shown->objectName() == "ownerDashboard" || shown->findChild<QWidget *>("ownerDashboard"));
+  EXPECT_TRUE(shown->objectName() == "ownerDashboard" ||
+              shown->findChild<QWidget *>("ownerDashboard"));
   EXPECT_FALSE(shown->findChild<HomeView *>());
   EXPECT_FALSE(shown->findChild<QLabel *>("shiftBar"));
   screen.reset();
@@ -382,11 +430,11 @@ TEST_F(HomeViewTest, ASyncLeavesTheButtonsUnderThePointerInPlace) {
   rpc.answerLater("hotel_reception_shift_current", [&](QJsonObject) -> QCoro::Task<QJsonValue> {
     ++reads;
     if (!hold)
-      co_return QJsonValue(QJsonObject{
-          {"id", "r1"},
-          {"no", 12},
-          {"status", "open"},
-          {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+      co_return QJsonValue(
+          QJsonObject{{"id", "r1"},
+                      {"no", 12},
+                      {"status", "open"},
+                      {"opened_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
     co_await qCoro(&answer, &test::Gate::opened);
     co_return QJsonValue(); // closed meanwhile at another desk
   });
