@@ -108,8 +108,13 @@ Books storeBooks() {
     LocalDb::replaceTable("hotel_accounts", accounts);
     LocalDb::replaceTable("hotel_journal_entries", entries);
     LocalDb::replaceTable("hotel_journal_lines", lines);
-    LocalDb::put("hotel_system_settings", kHotel,
-                 Row{{"provider_id", kHotel}, {"accounting_start", "2021-01-01"}});
+    // The books start in 2021; the rest of the hotel's settings stay as the front desk's
+    // benchmarks need them (a row put in their place would turn the desk off).
+    Row settings{{"provider_id", kHotel}};
+    for (const Row &r : LocalDb::allWhere("hotel_system_settings", "provider_id", {kHotel}))
+      settings = r;
+    settings.insert("accounting_start", "2021-01-01");
+    LocalDb::put("hotel_system_settings", kHotel, settings);
     return b;
 }
 

@@ -50,6 +50,7 @@ HotelSystemScreen &screen() {
     // 5,000 reservations: the loaded ones, then copies under other names.
     HsController &c = made->controller();
     const QList<HsReservation> loaded = c.reservations;
+    if (loaded.isEmpty()) qFatal("the benchmark hotel's desk loaded no reservations");
     for (int i = 0; c.reservations.size() < 5000; ++i) {
       HsReservation r = loaded[i % loaded.size()];
       r.guest += QString::number(i);
