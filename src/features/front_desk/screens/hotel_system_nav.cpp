@@ -130,9 +130,8 @@ public:
 protected:
   void resizeEvent(QResizeEvent *event) override {
     QPushButton::resizeEvent(event);
-    // The mark leads the text, so only the name's end gives way.
-    // The cut text is measured again as drawn: the whole string can come out a fraction of a
-    // pixel wider than the pieces the cut was measured by.
+    // The mark leads the text, so only the name's end gives way. The cut text is measured
+    // again as drawn: it can come out a fraction of a pixel wider than the cut allowed.
     const int room = std::max(0, width() - around(QSize(0, 0)).width());
     const QFontMetricsF drawn(font());
     QString shown = fontMetrics().elidedText(mark_ + name_, Qt::ElideRight, room);
