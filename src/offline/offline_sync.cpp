@@ -60,6 +60,8 @@ QJsonObject permParams(const QString &hotel, const QString &key) {
 
 // Resumes the awaiting coroutine at the synchroniser's next cycleEnded, once: the connection
 // is dropped as it fires, so that a later emission never reaches a waiter that has gone on.
+// It resumes within the emission (QCoro's signal awaiter waits for the loop's next turn), so
+// that syncNow() ends together with the cycle that served it.
 struct CycleEnd {
   OfflineSync *sync;
   bool await_ready() const noexcept { return false; }

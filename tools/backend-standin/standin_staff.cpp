@@ -644,6 +644,12 @@ FunctionReply passwordReset(Store &store, const StaffAccounts &accounts, const Q
   const auto locked = [](qint64 secs) {
     return FunctionReply{429, QJsonObject{{"ok", false}, {"error", lockedMessage(secs)}}};
   };
+  // The live code kept under a key, if any, goes.
+  const auto dropCode = [&store](const QString &key) {
+    auto del = store.db().prepare(u"DELETE FROM otps WHERE kind='password_reset' AND user_id=?"_s);
+    del.bind(1, key);
+    del.run();
+  };
   auto expired = store.db().prepare(u"DELETE FROM otps WHERE kind IN ('password_reset', ?, ?)"
                                     " AND expires_at<=?"_s);
   expired.bind(1, kResetSent).bind(2, kResetWrong).bind(3, at);
@@ -655,9 +661,7 @@ FunctionReply passwordReset(Store &store, const StaffAccounts &accounts, const Q
     const QString code = tokens::randomCode();
     store.tx([&] {
       countResetTry(store, kResetSent, target.key, at);
-      auto del = store.db().prepare(u"DELETE FROM otps WHERE kind='password_reset' AND user_id=?"_s);
-      del.bind(1, target.key);
-      del.run();
+      dropCode(target.key);
       auto st = store.db().prepare(u"INSERT INTO otps(kind, target, user_id, secret, expires_at)"
                                    " VALUES('password_reset', ?, ?, ?, ?)"_s);
       st.bind(1, target.phone).bind(2, target.key).bind(3, code).bind(4, at + kResetCodeSecs);
@@ -685,9 +689,7 @@ FunctionReply passwordReset(Store &store, const StaffAccounts &accounts, const Q
     });
     // The try that uses the last one ends the code: no later one reaches it.
     if (const auto left = resetLimitLeft(store, kResetWrong, target.key, kResetWrongAnHour, at)) {
-      auto del = store.db().prepare(u"DELETE FROM otps WHERE kind='password_reset' AND user_id=?"_s);
-      del.bind(1, target.key);
-      del.run();
+      dropCode(target.key);
       return locked(*left);
     }
     return failed(400, u"رمز التحقق غير صحيح أو انتهت صلاحيته."_s);
@@ -699,9 +701,7 @@ FunctionReply passwordReset(Store &store, const StaffAccounts &accounts, const Q
     return failed(400, u"كلمة المرور 6 خانات على الأقل: حرف كبير وصغير ورقم."_s);
   store.tx([&] {
     setPassword(store, target.uid, password);
-    auto del = store.db().prepare(u"DELETE FROM otps WHERE kind='password_reset' AND user_id=?"_s);
-    del.bind(1, target.uid);
-    del.run();
+    dropCode(target.uid);
     // Whoever was signed in with the old password is signed out.
     auto end = store.db().prepare(u"UPDATE sessions SET revoked=1 WHERE user_id=?"_s);
     end.bind(1, target.uid);

@@ -79,11 +79,9 @@ QWidget *HomeView::begin() {
   return part;
 }
 
-template <class Key> void HomeView::settle(Part &part, QWidget *made, Key key) {
-  if (const Key *was = std::any_cast<Key>(&part.key); part.widget && was && *was == key) {
-    delete made;
-    return;
-  }
+template <class Key, class Make> void HomeView::place(Part &part, Key key, Make make) {
+  if (const Key *was = std::any_cast<Key>(&part.key); part.widget && was && *was == key) return;
+  QWidget *made = make();
   if (part.widget) {
     // A part holding the focus (its button was just pressed) hands it to the page first: hidden
     // with the focus, it would pass it to the next button down, and the page would scroll there.
@@ -135,79 +133,88 @@ void HomeView::rebuild() {
 
   const HsStats s = c.stats();
   const auto &m = c.metrics;
-  const QString none = QStringLiteral("—");
-  QWidget *figures = begin();
-  column_->addLayout(tileRow({
-      hsv::kpi(m ? percent(m->tonight.occupancy) : none, QStringLiteral("الإشغال الليلة"),
-               HsC::blue),
-      hsv::kpi(QString::number(s.available), QStringLiteral("متاحة الآن"), HsC::green),
-      hsv::kpi(QString::number(s.arrivals), QStringLiteral("وصول اليوم"), HsC::amber),
-      hsv::kpi(QString::number(s.departures), QStringLiteral("مغادرة اليوم"), HsC::red),
-  }));
-  column_->addLayout(tileRow({
-      hsv::kpi(m ? Money(m->tonight.adr).plain() : none, QStringLiteral("ADR الليلة ") + symbol,
-               HsC::blue),
-      hsv::kpi(m ? Money(m->tonight.revpar).plain() : none,
-               QStringLiteral("RevPAR الليلة ") + symbol, HsC::blue),
-      hsv::kpi(m ? percent(m->monthToDate.occupancy) : none, QStringLiteral("إشغال الشهر"),
-               HsC::blue),
-  }));
-  settle(figures_, figures, std::tuple(s.available, s.arrivals, s.departures, m, symbol));
+  place(figures_, std::tuple(s.available, s.arrivals, s.departures, m, symbol), [&] {
+    const QString none = QStringLiteral("—");
+    QWidget *figures = begin();
+    column_->addLayout(tileRow({
+        hsv::kpi(m ? percent(m->tonight.occupancy) : none, QStringLiteral("الإشغال الليلة"),
+                 HsC::blue),
+        hsv::kpi(QString::number(s.available), QStringLiteral("متاحة الآن"), HsC::green),
+        hsv::kpi(QString::number(s.arrivals), QStringLiteral("وصول اليوم"), HsC::amber),
+        hsv::kpi(QString::number(s.departures), QStringLiteral("مغادرة اليوم"), HsC::red),
+    }));
+    column_->addLayout(tileRow({
+        hsv::kpi(m ? Money(m->tonight.adr).plain() : none, QStringLiteral("ADR الليلة ") + symbol,
+                 HsC::blue),
+        hsv::kpi(m ? Money(m->tonight.revpar).plain() : none,
+                 QStringLiteral("RevPAR الليلة ") + symbol, HsC::blue),
+        hsv::kpi(m ? percent(m->monthToDate.occupancy) : none, QStringLiteral("إشغال الشهر"),
+                 HsC::blue),
+    }));
+    return figures;
+  });
 
   QPointer<HotelSystemScreen> screen = &host_;
-  // The quick buttons wrap onto more lines in a narrow window.
-  auto *buttonRow = new QWidget;
-  buttonRow->setObjectName(QStringLiteral("homeButtons"));
-  auto *buttons = new FlowLayout(buttonRow, 8, 8);
-  if (parts.newReservation) {
-    auto *b = hsv::btn(QStringLiteral("＋ حجز جديد"), [screen] {
-      if (screen && homeParts().newReservation) homeParts().newReservation(*screen);
-    });
-    b->setObjectName(QStringLiteral("homeNewReservation"));
-    buttons->addWidget(b);
-  }
-  if (parts.pickForCheckIn) {
-    auto *b = hsv::btn(QStringLiteral("تسجيل دخول"),
-                       [screen] {
-                         if (screen && homeParts().pickForCheckIn)
-                           homeParts().pickForCheckIn(*screen);
-                       },
-                       {.outlined = true});
-    b->setObjectName(QStringLiteral("homeCheckIn"));
-    buttons->addWidget(b);
-  }
-  if (canExpense(c)) {
-    auto *b = hsv::btn(QStringLiteral("＋ مصروف"),
-                       [screen] {
-                         if (screen) openNewExpense(*screen);
-                       },
-                       {.outlined = true});
-    b->setObjectName(QStringLiteral("homeExpense"));
-    buttons->addWidget(b);
-  }
-  settle(buttons_, buttonRow,
-         std::tuple(bool(parts.newReservation), bool(parts.pickForCheckIn), canExpense(c)));
+  place(buttons_, std::tuple(bool(parts.newReservation), bool(parts.pickForCheckIn), canExpense(c)),
+        [&] {
+          // The quick buttons wrap onto more lines in a narrow window.
+          auto *buttonRow = new QWidget;
+          buttonRow->setObjectName(QStringLiteral("homeButtons"));
+          auto *buttons = new FlowLayout(buttonRow, 8, 8);
+          if (parts.newReservation) {
+            auto *b = hsv::btn(QStringLiteral("＋ حجز جديد"), [screen] {
+              if (screen && homeParts().newReservation) homeParts().newReservation(*screen);
+            });
+            b->setObjectName(QStringLiteral("homeNewReservation"));
+            buttons->addWidget(b);
+          }
+          if (parts.pickForCheckIn) {
+            auto *b = hsv::btn(QStringLiteral("تسجيل دخول"),
+                               [screen] {
+                                 if (screen && homeParts().pickForCheckIn)
+                                   homeParts().pickForCheckIn(*screen);
+                               },
+                               {.outlined = true});
+            b->setObjectName(QStringLiteral("homeCheckIn"));
+            buttons->addWidget(b);
+          }
+          if (canExpense(c)) {
+            auto *b = hsv::btn(QStringLiteral("＋ مصروف"),
+                               [screen] {
+                                 if (screen) openNewExpense(*screen);
+                               },
+                               {.outlined = true});
+            b->setObjectName(QStringLiteral("homeExpense"));
+            buttons->addWidget(b);
+          }
+          return buttonRow;
+        });
 
   // The arrivals are the board's: made again when a stay or a room changed.
-  QWidget *arrivals = begin();
-  if (parts.arrivalsList)
-    column_->addWidget(hsv::card(
-        {hsv::heading(QStringLiteral("🛬 وصول اليوم")), parts.arrivalsList(host_)}));
-  settle(arrivals_, arrivals,
-         parts.arrivalsList ? std::optional(std::pair(c.reservations, c.rooms)) : std::nullopt);
-  QWidget *leaving = begin();
-  auto *departures =
-      hsv::card({hsv::heading(QStringLiteral("🛫 مغادرة اليوم"),
-                              QString::number(s.departures) + QStringLiteral(" نزيل")),
-                 departuresList()});
-  column_->addWidget(departures);
-  settle(departures_, leaving, std::pair(c.departuresToday(), folioOffered()));
-  QWidget *pending = begin();
-  if (parts.pendingList)
+  place(arrivals_,
+        parts.arrivalsList ? std::optional(std::pair(c.reservations, c.rooms)) : std::nullopt, [&] {
+          QWidget *arrivals = begin();
+          if (parts.arrivalsList)
+            column_->addWidget(hsv::card({hsv::heading(QStringLiteral("🛬 وصول اليوم")),
+                                          parts.arrivalsList(host_)}));
+          return arrivals;
+        });
+  place(departures_, std::pair(c.departuresToday(), folioOffered()), [&] {
+    QWidget *leaving = begin();
     column_->addWidget(
-        hsv::card({hsv::heading(QStringLiteral("📥 طلبات زنتافو"), QStringLiteral("بانتظار ردك")),
-                   parts.pendingList(host_)}));
-  settle(pending_, pending, parts.pendingList ? std::optional(c.pending()) : std::nullopt);
+        hsv::card({hsv::heading(QStringLiteral("🛫 مغادرة اليوم"),
+                                QString::number(s.departures) + QStringLiteral(" نزيل")),
+                   departuresList()}));
+    return leaving;
+  });
+  place(pending_, parts.pendingList ? std::optional(c.pending()) : std::nullopt, [&] {
+    QWidget *pending = begin();
+    if (parts.pendingList)
+      column_->addWidget(
+          hsv::card({hsv::heading(QStringLiteral("📥 طلبات زنتافو"), QStringLiteral("بانتظار ردك")),
+                     parts.pendingList(host_)}));
+    return pending;
+  });
 }
 
 QWidget *HomeView::departuresList() {

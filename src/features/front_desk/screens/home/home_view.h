@@ -38,9 +38,9 @@ private:
   };
   // A new part, empty, whose column column_ is.
   QWidget *begin();
-  // Puts the part just made in the place of the one before, unless that one
-  // was made from the same key: then the new one is dropped.
-  template <class Key> void settle(Part &part, QWidget *made, Key key);
+  // Makes the part again with make() and puts it in the place of the one
+  // before, unless that one was made from the same key: then nothing is made.
+  template <class Key, class Make> void place(Part &part, Key key, Make make);
   void keepShiftBar();
   QWidget *departuresList();
 

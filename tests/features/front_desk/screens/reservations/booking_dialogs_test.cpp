@@ -28,6 +28,23 @@ void fillGood(QWidget *d) {
   ResTest::type(d, "compName_1", "سالم عمر الفيتوري");
 }
 
+// A walk-in form on the screen with every field passing (`fillGood`); it goes when closed.
+NewReservationDialog *goodForm(HotelSystemScreen *screen, const QList<HotelCompany> &companies) {
+  auto *d = new NewReservationDialog(screen, companies, {});
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->show();
+  fillGood(d);
+  return d;
+}
+
+// A deposit of the amount, charged to the oil company's account.
+void depositOnCompany(NewReservationDialog *d, const QString &amount) {
+  d->setTiming("deposit");
+  d->setMethod("agency_credit");
+  d->setAgency(QString("ag1"));
+  ResTest::type(d, "deposit", amount);
+}
+
 // The oil company's account with its credit limit and, when `owed` is given, what an earlier
 // stay already charged to it.
 void oilCompany(double limit, std::optional<double> owed, const Row &terms = {}) {
@@ -108,20 +125,14 @@ TEST_F(ResTest, NewReservationSaveChecks) {
       {"over the credit limit",
        [](auto *d) {
          d->setNights(5);
-         d->setTiming("deposit");
-         d->setMethod("agency_credit");
-         d->setAgency(QString("ag1"));
-         type(d, "deposit", "200.5");
+         depositOnCompany(d, "200.5");
        },
        "generalError",
        "يتجاوز سقف دين شركة النفط (500 د.ل، المستحق 300). سدّد جزءًا أو اطلب رفع السقف."},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
-    auto *d = new NewReservationDialog(screen.get(), companies, {});
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->show();
-    fillGood(d);
+    auto *d = goodForm(screen.get(), companies);
     k.change(d);
     test::await(d->save());
     EXPECT_EQ(shownText(d, k.field), k.message);
@@ -167,15 +178,9 @@ TEST_F(ResTest, SeasonalNoteAndCreditRefusalNameTheCurrencyOnce) {
     put("hotel_system_settings", settings);
     open();
     const auto companies = test::await(HotelContractsService::companies(kHotel, true));
-    auto *d = new NewReservationDialog(screen.get(), companies, {});
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->show();
-    fillGood(d);
+    auto *d = goodForm(screen.get(), companies);
     EXPECT_EQ(shownText(d, "priceSeason"), k.note);
-    d->setTiming("deposit");
-    d->setMethod("agency_credit");
-    d->setAgency(QString("ag1"));
-    type(d, "deposit", "400");
+    depositOnCompany(d, "400");
     test::await(d->save());
     EXPECT_EQ(shownText(d, "generalError"), k.refusal);
     EXPECT_EQ(count("hotel_stays"), 0);
@@ -190,14 +195,8 @@ TEST_F(ResTest, NewReservationRefusesTheAccountWhenItsDebtCannotBeRead) {
   oilCompany(500, std::nullopt);
   open();
   const auto companies = test::await(HotelContractsService::companies(kHotel, true));
-  auto *d = new NewReservationDialog(screen.get(), companies, {});
-  d->setAttribute(Qt::WA_DeleteOnClose);
-  d->show();
-  fillGood(d);
-  d->setTiming("deposit");
-  d->setMethod("agency_credit");
-  d->setAgency(QString("ag1"));
-  type(d, "deposit", "50");
+  auto *d = goodForm(screen.get(), companies);
+  depositOnCompany(d, "50");
   const int outboxBefore = int(LocalDb::outbox().size());
   LocalDb::close(); // the payments and settlements can no longer be read
   test::await(d->save());
