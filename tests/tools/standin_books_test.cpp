@@ -314,6 +314,29 @@ TEST_F(BooksStandInTest, TheDesksMoneyIsPostedAsItIsPushedAndShowsInTheTrialBala
   EXPECT_EQ(books().entries.size(), b.entries.size());
 }
 
+// A charge's entry names its category as the folio does, never by the key the desk stores.
+TEST_F(BooksStandInTest, AChargesEntryNamesItsCategoryInWords) {
+  seedHotel();
+  enable(today().addDays(-5));
+  const QList<std::pair<const char *, const char *>> cases{{"restaurant", "مطعم"},
+                                                           {"laundry", "مغسلة"},
+                                                           {"minibar", "ميني بار"},
+                                                           {"other", "خدمة استثنائية"},
+                                                           {"مقهى السطح", "مقهى السطح"}};
+  // One at a time: charges pushed together are posted as one entry of their own words.
+  QSet<QString> seen;
+  for (const auto &[category, name] : cases) {
+    test::await(HotelSystemService::addCharge(kHotel, kStay, category, {}, 10));
+    QStringList added;
+    for (const HEntry &e : books().entries)
+      if (e.refType == "charge" && !seen.contains(e.id)) {
+        seen.insert(e.id);
+        added << e.description.section(QStringLiteral(" — "), 0, 0);
+      }
+    EXPECT_EQ(added.join(" | ").toStdString(), "خدمة " + std::string(name));
+  }
+}
+
 // A sale point's sales reach the books on its own revenue account: cash into the drawer, a
 // payment service's into the bank; voiding a posted sale writes the entry that undoes it. The
 // marketplace's commission on a stay it sold and its payout to the bank are posted too.

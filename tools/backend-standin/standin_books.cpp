@@ -72,6 +72,17 @@ Millis amountOf(const QJsonObject &r, const char *key) {
   return readMillis(r.value(QLatin1String(key))).value_or(0);
 }
 
+// The desk stores a folio charge under the key of its category; a sale point's
+// charge under the sale point's own name, which stands as it is.
+QString chargeName(const QString &category) {
+  static const QHash<QString, QString> names{
+      {QStringLiteral("restaurant"), QStringLiteral("مطعم")},
+      {QStringLiteral("laundry"), QStringLiteral("مغسلة")},
+      {QStringLiteral("minibar"), QStringLiteral("ميني بار")},
+      {QStringLiteral("other"), QStringLiteral("خدمة استثنائية")}};
+  return names.value(category, category);
+}
+
 QString money(Millis m) {
   return QString::number(units(m), 'f', 3);
 }
@@ -808,8 +819,9 @@ void Books::sweep() {
     if (fee != 0) lines.append({"2020", 0, fee, {}, {}});
     add(QStringLiteral("hotel_folio_charges/") + rowId(c), dayOf(str(c, "created_at")),
         str(c, "created_at"),
-        QStringLiteral("خدمة %1 — %2").arg(str(c, "category"), guest(str(c, "stay_id"))), "charge",
-        rowId(c), amount < 0 ? pair("1040", "4020", amount) : lines);
+        QStringLiteral("خدمة %1 — %2")
+            .arg(chargeName(str(c, "category")), guest(str(c, "stay_id"))),
+        "charge", rowId(c), amount < 0 ? pair("1040", "4020", amount) : lines);
   }
   for (const QJsonObject &a : unposted(QStringLiteral("hotel_adjustments"))) {
     const bool refund = str(a, "kind") == QLatin1String("refund");

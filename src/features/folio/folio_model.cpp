@@ -21,13 +21,6 @@ double num(const QJsonValue &v) {
   return 0;
 }
 
-double sumOf(const Rows &rows, const QString &kind = {}) {
-  double sum = 0;
-  for (const Row &r : rows)
-    if (kind.isEmpty() || r.value("kind").toString() == kind) sum += num(r.value("amount"));
-  return sum;
-}
-
 QString text(const Row &row, const char *column) {
   return reply::str(row.value(QLatin1String(column)));
 }
@@ -44,14 +37,7 @@ bool isUuid(const QString &s) {
 namespace Folio {
 
 FolioFigures figures(const FolioData &data) {
-  FolioFigures f;
-  f.roomTotal = num(data.stay.value("total"));
-  f.prepaid = num(data.stay.value("paid"));
-  f.extras = sumOf(data.charges);
-  f.received = sumOf(data.payments);
-  f.discounts = sumOf(data.adjustments, u"discount"_s);
-  f.refunds = sumOf(data.adjustments, u"refund"_s);
-  return f;
+  return stayFigures(data.stay, data.charges, data.payments, data.adjustments);
 }
 
 std::optional<double> parseAmount(const QString &raw) {

@@ -3,6 +3,7 @@
 #include "features/documents/hotel_contract_document.h"
 #include "features/documents/hotel_invoice_document.h"
 #include "features/reports/hotel_reports_service.h"
+#include "features/stays/stay_figures.h"
 #include "offline/row.h"
 
 #include <QDate>
@@ -22,22 +23,6 @@ struct FolioData {
   Rows companions;             // by position
   Rows changes;                // newest first
   QList<HotelAgency> agencies; // active, by name
-};
-
-// The folio's money: amounts in currency units as stored, a missing one as 0.
-struct FolioFigures {
-  double roomTotal = 0;
-  double prepaid = 0; // paid before the folio (marketplace, advance at booking)
-  double extras = 0;
-  double received = 0;
-  double discounts = 0;
-  double refunds = 0;
-
-  double due() const { return roomTotal + extras - discounts - prepaid - received + refunds; }
-  double paid() const { return prepaid + received; }
-  // The most a new discount or refund may be (inclusive).
-  double discountBound() const { return roomTotal + extras - discounts; }
-  double refundBound() const { return prepaid + received - refunds; }
 };
 
 // The folio's rules and words, free of any widget.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/hotel_common/money.h"
 #include "offline/reply.h"
 #include "platform/backend/backend_error.h"
 
@@ -34,11 +35,13 @@ using reply::text;
   throw BackendError(message, QStringLiteral("23514"));
 }
 
-// An amount in currency units: finite, and not below 0 unless allowed.
-inline double amount(double value, bool allowNegative = false) {
+// An amount in currency units: finite, and not below 0 unless allowed. Gives
+// it as it is stored, at the money's precision (thousandths), so that a
+// computed amount never reaches the backend as a long fraction.
+[[nodiscard]] inline double amount(double value, bool allowNegative = false) {
   if (!std::isfinite(value)) refuse(QStringLiteral("المبلغ غير صالح."));
   if (!allowNegative && value < 0) refuse(QStringLiteral("لا يمكن أن يكون المبلغ سالبًا."));
-  return value;
+  return Money::fromUnits(value).units();
 }
 
 // UTC ISO-8601 with milliseconds and "Z", the form timestamps are stored in.

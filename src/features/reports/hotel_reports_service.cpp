@@ -58,7 +58,7 @@ QCoro::Task<Rows> HotelReportsService::fetchStayAdjustments(QString stayId) {
 
 QCoro::Task<void> HotelReportsService::addAdjustment(QString providerId, QString stayId,
                                                      QString kind, QString reason, double amount) {
-  sv::amount(amount);
+  amount = sv::amount(amount);
   const Row row{{"provider_id", providerId},
                 {"stay_id", stayId},
                 {"kind", kind},
@@ -244,7 +244,7 @@ QCoro::Task<void> HotelReportsService::saveFees(QString providerId, QString base
 
 QCoro::Task<void> HotelReportsService::addSettlement(QString providerId, QString agencyId,
                                                      QString method, double amount) {
-  sv::amount(amount);
+  amount = sv::amount(amount);
   const Row row{{"provider_id", providerId},
                 {"agency_id", agencyId},
                 {"amount", amount},

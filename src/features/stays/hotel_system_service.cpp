@@ -32,9 +32,9 @@ void requireMethod(const QString &method) {
   if (!kAllPayLabels().contains(method)) sv::refuse(QStringLiteral("طريقة الدفع غير معروفة."));
 }
 
-void requireDayCloseAmounts(const QMap<QString, double> &amounts, bool counted) {
-  for (double v : amounts)
-    sv::amount(v, !counted);
+void requireDayCloseAmounts(QMap<QString, double> &amounts, bool counted) {
+  for (double &v : amounts)
+    v = sv::amount(v, !counted);
 }
 
 // [start, start + 24 h) of a business day that starts at that hour on the
@@ -202,8 +202,8 @@ LocalQuery HotelSystemService::stayInsert(const QDate &checkIn, const QDate &che
     sv::refuse(QStringLiteral("تاريخ الوصول أو المغادرة غير صالح."));
   if (checkOut < checkIn)
     sv::refuse(QStringLiteral("لا يمكن أن يسبق تاريخ المغادرة تاريخ الوصول."));
-  sv::amount(total);
-  sv::amount(o.paid);
+  total = sv::amount(total);
+  const double paid = sv::amount(o.paid);
   if (!std::isfinite(o.discountPercent) || o.discountPercent < 0 || o.discountPercent > 100)
     sv::refuse(QStringLiteral("نسبة الخصم يجب أن تكون بين 0 و100."));
 
@@ -218,7 +218,7 @@ LocalQuery HotelSystemService::stayInsert(const QDate &checkIn, const QDate &che
       {"check_out", sv::d(checkOut)},
       {"status", status},
       {"total", total},
-      {"paid", o.paid},
+      {"paid", paid},
       {"source", source},
   };
   if (o.docType) row.insert("doc_type", *o.docType);
@@ -286,7 +286,7 @@ QCoro::Task<void> HotelSystemService::updateStay(QString stayId, Row values) {
     if (values.contains(QLatin1String(money))) {
       const QJsonValue v = values.value(QLatin1String(money));
       if (!v.isDouble()) sv::refuse(QStringLiteral("المبلغ غير صالح."));
-      sv::amount(v.toDouble());
+      values.insert(QLatin1String(money), sv::amount(v.toDouble()));
     }
   const auto in = sv::date(values.value("check_in")), out = sv::date(values.value("check_out"));
   if (in && out && *out < *in)
@@ -322,7 +322,7 @@ LocalQuery HotelSystemService::paymentInsert(const QString &providerId, const QS
                                              const std::optional<QString> &agencyId,
                                              double amount) {
   requireMethod(method);
-  sv::amount(amount);
+  amount = sv::amount(amount);
   if (method == QLatin1String("agency_credit") && (!agencyId || agencyId->isEmpty()))
     throw BackendError(
         QStringLiteral("new row violates check constraint (agency_credit requires agency_id)"),
@@ -339,7 +339,7 @@ QCoro::Task<void> HotelSystemService::addPayment(QString providerId, QString sta
 
 QCoro::Task<void> HotelSystemService::addCharge(QString providerId, QString stayId,
                                                 QString category, QString note, double amount) {
-  sv::amount(amount);
+  amount = sv::amount(amount);
   const Row row{{"provider_id", providerId},
                 {"stay_id", stayId},
                 {"category", category},
@@ -439,7 +439,7 @@ QCoro::Task<Rows> HotelSystemService::fetchExpenses(QString providerId) {
 
 QCoro::Task<void> HotelSystemService::addExpense(QString providerId, QString category, QString note,
                                                  double amount) {
-  sv::amount(amount);
+  amount = sv::amount(amount);
   // expense_date is the device's local date, filled by the local client.
   const Row row{{"provider_id", providerId},
                 {"category", category},
@@ -496,8 +496,8 @@ QCoro::Task<void> HotelSystemService::closeDay(QMap<QString, double> actual, QDa
   if (!date.isValid()) sv::refuse(QStringLiteral("تاريخ يوم الإغلاق غير صالح."));
   requireDayCloseAmounts(actual, true);
   requireDayCloseAmounts(expected, false);
-  for (double v : {extrasTotal, receiptsTotal, roomRevenue})
-    sv::amount(v, true);
+  for (double *v : {&extrasTotal, &receiptsTotal, &roomRevenue})
+    *v = sv::amount(*v, true);
   const auto toJson = [](const QMap<QString, double> &m) {
     QJsonObject o;
     for (auto it = m.cbegin(); it != m.cend(); ++it)

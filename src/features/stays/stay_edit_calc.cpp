@@ -165,7 +165,7 @@ StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state) 
         typed = std::min(v, in.total);
     }
     p.fee = typed.value_or(computed);
-    p.refund = std::max(0.0, in.paid - p.fee);
+    p.refund = std::max(0.0, in.paid() - p.fee);
     p.newTotal = p.fee;
     p.newCheckOut = in.checkOut;
     p.rows << StayPreviewRow{QStringLiteral("سياسة المنشأة"), policyText}
@@ -175,7 +175,7 @@ StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state) 
            << StayPreviewRow{QStringLiteral("الرسم المحسوب"), money(computed)}
            << StayPreviewRow{QStringLiteral("الرسم المعتمد"),
                              money(p.fee) + (typed ? QStringLiteral(" (معدّل)") : QString())}
-           << StayPreviewRow{QStringLiteral("المدفوع"), money(in.paid)};
+           << StayPreviewRow{QStringLiteral("المدفوع"), money(in.paid())};
     if (!p.message && typed && std::abs(*typed - computed) > 0.009 &&
         state.reasonText.trimmed().size() < 3)
       p.message = QStringLiteral("اكتب سبب تعديل الرسم ليُسجَّل.");
@@ -190,7 +190,9 @@ StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state) 
   if (state.mode == QLatin1String("cancel")) {
     p.rows << StayPreviewRow{QStringLiteral("يُسترد للنزيل"), money(p.refund)};
   } else {
-    const double balance = p.newTotal - in.paid;
+    FolioFigures after = in.account;
+    after.roomTotal = p.newTotal;
+    const double balance = after.due();
     p.rows << StayPreviewRow{balance >= 0 ? QStringLiteral("المتبقي على النزيل")
                                           : QStringLiteral("يُسترد للنزيل"),
                              money(std::abs(balance))};

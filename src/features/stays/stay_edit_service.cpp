@@ -149,10 +149,10 @@ QCoro::Task<Rows> StayEditService::freeRooms(QString providerId, Row stay) {
 QCoro::Task<void> StayEditService::log(QString providerId, QString stayId, QString kind,
                                        QString detail, Row before, double newTotal, double oldTotal,
                                        StayLogOptions o) {
-  sv::amount(newTotal);
-  sv::amount(oldTotal);
-  sv::amount(o.fee);
-  sv::amount(o.refund);
+  newTotal = sv::amount(newTotal);
+  oldTotal = sv::amount(oldTotal);
+  o.fee = sv::amount(o.fee);
+  o.refund = sv::amount(o.refund);
   Row row{
       {"provider_id", providerId},
       {"stay_id", stayId},
@@ -223,12 +223,10 @@ QCoro::Task<StayEditInputs> StayEditService::load(QString providerId, QString ro
   }
   // Read on its own: a cancellation refunds from it, so it is never guessed.
   try {
-    double paid = sv::n(stay.value("paid"));
-    for (const Row &p : co_await HotelSystemService::fetchPayments(stayId))
-      paid += sv::n(p.value("amount"));
-    for (const Row &a : co_await HotelReportsService::fetchStayAdjustments(stayId))
-      if (a.value("kind").toString() == QLatin1String("refund")) paid -= sv::n(a.value("amount"));
-    in.paid = paid;
+    const Rows charges = co_await HotelSystemService::fetchCharges(stayId);
+    const Rows payments = co_await HotelSystemService::fetchPayments(stayId);
+    const Rows adjustments = co_await HotelReportsService::fetchStayAdjustments(stayId);
+    in.account = stayFigures(stay, charges, payments, adjustments);
   } catch (...) {
     in.paidKnown = false;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/stays/stay_figures.h"
 #include "offline/row.h"
 
 #include <QDate>
@@ -88,8 +89,10 @@ struct StayEditInputs {
   std::optional<QDate> nextConflict;
   int earlyNights = 0;
   StayEditService::CancelPolicy policy;
-  double paid = 0;
-  bool paidKnown = true; // false when the stay's payments could not be read
+  // The stay's account as the folio counts it; what is left to pay after an
+  // edit is its due with the new room total.
+  FolioFigures account;
+  bool paidKnown = true; // false when the stay's account could not be read
   QDate today;           // the hotel's business date
   QString currency;      // the hotel's currency symbol
 
@@ -104,6 +107,9 @@ struct StayEditInputs {
   bool platform = false;
   bool inHouse = false;
   QStringList modes;
+
+  // What the guest has paid, less what was refunded: what a cancellation refunds from.
+  double paid() const { return account.refundBound(); }
 
   // Fills the values fixed from the stay and the loaded ones.
   void settle();

@@ -258,6 +258,25 @@ TEST_F(HotelSystemServiceTest, PaymentsAndChargesOfAFolio) {
   EXPECT_EQ(test::await(HSS::fetchAllCharges(kHotel)).size(), 2);
 }
 
+// A computed amount (a nightly rate times nights, a share of a total) is stored
+// at the money's precision, thousandths, never as the formula's long fraction.
+TEST_F(HotelSystemServiceTest, AmountsAreStoredInThousandths) {
+  const double third = 1000.0 / 3, seventh = 11664.0 / 7; // 333.333…, 1666.285714…
+  AddStayOptions o;
+  o.paid = third;
+  const QString id =
+      test::await(HSS::addStay(QDate(2024, 7, 1), QDate(2024, 7, 4), "سالم", std::nullopt, kHotel,
+                               "t-double", seventh, "internal", "confirmed", o));
+  EXPECT_EQ(doc("hotel_stays", id).value("total").toDouble(), 1666.286);
+  EXPECT_EQ(doc("hotel_stays", id).value("paid").toDouble(), 333.333);
+  test::await(HSS::updateStay(id, Row{{"total", 2 * seventh}}));
+  EXPECT_EQ(doc("hotel_stays", id).value("total").toDouble(), 3332.571);
+  test::await(HSS::addPayment(kHotel, id, "cash", std::nullopt, third));
+  test::await(HSS::addCharge(kHotel, id, "minibar", "", 2 * third));
+  EXPECT_EQ(test::await(HSS::fetchPayments(id)).value(0).value("amount").toDouble(), 333.333);
+  EXPECT_EQ(test::await(HSS::fetchCharges(id)).value(0).value("amount").toDouble(), 666.667);
+}
+
 TEST_F(HotelSystemServiceTest, BadPaymentsAreRefusedAndNothingIsQueued) {
   const int queued = LocalDb::outboxCount();
   struct Case {

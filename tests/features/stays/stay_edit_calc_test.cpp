@@ -16,7 +16,7 @@ StayEditInputs inputs(int inOffset, int nights, double total, const QString &sta
   in.roomLabel = "غرفة 101";
   in.today = kToday;
   in.currency = "د.ل";
-  in.paid = paid;
+  in.account.received = paid;
   in.roomTypes = {Row{{"id", "t100"}, {"name", "مزدوجة"}, {"price_per_night", 100.0}},
                   Row{{"id", "t150"}, {"name", "جناح"}, {"price_per_night", 150.0}}};
   in.freeRooms = {Row{{"id", "r201"}, {"room_number", "201"}, {"room_type_id", "t150"}},
@@ -177,7 +177,7 @@ TEST(StayEditCalc, CancelFeeFollowsThePolicyAndTheTypedFee) {
     EXPECT_NEAR(p.fee, k.expectedFee, 1e-9) << k.what;
     EXPECT_EQ(p.message, k.message) << k.what;
     EXPECT_NEAR(p.refund, std::max(0.0, 250 - p.fee), 1e-9) << k.what;
-    EXPECT_LE(p.refund, in.paid) << k.what;
+    EXPECT_LE(p.refund, in.paid()) << k.what;
     EXPECT_DOUBLE_EQ(p.newTotal, p.fee) << k.what;
   }
 }

@@ -96,6 +96,31 @@ TEST_F(StayEditDialogTest, ExtendTwoNights) {
   EXPECT_EQ(changes[0].value("new_check_out"), day(6));
 }
 
+// What is left to pay counts what the folio counts: the extra charges and the discounts too.
+TEST_F(StayEditDialogTest, TheRemainingCountsTheChargesAndDiscountsAsTheFolioDoes) {
+  const QString id = stay("r101", day(1), day(4), "confirmed", 300);
+  const auto onStay = [&](const QString &table, Row row) {
+    row.insert("id", newId());
+    row.insert("provider_id", kHotel);
+    row.insert("stay_id", id);
+    row.insert("created_at", "2024-01-01T00:00:00Z");
+    put(table, row);
+  };
+  onStay("hotel_payments", {{"method", "cash"}, {"amount", 100.0}});
+  onStay("hotel_folio_charges", {{"category", "restaurant"}, {"amount", 18.0}});
+  onStay("hotel_folio_charges", {{"category", "minibar"}, {"amount", 7.5}});
+  onStay("hotel_adjustments", {{"kind", "discount"}, {"amount", 5.0}, {"reason", "ولاء"}});
+  onStay("hotel_adjustments", {{"kind", "refund"}, {"amount", 20.0}, {"reason", "زيادة"}});
+  StayEditDialog d(load(id));
+  d.show();
+  QTest::mouseClick(find<QPushButton>(&d, "plus"), Qt::LeftButton); // 2 nights: 500 in all
+  const QStringList texts = previewTexts(&d);
+  const QString cur = HotelProfile::currencySymbol();
+  // 500 + 18 + 7.5 − 5 − 100 + 20
+  EXPECT_TRUE(texts.contains("المتبقي على النزيل"));
+  EXPECT_TRUE(texts.contains("440.50 " + cur)) << texts.join(" | ").toStdString();
+}
+
 TEST_F(StayEditDialogTest, ExtensionIntoTheNextGuestIsBlocked) {
   const QString id = stay("r101", day(1), day(4));
   stay("r101", day(5), day(7));
