@@ -174,7 +174,11 @@ QLabel *readNote(const QString &text, double size) {
 
 // A square's only line when nothing of its figures can be shown.
 void missedOnly(QVBoxLayout *col, const DashRead &read) {
-  col->addWidget(readNote(dashReadNote(read), 12.5));
+  QLabel *note = readNote(dashReadNote(read), 12.5);
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  col->addStretch(1);
+  col->addWidget(note);
   col->addStretch(1);
 }
 
