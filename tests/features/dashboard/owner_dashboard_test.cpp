@@ -337,8 +337,14 @@ TEST(OwnerDashboardScreen, BackendOnlyFiguresOfflineAreNeverNothing) {
   struct Case {
     const char *name;
     bool readBefore;
+    QList<DashShift> shifts; // read at 14:32
+    int needs;
   };
-  for (const Case &c : {Case{"nothing read in this run", false}, Case{"read at 14:32", true}}) {
+  const QList<DashShift> pending{DashShift{u"pending"_s, {}, -2500},
+                                 DashShift{u"pending"_s, {}, {}}};
+  for (const Case &c :
+       {Case{"nothing read in this run", false, {}, 0}, Case{"read at 14:32", true, pending, 2},
+        Case{"nothing needed a decision at 14:32", true, {}, 0}}) {
     SCOPED_TRACE(c.name);
     test::ScriptedRpc rpc;
     for (const QString &name :
@@ -350,7 +356,7 @@ TEST(OwnerDashboardScreen, BackendOnlyFiguresOfflineAreNeverNothing) {
                          {"data_through", p.value("p_to")},
                          {"current", QJsonObject{{"room_revenue", 250}}}};
     });
-    const QString hotel = u"h-dash-offline-%1"_s.arg(c.readBefore);
+    const QString hotel = u"h-dash-offline-"_s + QLatin1String(c.name);
     if (c.readBefore) {
       const DashCycle seed(nullptr, hotel, DashPeriod::month, QDate::currentDate());
       HTreSummary summary;
@@ -358,7 +364,7 @@ TEST(OwnerDashboardScreen, BackendOnlyFiguresOfflineAreNeverNothing) {
       summary.treasuries << treasury(1);
       seed.storeTreasury(summary);
       seed.storeMoves({{u"2026-12-16"_s, u"إيداع نقدي"_s, 50'000, 0, false}});
-      seed.storeShifts({DashShift{u"pending"_s, {}, -2500}, DashShift{u"pending"_s, {}, {}}});
+      seed.storeShifts(c.shifts);
       HOReport out;
       out.total = 50'000;
       seed.storeOutlets(out);
@@ -388,8 +394,9 @@ TEST(OwnerDashboardScreen, BackendOnlyFiguresOfflineAreNeverNothing) {
       EXPECT_TRUE(square.contains(mark)) << square.join(u" | "_s).toStdString();
     EXPECT_TRUE(texts(u"dashTreasuries"_s).contains(mark));
     if (c.readBefore) {
-      EXPECT_EQ(child<QLabel>(dash, u"dashShiftsPending"_s)->text(), u"2"_s);
-      EXPECT_EQ(dash.findChildren<QFrame *>(u"dashNeed"_s).size(), 2);
+      EXPECT_EQ(child<QLabel>(dash, u"dashShiftsPending"_s)->text(),
+                QString::number(c.shifts.size()));
+      EXPECT_EQ(dash.findChildren<QFrame *>(u"dashNeed"_s).size(), c.needs);
       EXPECT_EQ(dash.findChildren<QFrame *>(u"dashMove"_s).size(), 1);
       EXPECT_EQ(child<QLabel>(dash, u"dashRevenueValue"_s)->text(), Money(300'000).screen());
       EXPECT_EQ(child<QLabel>(dash, u"dashRevenueSales"_s)->text(), u"نقاط الخدمة: "_s + kept);
