@@ -1,5 +1,8 @@
 #include "features/dashboard/dashboard_data.h"
 
+#include "features/hotel_common/business_clock.h"
+#include "offline/failure_text.h"
+
 DashCache &DashCache::instance() {
   static DashCache cache;
   return cache;
@@ -37,19 +40,45 @@ template <class F> void DashCycle::put(bool periodValue, F &&update) const {
   emit state->changed();
 }
 
+const QString &DashCycle::keyOf(DashLoad load) const {
+  return load == DashLoad::outlets ? periodKey_ : hotelId_;
+}
+
+DashRead DashCycle::readNow(DashLoad load) const {
+  const DashRead read{BusinessClock::utcNow(), DashRead::Miss::none};
+  DashCache::instance().reads[std::size_t(load)].insert(keyOf(load), read);
+  return read;
+}
+
+template <class F> void DashCycle::putRead(DashLoad load, F &&update) const {
+  const DashRead read = readNow(load);
+  put(load == DashLoad::outlets, [&](DashData &d) {
+    update(d);
+    d.reads[std::size_t(load)] = read;
+  });
+}
+
+void DashCycle::storeMissed(DashLoad load, std::exception_ptr error) const {
+  QHash<QString, DashRead> &reads = DashCache::instance().reads[std::size_t(load)];
+  DashRead read = reads.value(keyOf(load));
+  read.miss = FailureText::isOffline(error) ? DashRead::Miss::offline : DashRead::Miss::failed;
+  reads.insert(keyOf(load), read);
+  put(load == DashLoad::outlets, [&](DashData &d) { d.reads[std::size_t(load)] = read; });
+}
+
 void DashCycle::storeTreasury(const HTreSummary &summary) const {
   DashCache::instance().tre.insert(hotelId_, summary);
-  put(false, [&](DashData &d) { d.treasury = summary; });
+  putRead(DashLoad::treasury, [&](DashData &d) { d.treasury = summary; });
 }
 
 void DashCycle::storeMoves(const QList<HTreRow> &moves) const {
   DashCache::instance().moves.insert(hotelId_, moves);
-  put(false, [&](DashData &d) { d.moves = moves; });
+  putRead(DashLoad::moves, [&](DashData &d) { d.moves = moves; });
 }
 
 void DashCycle::storeShifts(const QList<DashShift> &shifts) const {
   DashCache::instance().shifts.insert(hotelId_, shifts);
-  put(false, [&](DashData &d) { d.shifts = shifts; });
+  putRead(DashLoad::shifts, [&](DashData &d) { d.shifts = shifts; });
 }
 
 void DashCycle::storeCurrent(const MetricsRange &figures) const {
@@ -64,7 +93,7 @@ void DashCycle::storePrevious(const MetricsRange &figures) const {
 
 void DashCycle::storeOutlets(const HOReport &sales) const {
   DashCache::instance().out.insert(periodKey_, sales);
-  put(true, [&](DashData &d) { d.outlets = sales; });
+  putRead(DashLoad::outlets, [&](DashData &d) { d.outlets = sales; });
 }
 
 void DashCycle::storeOutletsPrevious(const HOReport &sales) const {
@@ -107,5 +136,7 @@ void DashboardState::fromCache() {
   data_.previous = cached(cache.prev, key);
   data_.outlets = cached(cache.out, key);
   data_.outletsPrevious = cached(cache.outPrev, key);
+  for (std::size_t i = 0; i < kDashBackendLoads; ++i)
+    data_.reads[i] = cache.reads[i].value(DashLoad(i) == DashLoad::outlets ? key : hotelId_);
   ready_ = data_.treasury.has_value() || data_.shifts.has_value();
 }

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
+#include <exception>
 #include <optional>
 
 // What the dashboard reads of one cash shift: enough for the shifts square
@@ -19,6 +21,23 @@ struct DashShift {
   QString status; // "open", "pending", "confirmed"
   QDateTime openedAt;
   std::optional<qint64> diff; // thousandths; below 0 is a shortage
+};
+
+// The loads that only the backend answers (the metrics are computed on the
+// device when it is offline); the cash box's ledger follows the treasury
+// summary and is not read when the summary is not.
+enum class DashLoad { treasury, moves, shifts, outlets };
+inline constexpr std::size_t kDashBackendLoads = 4;
+
+// How the last try of such a load ended, and when the value kept of it was
+// read.
+struct DashRead {
+  enum class Miss { none, offline, failed };
+  QDateTime at;           // UTC; invalid while nothing of it was read in this run
+  Miss miss = Miss::none; // the last try could not read it
+  bool missed() const { return miss != Miss::none; }
+  // Missed with nothing read before: nothing of it can be shown.
+  bool unread() const { return missed() && !at.isValid(); }
 };
 
 // Everything one load cycle gathers; each value stays absent until it first
@@ -31,6 +50,9 @@ struct DashData {
   std::optional<MetricsRange> previous;
   std::optional<HOReport> outlets;
   std::optional<HOReport> outletsPrevious;
+  std::array<DashRead, kDashBackendLoads> reads;
+
+  const DashRead &read(DashLoad load) const { return reads[std::size_t(load)]; }
 };
 
 // The last data of every hotel and period seen in this process, shared by
@@ -45,6 +67,8 @@ struct DashCache {
   QHash<QString, MetricsRange> prev;
   QHash<QString, HOReport> out;
   QHash<QString, HOReport> outPrev;
+  // How each backend load stands, by the key of its values.
+  std::array<QHash<QString, DashRead>, kDashBackendLoads> reads;
 
   static DashCache &instance();
 };
@@ -78,9 +102,17 @@ public:
   void storePrevious(const MetricsRange &figures) const;
   void storeOutlets(const HOReport &sales) const;
   void storeOutletsPrevious(const HOReport &sales) const;
+  // The load could not be read (offline, or it failed): its value read
+  // earlier stays, with its time, and the load is marked as missed.
+  void storeMissed(DashLoad load, std::exception_ptr error) const;
 
 private:
   template <class F> void put(bool periodValue, F &&update) const;
+  // Stores a value of a backend load and marks it as read now.
+  template <class F> void putRead(DashLoad load, F &&update) const;
+  // Marks the load as read now (the test clock's now in tests).
+  DashRead readNow(DashLoad load) const;
+  const QString &keyOf(DashLoad load) const;
 
   QPointer<DashboardState> state_;
   QString hotelId_;

@@ -37,6 +37,28 @@ QList<HTreRow> dashRecentMoves(const HTreLedger &ledger) {
   return moves;
 }
 
+QString dashReadNote(const DashRead &read) {
+  const bool offline = read.miss == DashRead::Miss::offline;
+  if (!read.missed()) return {};
+  if (read.unread())
+    return offline ? QStringLiteral("غير متاح دون اتصال") : QStringLiteral("تعذّر تحميل البيانات");
+  return (offline ? QStringLiteral("دون اتصال") : QStringLiteral("تعذّر التحديث")) +
+         QStringLiteral(" · آخر تحديث ") + read.at.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+DashRead dashReadOf(std::initializer_list<DashRead> reads) {
+  DashRead out;
+  bool unread = false;
+  for (const DashRead &r : reads) {
+    if (!r.missed()) continue;
+    if (out.miss != DashRead::Miss::offline) out.miss = r.miss;
+    unread = unread || r.unread();
+    if (!out.at.isValid() || r.at < out.at) out.at = r.at;
+  }
+  if (unread) out.at = {};
+  return out;
+}
+
 QList<DashNeed> dashNeeds(const DashData &data, const QDateTime &now) {
   const QString shf = QStringLiteral("shf");
   QList<DashNeed> needs;

@@ -4,6 +4,18 @@
 
 #include <QColor>
 
+#include <initializer_list>
+
+// What a tile says of a backend load whose last try missed: with nothing of it
+// read in this run, "غير متاح دون اتصال" (offline) or "تعذّر تحميل البيانات";
+// with a value read earlier, when that value was read: "دون اتصال · آخر تحديث
+// 14:32" or "تعذّر التحديث · آخر تحديث 14:32". Empty while nothing missed.
+QString dashReadNote(const DashRead &read);
+// How figures made of several loads stand: missed when one of them is, with
+// nothing to show of it when one missed has nothing read, offline when one
+// missed offline; the time is the earliest of the missed ones.
+DashRead dashReadOf(std::initializer_list<DashRead> reads);
+
 // Change against the previous period, in percent; none without a previous
 // value or when it is not above 0.
 std::optional<double> dashChange(qint64 current, std::optional<qint64> previous);

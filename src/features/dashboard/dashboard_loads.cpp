@@ -12,12 +12,15 @@ DashShift dashShiftOf(const HShiftRow &row) {
 
 namespace {
 
-// The treasury summary, then the last rows of the first cash box's ledger.
+// The treasury summary, then the last rows of the first cash box's ledger;
+// without the summary the ledger is not read either.
 QCoro::Task<void> loadTreasury(DashCycle cycle) {
+  bool summaryRead = false;
   try {
     auto asking = HotelTreasuryService::summary(cycle.hotelId());
     const HTreSummary summary = co_await std::move(asking);
     cycle.storeTreasury(summary);
+    summaryRead = true;
     const HTre *box = dashMovesBox(summary);
     if (!box) co_return;
     const QString boxId = box->id;
@@ -27,22 +30,26 @@ QCoro::Task<void> loadTreasury(DashCycle cycle) {
     const HTreLedger ledger = co_await std::move(reading);
     cycle.storeMoves(dashRecentMoves(ledger));
   } catch (...) {
+    if (!summaryRead) cycle.storeMissed(DashLoad::treasury, std::current_exception());
+    cycle.storeMissed(DashLoad::moves, std::current_exception());
   }
 }
 
 // A period figure of the current or the previous range: fetched by the
-// service, stored by the cycle.
+// service, stored by the cycle. A failure of the current range of a backend
+// load is marked.
 template <class T>
-QCoro::Task<void> loadRange(DashCycle cycle, bool previous,
-                            QCoro::Task<T> (*fetch)(QString, QDate, QDate),
-                            void (DashCycle::*now)(const T &) const,
-                            void (DashCycle::*before)(const T &) const) {
+QCoro::Task<void>
+loadRange(DashCycle cycle, bool previous, QCoro::Task<T> (*fetch)(QString, QDate, QDate),
+          void (DashCycle::*now)(const T &) const, void (DashCycle::*before)(const T &) const,
+          std::optional<DashLoad> backendLoad = std::nullopt) {
   try {
     const DashRange range = previous ? cycle.ranges().previous : cycle.ranges().current;
     auto asking = fetch(cycle.hotelId(), range.from, range.to);
     const T value = co_await std::move(asking);
     (cycle.*(previous ? before : now))(value);
   } catch (...) {
+    if (backendLoad && !previous) cycle.storeMissed(*backendLoad, std::current_exception());
   }
 }
 
@@ -62,6 +69,7 @@ QCoro::Task<void> loadShifts(DashCycle cycle) {
       shifts << dashShiftOf(row);
     cycle.storeShifts(shifts);
   } catch (...) {
+    cycle.storeMissed(DashLoad::shifts, std::current_exception());
   }
 }
 
@@ -74,7 +82,7 @@ void dashStartLoads(const DashCycle &cycle) {
     loadRange<MetricsRange>(cycle, previous, &HotelMetricsService::range, &DashCycle::storeCurrent,
                             &DashCycle::storePrevious);
     loadRange<HOReport>(cycle, previous, &allOutlets, &DashCycle::storeOutlets,
-                        &DashCycle::storeOutletsPrevious);
+                        &DashCycle::storeOutletsPrevious, DashLoad::outlets);
   }
   loadShifts(cycle);
 }

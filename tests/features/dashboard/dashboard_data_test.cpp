@@ -1,5 +1,8 @@
 #include "features/dashboard/dashboard_data.h"
 
+#include "features/hotel_common/business_clock.h"
+#include "offline/offline_client.h"
+#include "platform/backend/backend_error.h"
 #include "support/qstring_print.h"
 
 #include <QSignalSpy>
@@ -106,6 +109,41 @@ TEST(DashboardCache, ClosedDashboardStillFillsTheCache) {
   }
   cycle->storePrevious(figures(5));
   EXPECT_TRUE(DashCache::instance().prev.contains(u"h-closed|month"_s));
+}
+
+// A backend load that missed keeps what was read of it with its time, offline told from a
+// failure; the cache gives the mark to a dashboard opened later, and a new read clears it.
+TEST(DashboardCache, AMissedLoadKeepsItsValueAndTimeUntilReadAgain) {
+  const QDateTime first(QDate(2026, 3, 1), QTime(14, 32), Qt::UTC);
+  QDateTime now = first;
+  BusinessClock::setNowForTests([&] { return now; });
+  const auto offline = std::make_exception_ptr(
+      BackendError(OfflineClient::kOfflineMessage, OfflineClient::kOfflineCode));
+  const auto refused = std::make_exception_ptr(BackendError(u"permission denied"_s, u"42501"_s));
+  DashboardState state(u"h-missed"_s);
+  state.open();
+  const DashCycle cycle = state.cycle(QDate(2026, 3, 1));
+  cycle.storeShifts({DashShift{u"pending"_s, {}, {}}});
+  now = first.addSecs(600);
+  cycle.storeMissed(DashLoad::shifts, offline);
+  cycle.storeMissed(DashLoad::outlets, refused);
+  const auto expect = [&](const DashData &d) {
+    EXPECT_TRUE(d.shifts);
+    EXPECT_EQ(d.read(DashLoad::shifts).miss, DashRead::Miss::offline);
+    EXPECT_EQ(d.read(DashLoad::shifts).at, first);
+    EXPECT_EQ(d.read(DashLoad::outlets).miss, DashRead::Miss::failed);
+    EXPECT_TRUE(d.read(DashLoad::outlets).unread());
+    EXPECT_FALSE(d.read(DashLoad::treasury).missed());
+  };
+  expect(state.data());
+  DashboardState again(u"h-missed"_s);
+  again.open();
+  expect(again.data());
+
+  cycle.storeShifts({});
+  EXPECT_FALSE(state.data().read(DashLoad::shifts).missed());
+  EXPECT_EQ(state.data().read(DashLoad::shifts).at, now);
+  BusinessClock::setNowForTests(nullptr);
 }
 
 TEST(DashboardRefresh, CyclesOnOpenEveryPeriodChoiceAndEvery120Seconds) {

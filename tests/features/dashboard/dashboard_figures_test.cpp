@@ -115,6 +115,32 @@ TEST(DashboardFigures, NeedsListAndItsLimits) {
   EXPECT_EQ(dashMoreNeeds(5), u"+ 2 أخرى"_s);
 }
 
+// What a square says of a backend load by how its last try ended; figures made of several
+// loads stand as the worst of them, at the earliest time.
+TEST(DashboardFigures, ReadNotesAndTheirCombination) {
+  using Miss = DashRead::Miss;
+  const QDateTime early(QDate(2026, 3, 1), QTime(9, 5), Qt::UTC);
+  const QDateTime late = early.addSecs(3600);
+  const QString hm = early.toLocalTime().toString(u"HH:mm"_s);
+  struct Case {
+    DashRead read;
+    QString note;
+  };
+  for (const Case &c : {Case{{early, Miss::none}, {}}, Case{{{}, Miss::none}, {}},
+                        Case{{{}, Miss::offline}, u"غير متاح دون اتصال"_s},
+                        Case{{{}, Miss::failed}, u"تعذّر تحميل البيانات"_s},
+                        Case{{early, Miss::offline}, u"دون اتصال · آخر تحديث "_s + hm},
+                        Case{{early, Miss::failed}, u"تعذّر التحديث · آخر تحديث "_s + hm}})
+    EXPECT_EQ(dashReadNote(c.read), c.note);
+
+  const DashRead fresh{late, Miss::none};
+  EXPECT_FALSE(dashReadOf({fresh, {}}).missed());
+  const DashRead combined = dashReadOf({{late, Miss::failed}, fresh, {early, Miss::offline}});
+  EXPECT_EQ(combined.miss, Miss::offline);
+  EXPECT_EQ(combined.at, early);
+  EXPECT_TRUE(dashReadOf({{late, Miss::offline}, {{}, Miss::failed}}).unread());
+}
+
 TEST(DashboardFigures, OutletShares) {
   HOReport report;
   report.byOutlet = {QJsonObject{{u"name"_s, u"المطعم"_s}, {u"total"_s, 300}},

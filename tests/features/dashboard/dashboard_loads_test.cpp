@@ -100,8 +100,8 @@ TEST(DashboardLoads, OneCycleFillsTheDashboardFromTheSixLoads) {
   EXPECT_TRUE(state.ready());
 }
 
-// A failed load changes nothing; the others still land. A hotel whose only
-// active boxes are bank accounts asks for no ledger.
+// A failed load changes no value and is marked; the others still land. A
+// hotel whose only active boxes are bank accounts asks for no ledger.
 TEST(DashboardLoads, FailuresAreDroppedAndLeaveTheLastValues) {
   test::ScriptedRpc rpc;
   rpc.install();
@@ -134,6 +134,13 @@ TEST(DashboardLoads, FailuresAreDroppedAndLeaveTheLastValues) {
   ASSERT_TRUE(state.data().shifts);
   EXPECT_EQ(state.data().shifts->size(), 1);
   EXPECT_FALSE(state.data().outlets);
+  // Refused, not offline: marked as failed, the shifts with the time they were read.
+  const DashData &d = state.data();
+  EXPECT_EQ(d.read(DashLoad::shifts).miss, DashRead::Miss::failed);
+  EXPECT_TRUE(d.read(DashLoad::shifts).at.isValid());
+  EXPECT_TRUE(d.read(DashLoad::outlets).unread());
+  EXPECT_FALSE(d.read(DashLoad::treasury).missed());
+  EXPECT_FALSE(d.read(DashLoad::moves).missed()) << "no cash box: no ledger to read";
 }
 
 // Each period choice, even of the same period again, drops the period figures

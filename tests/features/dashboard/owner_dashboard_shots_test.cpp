@@ -3,6 +3,7 @@
 #include "features/dashboard/screens/owner_dashboard.h"
 
 #include "features/treasury/treasury_fixture.h"
+#include "offline/offline_client.h"
 
 #include <QDir>
 #include <QTest>
@@ -110,6 +111,22 @@ TEST(OwnerDashboardShots, ThreeWidths) {
     }));
     QTest::qWait(30);
     dash.grab().save(folder + u"/dashboard_%1.png"_s.arg(width));
+  }
+  // Offline: the backend's loads refused, for the hotel just shown (its figures kept with
+  // their time) and for one never read in this run.
+  for (const char *name : {"hotel_treasury_summary", "hotel_outlet_report", "hotel_shift_track"})
+    rpc.refuse(QLatin1String(name), OfflineClient::kOfflineMessage, OfflineClient::kOfflineCode);
+  for (const QString &hotel : {u"h-shots"_s, u"h-shots-offline"_s}) {
+    OwnerDashboard dash(hotel, u"فندق الواحة"_s, {});
+    dash.setInputs(in);
+    dash.resize(1280, 1600);
+    dash.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      return dash.state().data().read(DashLoad::shifts).missed() &&
+             dash.state().data().read(DashLoad::outlets).missed();
+    }));
+    QTest::qWait(30);
+    dash.grab().save(folder + u"/dashboard_offline_%1.png"_s.arg(hotel));
   }
 }
 

@@ -1,8 +1,11 @@
 #include "features/dashboard/screens/owner_dashboard.h"
 
+#include "core/screens/sync_bar.h"
 #include "features/dashboard/dashboard_figures.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/money.h"
 #include "features/reports/hotel_reports_service.h"
+#include "offline/offline_client.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 
@@ -320,6 +323,93 @@ TEST(OwnerDashboardScreen, LegendEntriesWholeAndMoveArrowsDrawn) {
     EXPECT_GT(2 * (downLeft ? lowLeft : highRight), 3 * (downLeft ? highRight : lowLeft));
   }
   backend.settle(1);
+}
+
+// Offline, the loads that only the backend answers fail. Their squares never say "nothing":
+// with nothing read in this run they say the figures are not available offline; with figures
+// read earlier they show those with the time they were read. The revenue never passes the
+// rooms alone for the whole.
+TEST(OwnerDashboardScreen, BackendOnlyFiguresOfflineAreNeverNothing) {
+  const QDateTime earlier(QDate(2026, 12, 16), QTime(14, 32), Qt::UTC);
+  BusinessClock::setNowForTests([&] { return earlier; });
+  const QString offline = u"غير متاح دون اتصال"_s;
+  const QString kept = u"دون اتصال · آخر تحديث "_s + SyncBar::hm(earlier);
+  struct Case {
+    const char *name;
+    bool readBefore;
+    QList<DashShift> shifts; // read at 14:32
+    int needs;
+  };
+  const QList<DashShift> pending{DashShift{u"pending"_s, {}, -2500},
+                                 DashShift{u"pending"_s, {}, {}}};
+  for (const Case &c :
+       {Case{"nothing read in this run", false, {}, 0}, Case{"read at 14:32", true, pending, 2},
+        Case{"nothing needed a decision at 14:32", true, {}, 0}}) {
+    SCOPED_TRACE(c.name);
+    test::ScriptedRpc rpc;
+    for (const QString &name :
+         {u"hotel_treasury_summary"_s, u"hotel_outlet_report"_s, u"hotel_shift_track"_s})
+      rpc.refuse(name, OfflineClient::kOfflineMessage, OfflineClient::kOfflineCode);
+    rpc.answer(u"hotel_metrics_range"_s, [](const QJsonObject &p) -> QJsonValue {
+      return QJsonObject{{"from", p.value("p_from")},
+                         {"to", p.value("p_to")},
+                         {"data_through", p.value("p_to")},
+                         {"current", QJsonObject{{"room_revenue", 250}}}};
+    });
+    const QString hotel = u"h-dash-offline-"_s + QLatin1String(c.name);
+    if (c.readBefore) {
+      const DashCycle seed(nullptr, hotel, DashPeriod::month, QDate::currentDate());
+      HTreSummary summary;
+      summary.enabled = true;
+      summary.treasuries << treasury(1);
+      seed.storeTreasury(summary);
+      seed.storeMoves({{u"2026-12-16"_s, u"إيداع نقدي"_s, 50'000, 0, false}});
+      seed.storeShifts(c.shifts);
+      HOReport out;
+      out.total = 50'000;
+      seed.storeOutlets(out);
+    }
+
+    OwnerDashboard dash(hotel, u"فندق الواحة"_s, {});
+    dash.resize(1280, 900);
+    dash.show();
+    const auto texts = [&](const QString &name) {
+      QStringList all;
+      if (QWidget *w = child<QWidget>(dash, name))
+        for (QLabel *l : w->findChildren<QLabel *>())
+          all << l->text();
+      return all;
+    };
+    const QString mark = c.readBefore ? kept : offline;
+    // The page draws itself again once the loads have ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texts(u"dashSqNeeds"_s).contains(mark); }))
+        << texts(u"dashSqNeeds"_s).join(u" | "_s).toStdString();
+    dash.buildNow();
+
+    const QStringList needs = texts(u"dashSqNeeds"_s), moves = texts(u"dashSqMoves"_s),
+                      shifts = texts(u"dashSqShifts"_s);
+    EXPECT_FALSE(needs.contains(u"لا شيء يحتاج قرارك الآن"_s));
+    EXPECT_FALSE(moves.contains(u"لا حركات حديثة"_s));
+    for (const QStringList &square : {needs, moves, shifts})
+      EXPECT_TRUE(square.contains(mark)) << square.join(u" | "_s).toStdString();
+    EXPECT_TRUE(texts(u"dashTreasuries"_s).contains(mark));
+    if (c.readBefore) {
+      EXPECT_EQ(child<QLabel>(dash, u"dashShiftsPending"_s)->text(),
+                QString::number(c.shifts.size()));
+      EXPECT_EQ(dash.findChildren<QFrame *>(u"dashNeed"_s).size(), c.needs);
+      EXPECT_EQ(dash.findChildren<QFrame *>(u"dashMove"_s).size(), 1);
+      EXPECT_EQ(child<QLabel>(dash, u"dashRevenueValue"_s)->text(), Money(300'000).screen());
+      EXPECT_EQ(child<QLabel>(dash, u"dashRevenueSales"_s)->text(), u"نقاط الخدمة: "_s + kept);
+    } else {
+      EXPECT_FALSE(shifts.contains(u"—"_s)) << shifts.join(u" | "_s).toStdString();
+      // The rooms' revenue alone, named as such.
+      QLabel *partial = child<QLabel>(dash, u"dashRevenueSales"_s);
+      ASSERT_TRUE(partial);
+      EXPECT_EQ(partial->text(), u"دون مبيعات نقاط الخدمة: "_s + offline);
+      EXPECT_FALSE(child<QLabel>(dash, u"dashDelta"_s));
+    }
+  }
+  BusinessClock::setNowForTests(nullptr);
 }
 
 } // namespace

@@ -165,6 +165,23 @@ QFrame *lightBox(const QList<QWidget *> &lines, const QString &name) {
   return f;
 }
 
+// A tile's line of what its figures could not be read or when they were.
+QLabel *readNote(const QString &text, double size) {
+  QLabel *l = words(text, size, 600, QColor::fromRgba(0xFF92400E));
+  l->setObjectName(u"dashReadNote"_s);
+  return l;
+}
+
+// A square's only line when nothing of its figures can be shown.
+void missedOnly(QVBoxLayout *col, const DashRead &read) {
+  QLabel *note = readNote(dashReadNote(read), 12.5);
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  col->addStretch(1);
+  col->addWidget(note);
+  col->addStretch(1);
+}
+
 // A frame that opens a section when tapped anywhere on it.
 class Tappable : public QFrame {
 public:
@@ -439,12 +456,23 @@ QFrame *revenueTile(const Page &pg) {
   title->setObjectName(u"dashRevenueTitle"_s);
   col->addWidget(title);
   const qint64 revenue = pg.roomRevenue() + pg.outletTotal();
+  // Without the outlets' sales the figure is the rooms' alone: named so, and
+  // not set against a whole one.
+  const DashRead &sales = pg.d().read(DashLoad::outlets);
   std::optional<double> change;
-  if (pg.previous()) change = dashChange(revenue, pg.prevRoomRevenue() + pg.prevOutletTotal());
+  if (pg.previous() && !sales.unread())
+    change = dashChange(revenue, pg.prevRoomRevenue() + pg.prevOutletTotal());
   QLabel *value = figure(money(revenue), 32, 800, HsC::ink);
   value->setObjectName(u"dashRevenueValue"_s);
   col->addLayout(line({value, figure(HotelProfile::currencySymbol(), 13, 600, HsC::muted),
                        delta(change), nullptr}));
+  if (sales.missed()) {
+    QLabel *note = readNote((sales.unread() ? u"دون مبيعات نقاط الخدمة: "_s : u"نقاط الخدمة: "_s) +
+                                dashReadNote(sales),
+                            12);
+    note->setObjectName(u"dashRevenueSales"_s);
+    col->addWidget(note);
+  }
   const DashRevenueSeries series =
       dashRevenueSeries(dashRanges(pg.state.period(), pg.now.date()).current, pg.d().current,
                         pg.d().outlets);
@@ -596,6 +624,7 @@ struct Square {
   QString section; // empty: it does not react
   double natural = 140;
   QString badge;
+  QString note; // under the content: when its figures were read, when they are not current
 };
 
 QFrame *square(const Page &pg, const Square &sq,
@@ -604,7 +633,7 @@ QFrame *square(const Page &pg, const Square &sq,
   const int inset = dashSquareInset(side);
   const int inner = side - 2 * inset;
   const int area = inner - 38;
-  const double s = dashSquareScale(area, sq.natural);
+  const double s = dashSquareScale(area, sq.natural + (sq.note.isEmpty() ? 0 : 18));
   const QString section = sq.section;
   auto *f = new Tappable(section.isEmpty() ? std::function<void()>{}
                                            : std::function<void()>([pg, section] { pg.go(section); }));
@@ -648,6 +677,7 @@ QFrame *square(const Page &pg, const Square &sq,
   bl->setContentsMargins(0, 0, 0, 0);
   bl->setSpacing(int(std::round(4 * s)));
   content(bl, inner, s);
+  if (!sq.note.isEmpty()) bl->addWidget(readNote(sq.note, 11 * s));
   col->addWidget(body);
   return f;
 }
@@ -661,8 +691,11 @@ QLabel *big(const QString &text, double s) {
 }
 
 QFrame *shiftsSquare(const Page &pg) {
-  return square(pg, {u"dashSqShifts"_s, u"الورديات"_s, u"shf"_s, 150, {}},
+  const DashRead &read = pg.d().read(DashLoad::shifts);
+  const QString note = read.unread() ? QString() : dashReadNote(read);
+  return square(pg, {u"dashSqShifts"_s, u"الورديات"_s, u"shf"_s, 150, {}, note},
                 [&](QVBoxLayout *col, int, double s) {
+                  if (read.unread()) return missedOnly(col, read);
                   const auto &rows = pg.d().shifts;
                   QString pending = u"—"_s, open = u"—"_s, shortText = u"—"_s;
                   qint64 shortage = 0;
@@ -755,8 +788,11 @@ QFrame *roomsSquare(const Page &pg) {
 }
 
 QFrame *movesSquare(const Page &pg) {
-  return square(pg, {u"dashSqMoves"_s, u"آخر الحركات"_s, u"tre"_s, 140, {}},
+  const DashRead &read = pg.d().read(DashLoad::moves);
+  const QString note = read.unread() ? QString() : dashReadNote(read);
+  return square(pg, {u"dashSqMoves"_s, u"آخر الحركات"_s, u"tre"_s, 140, {}, note},
                 [&](QVBoxLayout *col, int, double s) {
+                  if (read.unread()) return missedOnly(col, read);
                   const QList<HTreRow> &moves = pg.d().moves;
                   if (moves.isEmpty()) {
                     col->addWidget(words(u"لا حركات حديثة"_s, 12.5, 600, HsC::muted));
@@ -793,11 +829,28 @@ QFrame *movesSquare(const Page &pg) {
 
 QFrame *needsSquare(const Page &pg) {
   const QList<DashNeed> needs = dashNeeds(pg.d(), pg.now);
-  Square sq{u"dashSqNeeds"_s, u"يحتاج قرارك"_s, needs.isEmpty() ? QString() : needs.first().section,
-            132, needs.isEmpty() ? QString() : QString::number(needs.size())};
+  // The list is whole only when both its loads were read by their last try.
+  const DashRead read =
+      dashReadOf({pg.d().read(DashLoad::shifts), pg.d().read(DashLoad::treasury)});
+  const bool missedOnlyLine = needs.isEmpty() && read.unread();
+  Square sq{u"dashSqNeeds"_s,
+            u"يحتاج قرارك"_s,
+            needs.isEmpty() ? QString() : needs.first().section,
+            132,
+            needs.isEmpty() ? QString() : QString::number(needs.size()),
+            missedOnlyLine ? QString() : dashReadNote(read)};
   return square(pg, sq, [&](QVBoxLayout *col, int, double s) {
     if (!pg.state.ready()) {
       col->addWidget(words(u"جارٍ التحميل…"_s, 12.5, 600, HsC::muted));
+      col->addStretch(1);
+      return;
+    }
+    if (missedOnlyLine) return missedOnly(col, read);
+    if (needs.isEmpty() && read.missed()) {
+      col->addStretch(1);
+      QLabel *t = words(u"لا شيء كان يحتاج قرارك"_s, 12.5 * s, 600, HsC::muted);
+      t->setAlignment(Qt::AlignCenter);
+      col->addWidget(t);
       col->addStretch(1);
       return;
     }
@@ -872,13 +925,15 @@ QWidget *squares(const Page &pg) {
 
 QWidget *treasuries(const Page &pg) {
   const auto &sum = pg.d().treasury;
-  if (!sum || !sum->enabled) return nullptr;
+  const DashRead &read = pg.d().read(DashLoad::treasury);
   QList<HTre> active;
-  for (const HTre &t : sum->treasuries)
-    if (t.active) active << t;
+  if (sum && sum->enabled)
+    for (const HTre &t : sum->treasuries)
+      if (t.active) active << t;
   std::stable_sort(active.begin(), active.end(),
                    [](const HTre &a, const HTre &b) { return a.sort < b.sort; });
-  if (active.isEmpty()) return nullptr;
+  // Unread, the cards may be missing: the section says so.
+  if (active.isEmpty() && !read.unread()) return nullptr;
   auto *w = new QWidget;
   w->setObjectName(u"dashTreasuries"_s);
   auto *col = new QVBoxLayout(w);
@@ -893,7 +948,8 @@ QWidget *treasuries(const Page &pg) {
   QObject::connect(link, &QPushButton::clicked, w, [open] {
     if (open) open(u"tre"_s);
   });
-  col->addLayout(line({words(u"الخزائن"_s, 17, 800, HsC::ink), nullptr, link}));
+  QLabel *note = read.missed() ? readNote(dashReadNote(read), 12.5) : nullptr;
+  col->addLayout(line({words(u"الخزائن"_s, 17, 800, HsC::ink), note, nullptr, link}));
   const int perRow = pg.geo.wide ? 4 : 2;
   auto *grid = new QGridLayout;
   grid->setSpacing(14);
@@ -911,6 +967,8 @@ QFrame *outletsTile(const Page &pg) {
   col->setSpacing(10);
   col->addLayout(line({words(u"أداء نقاط الخدمة"_s, 16, 800, HsC::ink), nullptr,
                        words(dashPeriodLabel(pg.state.period()), 12.5, 600, HsC::muted)}));
+  if (const DashRead &read = pg.d().read(DashLoad::outlets); read.missed() && !read.unread())
+    col->addWidget(readNote(dashReadNote(read), 12.5));
   if (!pg.d().outlets) {
     col->addWidget(words(u"تحتاج نقاط الخدمة اتصالًا بالإنترنت"_s, 13, 500, HsC::muted));
     return f;
