@@ -431,14 +431,16 @@ void requireOneRow(bool objectShape, const QList<QJsonObject> &rows) {
                   {}};
 }
 
-PgError duplicate(const QString &table, const QStringList &cols, const QJsonObject &row) {
+// A value as the database prints it in a refusal's details.
+QString valueText(const QJsonValue &v) {
+  if (v.isNull() || v.isUndefined()) return QStringLiteral("null");
+  return QString::fromUtf8(jsonText(v)).remove(QLatin1Char('"'));
+}
+
+PgError duplicate(const QString &name, const QStringList &cols, const QJsonObject &row) {
   QStringList values;
   for (const QString &c : cols)
-    values << QString::fromUtf8(jsonText(row.value(c))).remove(QLatin1Char('"'));
-  const QString name =
-      cols == QStringList{QStringLiteral("id")}
-          ? table + QStringLiteral("_pkey")
-          : table + QLatin1Char('_') + cols.join(QLatin1Char('_')) + QStringLiteral("_key");
+    values << valueText(row.value(c));
   return PgError{409,
                  QStringLiteral("23505"),
                  QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(name),
@@ -457,17 +459,67 @@ bool sameOn(const QJsonObject &a, const QJsonObject &b, const QStringList &cols)
   return true;
 }
 
-// Raises the duplicate error when row collides with another row of `others`
-// (the row stored under selfId is itself and is skipped).
-void checkUnique(const QString &table, const QJsonObject &row, const QList<QJsonObject> &others,
-                 const QString &selfId) {
-  QList<QStringList> constraints{{QStringLiteral("id")}};
-  if (!keyColumns(table).isEmpty()) constraints << keyColumns(table);
-  for (const QStringList &cols : constraints)
-    for (const QJsonObject &o : others) {
-      if (!selfId.isNull() && rowId(o) == selfId) continue;
-      if (sameOn(row, o, cols)) throw duplicate(table, cols, row);
-    }
+// The date range [from, to) that a row's two columns make, as daterange(from,
+// to) makes it: a NULL bound is unbounded (an invalid date here).
+struct DateRange {
+  QDate from, to;
+
+  bool empty() const { return from.isValid() && to.isValid() && from >= to; }
+  bool overlaps(const DateRange &o) const {
+    return !empty() && !o.empty() && (!from.isValid() || !o.to.isValid() || from < o.to) &&
+           (!o.from.isValid() || !to.isValid() || o.from < to);
+  }
+  QString text() const {
+    return (from.isValid() ? QStringLiteral("[") + from.toString(Qt::ISODate)
+                           : QStringLiteral("(")) +
+           QLatin1Char(',') + (to.isValid() ? to.toString(Qt::ISODate) : QString()) +
+           QLatin1Char(')');
+  }
+};
+
+// A row's range; nullopt when a bound is not a date (the database takes no
+// such row).
+std::optional<DateRange> rangeOf(const QJsonObject &row, const QString &from, const QString &to) {
+  DateRange r;
+  for (auto [column, bound] : {std::pair{&from, &r.from}, std::pair{&to, &r.to}}) {
+    const QJsonValue v = row.value(*column);
+    if (v.isNull() || v.isUndefined()) continue;
+    if (!v.isString() || !looksLikeDate(v.toString())) return std::nullopt;
+    *bound = QDate::fromString(v.toString().left(10), Qt::ISODate);
+    if (!bound->isValid()) return std::nullopt;
+  }
+  return r;
+}
+
+// The refusal of an exclusion constraint on a column and a date range that
+// `row` breaks against `other`.
+PgError exclusion(const RowConstraint &c, const QJsonObject &row, const DateRange &mine,
+                  const QJsonObject &other, const DateRange &theirs) {
+  const auto keyOf = [&](const QJsonObject &r, const DateRange &range) {
+    return QStringLiteral("(%1, daterange(%2, %3))=(%4, %5)")
+        .arg(c.columns[0], c.columns[1], c.columns[2], valueText(r.value(c.columns[0])),
+             range.text());
+  };
+  return PgError{
+      409,
+      QStringLiteral("23P01"),
+      QStringLiteral("conflicting key value violates exclusion constraint \"%1\"").arg(c.name),
+      QStringLiteral("Key %1 conflicts with existing key %2.")
+          .arg(keyOf(row, mine), keyOf(other, theirs)),
+      {}};
+}
+
+PgError checkViolation(const QString &table, const RowConstraint &c, const QJsonObject &row) {
+  QStringList values;
+  for (auto it = row.begin(); it != row.end(); ++it)
+    values << valueText(it.value());
+  return PgError{
+      400,
+      QStringLiteral("23514"),
+      QStringLiteral("new row for relation \"%1\" violates check constraint \"%2\"")
+          .arg(table, c.name),
+      QStringLiteral("Failing row contains (%1).").arg(values.join(QStringLiteral(", "))),
+      {}};
 }
 
 QJsonObject newRow(const QJsonObject &given) {
@@ -544,6 +596,87 @@ QStringList keyColumns(const QString &table) {
        {QStringLiteral("employee_id"), QStringLiteral("work_date")}},
   };
   return keys.value(table);
+}
+
+const QList<RowConstraint> &rowConstraints() {
+  using K = RowConstraint::Kind;
+  const auto text = [](const QJsonObject &row, const char *column) {
+    return row.value(QLatin1String(column)).toString();
+  };
+  static const QList<RowConstraint> all{
+      {K::Unique,
+       QStringLiteral("hotel_rooms"),
+       QStringLiteral("hotel_rooms_provider_id_room_number_key"),
+       {QStringLiteral("provider_id"), QStringLiteral("room_number")},
+       {}},
+      {K::Unique,
+       QStringLiteral("hotel_agencies"),
+       QStringLiteral("hotel_agencies_provider_id_name_key"),
+       {QStringLiteral("provider_id"), QStringLiteral("name")},
+       {}},
+      {K::Unique,
+       QStringLiteral("hotel_guest_categories"),
+       QStringLiteral("hotel_guest_categories_provider_id_name_key"),
+       {QStringLiteral("provider_id"), QStringLiteral("name")},
+       {}},
+      {K::Unique,
+       QStringLiteral("hotel_day_closes"),
+       QStringLiteral("hotel_day_closes_provider_id_business_date_key"),
+       {QStringLiteral("provider_id"), QStringLiteral("business_date")},
+       {}},
+      // A room's night is sold once: confirmed and in-house stays of one room
+      // never share a night.
+      {K::Exclusion,
+       QStringLiteral("hotel_stays"),
+       QStringLiteral("hotel_stays_no_room_overlap"),
+       {QStringLiteral("room_id"), QStringLiteral("check_in"), QStringLiteral("check_out")},
+       [text](const QJsonObject &row) {
+         const QString status = text(row, "status");
+         return status == QLatin1String("confirmed") || status == QLatin1String("in_house");
+       }},
+      // Agency credit is owed by an agency.
+      {K::Check,
+       QStringLiteral("hotel_payments"),
+       QStringLiteral("hotel_payments_agency_credit_check"),
+       {QStringLiteral("method"), QStringLiteral("agency_id")},
+       [text](const QJsonObject &row) {
+         const QJsonValue agency = row.value(QLatin1String("agency_id"));
+         return text(row, "method") != QLatin1String("agency_credit") ||
+                !(agency.isNull() || agency.isUndefined());
+       }},
+  };
+  return all;
+}
+
+void checkRow(const QString &table, const QJsonObject &row, const QList<QJsonObject> &others,
+              const QString &selfId) {
+  QList<RowConstraint> rules;
+  for (const RowConstraint &c : rowConstraints())
+    if (c.table == table) rules << c;
+  // The database checks the row itself before it looks at the others.
+  for (const RowConstraint &c : rules)
+    if (c.kind == RowConstraint::Kind::Check && !c.holds(row)) throw checkViolation(table, c, row);
+  QList<std::pair<QString, QStringList>> keys{
+      {table + QStringLiteral("_pkey"), {QStringLiteral("id")}}};
+  if (const QStringList cols = keyColumns(table); !cols.isEmpty())
+    keys.append(
+        {table + QLatin1Char('_') + cols.join(QLatin1Char('_')) + QStringLiteral("_key"), cols});
+  for (const RowConstraint &c : rules)
+    if (c.kind == RowConstraint::Kind::Unique) keys.append({c.name, c.columns});
+  const auto self = [&](const QJsonObject &o) { return !selfId.isNull() && rowId(o) == selfId; };
+  for (const auto &[name, cols] : keys)
+    for (const QJsonObject &o : others)
+      if (!self(o) && sameOn(row, o, cols)) throw duplicate(name, cols, row);
+  for (const RowConstraint &c : rules) {
+    if (c.kind != RowConstraint::Kind::Exclusion || !c.holds(row)) continue;
+    const auto mine = rangeOf(row, c.columns[1], c.columns[2]);
+    if (!mine) continue;
+    for (const QJsonObject &o : others) {
+      if (self(o) || !sameOn(row, o, {c.columns[0]}) || !c.holds(o)) continue;
+      const auto theirs = rangeOf(o, c.columns[1], c.columns[2]);
+      if (theirs && mine->overlaps(*theirs)) throw exclusion(c, row, *mine, o, *theirs);
+    }
+  }
 }
 
 std::optional<int> compareWithText(const QJsonValue &value, const QString &text) {
@@ -641,7 +774,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               merged.insert(QStringLiteral("updated_at"), nowIso());
               if (rules.writable) rules.writable(table, &current[existing], &merged);
               const QString oldId = rowId(current[existing]);
-              checkUnique(table, merged, current, oldId);
+              checkRow(table, merged, current, oldId);
               store.updateRow(table, oldId, merged);
               current[existing] = merged;
               result << merged;
@@ -649,7 +782,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               QJsonObject row = newRow(g);
               if (rules.stamp) rules.stamp(table, row);
               if (rules.writable) rules.writable(table, nullptr, &row);
-              checkUnique(table, row, current, QString());
+              checkRow(table, row, current, QString());
               row = store.insertRow(table, row);
               current.append(row);
               result << row;
@@ -687,7 +820,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               changed.insert(it.key(), it.value());
             changed.insert(QStringLiteral("updated_at"), nowIso());
             if (rules.writable) rules.writable(table, &r, &changed);
-            checkUnique(table, changed, store.rows(table), rowId(r));
+            checkRow(table, changed, store.rows(table), rowId(r));
             store.updateRow(table, rowId(r), changed);
             result << changed;
           }

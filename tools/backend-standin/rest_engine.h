@@ -40,6 +40,32 @@ PgError rowRuleRefusal(const QString &table);
 // Key columns that are unique besides the id, per table.
 QStringList keyColumns(const QString &table);
 
+// A rule the service's database keeps on a table's rows besides its primary
+// key and the key columns above.
+struct RowConstraint {
+  enum class Kind {
+    Unique,    // "23505", 409: no two rows share the values of `columns`
+    Exclusion, // "23P01", 409: no two taking-part rows with the same value of
+               // columns[0] have overlapping date ranges [columns[1], columns[2])
+    Check,     // "23514", 400: every row holds
+  };
+  Kind kind = Kind::Check;
+  QString table;
+  QString name;
+  QStringList columns;
+  // Exclusion: whether a row takes part. Check: whether a row passes.
+  std::function<bool(const QJsonObject &row)> holds;
+};
+
+// Every such rule, as the service declares it.
+const QList<RowConstraint> &rowConstraints();
+
+// Throws the service's refusal when `row`, written to the table, breaks its
+// primary key, its key columns or one of its rules against `others` (the row
+// stored there under selfId, when given, is the row itself).
+void checkRow(const QString &table, const QJsonObject &row, const QList<QJsonObject> &others,
+              const QString &selfId);
+
 // Three-way comparison of a row value with a filter's text, as the database
 // would compare them after casting the text to the column's type; nullopt
 // when either side is NULL or they do not compare.
