@@ -158,6 +158,16 @@ public:
   static void bumpTry(qint64 seq, const QString &error);
   // One transaction: records the conflict, removes the outbox row.
   static void moveToConflict(const OutboxEntry &entry, const QString &code, const QString &error);
+  // One transaction, for an upsert the backend skipped because it already held
+  // another row (`held`) on the conflict columns: the document the entry wrote
+  // and the entry go, and both rows are kept for the area that wrote it (the
+  // newest Outbox::kMaxSkipped of a table).
+  static void settleSkipped(const OutboxEntry &entry, const Row &held);
+  // What settleSkipped kept of the table, oldest first: "row" (the entry's
+  // row) and "held" (the backend's).
+  static Rows skippedWrites(const QString &table);
+  // Forgets what was kept of the table's row with that key.
+  static void forgetSkipped(const QString &table, const QString &key);
   // Kept up to date by the store itself: no table is counted.
   static int outboxCount();
   // Entries of that user or of nobody.

@@ -36,6 +36,11 @@ QString valueText(const QJsonValue &v) {
   return v.isString() ? v.toString() : QString();
 }
 
+// An upsert that leaves a row already held on its conflict columns as it is.
+bool skipsDuplicates(const OutboxEntry &e) {
+  return e.op == QLatin1String("upsert") && e.extra.value("ignoreDuplicates").toBool();
+}
+
 QString flag(const QJsonValue &v) {
   return v.isBool() && v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -402,16 +407,16 @@ QCoro::Task<void> OfflineSync::sendInstallReport(QString hotelId) {
 
 // ---------------------------------------------------------------- push
 
-QCoro::Task<void> OfflineSync::replay(const OutboxEntry &e) {
+QCoro::Task<QJsonValue> OfflineSync::replay(const OutboxEntry &e) {
   BackendClient *c = client();
   if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
   if (e.table == Outbox::kStorageTable) {
-    if (e.op != QLatin1String("upload")) co_return;
+    if (e.op != QLatin1String("upload")) co_return QJsonValue();
     const QJsonObject p = e.payload.toObject();
     const QString bucket = p.value("bucket").toString();
     const QString path = p.value("path").toString();
     QFile file(LocalDb::filePath(bucket, path));
-    if (!file.exists()) co_return; // nothing left to send
+    if (!file.exists()) co_return QJsonValue(); // nothing left to send
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     BackendUploadOptions options;
@@ -419,14 +424,15 @@ QCoro::Task<void> OfflineSync::replay(const OutboxEntry &e) {
     options.upsert = true;
     options.contentType = QStringLiteral("image/jpeg");
     co_await c->upload(bucket, path, bytes, options, requestLimitMs_);
-    co_return;
+    co_return QJsonValue();
   }
   BackendQuery q = c->from(e.table);
   if (e.op == QLatin1String("insert")) {
     q.insert(e.payload);
   } else if (e.op == QLatin1String("upsert")) {
-    q.upsert(e.payload, valueText(e.extra.value("onConflict")),
-             e.extra.value("ignoreDuplicates").toBool());
+    q.upsert(e.payload, valueText(e.extra.value("onConflict")), skipsDuplicates(e));
+    // The stored row comes back, so that a skipped one is seen.
+    if (skipsDuplicates(e)) q.select(TableCatalogue::of(e.table).keyColumns.join(u','));
   } else if (e.op == QLatin1String("update")) {
     q.update(e.payload.toObject());
     applyFilters(q, e.filters);
@@ -434,22 +440,47 @@ QCoro::Task<void> OfflineSync::replay(const OutboxEntry &e) {
     q.delete_();
     applyFilters(q, e.filters);
   } else {
-    co_return; // nothing to send for an unknown operation
+    co_return QJsonValue(); // nothing to send for an unknown operation
   }
   q.timeout(requestLimitMs_);
-  co_await q.execute();
+  const QJsonValue answer = co_await q.execute();
+  co_return answer;
 }
 
 QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
   // A store opened again meanwhile may hold another entry under this seq.
   const quint64 generation = Outbox::storeGeneration();
   std::exception_ptr error;
+  QJsonValue answer;
   try {
-    co_await replay(e);
+    answer = co_await replay(e);
   } catch (...) {
     error = std::current_exception();
   }
   if (Outbox::storeGeneration() != generation) co_return false;
+  if (!error && skipsDuplicates(e) && answer.isArray() && answer.toArray().isEmpty()) {
+    // The backend already held a row on the conflict columns and kept it.
+    // It may be this very row, sent before with its answer lost: stored all
+    // the same. A failed look-up ends the push with the entry untouched.
+    BackendClient *c = client();
+    if (!c) co_return false;
+    const Row row = e.payload.toObject();
+    const QString onConflict = valueText(e.extra.value("onConflict"));
+    const QStringList &keys = TableCatalogue::of(e.table).keyColumns;
+    BackendQuery q = c->from(e.table).select(QStringLiteral("*"));
+    for (const QString &column :
+         onConflict.isEmpty() ? keys : onConflict.split(u',', Qt::SkipEmptyParts))
+      q.eq(column.trimmed(), row.value(column.trimmed()));
+    q.limit(1).timeout(requestLimitMs_);
+    const QJsonValue found = co_await q.execute();
+    if (Outbox::storeGeneration() != generation) co_return false;
+    const Row held = found.toArray().at(0).toObject();
+    if (!held.isEmpty() && keyOf(keys, held) != keyOf(keys, row)) {
+      LocalDb::settleSkipped(e, held);
+      refreshCounts();
+      co_return true;
+    }
+  }
   if (!error) {
     LocalDb::removeOutbox(e.seq);
     refreshCounts();

@@ -118,7 +118,9 @@ private:
   void reportInstall();
   QCoro::Task<void> sendInstallReport(QString hotelId);
   QCoro::Task<bool> push();
-  QCoro::Task<void> replay(const OutboxEntry &entry);
+  // Sends one entry; gives the backend's answer (the stored rows of an upsert
+  // that skips duplicates, null for the rest).
+  QCoro::Task<QJsonValue> replay(const OutboxEntry &entry);
   // Sends one entry and settles it; false when the push must end there.
   QCoro::Task<bool> pushOne(const OutboxEntry &entry);
   // Sends inserts of one table as one request; true when all were stored.

@@ -1,11 +1,13 @@
 #include "offline/outbox.h"
 
+#include "offline/doc_key.h"
 #include "offline/json_text.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/table_catalogue.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <stdexcept>
@@ -206,6 +208,56 @@ void LocalDb::moveToConflict(const OutboxEntry &entry, const QString &code, cons
         .bind(9, nowIso());
     ins.run();
     removeOutbox(entry.seq);
+  });
+}
+
+namespace {
+// Where the skipped upserts of a table are kept (sealed like its documents).
+QString skippedKey(const QString &table) {
+  return QStringLiteral("skipped:") + table;
+}
+
+void keepSkipped(const QString &table, const Rows &kept) {
+  if (kept.isEmpty()) {
+    LocalDb::setMeta(skippedKey(table), std::nullopt);
+    return;
+  }
+  QJsonArray list;
+  for (const Row &r : kept.mid(qMax<qsizetype>(0, kept.size() - Outbox::kMaxSkipped)))
+    list.append(r);
+  const QString text = QString::fromUtf8(JsonText::encode(list));
+  LocalDb::setMeta(skippedKey(table), LocalDb::seal(table, text));
+}
+} // namespace
+
+Rows LocalDb::skippedWrites(const QString &table) {
+  const auto stored = getMeta(skippedKey(table));
+  const auto plain = stored ? unseal(stored->toUtf8()) : std::nullopt;
+  Rows out;
+  if (!plain) return out;
+  for (const QJsonValue &v : JsonText::decode(*plain).toArray())
+    out << v.toObject();
+  return out;
+}
+
+void LocalDb::settleSkipped(const OutboxEntry &entry, const Row &held) {
+  const Row row = entry.payload.toObject();
+  tx([&] {
+    remove(entry.table, keyOf(entry.table, row));
+    removeOutbox(entry.seq);
+    Rows kept = skippedWrites(entry.table);
+    kept << Row{{QStringLiteral("row"), row}, {QStringLiteral("held"), held}};
+    keepSkipped(entry.table, kept);
+  });
+}
+
+void LocalDb::forgetSkipped(const QString &table, const QString &key) {
+  tx([&] {
+    Rows kept = skippedWrites(table);
+    kept.removeIf([&](const Row &r) {
+      return keyOf(table, r.value(QStringLiteral("row")).toObject()) == key;
+    });
+    keepSkipped(table, kept);
   });
 }
 

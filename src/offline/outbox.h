@@ -34,6 +34,8 @@ inline const QString kStorageTable = QStringLiteral("_storage");
 const QStringList &droppedTables();
 // A conflict is queued again by itself at most this many times.
 constexpr int kMaxAutoTries = 3;
+// Skipped upserts kept a table (LocalDb::settleSkipped).
+constexpr int kMaxSkipped = 100;
 // Longest last-error text kept on an entry.
 constexpr int kMaxErrorLength = 400;
 // Sets up the outbox and conflict counts on a freshly opened connection: a

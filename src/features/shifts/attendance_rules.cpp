@@ -83,6 +83,13 @@ QString hm(const QJsonValue &iso) {
   return t.isValid() ? t.toString(u"HH:mm"_s) : u"—"_s;
 }
 
+QString uncountedNotice(const QString &name, const AttUncounted &checkIn, const QDate &today) {
+  const QString day =
+      checkIn.workDate == today ? u"لهذا اليوم"_s : u"ليوم "_s + sv::d(checkIn.workDate);
+  return u"سُجّل حضور %1 %2 من قبل الساعة %3، فلم يُحتسب تسجيل الحضور دون اتصال الساعة %4."_s.arg(
+      name, day, hm(checkIn.heldCheckIn), hm(checkIn.checkIn));
+}
+
 QString Book::key(const QString &employeeId, const QDate &day) {
   return employeeId + u'|' + sv::d(day);
 }

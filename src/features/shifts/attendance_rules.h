@@ -36,6 +36,11 @@ QDateTime hotelTime(const QJsonValue &iso);
 // "HH:MM" of a time, "—" when there is none.
 QString hm(const QJsonValue &iso);
 
+// What the screen says of a check-in the backend did not take: the employee,
+// the day ("لهذا اليوم" when it is today), the time of the check-in that stood
+// and that of the desk's.
+QString uncountedNotice(const QString &name, const AttUncounted &checkIn, const QDate &today);
+
 // A status: its text and colour (#RRGGBB).
 struct Status {
   QString text;

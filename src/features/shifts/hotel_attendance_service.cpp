@@ -4,6 +4,7 @@
 #include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/service_values.h"
 #include "offline/failure_text.h"
+#include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/reply.h"
 
@@ -124,6 +125,24 @@ QCoro::Task<void> HotelAttendanceService::manualCheckIn(QString pid, QString emp
   LocalQuery q = OfflineClient::instance().from(kAttendance);
   q.upsert(row, options);
   co_await q;
+}
+
+QCoro::Task<QList<AttUncounted>> HotelAttendanceService::uncountedCheckIns(QString pid) {
+  // Kept by the synchroniser when the backend skipped the desk's check-in.
+  QList<AttUncounted> out;
+  for (const Row &kept : LocalDb::skippedWrites(kAttendance)) {
+    const Row row = kept.value(u"row"_s).toObject();
+    if (row.value(u"provider_id"_s).toString() != pid) continue;
+    out.append({row.value(u"id"_s).toString(), row.value(u"employee_id"_s).toString(),
+                QDate::fromString(row.value(u"work_date"_s).toString(), Qt::ISODate),
+                row.value(u"check_in"_s), kept.value(u"held"_s).toObject().value(u"check_in"_s)});
+  }
+  co_return out;
+}
+
+QCoro::Task<void> HotelAttendanceService::dismissUncounted(QString id) {
+  LocalDb::forgetSkipped(kAttendance, id);
+  co_return;
 }
 
 QCoro::Task<void> HotelAttendanceService::manualCheckOut(QString rowId) {

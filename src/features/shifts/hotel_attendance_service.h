@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,17 @@ struct AttImportResult {
   QString message() const;
 };
 
+// A check-in this desk queued that the backend did not take: it already held
+// one of that employee for that work date, and the first check-in of a day
+// stands. The desk's row has left the replica.
+struct AttUncounted {
+  QString id; // the desk's row
+  QString employeeId;
+  QDate workDate;
+  QJsonValue checkIn;     // the desk's
+  QJsonValue heldCheckIn; // the one the backend kept
+};
+
 // The attendance of the hotel's staff: the day's check-ins and check-outs,
 // the shift plan, the fingerprint codes, all read and written in the local
 // replica (so they work offline); and the attendance device's key, which only
@@ -74,6 +86,10 @@ public:
                                        QString code);
   // A check-in now for that work date; the first check-in of a day stands.
   static QCoro::Task<void> manualCheckIn(QString pid, QString employeeId, QDate workDate);
+  // The hotel's check-ins the backend did not take, oldest first, until dismissed.
+  static QCoro::Task<QList<AttUncounted>> uncountedCheckIns(QString pid);
+  // Forgets that one (the desk's row id) once it has been seen.
+  static QCoro::Task<void> dismissUncounted(QString id);
   // The check-out of that attendance row, now.
   static QCoro::Task<void> manualCheckOut(QString rowId);
   // Plans the shift code for the employee on that date.

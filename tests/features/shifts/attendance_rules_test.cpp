@@ -129,6 +129,22 @@ TEST(AttendanceRules, AForgottenCheckOutIsToldApart) {
   EXPECT_EQ(b.forgottenOf("e1", kToday)->value("id").toString(), "old");
 }
 
+// A check-in the backend did not take: the day is named unless it is today,
+// both times on the hotel clock.
+TEST(AttendanceRules, AnUncountedCheckInNamesTheDayAndBothTimes) {
+  const std::pair<QDate, QString> cases[] = {
+      {kToday, "سُجّل حضور سالم لهذا اليوم من قبل الساعة 07:55، فلم يُحتسب تسجيل الحضور دون "
+               "اتصال الساعة 09:10."},
+      {kYesterday, "سُجّل حضور سالم ليوم 2026-10-27 من قبل الساعة 07:55، فلم يُحتسب تسجيل "
+                   "الحضور دون اتصال الساعة 09:10."},
+  };
+  for (const auto &[day, want] : cases) {
+    SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+    const AttUncounted u{"desk-row", "e1", day, hotelIso(day, 9, 10), hotelIso(day, 7, 55)};
+    EXPECT_EQ(att::uncountedNotice("سالم", u, kToday), want);
+  }
+}
+
 TEST(AttendanceRules, MonthlyFigures) {
   const QDate d1(2026, 10, 5), d2(2026, 10, 6), d3(2026, 10, 7);
   struct Case {

@@ -43,6 +43,7 @@ const char *kCss = R"(
   QLabel#colHeadToday { color: #1E4FD8; font-weight: 700; font-size: 12px; }
   QLabel#cellName { color: $ink; font-size: 12px; }
   QLabel#forgotten { color: #B45309; font-size: 11px; }
+  QLabel#uncounted { color: #B45309; font-size: 12px; }
   QLabel#mono { background: #0F172A; color: #E2E8F0; border-radius: 10px; padding: 12px;
                 font-family: monospace; font-size: 12px; }
   QLabel#address { color: $ink; font-family: monospace; font-size: 12px; }
@@ -169,6 +170,16 @@ QCoro::Task<void> HotelAttendanceScreen::load() {
     auto reading = HotelAttendanceService::fetchProfiles(pid);
     QHash<QString, Row> profiles = co_await std::move(reading);
     if (!self) co_return;
+    auto skipped = HotelAttendanceService::uncountedCheckIns(pid);
+    const QList<AttUncounted> uncounted = co_await std::move(skipped);
+    if (!self) co_return;
+    uncounted_.clear();
+    for (const AttUncounted &u : uncounted) {
+      QString name = u.employeeId;
+      for (const HotelStaffMember &m : staff)
+        if (m.id == u.employeeId) name = m.name;
+      uncounted_.append({u.id, att::uncountedNotice(name, u, today_)});
+    }
     book_.employees = att::trackedStaff(staff, profiles);
     book_.profiles = std::move(profiles);
     auto typing = HotelAttendanceService::ensureShiftTypes(pid);
@@ -209,7 +220,7 @@ QCoro::Task<void> HotelAttendanceScreen::run(std::function<QCoro::Task<void>()> 
   if (failed) co_return;
   if (!self) co_return;
   co_await load();
-  if (self) hs::toast(this, success);
+  if (self && !success.isEmpty()) hs::toast(this, success);
 }
 
 void HotelAttendanceScreen::redraw() {
@@ -301,7 +312,38 @@ QWidget *HotelAttendanceScreen::todayTab() {
       lines << employeeRow(e);
   }
   lines << vk::note(u"يسجّل المدير الحضور يدوياً، أو تصل الحركة آلياً من جهاز البصمة."_s);
-  return column({stats, vk::card(lines)});
+  if (uncounted_.isEmpty()) return column({stats, vk::card(lines)});
+  return column({uncountedCard(), stats, vk::card(lines)});
+}
+
+QWidget *HotelAttendanceScreen::uncountedCard() {
+  QList<QWidget *> lines{vk::heading(u"تسجيلات حضور لم تُحتسب"_s)};
+  QPointer<HotelAttendanceScreen> self = this;
+  for (const auto &[id, text] : std::as_const(uncounted_)) {
+    auto *line = new QWidget;
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *notice = label(text, u"uncounted"_s);
+    notice->setWordWrap(true);
+    row->addWidget(notice, 1);
+    if (!limited_) {
+      vk::BtnLook look;
+      look.outlined = true;
+      look.small = true;
+      QPushButton *ok = vk::btn(
+          u"حسناً"_s,
+          [self, rowId = id] {
+            if (self)
+              self->run([rowId] { return HotelAttendanceService::dismissUncounted(rowId); }, {});
+          },
+          look);
+      ok->setObjectName(u"dismissUncounted"_s);
+      row->addWidget(ok, 0, Qt::AlignTop);
+    }
+    lines << line;
+  }
+  return vk::card(lines);
 }
 
 QWidget *HotelAttendanceScreen::employeeRow(const Row &employee) {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -43,6 +45,7 @@ private:
   QWidget *appBar();
   QWidget *tabs();
   QWidget *todayTab();
+  QWidget *uncountedCard();
   QWidget *employeeRow(const Row &employee);
   QWidget *shiftsTab();
   QWidget *shiftCell(const QString &employeeId, const QDate &day);
@@ -66,6 +69,8 @@ private:
   QDate today_;
   QDate weekStart_;
   att::Book book_;
+  // The check-ins the backend did not take: the desk's row id, what is said of it.
+  QList<std::pair<QString, QString>> uncounted_;
   QVBoxLayout *root_ = nullptr;
   QPointer<QWidget> content_;
 };
