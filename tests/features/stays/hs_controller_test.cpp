@@ -317,6 +317,7 @@ protected:
     HsController::marketLoadHook = [this](HsController &, QString) -> QCoro::Task<void> {
       ++loads;
       if (hold) co_await qCoro(&gate, &test::Gate::opened);
+      ++passed;
     };
     ASSERT_TRUE(pull()); // the replica in the backend's own shape
   }
@@ -358,6 +359,7 @@ protected:
   test::Gate gate;
   bool hold = false;
   int loads = 0;
+  int passed = 0; // loads past the hold
 
 private:
   std::function<QCoro::Task<void>(HsController &, QString)> savedMarket_;
@@ -423,6 +425,7 @@ TEST_F(PulledDeskTest, APullAfterTheDeskIsGoneReloadsNothing) {
   ASSERT_TRUE(pull());
   hold = false;
   gate.open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return passed == loads; }));
   drainQueries();
   EXPECT_EQ(loads, loaded + 1);
 }
