@@ -7,12 +7,15 @@
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/push_rules.h"
+#include "offline/read_apart.h"
 #include "offline/table_catalogue.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/http_backend_client.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <coroutine>
@@ -126,6 +129,47 @@ void applyFilters(BackendQuery &q, const QJsonArray &filters) {
     else if (kind == QLatin1String("not"))
       q.not_(column, f.at(3).toString(), value);
   }
+}
+
+// Whether writing the fetched rows changes the table's documents: a merged row that is new or
+// differs from the document kept; for a replaced table also a document it no longer has.
+bool changesTable(const TablePull::Fetched &f) {
+  const QStringList &keys = keyColumnsOf(f.table);
+  QSet<QString> fetchedKeys;
+  for (const Row &row : f.rows)
+    fetchedKeys.insert(keyOf(keys, row));
+  Rows kept;
+  if (!f.merge) {
+    kept = LocalDb::all(f.table);
+    if (kept.size() != fetchedKeys.size()) return true;
+  } else if (!f.rows.isEmpty()) {
+    QJsonArray firstKeys;
+    for (const Row &row : f.rows)
+      firstKeys.append(row.value(keys.first()));
+    kept = LocalDb::allWhere(f.table, keys.first(), firstKeys);
+  }
+  QHash<QString, Row> byKey;
+  for (const Row &row : kept)
+    byKey.insert(keyOf(keys, row), row);
+  return std::any_of(f.rows.cbegin(), f.rows.cend(), [&](const Row &row) {
+    const auto found = byKey.constFind(keyOf(keys, row));
+    return found == byKey.cend() || *found != row;
+  });
+}
+
+// The tables whose documents writing the fetched rows changes; compared apart from the window
+// when the pull is large enough to be written apart too.
+QCoro::Task<QStringList> tablesChangedBy(const TablePull::PullResult &pulled) {
+  QStringList changed;
+  const std::function<void()> compare = [&] {
+    for (const TablePull::Fetched &f : pulled.tables)
+      if (changesTable(f)) changed << f.table;
+  };
+  if (TablePull::rowCount(pulled) >= TablePull::kRowsWrittenApart)
+    co_await readApart(compare);
+  else
+    compare();
+  co_return changed;
 }
 
 // One table's fetch inside a pull.
@@ -728,17 +772,24 @@ QCoro::Task<bool> OfflineSync::pull() {
       }
     }
 
+    // What the pull changes is told once it is written; a write of the window between this
+    // comparison and the pull's own write is its writer's to tell.
+    const QStringList changed = co_await tablesChangedBy(result);
+
     // Never overwrite the signed-in user's writes that still wait to be sent:
     // checked inside the transaction that writes the pull, or each slice of it.
     const QDateTime t = now();
     const QString writer = ownWriter();
     bool ownWaiting = false;
+    bool written = false;
     const std::function<bool(LocalDb::Writer &)> noneOwnWaiting = [&](LocalDb::Writer &into) {
       ownWaiting = into.outboxCountOwn(writer) > 0;
       return !ownWaiting;
     };
     const std::function<void(LocalDb::Writer &)> write = [&](LocalDb::Writer &into) {
-      if (noneOwnWaiting(into)) TablePull::apply(result, t, into);
+      if (!noneOwnWaiting(into)) return;
+      written = true;
+      TablePull::apply(result, t, into);
     };
     // Written apart, the pull is written in slices: a save of the window
     // passes between two, and the pull stops there, its own writes first.
@@ -746,7 +797,11 @@ QCoro::Task<bool> OfflineSync::pull() {
       co_await LocalDb::writeApart(write, noneOwnWaiting);
     else
       LocalDb::tx([&] { write(LocalDb::here()); });
-    if (ownWaiting) co_return false;
+    if (ownWaiting) {
+      // Stopped part of the way through: the slices written before stay written.
+      if (written) tellChanged(changed);
+      co_return false;
+    }
     lastSync_ = t;
     lastPullAt_ = t;
     if (full) {
@@ -755,6 +810,7 @@ QCoro::Task<bool> OfflineSync::pull() {
       if (fullAsks_ == fullAsks) forceFull_ = false;
     }
     notify();
+    tellChanged(changed);
     co_return true;
   } catch (...) {
     co_return false;
@@ -849,6 +905,10 @@ QCoro::Task<void> OfflineSync::pullWatchedOnly(const QString &hotelId) {
     if (!watched) co_return;
     const TablePull::Rule rule = *watched;
     const Rows rows = co_await fetch(rule, hotelId, std::nullopt, nowMs() + kWatchedPullMs);
+    TablePull::PullResult pulled;
+    pulled.hotelId = hotelId;
+    pulled.tables.append({rule.table, rows, false, std::nullopt});
+    const QStringList changed = co_await tablesChangedBy(pulled);
     if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return;
     LocalDb::tx([&] {
       const QStringList &keys = keyColumnsOf(rule.table);
@@ -859,6 +919,7 @@ QCoro::Task<void> OfflineSync::pullWatchedOnly(const QString &hotelId) {
       LocalDb::replaceTable(rule.table, docs);
     });
     notify();
+    tellChanged(changed);
   } catch (...) {
   }
 }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -99,6 +100,9 @@ signals:
   void changed();
   // A cycle ended and none runs.
   void cycleEnded();
+  // A pull wrote documents of these tables that were not in the replica as they are now: rows
+  // added, changed or removed. A pull that brought only what the replica held tells nothing.
+  void tablesChanged(const QStringList &tables);
 
 private:
   friend struct OfflineSyncTestAccess;
@@ -107,6 +111,9 @@ private:
 
   QDateTime now() const;
   void notify() { emit changed(); }
+  void tellChanged(const QStringList &tables) {
+    if (!tables.isEmpty()) emit tablesChanged(tables);
+  }
   void refreshCounts();
   QString sessionUserId() const;
   // The user whose queued writes hold back pulls: the session's, else the signed-in one.

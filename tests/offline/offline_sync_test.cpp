@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using Op = BackendQuery::Operation;
@@ -449,6 +451,61 @@ TEST_F(PullTest, IncrementalPullMergesFromCursorsAndLeavesOtherTablesAlone) {
   EXPECT_TRUE(LocalDb::all("hotel_rooms").isEmpty());
 }
 
+// A pull tells the tables whose documents it changed, and tells nothing when it brought only
+// what the replica held (the rows a cursor reads again, a full pull of the same rows).
+TEST_F(PullTest, APullTellsTheTablesItChangedAndNothingElse) {
+  QList<QStringList> told;
+  QObject::connect(&sync(), &OfflineSync::tablesChanged, &sync(),
+                   [&](const QStringList &tables) { told << tables; });
+  backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
+  backend->tables["providers"] = {QJsonObject{{"id", "h1"}, {"name", "فندق"}}};
+  struct Step {
+    const char *name;
+    std::function<void()> change; // of the backend
+    qint64 laterSecs;             // 300 and more: the pull is full
+    QStringList tables;           // told, sorted; empty: nothing told
+  };
+  const Step steps[] = {
+      {"first pull", [] {}, 0, {"hotel_rooms", "providers"}},
+      {"the cursor reads a row again", [] {}, 60, {}},
+      {"a row changed",
+       [&] {
+         backend->tables["hotel_rooms"][0]["status"] = "cleaning";
+         backend->tables["hotel_rooms"][0]["updated_at"] = "2025-05-01T10:00:10Z";
+       },
+       60,
+       {"hotel_rooms"}},
+      {"a row added",
+       [&] { backend->tables["hotel_rooms"].append(stamped("b", "2025-05-01T10:00:20Z")); },
+       60,
+       {"hotel_rooms"}},
+      {"a full pull of the same rows", [] {}, 300, {}},
+      {"a full pull without a row",
+       [&] { backend->tables["hotel_rooms"].removeLast(); },
+       300,
+       {"hotel_rooms"}},
+      {"a replaced table changed",
+       [&] { backend->tables["providers"][0]["name"] = "فندق النخيل"; },
+       300,
+       {"providers"}},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    clock = clock.addSecs(step.laterSecs);
+    told.clear();
+    ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+    if (step.tables.isEmpty()) {
+      EXPECT_TRUE(told.isEmpty()) << told.value(0).join(',').toStdString();
+      continue;
+    }
+    ASSERT_EQ(told.size(), 1);
+    QStringList tables = told.first();
+    tables.sort();
+    EXPECT_EQ(tables, step.tables);
+  }
+}
+
 TEST_F(PullTest, OwnQueuedWritesHoldThePullBack) {
   backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
   queueAs("someone-else", "hotel_rooms", "insert", room("x"));
@@ -637,11 +694,15 @@ TEST_F(PullTest, QuickCheckPullsBookingsOnlyWhenTheSignatureChanges) {
   reads = bookingPulls();
   test::await(OfflineSyncTestAccess::quickCheck());
   EXPECT_EQ(bookingPulls(), reads + 1);
-  // A new booking is: the table is replaced at once.
+  // A new booking is: the table is replaced at once, and the change told.
+  QList<QStringList> told;
+  QObject::connect(&sync(), &OfflineSync::tablesChanged, &sync(),
+                   [&](const QStringList &tables) { told << tables; });
   backend->tables["bookings"].append(booking("b2", "pending"));
   const int logged = int(backend->log.size());
   test::await(OfflineSyncTestAccess::quickCheck());
   EXPECT_EQ(localIds("bookings"), (QStringList{"b1", "b2"}));
+  EXPECT_EQ(told.value(0), QStringList{"bookings"});
   // The small read has 6 s, the whole bookings pull 10 s.
   ASSERT_GE(backend->log.size(), logged + 2);
   EXPECT_EQ(backend->log[logged].timeoutMs, 6000);

@@ -38,6 +38,23 @@ QList<HsController *> &openDesks() {
   return desks;
 }
 
+// The replica's tables the desk's load reads, its hooks' included.
+bool readByDesk(const QString &table) {
+  static const QSet<QString> tables = {QStringLiteral("bookings"),
+                                       QStringLiteral("hotel_adjustments"),
+                                       QStringLiteral("hotel_expenses"),
+                                       QStringLiteral("hotel_folio_charges"),
+                                       QStringLiteral("hotel_payments"),
+                                       QStringLiteral("hotel_price_rules"),
+                                       QStringLiteral("hotel_room_closures"),
+                                       QStringLiteral("hotel_rooms"),
+                                       QStringLiteral("hotel_stays"),
+                                       QStringLiteral("hotel_system_settings"),
+                                       QStringLiteral("providers"),
+                                       QStringLiteral("room_types")};
+  return tables.contains(table);
+}
+
 } // namespace
 
 std::function<QCoro::Task<void>()> HsController::refreshAccessHook = [] {
@@ -94,10 +111,33 @@ QCoro::Task<void> HsController::reloadAfterCharge(std::optional<QString> stayId)
   co_await refresh();
 }
 
+void HsController::pulled(const QStringList &tables) {
+  if (!providerId || std::none_of(tables.cbegin(), tables.cend(), readByDesk)) return;
+  if (loading || pullReloading_) {
+    pulledMeanwhile_ = true;
+    return;
+  }
+  reloadAfterPull();
+}
+
+QCoro::Task<void> HsController::reloadAfterPull() {
+  auto alive = alive_;
+  pullReloading_ = true;
+  do {
+    pulledMeanwhile_ = false;
+    co_await refresh();
+    if (!*alive) co_return;
+  } while (pulledMeanwhile_);
+  pullReloading_ = false;
+}
+
 // --- Loading ---
 
 QCoro::Task<void> HsController::init(QString pid) {
   auto alive = alive_;
+  // What a sync brings in shows on the open desk without a new sign-in.
+  connect(&OfflineSync::instance(), &OfflineSync::tablesChanged, this, &HsController::pulled,
+          Qt::UniqueConnection);
   providerId = pid;
   loading = true;
   emit changed();
@@ -150,6 +190,8 @@ QCoro::Task<void> HsController::init(QString pid) {
   if (!*alive) co_return;
   loading = false;
   emit changed();
+  // The load may have read a table before a pull changed it.
+  if (pulledMeanwhile_ && !pullReloading_) reloadAfterPull();
 }
 
 QCoro::Task<void> HsController::loadLive() {

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -237,6 +238,11 @@ private:
   QCoro::Task<void> saveMode(QString pid, bool accept, bool on, std::shared_ptr<bool> alive);
   QCoro::Task<bool> doCheckOut(QString roomNumber, bool cancelCards);
   QCoro::Task<void> reloadAfterCharge(std::optional<QString> stayId);
+  // A pull changed these tables of the replica: the desk reloads when it reads one of them.
+  void pulled(const QStringList &tables);
+  // Reloads until no pull landed during the last reload: however many land while one runs,
+  // one more follows it.
+  QCoro::Task<void> reloadAfterPull();
   void toast(const QString &text) const;
   QString messageFor(std::exception_ptr error) const;
   static QString errorText(std::exception_ptr error);
@@ -245,6 +251,9 @@ private:
   // again only the stays written since.
   std::shared_ptr<const HsStayList> stayList_;
   mutable QString lastMessage_;
+  bool pullReloading_ = false;
+  // A pull changed what the desk reads while it loaded or reloaded.
+  bool pulledMeanwhile_ = false;
   // Set while the object lives; loads and operations check it after each wait.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,7 +1,17 @@
 #include "desk_controller_fixture.h"
 #include "features/hotel_common/business_clock.h"
+#include "offline/table_pull.h"
+#include "platform/backend/backend_client.h"
+#include "support/fake_backend.h"
+#include "support/gate.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
 
 using namespace desk;
 
@@ -286,4 +296,136 @@ TEST(HsControllerGuest, GuestOfRoomNeedsInHouseOrAReservedRoom) {
   EXPECT_FALSE(c.guestOfRoom("101"));
   EXPECT_THROW(c.roomByNumber("999"), std::out_of_range);
   EXPECT_THROW(c.resById("nope"), std::out_of_range);
+}
+
+namespace {
+
+// An open desk while the synchroniser pulls from a backend that holds what the replica holds.
+class PulledDeskTest : public ControllerTest {
+protected:
+  void SetUp() override {
+    ControllerTest::SetUp();
+    backend = new test::FakeBackend;
+    backend->rpcHandler = [](const QString &, const QJsonObject &) { return QJsonValue(); };
+    BackendClient::setInstance(backend);
+    OfflineSync::resetForTests();
+    for (const TablePull::Rule &rule : TablePull::rules())
+      for (const Row &r : LocalDb::all(rule.table))
+        backend->tables[rule.table].append(r);
+    savedMarket_ = HsController::marketLoadHook;
+    // Every load of the desk is counted, and held while `hold` is set.
+    HsController::marketLoadHook = [this](HsController &, QString) -> QCoro::Task<void> {
+      ++loads;
+      if (hold) co_await qCoro(&gate, &test::Gate::opened);
+      ++passed;
+    };
+    ASSERT_TRUE(pull()); // the replica in the backend's own shape
+  }
+  void TearDown() override {
+    HsController::marketLoadHook = savedMarket_;
+    OfflineSync::resetForTests();
+    BackendClient::setInstance(nullptr);
+    ControllerTest::TearDown();
+  }
+
+  bool pull() { return test::await(OfflineSync::instance().initialPull(kHotel)); }
+  // A stay made on the backend by another desk, arriving today.
+  QString stayOnBackend(const QString &room, const QString &guest) {
+    const QString id = newId();
+    backend->tables["hotel_stays"].append(
+        QJsonObject{{"id", id},
+                    {"provider_id", kHotel},
+                    {"room_id", room},
+                    {"room_type_id", "t-double"},
+                    {"guest_name", guest},
+                    {"check_in", day(0)},
+                    {"check_out", day(2)},
+                    {"status", "confirmed"},
+                    {"total", 300.0},
+                    {"paid", 0.0},
+                    {"source", "internal"},
+                    {"updated_at", iso(QDateTime::currentDateTimeUtc())}});
+    return id;
+  }
+  static QStringList guestsOf(const QList<HsReservation> &list) {
+    QStringList out;
+    for (const HsReservation &r : list)
+      out << r.guest;
+    out.sort();
+    return out;
+  }
+
+  test::FakeBackend *backend = nullptr;
+  test::Gate gate;
+  bool hold = false;
+  int loads = 0;
+  int passed = 0; // loads past the hold
+
+private:
+  std::function<QCoro::Task<void>(HsController &, QString)> savedMarket_;
+};
+
+} // namespace
+
+// A pull that brings a new stay while the desk is open: the desk reloads and lists it among
+// the reservations and today's arrivals; a pull that brings nothing new reloads nothing.
+TEST_F(PulledDeskTest, APullThatBringsANewStayWhileTheDeskIsOpenShowsIt) {
+  init();
+  ASSERT_TRUE(c.reservations.isEmpty());
+  int changes = 0;
+  QObject::connect(&c, &HsController::changed, [&] { ++changes; });
+  const int loaded = loads;
+
+  ASSERT_TRUE(pull());
+  drainQueries();
+  EXPECT_EQ(loads, loaded);
+  EXPECT_EQ(changes, 0);
+
+  stayOnBackend("r102", "ليلى");
+  ASSERT_TRUE(pull());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }));
+  ASSERT_EQ(c.reservations.size(), 1);
+  EXPECT_EQ(guestsOf(c.arrivalsToday()), QStringList{"ليلى"});
+  EXPECT_EQ(c.reservations.first().room, "102");
+  EXPECT_EQ(loads, loaded + 1);
+}
+
+// Pulls that land while the desk reloads after one are served by one more reload after it.
+TEST_F(PulledDeskTest, PullsDuringAReloadGiveOneMoreReload) {
+  init();
+  const int loaded = loads;
+  hold = true;
+  stayOnBackend("r101", "سالم");
+  ASSERT_TRUE(pull());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loads == loaded + 1; })); // held
+  stayOnBackend("r102", "منى");
+  ASSERT_TRUE(pull());
+  stayOnBackend("r201", "خالد");
+  ASSERT_TRUE(pull());
+  EXPECT_EQ(loads, loaded + 1);
+  hold = false;
+  gate.open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return c.reservations.size() == 3; }));
+  drainQueries();
+  EXPECT_EQ(loads, loaded + 2);
+  EXPECT_EQ(guestsOf(c.reservations), (QStringList{"خالد", "سالم", "منى"}));
+}
+
+// A desk that is gone is left alone by the pulls after it.
+TEST_F(PulledDeskTest, APullAfterTheDeskIsGoneReloadsNothing) {
+  auto desk = std::make_unique<HsController>();
+  test::await(desk->init(kHotel));
+  const int loaded = loads;
+  hold = true;
+  stayOnBackend("r101", "سالم");
+  ASSERT_TRUE(pull());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loads == loaded + 1; })); // held
+  desk.reset();
+  stayOnBackend("r102", "منى");
+  ASSERT_TRUE(pull());
+  hold = false;
+  gate.open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return passed == loads; }));
+  drainQueries();
+  EXPECT_EQ(loads, loaded + 1);
 }

@@ -112,27 +112,40 @@ QList<TapeRow> tape(const QList<HsRoom> &rooms, const QList<HsReservation> &rese
     byRoom[*r.room].append(&r);
   }
   for (const HsRoom &room : rooms) {
-    TapeRow row;
-    row.label = room.number + QLatin1Char(' ') + room.type;
-    const QList<const HsReservation *> stays = byRoom.value(room.number);
-    const HsReservation *before = nullptr;
-    for (int k = 0; k < kTapeDays; ++k) {
-      const int d = kTapeFirst + k;
-      const auto it = std::find_if(stays.begin(), stays.end(), [d](const HsReservation *r) {
-        return r->inDay <= d && d < r->outDay;
-      });
-      const HsReservation *here = it != stays.end() ? *it : nullptr;
-      if (here)
-        row.cells[k] = here->platform ? kZvCell : kOwnCell;
-      else if (room.status == HsRoomStatus::maintenance)
-        row.cells[k] = kMaintenanceCell;
-      if (here && here == before)
-        ++row.stays.last().days;
-      else if (here)
-        row.stays.append({k, 1, here->guest});
-      before = here;
+    // Each stay in sight goes on the room's first lane where it shares no day with another,
+    // earliest first: stays that overlap (a double booking) each get a row of their own under
+    // the room, so that every one is drawn whole.
+    struct Bar {
+      const HsReservation *stay;
+      int first, end; // columns
+    };
+    QList<Bar> bars;
+    for (const HsReservation *r : byRoom.value(room.number)) {
+      const int first = std::max(r->inDay, kTapeFirst) - kTapeFirst;
+      const int end = std::min(r->outDay, kTapeFirst + kTapeDays) - kTapeFirst;
+      if (first < end) bars.append({r, first, end});
     }
-    out.append(row);
+    std::stable_sort(bars.begin(), bars.end(),
+                     [](const Bar &a, const Bar &b) { return a.first < b.first; });
+    QList<QList<Bar>> lanes;
+    for (const Bar &bar : std::as_const(bars)) {
+      auto lane = std::find_if(lanes.begin(), lanes.end(),
+                               [&bar](const QList<Bar> &l) { return l.last().end <= bar.first; });
+      if (lane == lanes.end()) lane = lanes.insert(lanes.end(), QList<Bar>());
+      lane->append(bar);
+    }
+    if (lanes.isEmpty()) lanes.append(QList<Bar>());
+    for (const QList<Bar> &lane : std::as_const(lanes)) {
+      TapeRow row;
+      row.label = room.number + QLatin1Char(' ') + room.type;
+      if (room.status == HsRoomStatus::maintenance) row.cells.fill(kMaintenanceCell);
+      for (const Bar &bar : lane) {
+        for (int k = bar.first; k < bar.end; ++k)
+          row.cells[size_t(k)] = bar.stay->platform ? kZvCell : kOwnCell;
+        row.stays.append({bar.first, bar.end - bar.first, bar.stay->guest});
+      }
+      out.append(row);
+    }
   }
   return out;
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using S = HsResStatus;
@@ -97,12 +99,12 @@ TEST(ResTape, ColoursFollowTheRules) {
       res("زبون", S::pending, 1, 3),                        // pending: not on the tape
       res("غادر", S::checkedOut, -1, 3, "101"),             // checked out: no colour
       res("أول", S::inHouse, -1, 1, "101"),                 // first on 101
-      res("ثانٍ", S::inHouse, 0, 2, "101", true),            // second: only where the first is not
+      res("ثانٍ", S::inHouse, 0, 2, "101", true),            // shares a day: a lane of its own
       res("صيانة", S::confirmed, 2, 4, "102", true),        // a stay on a room in maintenance
       res("نزيل", S::confirmed, 8, 12, std::nullopt, true), // accepted booking, no stay yet
   };
   const QList<TapeRow> rows = tape(rooms, all);
-  ASSERT_EQ(rows.size(), 5);
+  ASSERT_EQ(rows.size(), 6);
   const QColor none;
   EXPECT_EQ(rows[0].label, "غير معيّنة · سالم");
   EXPECT_EQ(rows[0].labelColor, kUnassignedLabel);
@@ -115,24 +117,80 @@ TEST(ResTape, ColoursFollowTheRules) {
   EXPECT_EQ(rows[0].cells, unassigned);
   EXPECT_EQ(rows[1].cells[9], kUnassignedCell);
   EXPECT_EQ(rows[1].cells[8], none);
-  const std::array<QColor, kTapeDays> r101 = {kOwnCell, kOwnCell, kZvCell, none, none, none,
-                                              none,     none,     none,    none, none};
+  const std::array<QColor, kTapeDays> r101 = {kOwnCell, kOwnCell, none, none, none, none,
+                                              none,     none,     none, none, none};
   EXPECT_EQ(rows[2].cells, r101);
+  EXPECT_EQ(rows[3].label, "101 مزدوجة");
+  const std::array<QColor, kTapeDays> r101second = {none, kZvCell, kZvCell, none, none, none,
+                                                    none, none,    none,    none, none};
+  EXPECT_EQ(rows[3].cells, r101second);
   const std::array<QColor, kTapeDays> r102 = {kMaintenanceCell, kMaintenanceCell, kMaintenanceCell,
                                               kZvCell,          kZvCell,          kMaintenanceCell,
                                               kMaintenanceCell, kMaintenanceCell, kMaintenanceCell,
                                               kMaintenanceCell, kMaintenanceCell};
-  EXPECT_EQ(rows[3].cells, r102);
-  EXPECT_EQ(rows[4].cells, (std::array<QColor, kTapeDays>{}));
+  EXPECT_EQ(rows[4].cells, r102);
+  EXPECT_EQ(rows[5].cells, (std::array<QColor, kTapeDays>{}));
   // Each stay is one bar named by its guest, cut at the window's ends.
   using Stay = TapeRow::Stay;
   EXPECT_EQ(rows[0].stays, (QList<Stay>{{1, 2, "سالم أحمد علي"}}));
   EXPECT_EQ(rows[1].stays, (QList<Stay>{{9, 2, "نزيل"}}));
-  EXPECT_EQ(rows[2].stays, (QList<Stay>{{0, 2, "أول"}, {2, 1, "ثانٍ"}}));
-  EXPECT_EQ(rows[3].stays, (QList<Stay>{{3, 2, "صيانة"}}));
-  EXPECT_TRUE(rows[4].stays.isEmpty());
+  EXPECT_EQ(rows[2].stays, (QList<Stay>{{0, 2, "أول"}}));
+  EXPECT_EQ(rows[3].stays, (QList<Stay>{{1, 2, "ثانٍ"}}));
+  EXPECT_EQ(rows[4].stays, (QList<Stay>{{3, 2, "صيانة"}}));
+  EXPECT_TRUE(rows[5].stays.isEmpty());
   EXPECT_EQ(emptyCell(1), kTodayEmpty);
   EXPECT_EQ(emptyCell(0), QColor(Qt::white));
+}
+
+// Stays of one room that share a day are each drawn whole, on a row of their own under the room;
+// a room whose stays only follow one another keeps one row.
+TEST(ResTape, StaysThatShareADayAreEachDrawnWhole) {
+  using namespace resv;
+  using Stay = TapeRow::Stay;
+  const QList<HsRoom> rooms = {{"201", 2, "مفردة", HsRoomStatus::occupied, "r201"}};
+  struct Case {
+    const char *what;
+    QList<HsReservation> stays; // all on room 201
+    QList<QList<Stay>> rows;    // the bars of each row of room 201
+  };
+  const Case cases[] = {
+      {"two over the same days",
+       {res("سالم", S::confirmed, 1, 3, "201"), res("منى", S::confirmed, 1, 3, "201", true)},
+       {{{2, 2, "سالم"}}, {{2, 2, "منى"}}}},
+      {"the second ends a day later",
+       {res("سالم", S::confirmed, 1, 2, "201"), res("منى", S::confirmed, 1, 3, "201")},
+       {{{2, 1, "سالم"}}, {{2, 2, "منى"}}}},
+      {"one ends the day the next starts",
+       {res("سالم", S::inHouse, -1, 2, "201"), res("منى", S::confirmed, 2, 5, "201")},
+       {{{0, 3, "سالم"}, {3, 3, "منى"}}}},
+      {"a long one over two that follow each other",
+       {res("سالم", S::confirmed, 0, 6, "201"), res("منى", S::confirmed, 1, 3, "201"),
+        res("خالد", S::confirmed, 3, 5, "201")},
+       {{{1, 6, "سالم"}}, {{2, 2, "منى"}, {4, 2, "خالد"}}}},
+      {"shared days before the window only",
+       {res("سالم", S::checkedOut, -6, -2, "201"), res("منى", S::inHouse, -4, 1, "201"),
+        res("خالد", S::confirmed, -5, -2, "201")},
+       {{{0, 2, "منى"}}}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    const QList<TapeRow> rows = tape(rooms, k.stays);
+    ASSERT_EQ(rows.size(), k.rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(rows[i].label, "201 مفردة");
+      EXPECT_EQ(rows[i].stays, k.rows[i]);
+      // Every cell of a bar has its stay's colour, every other cell is empty.
+      std::array<QColor, kTapeDays> cells{};
+      for (const Stay &bar : rows[i].stays) {
+        const auto r = std::find_if(k.stays.cbegin(), k.stays.cend(),
+                                    [&](const HsReservation &s) { return s.guest == bar.guest; });
+        for (int c = bar.column; c < bar.column + bar.days; ++c)
+          cells[size_t(c)] = r->platform ? kZvCell : kOwnCell;
+      }
+      EXPECT_EQ(rows[i].cells, cells);
+    }
+  }
 }
 
 TEST(ResPrice, ContractOnlyWhenCheaperCategoryOnlyWhenStrictlyCheaperNeverBoth) {

@@ -26,6 +26,9 @@ TEST_F(ResTest, Shots) {
   guest(stay("r102", day(0), day(3), "confirmed", 450), "منى علي الفيتوري", "0923456789");
   guest(stay({}, day(1), day(4), "confirmed", 450), "خالد عمر الزروق", "0911122233");
   guest(stay("r103", day(-4), day(0), "checked_out", 600), "هدى سعيد", "0944455566");
+  // A double booking, made at two desks while apart: both show on the room schedule.
+  guest(stay("r201", day(1), day(3), "confirmed", 300), "ليلى حسن", "0915550000");
+  guest(stay("r201", day(2), day(4), "confirmed", 300), "عمر سالم", "0915550001");
   put("bookings", {{"id", "b1"},
                    {"provider_id", kHotel},
                    {"room_type_id", "t-double"},
