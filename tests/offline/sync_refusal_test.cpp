@@ -5,6 +5,7 @@
 #if __has_include("backend_standin.h")
 
 #include "fault_proxy.h"
+#include "owner_sign_in.h"
 #include "test_support.h"
 
 #include "backend_standin.h"
@@ -36,21 +37,7 @@ public:
     ASSERT_TRUE(standin->start()) << standin->errorString().toStdString();
     proxy = std::make_unique<FaultProxy>(standin->port());
     ASSERT_TRUE(proxy->start());
-    const QString uid = standin->createUser(kEmail, {}, kPassword);
-    standin->putRows("providers", {QJsonObject{{"id", kHotel}, {"account_id", uid}}});
-    standin->setReply("rpc", "vel_report_install", QJsonValue(), 200);
-
-    HttpBackendOptions options;
-    options.url = proxy->url();
-    options.anonKey = standin->options().anonKey;
-    options.storageKey.clear();
-    BackendClient::setInstance(new HttpBackendClient(options));
-    test::await(BackendClient::instance()->signInWithEmail(kEmail, kPassword));
-    LocalUser me;
-    me.uid = uid;
-    me.providerId = kHotel;
-    me.isOwner = true;
-    DesktopAuth::setCurrentUser(me);
+    test::signInOwnerThrough(*standin, proxy->url(), kHotel, kEmail, kPassword);
 
     OfflineSync::resetForTests();
     // The hotel's clock stands during the stays below, whose pull window it sets.

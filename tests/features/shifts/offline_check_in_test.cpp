@@ -13,6 +13,7 @@
 #include "features/shifts/screens/hotel_attendance_screen.h"
 #include "offline/desktop_auth.h"
 #include "offline/offline_sync.h"
+#include "offline/owner_sign_in.h"
 #include "support/qstring_print.h"
 
 #include <QApplication>
@@ -50,11 +51,7 @@ protected:
     signInOwner();
     BackendClient::setInstance(client.release());
     OfflineClient::resetForTests();
-    LocalUser owner;
-    owner.uid = ownerId;
-    owner.providerId = kPid;
-    owner.isOwner = true;
-    DesktopAuth::setCurrentUser(owner);
+    test::actAsOwner(ownerId, kPid);
     OfflineSync::resetForTests();
     // The desk last pulled at 09:00; its pulls after that read what changed since.
     const QDateTime pulledAt(kDay, QTime(9, 0), QTimeZone(2 * 3600));
