@@ -3,6 +3,7 @@
 // The hotel's owner at the desk, for the tests that drive the synchroniser
 // against the backend stand-in over loopback.
 
+#include "fault_proxy.h"
 #include "test_support.h"
 
 #include "backend_standin.h"
@@ -11,7 +12,22 @@
 
 #include <QJsonObject>
 
+#include <memory>
+
 namespace test {
+
+// A fresh stand-in on `databasePath` with a proxy in front of it that can cut
+// the network; false when either could not start.
+inline bool startBehindProxy(const QString &databasePath, std::unique_ptr<BackendStandIn> &standin,
+                             std::unique_ptr<FaultProxy> &proxy) {
+  BackendStandIn::Options o;
+  o.databasePath = databasePath;
+  o.testMode = true;
+  standin = std::make_unique<BackendStandIn>(o);
+  if (!standin->start()) return false;
+  proxy = std::make_unique<FaultProxy>(standin->port());
+  return proxy->start();
+}
 
 // The desk's signed-in user is the hotel's owner.
 inline void actAsOwner(const QString &uid, const QString &hotel) {

@@ -76,13 +76,8 @@ QByteArray refusal(const char *code, const char *message) {
 class SyncFaults : public ::testing::Test {
 public:
   void SetUp() override {
-    BackendStandIn::Options o;
-    o.databasePath = backendDir.file("standin.db");
-    o.testMode = true;
-    standin = std::make_unique<BackendStandIn>(o);
-    ASSERT_TRUE(standin->start()) << standin->errorString().toStdString();
-    proxy = std::make_unique<FaultProxy>(standin->port());
-    ASSERT_TRUE(proxy->start());
+    ASSERT_TRUE(test::startBehindProxy(backendDir.file("standin.db"), standin, proxy))
+        << (standin ? standin->errorString().toStdString() : std::string());
     uid = test::signInOwnerThrough(*standin, proxy->url(), kHotel, kEmail, kPassword);
 
     OfflineSync::resetForTests();

@@ -30,13 +30,8 @@ const QString kPassword = QStringLiteral("refusal-pass-4417");
 class SyncRefusal : public ::testing::Test {
 public:
   void SetUp() override {
-    BackendStandIn::Options o;
-    o.databasePath = backendDir.file("standin.db");
-    o.testMode = true;
-    standin = std::make_unique<BackendStandIn>(o);
-    ASSERT_TRUE(standin->start()) << standin->errorString().toStdString();
-    proxy = std::make_unique<FaultProxy>(standin->port());
-    ASSERT_TRUE(proxy->start());
+    ASSERT_TRUE(test::startBehindProxy(backendDir.file("standin.db"), standin, proxy))
+        << (standin ? standin->errorString().toStdString() : std::string());
     test::signInOwnerThrough(*standin, proxy->url(), kHotel, kEmail, kPassword);
 
     OfflineSync::resetForTests();

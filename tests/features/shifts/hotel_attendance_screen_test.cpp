@@ -14,6 +14,7 @@
 #include "support/confirmation.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
+#include "support/shown.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,11 +52,7 @@ protected:
     return s;
   }
   template <typename W> static QList<W *> named(QWidget *s, const QString &name) {
-    QApplication::processEvents(); // a redrawn tree is shown on the next turn
-    QList<W *> out;
-    for (W *w : s->findChildren<W *>(name))
-      if (w->isVisibleTo(s)) out << w;
-    return out;
+    return test::shown<W>(s, name);
   }
   static QLabel *cell(QWidget *s, const QString &employee, const QDate &day) {
     const auto found = named<QLabel>(s, "cell_" + employee + "|" + day.toString(Qt::ISODate));

@@ -15,6 +15,7 @@
 #include "offline/offline_sync.h"
 #include "offline/owner_sign_in.h"
 #include "support/qstring_print.h"
+#include "support/shown.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,15 +92,9 @@ protected:
     QApplication::processEvents(); // a redrawn tree is shown on the next turn
     return s;
   }
-  template <typename W> static QList<W *> shown(QWidget *s, const QString &name) {
-    QList<W *> out;
-    for (W *w : s->findChildren<W *>(name))
-      if (w->isVisibleTo(s)) out << w;
-    return out;
-  }
   static QStringList notices(QWidget *s) {
     QStringList out;
-    for (QLabel *l : shown<QLabel>(s, u"uncounted"_s))
+    for (QLabel *l : test::shown<QLabel>(s, u"uncounted"_s))
       out << l->text();
     return out;
   }
@@ -159,7 +154,7 @@ TEST_F(OfflineCheckIn, TheBackendKeepsItsEarlierCheckInAndTheScreenSaysTheDesksD
       QDir().mkpath(folder);
       s->grab().save(folder + u"/att_uncounted.png"_s);
     }
-    const auto ok = shown<QPushButton>(s.get(), u"dismissUncounted"_s);
+    const auto ok = test::shown<QPushButton>(s.get(), u"dismissUncounted"_s);
     ASSERT_EQ(ok.size(), 1);
     QTest::mouseClick(ok.first(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] {

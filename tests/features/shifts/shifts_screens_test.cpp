@@ -14,6 +14,7 @@
 #include "support/gate.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
+#include "support/shown.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -59,13 +60,7 @@ QJsonObject shiftMap(const char *id, int no, const char *status, const QDateTime
   return o;
 }
 
-template <typename W> QList<W *> shown(QWidget *root, const QString &name) {
-  QApplication::processEvents();
-  QList<W *> out;
-  for (W *w : root->findChildren<W *>(name))
-    if (w->isVisibleTo(root)) out << w;
-  return out;
-}
+using test::shown;
 
 QString valueOf(QWidget *screen, const char *tile) {
   const auto tiles = shown<QWidget>(screen, QLatin1String(tile));
