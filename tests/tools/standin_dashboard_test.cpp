@@ -3,6 +3,7 @@
 // no outlet's sales and none of the others' shifts.
 #include "standin_rpc_fixture.h"
 
+#include "demo_hotel.h"
 #include "features/dashboard/dashboard_loads.h"
 #include "features/outlets/hotel_outlet_service.h"
 #include "features/shifts/hotel_shifts_service.h"
@@ -49,7 +50,12 @@ TEST_F(DashboardStandInTest, OneCycleLoadsTheDemoHotelsFigures) {
   EXPECT_FALSE(d.treasury->treasuries.isEmpty());
   EXPECT_LE(d.moves.size(), 5);
   EXPECT_GT(d.current->current.availableRoomNights, 0);
-  EXPECT_EQ(d.current->series.size(), 30) << "a point per day of the month period";
+  // A point per day of the month period, through the business date: before the hotel's day
+  // starts, the machine's date is already the next one.
+  const DashRange month = state.cycle().ranges().current;
+  const QDate through =
+      std::min(month.to, standin::demoBusinessDate(QDateTime::currentDateTimeUtc(), 6));
+  EXPECT_EQ(d.current->series.size(), month.from.daysTo(through) + 1);
   EXPECT_GT(d.current->current.roomRevenue + d.outlets->total, 0);
   EXPECT_TRUE(DashCache::instance().cur.contains(kPid + u"|month"_s));
 }

@@ -134,6 +134,39 @@ TEST_F(MarketStandInTest, AnswerWindowAndCancellationRefund) {
             "P0001");
 }
 
+// The hotel accepts a request as its outbox sends it, by writing the status on the table; the
+// backend stamps when, as the service does. A write it refuses, and a booking no longer waiting
+// for the answer, get no stamp.
+TEST_F(MarketStandInTest, AnAcceptedRequestIsStampedWithItsTime) {
+  QList<QJsonObject> bookings = standIn->rows("bookings");
+  for (const char *id : {"r1", "r2"})
+    bookings << QJsonObject{{"id", id},
+                            {"provider_id", kPid},
+                            {"room_type_id", "t1"},
+                            {"status", "pending"},
+                            {"amount", 200}};
+  standIn->putRows("bookings", bookings);
+  const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+  BackendClient &owner = *BackendClient::instance();
+  const QJsonObject accepted{{"status", "confirmed"}};
+  const QJsonObject withAmount{{"status", "confirmed"}, {"amount", 1}};
+  test::run(owner.from("bookings").update(accepted).eq("id", "r1").execute());
+  test::errorOf<BackendError>(owner.from("bookings").update(withAmount).eq("id", "r2").execute());
+  test::run(owner.from("bookings").update(accepted).eq("id", "b1").execute()); // confirmed already
+  QHash<QString, QJsonObject> byId;
+  for (const QJsonObject &b : standIn->rows("bookings"))
+    byId.insert(b.value("id").toString(), b);
+  EXPECT_EQ(byId["r1"].value("status").toString(), "confirmed");
+  const QDateTime at =
+      QDateTime::fromString(byId["r1"].value("accepted_at").toString(), Qt::ISODateWithMs);
+  ASSERT_TRUE(at.isValid()) << byId["r1"].value("accepted_at").toString().toStdString();
+  EXPECT_GE(at, before);
+  EXPECT_LE(at, QDateTime::currentDateTimeUtc());
+  EXPECT_EQ(byId["r2"].value("status").toString(), "pending");
+  EXPECT_TRUE(byId["r2"].value("accepted_at").isUndefined());
+  EXPECT_TRUE(byId["b1"].value("accepted_at").isUndefined());
+}
+
 TEST_F(MarketStandInTest, WalletWithdrawalsAndAccounts) {
   ZvWallet w = test::await(HotelZvWalletService::load(kPid));
   EXPECT_DOUBLE_EQ(w.balance, 500);

@@ -6,13 +6,14 @@
 #include "demo_hotel.h"
 #include "features/accounting/hotel_accounting_service.h"
 #include "features/documents/report/hotel_report_pdf.h"
+#include "features/outlets/hotel_outlet_service.h"
 #include "features/ready_reports/hotel_report_builders.h"
 #include "features/ready_reports/hotel_report_kinds.h"
+#include "features/reports/hotel_metrics_service.h"
 #include "features/reports/hotel_report.h"
 #include "features/reports/hotel_reports_service.h"
-#include "features/outlets/hotel_outlet_service.h"
-#include "offline/local_db.h"
 #include "offline/desktop_auth.h"
+#include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/offline_sync.h"
 #include "platform/system/preferences.h"
@@ -113,6 +114,27 @@ TEST_F(ReadyReportsStandInTest, EveryReportOfTheDemoMonthHasContent) {
       painter.end();
       sheet.save(shots + u"/ready_"_s + kind.key + u"_p%1.png"_s.arg(page + 1));
     }
+  }
+}
+
+// The owner's period figures are the same asked of the backend and made on the device from the
+// replica, also in the hours after midnight when the machine's date is already the next day but
+// the hotel's business day has not started: the night ahead is counted by neither.
+TEST_F(ReadyReportsStandInTest, ThePeriodFiguresAreTheSameOnlineAndOnTheDevice) {
+  const QDate today = standin::demoBusinessDate(QDateTime::currentDateTimeUtc(), 6);
+  for (const QDate &to : {today, today.addDays(1)}) {
+    SCOPED_TRACE(to.toString(Qt::ISODate).toStdString());
+    const QDate from = to.addDays(-29);
+    OfflineClient::setOnline([] { return true; });
+    const MetricsRange online = test::await(HotelMetricsService::range(kPid, from, to));
+    OfflineClient::setOnline([] { return false; });
+    const MetricsRange device = test::await(HotelMetricsService::range(kPid, from, to));
+    ASSERT_TRUE(device.onDevice);
+    EXPECT_GT(online.current.roomRevenue, 0);
+    EXPECT_EQ(device.current.roomRevenue, online.current.roomRevenue);
+    EXPECT_EQ(device.current.soldRoomNights, online.current.soldRoomNights);
+    EXPECT_EQ(device.roomRevenueGross, online.roomRevenueGross);
+    EXPECT_EQ(device.series.size(), online.series.size());
   }
 }
 

@@ -456,7 +456,11 @@ void StandInService::handle(const HttpRequest &req, const Respond &respond) {
       staffBeforeRest(store_, table, req, who.uid);
       const QJsonObject relations =
           QJsonDocument::fromJson(store_.meta(QStringLiteral("relations")).toUtf8()).object();
-      respond(restTable(store_, table, req, relations, hotelRowRules(store_, who.uid)));
+      const QStringList accepting = marketplaceAccepting(store_, table, req);
+      const HttpResponse answer =
+          restTable(store_, table, req, relations, hotelRowRules(store_, who.uid));
+      marketplaceAccepted(store_, accepting);
+      respond(answer);
       return;
     }
     if (path == QLatin1String("/functions/v1/hotel-ical") || isIcalExport(path)) {

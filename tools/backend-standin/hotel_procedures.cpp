@@ -233,8 +233,11 @@ struct Nights {
       const QDate in = QDate::fromString(str(s, "check_in").left(10), Qt::ISODate);
       const QDate out = QDate::fromString(str(s, "check_out").left(10), Qt::ISODate);
       if (!in.isValid() || !out.isValid()) continue;
+      // A night's price in whole thousandths, as the device's own figures take it.
       const double price =
-          s.value(QLatin1String("total")).toDouble() / std::max<qint64>(1, in.daysTo(out));
+          std::round(std::round(s.value(QLatin1String("total")).toDouble() * 1000) /
+                     double(std::max<qint64>(1, in.daysTo(out)))) /
+          1000;
       const QString type = typeName.value(roomType.value(str(s, "room_id"), str(s, "room_type_id")),
                                           QStringLiteral("—"));
       for (QDate d = std::max(in, from); d < out && d <= to; d = d.addDays(1)) {
@@ -296,7 +299,10 @@ QJsonValue Procedures::metricsRange() {
   if (!from.isValid() || !to.isValid() || to < from || from.daysTo(to) > 800)
     refuse(QStringLiteral("فترة غير صالحة."), QStringLiteral("22023"), 400);
   const QDate bd = demoBusinessDate(now_, dayStartHour(m.pid));
-  const Nights n(store_, m.pid, from, to);
+  // Nights after the business date have not been slept yet, even where the caller's calendar
+  // has reached the next day: the figures run through data_through, as the device's own do.
+  const QDate through = std::min(to, bd);
+  const Nights n(store_, m.pid, from, through);
   QJsonArray byType, bySource, series;
   for (auto it = n.byType.cbegin(); it != n.byType.cend(); ++it)
     byType.append(it.value().json({{"name", it.key()}}));
@@ -321,7 +327,7 @@ QJsonValue Procedures::metricsRange() {
     series.append(it.value().json({{"bucket", it.key().toString(Qt::ISODate)}}));
   return QJsonObject{{"from", from.toString(Qt::ISODate)},
                      {"to", to.toString(Qt::ISODate)},
-                     {"data_through", std::min(to, bd).toString(Qt::ISODate)},
+                     {"data_through", through.toString(Qt::ISODate)},
                      {"current", n.all.json()},
                      {"room_revenue_gross", money(n.all.revenue)},
                      {"room_fee", 0},

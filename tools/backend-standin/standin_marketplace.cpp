@@ -604,6 +604,40 @@ void marketplaceBeforeRest(Store &store, const QString &table, const HttpRequest
 
 namespace {
 
+bool unset(const QJsonValue &v) {
+  return v.isNull() || v.isUndefined() || (v.isString() && v.toString().isEmpty());
+}
+
+bool awaitsAnswer(const QJsonObject &booking) {
+  const QString st = str(booking, "status");
+  return st == "pending"_L1 || st == "not_confirmed_by_provider"_L1;
+}
+
+} // namespace
+
+QStringList marketplaceAccepting(const Store &store, const QString &table, const HttpRequest &req) {
+  QStringList ids;
+  if (table != "bookings"_L1 || req.method != "PATCH") return ids;
+  for (const QJsonObject &b : rowsMatching(store, table, req))
+    if (awaitsAnswer(b) && unset(b.value("accepted_at"_L1))) ids << str(b, "id");
+  return ids;
+}
+
+void marketplaceAccepted(Store &store, const QStringList &bookingIds) {
+  if (bookingIds.isEmpty()) return;
+  store.tx([&] {
+    for (const QString &id : bookingIds) {
+      auto b = rowById(store, u"bookings"_s, id);
+      // Refused, or written with another status: nothing was accepted.
+      if (!b || str(*b, "status") != "confirmed"_L1 || !unset(b->value("accepted_at"_L1))) continue;
+      b->insert("accepted_at", b->value("updated_at"_L1));
+      store.updateRow(u"bookings"_s, id, *b);
+    }
+  });
+}
+
+namespace {
+
 // Photos stored for the demo listing; their paths.
 QJsonArray demoPhotos(DemoHotel &hotel, const QString &bucket, const QString &pid, int count,
                       int first = 0) {

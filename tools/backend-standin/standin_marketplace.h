@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,6 +31,15 @@ std::optional<QJsonValue> marketplaceProcedure(Store &store, const QString &name
 // and are written only by the procedures above.
 void marketplaceBeforeRest(Store &store, const QString &table, const HttpRequest &req,
                            const QString &uid);
+
+// The hotel accepts a marketplace request on the table road, setting the
+// status of a booking that waits for its answer to "confirmed"; the service
+// stamps when. The ids of the bookings such a write may accept, read before
+// it runs ...
+QStringList marketplaceAccepting(const Store &store, const QString &table, const HttpRequest &req);
+// ... and, once it ran, accepted_at on those it did accept (the time of the
+// write itself).
+void marketplaceAccepted(Store &store, const QStringList &bookingIds);
 
 // The demo hotel's listing and wallet: its property, a balance, two payout
 // accounts and a history of withdrawals; `bookings` gains requests in the

@@ -18,6 +18,14 @@ bool holds(const HsReservation &o) {
 
 } // namespace
 
+bool paidToConfirm(const HsReservation &r) {
+  return r.status == HsResStatus::confirmed && r.platform && r.bookingId && !r.stayId && r.paid > 0;
+}
+
+bool asks(const HsReservation &r) {
+  return HsController::zvAwaitsHotel(r) || paidToConfirm(r);
+}
+
 int freeCount(const HsController &c, const HsReservation &r) {
   const int total = c.totalOfType(r.type);
   int most = 0;

@@ -14,6 +14,14 @@ struct HsReservation;
 // desk's controller.
 namespace ZvPopupRules {
 
+// A paid marketplace booking that waits for the hotel's confirmation: confirmed, paid, and not
+// a stay yet.
+bool paidToConfirm(const HsReservation &r);
+// Whether the popup asks the hotel about the reservation: a request that waits for its answer
+// (HsController::zvAwaitsHotel) or a paid booking to confirm. A request the hotel accepted waits
+// for the guest's payment and is not asked again.
+bool asks(const HsReservation &r);
+
 // Rooms of the reservation's type free on every night of its stay: the type's
 // rooms not in maintenance less the most rooms that confirmed or in-house
 // reservations of the type hold on one of its nights (each by its rooms count).

@@ -186,6 +186,9 @@ public:
   QCoro::Task<bool> setMode(bool on);
 
   // --- Marketplace figures (answering the marketplace is ZvDesk's) ---
+  // The pending requests that wait for the hotel's answer, in list order: what the requests
+  // list offers to accept or reject. One the hotel accepted, which waits for the guest's
+  // payment, is not among them.
   QList<HsReservation> pending() const;
   // A marketplace request the hotel has to answer: pending, and waiting for the hotel by
   // zvNeedsActionHook (a booking the hotel accepted that waits for the guest's payment does

@@ -9,16 +9,27 @@
 // requests and what the marketplace brought. Answering the marketplace is the
 // marketplace area's (ZvDesk).
 
+namespace {
+
+// A pending request still waits for the hotel by the hub's rule: one the hotel accepted waits
+// for the guest's payment instead. Read without its booking row, or without the rule, it waits.
+bool waitsForHotel(const HsReservation &r) {
+  if (r.status != HsResStatus::pending) return false;
+  return r.booking.isEmpty() || !HsController::zvNeedsActionHook ||
+         HsController::zvNeedsActionHook(r.booking);
+}
+
+} // namespace
+
 QList<HsReservation> HsController::pending() const {
   QList<HsReservation> out;
   for (const HsReservation &r : reservations)
-    if (r.status == HsResStatus::pending) out.append(r);
+    if (waitsForHotel(r)) out.append(r);
   return out;
 }
 
 bool HsController::zvAwaitsHotel(const HsReservation &r) {
-  if (r.status != HsResStatus::pending || !r.bookingId) return false;
-  return r.booking.isEmpty() || !zvNeedsActionHook || zvNeedsActionHook(r.booking);
+  return r.bookingId && waitsForHotel(r);
 }
 
 int HsController::zvPendingCount() const {

@@ -223,9 +223,11 @@ const HsReservation *ZvBookingPopup::cur() const {
 bool ZvBookingPopup::dropVanished() {
   if (busy_ || !*deskAlive_) return false;
   const qsizetype before = queue_.size();
+  // Gone from the desk, or answered meanwhile (a request accepted elsewhere waits for the
+  // guest's payment): not asked again.
   queue_.removeIf([this](const QString &id) {
     return std::none_of(desk_.reservations.begin(), desk_.reservations.end(),
-                        [&id](const HsReservation &r) { return r.id == id; });
+                        [&id](const HsReservation &r) { return r.id == id && R::asks(r); });
   });
   if (queue_.size() != before) index_ = std::clamp(index_, 0, std::max(0, int(queue_.size()) - 1));
   if (queue_.isEmpty()) {

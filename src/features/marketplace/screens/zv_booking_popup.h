@@ -23,8 +23,9 @@ struct HsReservation;
 // confirmed, with a free room of its type or without one yet. Every answer is
 // an operation of the desk's controller; the popup waits for it and says it
 // succeeded only when it did. A failed answer keeps its entry with the reason
-// shown; an entry whose reservation leaves the desk's lists is dropped, and
-// the popup closes when its queue is empty.
+// shown; an entry whose reservation leaves the desk's lists, or no longer waits
+// for the hotel (a request accepted elsewhere), is dropped, and the popup
+// closes when its queue is empty.
 class ZvBookingPopup : public QDialog {
   Q_OBJECT
 public:
@@ -69,7 +70,8 @@ protected:
 
 private:
   const HsReservation *cur() const;
-  // Drops the entries whose reservation left the desk; closes when none is left.
+  // Drops the entries whose reservation left the desk or no longer waits for the hotel;
+  // closes when none is left.
   bool dropVanished();
   QWidget *header(const HsReservation &r);
   QWidget *reviewNew(const HsReservation &r);

@@ -559,22 +559,7 @@ TEST_F(MainScreenTest, TheUserChipShowsTheWholeNameWhenTheHeaderHasRoom) {
 // bookings hub does: a new request and a paid one; not a request the hotel accepted that waits
 // for the guest's payment, even with its payment time run out (before, all four counted).
 TEST_F(MainScreenTest, TheSideBarAndTheDashboardCountTheRequestsAsTheHubDoes) {
-  const auto at = [](int minutes) {
-    return QDateTime::currentDateTimeUtc().addSecs(60LL * minutes).toString(Qt::ISODateWithMs);
-  };
-  // Each booking pending on the backend, with its stamps minutes from now.
-  const auto booking = [&](const QString &id, const QList<std::pair<QString, int>> &stamps) {
-    Row row = test::bookingRow(id, kHotel, HsController::dateOf(2).toString(Qt::ISODate),
-                               HsController::dateOf(4).toString(Qt::ISODate), "pending", "سارة");
-    row.insert("created_at", at(-120));
-    for (const auto &[column, minutes] : stamps)
-      row.insert(column, at(minutes));
-    put("bookings", row);
-  };
-  booking("B-new", {});
-  booking("B-paid", {{"accepted_at", -90}, {"paid_at", -60}});
-  booking("B-topay", {{"accepted_at", -90}, {"payment_deadline", 60}});
-  booking("B-late", {{"accepted_at", -90}, {"payment_deadline", -10}});
+  hubBookings();
   registerFrontDeskViews(); // the home page, which shows the owner the dashboard
   provide({"zv"});
   signIn("", {}, true);

@@ -12,6 +12,7 @@
 #include "offline/desktop_auth.h"
 #include "offline/offline_sync.h"
 #include "offline/table_catalogue.h"
+#include "support/builders.h"
 #include "support/scripted_rpc.h"
 
 #include <QCoreApplication>
@@ -97,6 +98,28 @@ public:
     u.isOwner = owner;
     u.role = role;
     DesktopAuth::setCurrentUser(u);
+  }
+
+  // Four marketplace bookings, pending on the backend, told apart by their stamps as the
+  // bookings hub tells them apart: "B-new" and "B-paid" wait for the hotel; "B-topay", accepted
+  // and waiting for the guest's payment, and "B-late", whose payment time ran out, do not.
+  static void hubBookings() {
+    const auto at = [](int minutes) {
+      return QDateTime::currentDateTimeUtc().addSecs(60LL * minutes).toString(Qt::ISODateWithMs);
+    };
+    const QList<std::pair<QString, QList<std::pair<QString, int>>>> bookings = {
+        {"B-new", {}},
+        {"B-paid", {{"accepted_at", -90}, {"paid_at", -60}}},
+        {"B-topay", {{"accepted_at", -90}, {"payment_deadline", 60}}},
+        {"B-late", {{"accepted_at", -90}, {"payment_deadline", -10}}}};
+    for (const auto &[id, stamps] : bookings) {
+      Row row = test::bookingRow(id, kHotel, HsController::dateOf(2).toString(Qt::ISODate),
+                                 HsController::dateOf(4).toString(Qt::ISODate), "pending", "سارة");
+      row.insert("created_at", at(-120));
+      for (const auto &[column, minutes] : stamps)
+        row.insert(column, at(minutes));
+      put("bookings", row);
+    }
   }
 
   // Every write of the table fails after the rows before it were written.

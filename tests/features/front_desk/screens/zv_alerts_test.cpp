@@ -305,6 +305,28 @@ TEST_F(ZvAlertsTest, AnExpiredRequestDoesNotAlert) {
   EXPECT_TRUE(popups.isEmpty());
 }
 
+// A request the hotel accepted waits for the guest's payment, not for the hotel: neither the
+// pop-up nor the reminder offers it again (before, it alerted as "بانتظار ردك").
+TEST_F(ZvAlertsTest, ARequestAcceptedAndWaitingForPaymentDoesNotAlert) {
+  const QString stamp = kNow.addSecs(-600).toUTC().toString(Qt::ISODateWithMs);
+  HsReservation accepted = request("acc");
+  accepted.booking = Row{{"id", "acc"}, {"status", "pending"}, {"accepted_at", stamp}};
+  HsReservation fresh = request("new");
+  fresh.booking = Row{{"id", "new"}, {"status", "pending"}};
+  c.reservations = {accepted, fresh};
+  EXPECT_EQ(alerts.requests().size(), 1);
+  alerts.scan();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+  EXPECT_EQ(popups[0], QStringList{"b_new"});
+  answerWith(std::nullopt);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+  popups.clear();
+  c.reservations = {accepted};
+  alerts.remind();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(popups.isEmpty());
+}
+
 TEST_F(ZvAlertsTest, NothingAlertsWhileTheDeskLoadsOrOnceTheScreenCloses) {
   c.reservations = {request("a")};
   c.loading = true;

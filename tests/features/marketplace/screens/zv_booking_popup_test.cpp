@@ -257,6 +257,30 @@ TEST_F(PopupTest, LaterAndAVanishedRequest) {
   EXPECT_FALSE(q->answer());
 }
 
+// A request accepted meanwhile waits for the guest's payment: the popup no longer offers it,
+// whether the backend kept it pending with its acceptance stamped or it reads confirmed without
+// a payment; one accepted before the popup opened is not offered at all.
+TEST_F(PopupTest, ARequestAcceptedMeanwhileLeavesTheQueue) {
+  for (const char *id : {"B1", "B2", "B3", "B4"})
+    booking(id);
+  Row before = doc("bookings", "B4");
+  before.insert("accepted_at", iso(QDateTime::currentDateTime().addSecs(-300)));
+  put("bookings", before);
+  init();
+  auto p = open({"b_B1", "b_B2", "b_B3", "b_B4"});
+  EXPECT_EQ(p->queue(), QStringList({"b_B1", "b_B2", "b_B3"}));
+  Row stamped = doc("bookings", "B2");
+  stamped.insert("accepted_at", iso(QDateTime::currentDateTime()));
+  put("bookings", stamped);
+  Row confirmed = doc("bookings", "B3");
+  confirmed.insert("status", "confirmed");
+  put("bookings", confirmed);
+  test::await(c.refresh());
+  settle();
+  EXPECT_EQ(p->queue(), QStringList{"b_B1"});
+  EXPECT_TRUE(find(p.get(), "zvAccept"));
+}
+
 TEST_F(PopupTest, PaidBookingIsConfirmedWithOrWithoutARoom) {
   booking("P1", "confirmed");
   booking("P2", "confirmed");

@@ -2,8 +2,9 @@
 
 #include "core/page_registry.h"
 #include "core/ui/dialogs.h"
-#include "features/stays/desk_handle.h"
 #include "core/ui/hs_style.h"
+#include "features/marketplace/zv_popup_rules.h"
+#include "features/stays/desk_handle.h"
 #include "features/stays/hotel_system_service.h"
 #include "features/stays/hs_controller.h"
 #include "offline/offline_client.h"
@@ -196,15 +197,14 @@ bool HsZvAlerts::expired(const HsReservation &r, const QDateTime &at) const {
 QList<HsReservation> HsZvAlerts::requests() const {
   QList<HsReservation> out;
   for (const HsReservation &r : c_.reservations)
-    if (r.status == HsResStatus::pending && r.bookingId) out.append(r);
+    if (HsController::zvAwaitsHotel(r)) out.append(r);
   return out;
 }
 
 QList<HsReservation> HsZvAlerts::paidBookings() const {
   QList<HsReservation> out;
   for (const HsReservation &r : c_.reservations)
-    if (r.status == HsResStatus::confirmed && r.platform && !r.stayId && r.paid > 0 && r.bookingId)
-      out.append(r);
+    if (ZvPopupRules::paidToConfirm(r)) out.append(r);
   return out;
 }
 

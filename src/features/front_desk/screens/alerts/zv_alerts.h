@@ -70,6 +70,8 @@ public:
 
   // The alert key of a reservation: its id, then "|n" pending or "|p".
   static QString keyOf(const HsReservation &r);
+  // The requests that wait for the hotel's answer (not one accepted that waits for the
+  // guest's payment).
   QList<HsReservation> requests() const;
   // A request whose answer window has run out at that time.
   bool expired(const HsReservation &r, const QDateTime &at) const;

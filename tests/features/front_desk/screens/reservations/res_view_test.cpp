@@ -4,6 +4,7 @@
 #include "features/front_desk/screens/reservations/res_tape_model.h"
 
 #include "core/navigator.h"
+#include "support/qstring_print.h"
 
 #include <QListView>
 #include <QPushButton>
@@ -123,6 +124,26 @@ TEST_F(ResViewTest, TapeAndRequestTabs) {
   view()->findChild<QPushButton *>("reject_b_b1")->click();
   EXPECT_TRUE(toasts().contains("تم رفض الطلب وإبلاغ الزبون"));
   QTest::qWait(300); // the refused procedure's reload ends
+}
+
+// The requests tab counts and offers only the requests that wait for the hotel, as the side bar
+// and the bookings hub count them: not one the hotel accepted that waits for the guest's payment
+// (before, all four were counted and offered "قبول" and "رفض" again).
+TEST_F(ResViewTest, TheRequestsTabOffersOnlyTheRequestsThatWaitForTheHotel) {
+  hubBookings();
+  openRes();
+  EXPECT_EQ(view()->findChild<QPushButton *>("resTab_req")->text(), "طلبات المنصة (2)");
+  view()->findChild<QPushButton *>("resTab_req")->click();
+  settle();
+  QWidget *list = view()->findChild<QWidget *>("pendingList");
+  ASSERT_TRUE(list);
+  QStringList offered;
+  for (QPushButton *b : list->findChildren<QPushButton *>())
+    if (b->objectName().startsWith("accept_") || b->objectName().startsWith("reject_"))
+      offered << b->objectName();
+  offered.sort();
+  EXPECT_EQ(offered, QStringList({"accept_b_B-new", "accept_b_B-paid", "reject_b_B-new",
+                                  "reject_b_B-paid"}));
 }
 
 TEST_F(ResViewTest, NarrowLayoutStacksTheSearchUnderTheTabs) {
