@@ -299,6 +299,36 @@ QCoro::Task<void> HotelSystemService::setRoomStatus(QString roomId, QString stat
   co_await from("hotel_rooms").update(values).eq("id", roomId);
 }
 
+QCoro::Task<std::optional<QString>> HotelSystemService::statusLeftBy(QString roomId,
+                                                                     QString stayId) {
+  const LocalQuery roomRead = from("hotel_rooms").select("status").eq("id", roomId);
+  const Rows room = (co_await roomRead).rows();
+  if (room.isEmpty()) co_return std::nullopt;
+  const QJsonArray holding{QStringLiteral("confirmed"), QStringLiteral("in_house")};
+  const LocalQuery placedRead =
+      from("hotel_stays").select("id, status").eq("room_id", roomId).inFilter("status", holding);
+  const Rows placed = (co_await placedRead).rows();
+  QString own;
+  bool otherInHouse = false;
+  bool otherWaiting = false;
+  for (const Row &s : placed) {
+    const QString status = s.value("status").toString();
+    if (s.value("id").toString() == stayId)
+      own = status;
+    else if (status == QLatin1String("in_house"))
+      otherInHouse = true;
+    else
+      otherWaiting = true;
+  }
+  const QString now = room.first().value("status").toString();
+  if (now == QLatin1String("occupied") && own == QLatin1String("in_house") && !otherInHouse)
+    co_return QStringLiteral("cleaning");
+  if (now == QLatin1String("reserved") && own == QLatin1String("confirmed") && !otherInHouse &&
+      !otherWaiting)
+    co_return QStringLiteral("available");
+  co_return std::nullopt;
+}
+
 QCoro::Task<void> HotelSystemService::addRoom(QString providerId, QString roomTypeId,
                                               QString roomNumber, int floor) {
   const Row row{{"provider_id", providerId},

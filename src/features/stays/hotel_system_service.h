@@ -101,6 +101,12 @@ public:
                                             std::optional<QString> docImagePath = std::nullopt);
   static QCoro::Task<void> updateStay(QString stayId, Row values);
   static QCoro::Task<void> setRoomStatus(QString roomId, QString status);
+  // The status the room takes once the stay of that id has left it, read afresh from the room
+  // and the stays placed in it; none when the room stays as it is. It changes only where that
+  // stay held it: a guest in house leaves it to housekeeping and a reservation hands it back to
+  // sale, but while another guest is in house there it stays occupied, and while another
+  // confirmed stay is placed in it it stays reserved.
+  static QCoro::Task<std::optional<QString>> statusLeftBy(QString roomId, QString stayId);
   // "23505" when the hotel already has that room number.
   static QCoro::Task<void> addRoom(QString providerId, QString roomTypeId, QString roomNumber,
                                    int floor);

@@ -168,8 +168,9 @@ public:
   // False when nothing was asked for or a write failed.
   QCoro::Task<bool> addGroupReservation(const HsGroupBooking &g);
   QCoro::Task<bool> assignRoom(QString reservationId, QString roomNumber);
-  // The arrival's own stay, by its id: only while it waits in its room and no other guest
-  // still holds that room in house; its room becomes occupied.
+  // The arrival's own stay, by its id: only while it waits in its room, no other guest still
+  // holds that room in house and the room is neither under maintenance nor waiting to be
+  // cleaned; its room becomes occupied.
   QCoro::Task<bool> checkInStay(QString stayId);
   QCoro::Task<bool> checkOut(QString roomNumber);
   // The folio's check-out: no key-card cancellation.

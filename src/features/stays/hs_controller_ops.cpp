@@ -143,28 +143,36 @@ QList<LocalQuery> groupWrites(const HsGroupBooking &g, const GroupPlan &plan, co
   return writes;
 }
 
-// A room a stay leaves and the status it is left in.
-struct FreedRoom {
-  QString id;
-  QString status;
-};
-
-// What a room becomes when its stay moves away: a reservation hands it back
-// to sale, a guest leaves it to housekeeping; any other status stays.
-std::optional<FreedRoom> freedBy(const HsRoom &old) {
-  if (old.status == HsRoomStatus::reserved) return FreedRoom{old.id, QStringLiteral("available")};
-  if (old.status == HsRoomStatus::occupied) return FreedRoom{old.id, QStringLiteral("cleaning")};
-  return std::nullopt;
+// A guest goes in house only into a room that can take them: never one under maintenance or
+// one that waits to be cleaned (the room keeps its status; nothing is written).
+QCoro::Task<void> requireRoomTakesGuest(QString roomId, QString guest, QString roomNumber) {
+  const LocalQuery read =
+      OfflineClient::instance().from("hotel_rooms").select("status").eq("id", roomId);
+  const Rows room = (co_await read).rows();
+  const QString status = room.isEmpty() ? QString() : room.first().value("status").toString();
+  if (status == QLatin1String("maintenance"))
+    throw HsOpError(QString("لم يُسجَّل دخول %1: الغرفة %2 مغلقة للصيانة.").arg(guest, roomNumber));
+  if (status == QLatin1String("cleaning"))
+    throw HsOpError(QString("لم يُسجَّل دخول %1: الغرفة %2 بانتظار التنظيف، علّمها «تم التنظيف» "
+                            "أولًا.")
+                        .arg(guest, roomNumber));
 }
 
 QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QString pid,
                                   QString typeId, QString roomId, QString roomNumber,
                                   bool arrivesNow, QDate checkIn, QDate checkOut,
-                                  std::optional<FreedRoom> freed) {
+                                  std::optional<QString> leftRoomId) {
   QString status = kConfirmed;
   if (arrivesNow) status = kInHouse;
   const QString roomStatus = roomStatusOnArrival(arrivesNow);
+  if (arrivesNow) co_await requireRoomTakesGuest(roomId, res->guest, roomNumber);
   if (res->stayId) {
+    // What the room the stay leaves becomes, read before the stay leaves it.
+    std::optional<QString> left;
+    if (leftRoomId) {
+      const QString stayId = *res->stayId;
+      left = co_await HotelSystemService::statusLeftBy(*leftRoomId, stayId);
+    }
     // The stay, its new room and the room it leaves change together or not at all.
     Row values;
     values.insert("room_id", roomId);
@@ -172,8 +180,7 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
     const OfflineClient &db = OfflineClient::instance();
     QList<LocalQuery> writes{db.from("hotel_stays").update(values).eq("id", *res->stayId),
                              db.from("hotel_rooms").update(statusRow(roomStatus)).eq("id", roomId)};
-    if (freed)
-      writes << db.from("hotel_rooms").update(statusRow(freed->status)).eq("id", freed->id);
+    if (left) writes << db.from("hotel_rooms").update(statusRow(*left)).eq("id", *leftRoomId);
     LocalQuery::runTogether(writes);
     co_return;
   }
@@ -218,9 +225,9 @@ QCoro::Task<void> writeStayCheckOut(QString stayId, QString partialMessage) {
                             partialMessage);
 }
 
-// The arrival's own stay checks in, read afresh: never another stay on the same room, and
-// not while a guest who has not checked out still holds the room. Gives the room's number
-// through roomNumber.
+// The arrival's own stay checks in, read afresh: never another stay on the same room, not
+// while a guest who has not checked out still holds the room, and not into a room that cannot
+// take a guest. Gives the room's number through roomNumber.
 QCoro::Task<void> writeCheckIn(QString stayId, QHash<QString, QString> roomNumbers,
                                std::shared_ptr<QString> roomNumber) {
   const Row stay = co_await HotelSystemService::fetchStayDetail(stayId);
@@ -228,6 +235,7 @@ QCoro::Task<void> writeCheckIn(QString stayId, QHash<QString, QString> roomNumbe
   if (stay.value("status").toString() != kConfirmed || roomId.isEmpty())
     throw HsOpError(QString("لا يمكن تسجيل الدخول: الحجز ليس بانتظار الوصول في غرفة معيّنة."));
   *roomNumber = roomNumbers.value(roomId);
+  const QString guest = stay.value("guest_name").toString();
   const LocalQuery inHouseRead = OfflineClient::instance()
                                      .from("hotel_stays")
                                      .select("id, guest_name")
@@ -238,8 +246,8 @@ QCoro::Task<void> writeCheckIn(QString stayId, QHash<QString, QString> roomNumbe
     if (other.value("id").toString() != stayId)
       throw HsOpError(QString("لم يُسجَّل دخول %1: الغرفة %2 ما زالت مشغولة بالنزيل %3 الذي لم "
                               "يسجّل مغادرته بعد.")
-                          .arg(stay.value("guest_name").toString(), *roomNumber,
-                               other.value("guest_name").toString()));
+                          .arg(guest, *roomNumber, other.value("guest_name").toString()));
+  co_await requireRoomTakesGuest(roomId, guest, *roomNumber);
   const QString partial =
       QString("سُجّل وصول النزيل، لكن تعذّر تحديث حالة الغرفة %1.").arg(*roomNumber);
   co_await writeStayAndRoom(stayId, kInHouse, roomId, QString("occupied"), partial);
@@ -403,11 +411,11 @@ QCoro::Task<bool> HsController::assignRoom(QString reservationId, QString roomNu
     co_return false;
   }
   const QString typeId = typeIds.value(res->type);
-  std::optional<FreedRoom> freed;
+  std::optional<QString> leftRoomId;
   if (res->stayId && res->room && *res->room != roomNumber) {
     for (const HsRoom &r : rooms)
       if (r.number == *res->room) {
-        freed = freedBy(r);
+        leftRoomId = r.id;
         break;
       }
   }
@@ -416,7 +424,7 @@ QCoro::Task<bool> HsController::assignRoom(QString reservationId, QString roomNu
   const QDate checkOut = dateOf(res->outDay);
   const std::function<QCoro::Task<void>()> action = [=] {
     return writeAssignment(res, pid, typeId, roomId, roomNumber, arrivesNow, checkIn, checkOut,
-                           freed);
+                           leftRoomId);
   };
   auto alive = alive_;
   const bool ok = co_await exec(action);

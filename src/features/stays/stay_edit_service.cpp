@@ -47,10 +47,7 @@ Row valuesOf(std::initializer_list<std::pair<const char *, QJsonValue>> pairs) {
   return r;
 }
 
-// What the rooms of a moved stay become.
-QString oldRoomStatus(bool inHouse) {
-  return inHouse ? QStringLiteral("cleaning") : QStringLiteral("available");
-}
+// What the room a moved stay enters becomes.
 QString newRoomStatus(bool inHouse) {
   return inHouse ? QStringLiteral("occupied") : QStringLiteral("reserved");
 }
@@ -249,6 +246,7 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
   const QString stayId = sv::text(in.stay.value("id"));
   const QJsonValue oldRoom = in.stay.value("room_id");
   const bool hadRoom = oldRoom.isString() && !oldRoom.toString().isEmpty();
+  const QString oldRoomId = hadRoom ? oldRoom.toString() : QString();
 
   try {
     if (state.mode == QLatin1String("extend") || state.mode == QLatin1String("shorten")) {
@@ -262,24 +260,29 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       co_await log(in.providerId, stayId, state.mode, p.summary, in.stay, p.newTotal, in.total, o);
     } else if (state.mode == QLatin1String("room")) {
       const QString newRoom = sv::text(p.room->value("id"));
+      // What the room it leaves becomes, read while the stay still holds it.
+      std::optional<QString> left;
+      if (hadRoom) left = co_await HotelSystemService::statusLeftBy(oldRoomId, stayId);
       Row values;
       values.insert("room_id", newRoom);
       values.insert("room_type_id", state.selectedType);
       values.insert("total", p.newTotal);
       co_await HotelSystemService::updateStay(stayId, values);
       try {
-        if (hadRoom)
-          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), oldRoomStatus(in.inHouse));
+        if (left) co_await HotelSystemService::setRoomStatus(oldRoomId, *left);
         co_await HotelSystemService::setRoomStatus(newRoom, newRoomStatus(in.inHouse));
       } catch (...) {
         // The stay has moved; the room boards catch up with the next status change.
       }
       StayLogOptions o;
       o.after = in.stay;
-      if (hadRoom) o.oldRoom = oldRoom.toString();
+      if (hadRoom) o.oldRoom = oldRoomId;
       o.newRoom = newRoom;
       co_await log(in.providerId, stayId, "room", p.summary, in.stay, p.newTotal, in.total, o);
     } else {
+      // What the room it leaves becomes, read before anything is written.
+      std::optional<QString> left;
+      if (hadRoom) left = co_await HotelSystemService::statusLeftBy(oldRoomId, stayId);
       const QString reason = state.reasonText.trimmed();
       if (p.refund > 0 && !refundStored) {
         co_await HotelReportsService::addAdjustment(in.providerId, stayId, "refund",
@@ -291,9 +294,9 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       values.insert("status", "cancelled");
       values.insert("total", p.fee);
       co_await HotelSystemService::updateStay(stayId, values);
-      if (hadRoom) {
+      if (left) {
         try {
-          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), "available");
+          co_await HotelSystemService::setRoomStatus(oldRoomId, *left);
         } catch (...) {
         }
       }

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QJsonDocument>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,27 @@ protected:
     r.insert("room_id", room.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(room));
     put("hotel_stays", r);
     return id;
+  }
+  // A stay of that guest, as stay() stores it; its id.
+  static QString guestStay(const QString &guest, const QString &room, const QString &in,
+                           const QString &out, const QString &status = "confirmed",
+                           double total = 300) {
+    Row r = doc("hotel_stays", stay(room, in, out, status, total));
+    r.insert("guest_name", guest);
+    put("hotel_stays", r);
+    return r.value("id").toString();
+  }
+  // The statuses the outbox entries since `from` write to that room, oldest first: what the
+  // backend is sent of it.
+  static QStringList roomWrites(int from, const QString &roomId) {
+    QStringList out;
+    const auto all = LocalDb::outbox();
+    for (int i = from; i < all.size(); ++i) {
+      if (all[i].table != "hotel_rooms") continue;
+      const QString filters = QString::fromUtf8(QJsonDocument(all[i].filters).toJson());
+      if (filters.contains(roomId)) out << all[i].payload.toObject().value("status").toString();
+    }
+    return out;
   }
   static QString iso(const QDateTime &t) { return t.toUTC().toString(Qt::ISODateWithMs); }
   static QString localDateDaysAgo(int days) {

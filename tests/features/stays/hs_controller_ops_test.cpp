@@ -234,14 +234,8 @@ TEST_F(ControllerTest, CheckInCheckOutAndRoomStatuses) {
 // left it writes Omar's own stay, never the leaving guest's.
 TEST_F(ControllerTest, CheckInWritesTheArrivalsOwnStayOnceTheRoomIsLeft) {
   room("r301", "301", "t-double", 3, "occupied");
-  Row leaving = doc("hotel_stays", stay("r301", day(-2), day(0), "in_house"));
-  leaving.insert("guest_name", "إبراهيم الشريف");
-  put("hotel_stays", leaving);
-  Row arriving = doc("hotel_stays", stay("r301", day(0), day(2)));
-  arriving.insert("guest_name", "عمر الساعدي");
-  put("hotel_stays", arriving);
-  const QString leavingId = leaving.value("id").toString();
-  const QString arrivingId = arriving.value("id").toString();
+  const QString leavingId = guestStay("إبراهيم الشريف", "r301", day(-2), day(0), "in_house");
+  const QString arrivingId = guestStay("عمر الساعدي", "r301", day(0), day(2));
   init();
   QStringList checkedIn;
   c.onCheckedIn = [&](const QString &room, const QString &guest, const QDateTime &, const QDate &) {
@@ -258,11 +252,50 @@ TEST_F(ControllerTest, CheckInWritesTheArrivalsOwnStayOnceTheRoomIsLeft) {
   EXPECT_TRUE(checkedIn.isEmpty());
 
   EXPECT_TRUE(test::await(c.checkOutStay(leavingId)));
+  EXPECT_TRUE(test::await(c.markCleaned("301")));
   EXPECT_TRUE(test::await(c.checkInStay(arrivingId)));
   EXPECT_EQ(doc("hotel_stays", arrivingId).value("status"), "in_house");
   EXPECT_EQ(doc("hotel_stays", leavingId).value("status"), "checked_out");
   EXPECT_EQ(doc("hotel_rooms", "r301").value("status"), "occupied");
   EXPECT_EQ(checkedIn, QStringList{"301 عمر الساعدي"});
+}
+
+// A guest goes in house only into a room that can take them. Under maintenance or waiting to
+// be cleaned, the check-in (of the stay booked into the room, or of an arrival given the room)
+// is refused with the room and why, and nothing is written or sent; a reserved or available
+// room takes the guest.
+TEST_F(ControllerTest, CheckInNeedsARoomThatCanTakeTheGuest) {
+  struct Case {
+    const char *roomStatus;
+    QString refusal; // none: the guest is checked in
+  };
+  const Case cases[] = {
+      {"maintenance", "لم يُسجَّل دخول ضيف: الغرفة 101 مغلقة للصيانة."},
+      {"cleaning", "لم يُسجَّل دخول ضيف: الغرفة 101 بانتظار التنظيف، علّمها «تم التنظيف» أولًا."},
+      {"reserved", {}},
+      {"available", {}},
+  };
+  for (const bool assigned : {false, true})
+    for (const Case &k : cases) {
+      SCOPED_TRACE(std::string(k.roomStatus) + (assigned ? ", room given on arrival" : ""));
+      room("r101", "101", "t-double", 1, k.roomStatus);
+      const QString id = stay(assigned ? "" : "r101", day(0), day(2));
+      init();
+      toasts.clear();
+      const int before = LocalDb::outbox().size();
+      const bool stored = test::await(assigned ? c.assignRoom(id, "101") : c.checkInStay(id));
+      EXPECT_EQ(stored, k.refusal.isEmpty());
+      if (stored) {
+        EXPECT_EQ(doc("hotel_stays", id).value("status"), "in_house");
+        EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "occupied");
+      } else {
+        EXPECT_EQ(toasts, QStringList{k.refusal});
+        EXPECT_EQ(LocalDb::outbox().size(), before);
+        EXPECT_EQ(doc("hotel_stays", id).value("status"), "confirmed");
+        EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), k.roomStatus);
+      }
+      LocalDb::remove("hotel_stays", id);
+    }
 }
 
 TEST_F(ControllerTest, AddRoomsRefusesATakenNumberBeforeAnyInsert) {

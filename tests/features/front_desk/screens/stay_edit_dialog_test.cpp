@@ -258,6 +258,45 @@ TEST_F(StayEditDialogTest, MoveToAnotherRoomUpdatesBothRooms) {
   }
 }
 
+// A reservation of 101 leaves it, moved to 201 or cancelled, while another stay holds 101: a
+// guest in house who leaves today, or a later reservation. 101 keeps the status that stay gives
+// it, and nothing about it is sent.
+TEST_F(StayEditDialogTest, ARoomAnotherStayHoldsKeepsItsStatusWhenAStayLeavesIt) {
+  struct Case {
+    const char *mode, *roomStatus, *other;
+    int otherIn;
+  };
+  const Case cases[] = {{"room", "occupied", "in_house", -2},
+                        {"room", "reserved", "confirmed", 3},
+                        {"cancel", "occupied", "in_house", -2},
+                        {"cancel", "reserved", "confirmed", 3}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.mode) + " beside " + k.other);
+    room("r101", "101", "t-double", 1, k.roomStatus);
+    room("r201", "201", "t-single", 2);
+    const QString other = stay("r101", day(k.otherIn), day(k.otherIn + 2), k.other);
+    const QString id = stay("r101", day(0), day(2));
+    StayEditDialog d(load(id));
+    d.show();
+    QTest::mouseClick(find<QPushButton>(&d, "chip_" + QString(k.mode)), Qt::LeftButton);
+    if (k.mode == QLatin1String("room")) {
+      QComboBox *type = find<QComboBox>(&d, "type");
+      type->setCurrentIndex(type->findData("t-single"));
+      emit type->activated(type->currentIndex());
+    }
+    const int before = LocalDb::outbox().size();
+    QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+    const Row stored = doc("hotel_stays", id);
+    const bool moved = k.mode == QLatin1String("room");
+    EXPECT_EQ(stored.value(moved ? "room_id" : "status"), moved ? "r201" : "cancelled");
+    EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), k.roomStatus);
+    EXPECT_EQ(roomWrites(before, "r101"), QStringList{});
+    for (const QString &s : {id, other})
+      LocalDb::remove("hotel_stays", s);
+  }
+}
+
 TEST_F(StayEditDialogTest, ShortenInHouseChargesTheEarlyCheckOutNights) {
   put("hotel_system_settings", {{"provider_id", kHotel}, {"early_checkout_nights", 1}});
   const QString id = stay("r101", day(-1), day(3), "in_house", 400);

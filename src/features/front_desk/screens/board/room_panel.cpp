@@ -277,7 +277,16 @@ void RoomPanel::buildRoom(const HsRoom &room) {
       }
     add(
         QStringLiteral("تسجيل دخول النزيل"),
-        [this, ctl, arriving] {
+        [this, ctl, arriving, number] {
+          if (arriving.isEmpty()) {
+            // Nothing waits for the room: nothing is written, and that is said.
+            const QPointer<QWidget> screen = env_.screen;
+            const QString why =
+                QStringLiteral("لا يوجد حجز بانتظار الوصول في الغرفة ") + number + QLatin1Char('.');
+            close_(true);
+            if (screen) BoardEnv::toastOn(screen, why);
+            return;
+          }
           done(ctl->checkInStay(arriving), QStringLiteral("تم تسجيل دخول النزيل"));
         },
         kGreen, false);

@@ -9,6 +9,7 @@
 #include "features/front_desk/screens/board/room_tiles.h"
 #include "features/hotel_common/service_values.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
@@ -51,6 +52,14 @@ public:
         return;
       }
     ADD_FAILURE() << "no tile " << number.toStdString();
+  }
+  // The check-in dialog the room's panel opens for it; none when it did not open.
+  QDialog *pickFor(const QString &number) {
+    tapRoom(number);
+    if (QPushButton *b = panel() ? button(panel(), "تسجيل دخول نزيل لهذه الغرفة") : nullptr)
+      b->click();
+    settle();
+    return screen->findChild<QDialog *>("pickReservation");
   }
   // The colour painted near the corner of the room's tile.
   QColor tileColour(const QString &number) {

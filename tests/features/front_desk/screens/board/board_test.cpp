@@ -558,6 +558,39 @@ TEST_F(BoardTest, ArrivalsCheckInByTheirRoomOrThroughTheAssignDialog) {
   delete screen->findChild<QDialog *>("assignRoom");
 }
 
+// Room 301 holds إبراهيم, in house, leaving today and owing 95; عمر arrives today, booked into
+// 301, and is checked in from room 302's panel. 301 stays إبراهيم's: occupied on the board and
+// on what is sent, its panel his folio and check-out, never "✔ تم التنظيف".
+TEST_F(BoardTest, CheckingAnArrivalInElsewhereLeavesTheGuestInTheRoomHeWasBookedInto) {
+  room("r301", "301", "t-double", 3, "occupied");
+  room("r302", "302", "t-double", 3);
+  guestStay("إبراهيم الشريف", "r301", day(-2), day(0), "in_house", 95);
+  const QString arrivingId = guestStay("عمر الساعدي", "r301", day(0), day(2));
+  PageRegistry::global().provide(
+      "folio", [](const PageContext &, QWidget *) { return new QLabel("folio"); });
+  const auto withdraw = qScopeGuard([] { PageRegistry::global().withdraw("folio"); });
+  openBoard();
+  QDialog *d = pickFor("302");
+  ASSERT_TRUE(d);
+  const int before = LocalDb::outbox().size();
+  d->findChild<QPushButton *>("pick_" + arrivingId)->click();
+  EXPECT_TRUE(toastBecomes("تم تسجيل دخول عمر الساعدي في الغرفة 302"));
+  writesDone();
+  EXPECT_EQ(doc("hotel_stays", arrivingId).value("room_id"), "r302");
+  EXPECT_EQ(doc("hotel_stays", arrivingId).value("status"), "in_house");
+  EXPECT_EQ(doc("hotel_rooms", "r302").value("status"), "occupied");
+  EXPECT_EQ(doc("hotel_rooms", "r301").value("status"), "occupied");
+  EXPECT_EQ(roomWrites(before, "r301"), QStringList{});
+  EXPECT_EQ(roomWrites(before, "r302"), QStringList{"occupied"});
+  tapRoom("301");
+  ASSERT_TRUE(panel());
+  EXPECT_EQ(panel()->findChild<QLabel *>("panelStatus")->text(), "مشغولة");
+  EXPECT_TRUE(texts(panel()).contains("إبراهيم الشريف"));
+  EXPECT_TRUE(panel()->findChild<QLabel *>("guestBalance")->text().contains("95"));
+  EXPECT_TRUE(panel()->actions().contains("كشف حساب النزيل والمغادرة"));
+  EXPECT_FALSE(panel()->actions().contains("✔ تم التنظيف"));
+}
+
 // The room is free when the pick dialog opens; then a stay arrives (a pull)
 // that holds one of the nights, or the write itself fails. Nothing is stored
 // or queued, the reason is shown, and no success follows it.
@@ -576,10 +609,7 @@ TEST_F(BoardTest, CheckInThatIsNotStoredSaysWhyAndNothingElse) {
     SCOPED_TRACE(k.what);
     const QString arriving = stay("", day(0), day(3));
     openBoard();
-    tapRoom("101");
-    button(panel(), "تسجيل دخول نزيل لهذه الغرفة")->click();
-    settle();
-    auto *d = screen->findChild<QDialog *>("pickReservation");
+    QDialog *d = pickFor("101");
     ASSERT_TRUE(d);
     k.spoil();
     const int queued = LocalDb::outboxCount();
@@ -595,6 +625,52 @@ TEST_F(BoardTest, CheckInThatIsNotStoredSaysWhyAndNothingElse) {
     registerHotelTables();
     for (const Row &r : LocalDb::all("hotel_stays"))
       LocalDb::remove("hotel_stays", r.value("id").toString());
+  }
+}
+
+// A panel's check-in that cannot go ahead says why and writes nothing: a reserved room with no
+// arrival waiting for it, an arrival booked into a room under maintenance or not yet cleaned.
+TEST_F(BoardTest, CheckInFromThePanelThatCannotGoAheadSaysWhy) {
+  struct Case {
+    const char *roomStatus;
+    bool arrival; // an arrival of today is booked into 101, checked in from the arrivals list
+    QString says;
+  };
+  const Case cases[] = {
+      {"reserved", false, "لا يوجد حجز بانتظار الوصول في الغرفة 101."},
+      {"maintenance", true, "لم يُسجَّل دخول ضيف: الغرفة 101 مغلقة للصيانة."},
+      {"cleaning", true, "لم يُسجَّل دخول ضيف: الغرفة 101 بانتظار التنظيف، علّمها «تم التنظيف» أولًا."},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.roomStatus);
+    room("r101", "101", "t-double", 1, k.roomStatus);
+    const QString arriving = k.arrival ? stay("r101", day(0), day(2)) : QString();
+    openBoard();
+    const int queued = LocalDb::outboxCount();
+    if (k.arrival) {
+      screen->viewState().selectedRoom.reset();
+      const BoardEnv env = BoardEnv::of([&] {
+        PageContext ctx;
+        ctx.desk = screen.get();
+        return ctx;
+      }());
+      RoomPanel list(env, [](bool) {});
+      button(&list, "تسجيل دخول")->click();
+    } else {
+      tapRoom("101");
+      button(panel(), "تسجيل دخول النزيل")->click();
+    }
+    EXPECT_TRUE(toastBecomes(k.says)) << toastText().toStdString();
+    writesDone();
+    EXPECT_EQ(toastText(), k.says);
+    EXPECT_EQ(LocalDb::outboxCount(), queued);
+    EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), k.roomStatus);
+    screen.reset();
+    registerHotelTables();
+    if (k.arrival) {
+      EXPECT_EQ(doc("hotel_stays", arriving).value("status"), "confirmed");
+      LocalDb::remove("hotel_stays", arriving);
+    }
   }
 }
 
@@ -618,10 +694,7 @@ TEST_F(BoardTest, CheckInDialogsSayWhichRoomsAreFreeForTheWholeStay) {
                         {"102", "✓ الغرفة خالية طوال الإقامة", true}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.room);
-    tapRoom(k.room);
-    button(panel(), "تسجيل دخول نزيل لهذه الغرفة")->click();
-    settle();
-    auto *d = screen->findChild<QDialog *>("pickReservation");
+    QDialog *d = pickFor(k.room);
     ASSERT_TRUE(d);
     EXPECT_TRUE(lines(d).contains(k.says)) << lines(d).join(" | ").toStdString();
     EXPECT_EQ(d->findChild<QPushButton *>("pick_" + arriving)->isEnabled(), k.offered);

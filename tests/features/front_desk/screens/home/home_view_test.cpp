@@ -301,6 +301,7 @@ TEST_F(HomeViewTest, CheckInBesideAnArrivalWritesThatArrivalsStay) {
   ASSERT_TRUE(checkInOf("عمر الساعدي")); // still among the arrivals
 
   ASSERT_TRUE(test::await(screen->controller().checkOutStay(leaving)));
+  ASSERT_TRUE(test::await(screen->controller().markCleaned("301"))); // left waiting to be cleaned
   settle();
   go = checkInOf("عمر الساعدي");
   ASSERT_TRUE(go);
