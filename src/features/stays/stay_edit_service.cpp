@@ -174,7 +174,7 @@ QCoro::Task<void> StayEditService::log(QString providerId, QString stayId, QStri
   row.insert("refund", o.refund);
   const QString reason = o.reason.trimmed();
   if (!reason.isEmpty()) row.insert("reason", reason);
-  co_await from("hotel_stay_changes").insert(row);
+  co_await from("hotel_stay_changes").insert(row).partOf(o.tie);
 }
 
 QCoro::Task<int> StayEditService::earlyCheckoutNights(QString providerId) {
@@ -249,14 +249,17 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
   const QString stayId = sv::text(in.stay.value("id"));
   const QJsonValue oldRoom = in.stay.value("room_id");
   const bool hadRoom = oldRoom.isString() && !oldRoom.toString().isEmpty();
+  // The stay, its rooms and the change-log row are kept or refused together by the backend.
+  const ActionTie tie = ActionTie::fresh();
 
   try {
     if (state.mode == QLatin1String("extend") || state.mode == QLatin1String("shorten")) {
       Row values;
       values.insert("check_out", sv::d(p.newCheckOut));
       values.insert("total", p.newTotal);
-      co_await HotelSystemService::updateStay(stayId, values);
+      co_await HotelSystemService::updateStay(stayId, values, tie);
       StayLogOptions o;
+      o.tie = tie;
       o.after = datesRow(in.stay.value("check_in"), sv::d(p.newCheckOut));
       o.fee = state.mode == QLatin1String("shorten") ? p.fee : 0;
       co_await log(in.providerId, stayId, state.mode, p.summary, in.stay, p.newTotal, in.total, o);
@@ -266,15 +269,19 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       values.insert("room_id", newRoom);
       values.insert("room_type_id", state.selectedType);
       values.insert("total", p.newTotal);
-      co_await HotelSystemService::updateStay(stayId, values);
+      co_await HotelSystemService::updateStay(stayId, values, tie);
       try {
-        if (hadRoom)
-          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), oldRoomStatus(in.inHouse));
-        co_await HotelSystemService::setRoomStatus(newRoom, newRoomStatus(in.inHouse));
+        if (hadRoom) {
+          const QString oldStatus = oldRoomStatus(in.inHouse);
+          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), oldStatus, tie);
+        }
+        const QString newStatus = newRoomStatus(in.inHouse);
+        co_await HotelSystemService::setRoomStatus(newRoom, newStatus, tie);
       } catch (...) {
         // The stay has moved; the room boards catch up with the next status change.
       }
       StayLogOptions o;
+      o.tie = tie;
       o.after = in.stay;
       if (hadRoom) o.oldRoom = oldRoom.toString();
       o.newRoom = newRoom;
@@ -290,14 +297,16 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       Row values;
       values.insert("status", "cancelled");
       values.insert("total", p.fee);
-      co_await HotelSystemService::updateStay(stayId, values);
+      co_await HotelSystemService::updateStay(stayId, values, tie);
       if (hadRoom) {
         try {
-          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), "available");
+          const QString freed = QStringLiteral("available");
+          co_await HotelSystemService::setRoomStatus(oldRoom.toString(), freed, tie);
         } catch (...) {
         }
       }
       StayLogOptions o;
+      o.tie = tie;
       o.fee = p.fee;
       o.refund = p.refund;
       o.reason = state.reasonText;
