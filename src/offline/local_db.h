@@ -156,8 +156,13 @@ public:
   static void removeOutbox(const QList<qint64> &seqs);
   // Counts a failed try; the error is cut to its first 400 characters.
   static void bumpTry(qint64 seq, const QString &error);
-  // One transaction: records the conflict, removes the outbox row.
+  // One transaction: records the conflict, removes the outbox row. The other entries of the
+  // entry's action (Outbox::kActionKey) still queued move beside it, held (Outbox::kHeldCode).
   static void moveToConflict(const OutboxEntry &entry, const QString &code, const QString &error);
+  // Before an entry is sent, one transaction: an entry of an action that is no longer queued
+  // is Gone; one whose action already has a write among the conflicts moves beside it, held,
+  // and is Held. Any other entry is to Send (an entry of no action without looking).
+  static Outbox::Hold holdBack(const OutboxEntry &entry);
   // One transaction, for an upsert the backend skipped because it already held
   // another row (`held`) on the conflict columns: the document the entry wrote
   // and the entry go, and both rows are kept for the area that wrote it (the
@@ -176,14 +181,18 @@ public:
   // Newest first; keys "id", "table", "op", "payload", "filters", "extra", "code",
   // "error", "created_at", "failed_at".
   static Rows conflicts();
+  // The conflict and the others of its action (Outbox::kActionKey) go together.
   static void deleteConflict(qint64 id);
   static void deleteAllConflicts();
+  // The conflict and the others of its action, oldest first, in one transaction.
   static void requeueConflict(qint64 id);
   static void requeueAllConflicts();
   // Queues again the conflicts of that user (every user when empty) that were
-  // not yet retried automatically three times; returns how many.
+  // not yet retried automatically three times; returns how many. A write held
+  // beside a refused one of its action goes when that one goes.
   static int requeueAutoConflicts(const QString &userId);
-  // Deletes the conflicts of the dropped tables; returns how many.
+  // Deletes the conflicts of the dropped tables (not those held for their action); returns
+  // how many.
   static int purgeUselessConflicts();
 
   // Removes one document.

@@ -326,6 +326,8 @@ struct LocalQuery::Awaiter::State {
   std::optional<int> limit;
   Shape shape = Shape::None;
   bool byColumn = false;
+  // The action the write is one of (ActionTie); empty when it stands alone.
+  QString action;
 
   bool started = false;
   bool done = false;
@@ -521,6 +523,12 @@ struct LocalQuery::Awaiter::State {
     if (!batched) OfflineClient::notifyLocalWrite();
   }
 
+  // Outbox extra values with the write's action, when it has one.
+  QJsonObject tied(QJsonObject extra = {}) const {
+    if (!action.isEmpty()) extra.insert(Outbox::kActionKey, action);
+    return extra;
+  }
+
   QueryResult written(Rows kept) const {
     return returning ? shaped(std::move(kept)) : QueryResult();
   }
@@ -535,7 +543,7 @@ struct LocalQuery::Awaiter::State {
         checkConstraints(t, doc, std::nullopt);
         LocalDb::put(table, keyOf(t.keyColumns, doc), doc);
         afterWrite(t, std::nullopt, doc);
-        LocalDb::enqueue(table, QStringLiteral("insert"), merged(row, gen), {});
+        LocalDb::enqueue(table, QStringLiteral("insert"), merged(row, gen), {}, tied());
         kept << doc;
       }
     });
@@ -557,7 +565,7 @@ struct LocalQuery::Awaiter::State {
         afterWrite(t, doc, changed);
         kept << changed;
       }
-      LocalDb::enqueue(table, QStringLiteral("update"), changes, filterList);
+      LocalDb::enqueue(table, QStringLiteral("update"), changes, filterList, tied());
     });
     told();
     return written(std::move(kept));
@@ -574,8 +582,8 @@ struct LocalQuery::Awaiter::State {
     }
     // A skipped duplicate is skipped at the backend too: the row stored there
     // first (another device's) must not be overwritten by this one.
-    QJsonObject extra{
-        {QStringLiteral("onConflict"), onConflict ? QJsonValue(*onConflict) : QJsonValue()}};
+    QJsonObject extra = tied(QJsonObject{
+        {QStringLiteral("onConflict"), onConflict ? QJsonValue(*onConflict) : QJsonValue()}});
     if (ignoreDuplicates) extra.insert(QStringLiteral("ignoreDuplicates"), true);
     Rows kept;
     inTx([&] {
@@ -617,7 +625,7 @@ struct LocalQuery::Awaiter::State {
     inTx([&] {
       for (const Row &doc : found)
         LocalDb::remove(table, keyOf(keys, doc));
-      LocalDb::enqueue(table, QStringLiteral("delete"), QJsonValue::Null, filterList);
+      LocalDb::enqueue(table, QStringLiteral("delete"), QJsonValue::Null, filterList, tied());
     });
     told();
     return {};
@@ -822,6 +830,18 @@ LocalQuery &LocalQuery::delete_() {
   return *this;
 }
 
+LocalQuery &LocalQuery::partOf(const ActionTie &tie) {
+  if (started()) return *this;
+  state_->action = tie.id();
+  return *this;
+}
+
+ActionTie ActionTie::fresh() {
+  ActionTie tie;
+  tie.id_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  return tie;
+}
+
 QString LocalQuery::table() const {
   return state_->table;
 }
@@ -840,6 +860,12 @@ void LocalQuery::runTogether(const QList<LocalQuery> &writes) {
     q.state_->started = true;
     q.state_->batched = true;
   }
+  QString action;
+  for (const LocalQuery &q : writes)
+    if (action.isEmpty()) action = q.state_->action;
+  if (action.isEmpty()) action = ActionTie::fresh().id();
+  for (const LocalQuery &q : writes)
+    q.state_->action = action;
   try {
     LocalDb::tx([&] {
       for (const LocalQuery &q : writes)

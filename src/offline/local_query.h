@@ -60,6 +60,22 @@ public:
   QString message() const { return QString::fromStdString(what()); }
 };
 
+// One user action whose writes are separate awaited queries (a stay's extension and its
+// change-log row): each of its queries is given the same tie (LocalQuery::partOf), and their
+// outbox entries carry it, so that the synchroniser keeps or refuses them together
+// (Outbox::kActionKey). runTogether ties its writes by itself. A tie made by default ties
+// nothing: each write stands alone.
+class ActionTie {
+public:
+  ActionTie() = default;
+  // A tie for a new action.
+  static ActionTie fresh();
+  const QString &id() const { return id_; }
+
+private:
+  QString id_;
+};
+
 struct UpsertOptions {
   // Comma-separated conflict columns; the table's key columns when absent.
   std::optional<QString> onConflict;
@@ -118,6 +134,8 @@ public:
   LocalQuery &upsert(const Rows &rows, const UpsertOptions &options = {});
   // The builder's "delete" ("delete" is a C++ keyword).
   LocalQuery &delete_();
+  // The write is one of the action's (ActionTie); a read ignores it.
+  LocalQuery &partOf(const ActionTie &tie);
 
   QString table() const;
   // Filters and orders in call order, in the backend client's vocabulary.
@@ -127,7 +145,8 @@ public:
   // Runs the writes now, in their order, in one local transaction: all of
   // them are stored and queued, or (the first failure thrown) none. Each
   // query's result can be awaited afterwards. For writes that only stand
-  // together, such as a stay and its first payment.
+  // together, such as a stay and its first payment. They are one action for
+  // the synchroniser too: the tie of the first of them that has one, else a new one.
   static void runTogether(const QList<LocalQuery> &writes);
 
   // Starts the query (when not yet started) and gives its shared result; a

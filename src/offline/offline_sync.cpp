@@ -491,7 +491,15 @@ QCoro::Task<QJsonValue> OfflineSync::replay(const OutboxEntry &e) {
   co_return answer;
 }
 
+bool OfflineSync::heldBack(const OutboxEntry &e) {
+  const Outbox::Hold hold = LocalDb::holdBack(e);
+  if (hold == Outbox::Hold::Held) refreshCounts();
+  return hold != Outbox::Hold::Send;
+}
+
 QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
+  // Behind a refused write of its action the entry is not sent.
+  if (heldBack(e)) co_return true;
   // A store opened again meanwhile may hold another entry under this seq.
   const quint64 generation = Outbox::storeGeneration();
   std::exception_ptr error;
@@ -613,6 +621,7 @@ QCoro::Task<bool> OfflineSync::push() {
           foreignPending_ = true;
           continue;
         }
+        if (heldBack(e)) continue;
         if (batch.isEmpty()) {
           batch.append(e);
           continue;

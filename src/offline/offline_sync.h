@@ -128,7 +128,11 @@ private:
   // Sends one entry; gives the backend's answer (the stored rows of an upsert
   // that skips duplicates, null for the rest).
   QCoro::Task<QJsonValue> replay(const OutboxEntry &entry);
-  // Sends one entry and settles it; false when the push must end there.
+  // The entry is not to be sent: it waits beside a refused write of its action, or went
+  // there meanwhile (LocalDb::holdBack).
+  bool heldBack(const OutboxEntry &entry);
+  // Sends one entry and settles it; false when the push must end there. An entry held
+  // back is not sent.
   QCoro::Task<bool> pushOne(const OutboxEntry &entry);
   // Sends inserts of one table as one request; true when all were stored.
   QCoro::Task<bool> sendTogether(const QList<OutboxEntry> &batch);

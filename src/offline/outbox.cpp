@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <stdexcept>
 
@@ -42,6 +43,11 @@ void prepareCounts(SqliteDb &db) {
 
 quint64 storeGeneration() {
   return g_generation;
+}
+
+QString actionOf(const QJsonObject &extra) {
+  const QJsonValue act = extra.value(kActionKey);
+  return act.isString() ? act.toString() : QString();
 }
 } // namespace Outbox
 
@@ -127,6 +133,50 @@ void bindOrNull(SqliteStatement &st, int index, const SqliteStatement &from, int
     st.bind(index, from.bytes(col));
 }
 
+// The rows of the outbox (key "seq") or the conflicts (key "id") whose extra values name
+// the action, oldest first. The text search only narrows; each row found is read.
+QList<qint64> ofAction(const char *table, const char *key, const QString &act) {
+  QList<qint64> out;
+  if (act.isEmpty()) return out;
+  auto st = LocalDb::db().prepare(
+      QStringLiteral("SELECT %1, extra FROM %2 WHERE instr(extra, ?) > 0 ORDER BY %1")
+          .arg(QLatin1String(key), QLatin1String(table)));
+  st.bind(1, act);
+  while (st.step())
+    if (Outbox::actionOf(extraOrEmpty(st, 1)) == act) out << st.int64(0);
+  return out;
+}
+
+// A queued entry, as stored, moves beside a refused write of its action.
+void hold(qint64 seq) {
+  auto ins = LocalDb::db().prepare(QStringLiteral(
+      "INSERT INTO conflicts(tbl,op,payload,filters,extra,code,error,created_at,failed_at)"
+      " SELECT tbl,op,payload,filters,extra,?,?,created_at,? FROM outbox WHERE seq = ?"));
+  ins.bind(1, Outbox::kHeldCode)
+      .bind(2, QStringLiteral("not sent: a write of the same action was refused"))
+      .bind(3, nowIso())
+      .bind(4, seq)
+      .run();
+  LocalDb::removeOutbox(seq);
+}
+
+// The conflict with that id and the others of its action, oldest first.
+QList<qint64> withItsAction(qint64 id) {
+  QString act;
+  {
+    auto st = LocalDb::db().prepare(QStringLiteral("SELECT extra FROM conflicts WHERE id = ?"));
+    st.bind(1, id);
+    if (st.step()) act = Outbox::actionOf(extraOrEmpty(st, 0));
+  }
+  const QList<qint64> all = ofAction("conflicts", "id", act);
+  return all.isEmpty() ? QList<qint64>{id} : all;
+}
+
+void dropConflict(qint64 id) {
+  auto st = LocalDb::db().prepare(QStringLiteral("DELETE FROM conflicts WHERE id = ?"));
+  st.bind(1, id).run();
+}
+
 // Queues a stored conflict again; payload (sealed as stored) and created_at carry over.
 void requeue(const SqliteStatement &conflict, const std::optional<QByteArray> &newExtra) {
   auto ins = LocalDb::db().prepare(QStringLiteral(
@@ -208,7 +258,30 @@ void LocalDb::moveToConflict(const OutboxEntry &entry, const QString &code, cons
         .bind(9, nowIso());
     ins.run();
     removeOutbox(entry.seq);
+    for (const qint64 seq : ofAction("outbox", "seq", Outbox::actionOf(entry.extra)))
+      hold(seq);
   });
+}
+
+Outbox::Hold LocalDb::holdBack(const OutboxEntry &entry) {
+  const QString act = Outbox::actionOf(entry.extra);
+  if (act.isEmpty()) return Outbox::Hold::Send;
+  Outbox::Hold out = Outbox::Hold::Send;
+  tx([&] {
+    bool queued = false;
+    {
+      auto st = db().prepare(QStringLiteral("SELECT 1 FROM outbox WHERE seq = ?"));
+      st.bind(1, entry.seq);
+      queued = st.step();
+    }
+    if (!queued) {
+      out = Outbox::Hold::Gone;
+    } else if (!ofAction("conflicts", "id", act).isEmpty()) {
+      hold(entry.seq);
+      out = Outbox::Hold::Held;
+    }
+  });
+  return out;
 }
 
 namespace {
@@ -306,8 +379,10 @@ Rows LocalDb::conflicts() {
 }
 
 void LocalDb::deleteConflict(qint64 id) {
-  auto st = db().prepare(QStringLiteral("DELETE FROM conflicts WHERE id = ?"));
-  st.bind(1, id).run();
+  tx([&] {
+    for (const qint64 one : withItsAction(id))
+      dropConflict(one);
+  });
 }
 
 void LocalDb::deleteAllConflicts() {
@@ -316,12 +391,16 @@ void LocalDb::deleteAllConflicts() {
 
 void LocalDb::requeueConflict(qint64 id) {
   tx([&] {
-    auto st = db().prepare(QStringLiteral("SELECT ") + kConflictColumns +
-                           QStringLiteral(" FROM conflicts WHERE id = ?"));
-    st.bind(1, id);
-    if (!st.step()) return;
-    requeue(st, std::nullopt);
-    deleteConflict(id);
+    for (const qint64 one : withItsAction(id)) {
+      {
+        auto st = db().prepare(QStringLiteral("SELECT ") + kConflictColumns +
+                               QStringLiteral(" FROM conflicts WHERE id = ?"));
+        st.bind(1, one);
+        if (!st.step()) continue;
+        requeue(st, std::nullopt);
+      }
+      dropConflict(one);
+    }
   });
 }
 
@@ -338,11 +417,28 @@ void LocalDb::requeueAllConflicts() {
 int LocalDb::requeueAutoConflicts(const QString &userId) {
   int queued = 0;
   tx([&] {
+    // The actions with a refused write among the conflicts, and those of them queued again.
+    QSet<QString> refused, going;
+    {
+      auto scan = db().prepare(QStringLiteral("SELECT extra, code FROM conflicts"));
+      while (scan.step()) {
+        const QString act = Outbox::actionOf(extraOrEmpty(scan, 0));
+        if (!act.isEmpty() && scan.text(1) != Outbox::kHeldCode) refused << act;
+      }
+    }
     auto st = db().prepare(QStringLiteral("SELECT ") + kConflictColumns +
                            QStringLiteral(" FROM conflicts ORDER BY id"));
     QList<qint64> done;
     while (st.step()) {
       QJsonObject extra = extraOrEmpty(st, 5);
+      const QString act = Outbox::actionOf(extra);
+      // A held write goes with the refused one of its action, which comes before it.
+      if (refused.contains(act) && st.text(6) == Outbox::kHeldCode) {
+        if (!going.contains(act)) continue;
+        requeue(st, std::nullopt);
+        done << st.int64(0);
+        continue;
+      }
       const QJsonValue uid = extra.value(QStringLiteral("uid"));
       if (!userId.isEmpty() && uid.isString() && !uid.toString().isEmpty() &&
           uid.toString() != userId)
@@ -352,9 +448,10 @@ int LocalDb::requeueAutoConflicts(const QString &userId) {
       extra.insert(QStringLiteral("autoTries"), tries + 1);
       requeue(st, JsonText::encode(extra));
       done << st.int64(0);
+      if (!act.isEmpty()) going << act;
     }
     for (const qint64 id : done)
-      deleteConflict(id);
+      dropConflict(id);
     queued = int(done.size());
   });
   return queued;
@@ -365,16 +462,20 @@ int LocalDb::purgeUselessConflicts() {
   QStringList marks;
   for (qsizetype i = 0; i < tables.size(); ++i)
     marks << QStringLiteral("?");
-  const QString in =
-      QStringLiteral(" WHERE tbl IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+  // A write held for its action is kept for it.
+  const QString in = QStringLiteral(" WHERE tbl IN (") + marks.join(QLatin1Char(',')) +
+                     QStringLiteral(") AND code IS NOT ?");
+  const auto bindAll = [&](SqliteStatement &st) {
+    for (int i = 0; i < tables.size(); ++i)
+      st.bind(i + 1, tables[i]);
+    st.bind(int(tables.size()) + 1, Outbox::kHeldCode);
+  };
   auto sel = db().prepare(QStringLiteral("SELECT COUNT(*) c FROM conflicts") + in);
-  for (int i = 0; i < tables.size(); ++i)
-    sel.bind(i + 1, tables[i]);
+  bindAll(sel);
   const int n = sel.step() ? int(sel.int64(0)) : 0;
   if (n > 0) {
     auto del = db().prepare(QStringLiteral("DELETE FROM conflicts") + in);
-    for (int i = 0; i < tables.size(); ++i)
-      del.bind(i + 1, tables[i]);
+    bindAll(del);
     del.run();
   }
   return n;

@@ -23,7 +23,7 @@ struct OutboxEntry {
   QString createdAt;
   int tries = 0;
   // The writer's "uid", an upsert's "onConflict" (and "ignoreDuplicates"), a requeued
-  // conflict's "autoTries".
+  // conflict's "autoTries", the action of a write made with others (Outbox::kActionKey).
   QJsonObject extra;
 };
 
@@ -32,6 +32,22 @@ namespace Outbox {
 inline const QString kStorageTable = QStringLiteral("_storage");
 // Writes the backend refuses for these tables are dropped, never kept as conflicts.
 const QStringList &droppedTables();
+// The writes one user action makes together (a stay's extension and its change-log row, a
+// check-in and its room's status) carry the action's id under this key of their extra
+// values. Once the backend refuses one of them, the later ones are not sent: they wait among
+// the conflicts beside it (code kHeldCode), and are dropped or queued again with it. An entry
+// without the key stands alone (entries queued before the key existed among them).
+inline const QString kActionKey = QStringLiteral("act");
+// The code of a conflict held back, unsent, beside a refused write of its action.
+inline const QString kHeldCode = QStringLiteral("HELD");
+// The action id in an entry's or conflict's extra values; empty when it has none.
+QString actionOf(const QJsonObject &extra);
+// What LocalDb::holdBack did with an entry.
+enum class Hold {
+  Send, // nothing holds it back
+  Held, // moved beside a conflict of its action
+  Gone, // no longer queued: it was moved beside a refused write of its action meanwhile
+};
 // A conflict is queued again by itself at most this many times.
 constexpr int kMaxAutoTries = 3;
 // Skipped upserts kept a table (LocalDb::settleSkipped).

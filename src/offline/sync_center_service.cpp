@@ -6,6 +6,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,32 @@ bool SyncCenterService::allowed() {
 
 Rows SyncCenterService::conflicts() {
   return LocalDb::conflicts();
+}
+
+QList<Rows> SyncCenterService::conflictsByAction() {
+  const Rows all = LocalDb::conflicts();
+  const auto held = [](const Row &c) {
+    return c.value(QStringLiteral("code")).toString() == Outbox::kHeldCode;
+  };
+  QList<Rows> byAction;
+  QHash<QString, qsizetype> at;
+  for (auto it = all.crbegin(); it != all.crend(); ++it) {
+    const Row &c = *it;
+    const QString act = Outbox::actionOf(c.value(QStringLiteral("extra")).toObject());
+    if (act.isEmpty() || !at.contains(act)) {
+      if (!act.isEmpty()) at.insert(act, byAction.size());
+      byAction.append(Rows{c});
+      continue;
+    }
+    Rows &action = byAction[at.value(act)];
+    // The refused write comes first.
+    if (held(action.first()) && !held(c))
+      action.prepend(c);
+    else
+      action.append(c);
+  }
+  std::reverse(byAction.begin(), byAction.end());
+  return byAction;
 }
 
 int SyncCenterService::conflictCount() {

@@ -22,11 +22,14 @@ public:
   static bool allowed();
 
   static Rows conflicts();
+  // The same by action, newest first: a refused write, then the writes of its action held
+  // beside it unsent (Outbox::kHeldCode), oldest first. A conflict of no action is alone.
+  static QList<Rows> conflictsByAction();
   static int conflictCount();
-  // Queued again to be sent.
+  // Queued again to be sent; a conflict with the others of its action.
   static void retryAll();
   static void retry(qint64 id);
-  // Dropped from this device for good.
+  // Dropped from this device for good; a conflict with the others of its action.
   static void ignoreAll();
   static void ignore(qint64 id);
 

@@ -149,6 +149,50 @@ TEST_F(Outbox, AutomaticRequeueStopsAfterThreeTries) {
   }
 }
 
+// The writes of an action after its refused one wait beside it: those queued then at once,
+// a later one when the push meets it. They go back with it, and only with it, while it is
+// retried by itself, and the purge of the dropped tables keeps them.
+TEST_F(Outbox, HeldWritesFollowTheRefusedWriteOfTheirAction) {
+  const QJsonObject act{{::Outbox::kActionKey, "act-1"}};
+  const auto queueOfAction = [&](const QString &table) {
+    qint64 seq = 0;
+    LocalDb::tx([&] {
+      seq = LocalDb::enqueue(table, "insert", QJsonObject{{"id", "x"}}, {}, act);
+    });
+    for (const OutboxEntry &e : LocalDb::outbox())
+      if (e.seq == seq) return e;
+    return OutboxEntry();
+  };
+  const auto tables = [](const QList<OutboxEntry> &entries) {
+    QStringList out;
+    for (const OutboxEntry &e : entries)
+      out << e.table;
+    return out;
+  };
+  queueOfAction("hotel_stays");
+  queueOfAction("hotel_shift_types");
+  queue(); // of no action
+  LocalDb::moveToConflict(LocalDb::outbox().first(), "23P01", "overlap");
+  EXPECT_EQ(tables(LocalDb::outbox()), QStringList{"hotel_rooms"});
+  EXPECT_EQ(LocalDb::holdBack(LocalDb::outbox().first()), ::Outbox::Hold::Send);
+  const OutboxEntry later = queueOfAction("hotel_stay_changes");
+  EXPECT_EQ(LocalDb::holdBack(later), ::Outbox::Hold::Held);
+  EXPECT_EQ(LocalDb::holdBack(later), ::Outbox::Hold::Gone);
+  EXPECT_EQ(LocalDb::purgeUselessConflicts(), 0);
+  expectCountsExact(1, 3);
+
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(LocalDb::requeueAutoConflicts("A"), round <= 3 ? 3 : 0);
+    if (round > 3) break;
+    const QList<OutboxEntry> all = LocalDb::outbox();
+    EXPECT_EQ(tables(all), (QStringList{"hotel_rooms", "hotel_stays", "hotel_shift_types",
+                                        "hotel_stay_changes"}));
+    LocalDb::moveToConflict(all[1], "23P01", "overlap");
+    expectCountsExact(1, 3);
+  }
+}
+
 TEST_F(Outbox, OwnCountLeavesOutOtherUsers) {
   queue();
   uid = "B";

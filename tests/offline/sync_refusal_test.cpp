@@ -11,6 +11,8 @@
 #include "backend_standin.h"
 #include "core/screens/sync_center_screen.h"
 #include "features/stays/hotel_system_service.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/stay_edit_service.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
 #include "offline/offline_sync.h"
@@ -53,10 +55,75 @@ public:
         {"check_in", in}, {"check_out", out},      {"status", "confirmed"},
         {"total", 200},   {"guest_name", "نزيل"},  {"updated_at", "2026-12-18T10:00:00Z"}};
   }
-  QString backendCheckOut(const QString &id) const {
-    for (const QJsonObject &r : standin->rows("hotel_stays"))
-      if (r.value("id").toString() == id) return r.value("check_out").toString();
+  QJsonObject backendRow(const QString &table, const QString &id) const {
+    for (const QJsonObject &r : standin->rows(table))
+      if (r.value("id").toString() == id) return r;
     return {};
+  }
+  QString backendCheckOut(const QString &id) const {
+    return backendRow("hotel_stays", id).value("check_out").toString();
+  }
+  // Another desk changes the backend's stays: a row of the same id is replaced.
+  void onTheBackend(const QJsonObject &stayRow) {
+    QList<QJsonObject> stays;
+    for (const QJsonObject &r : standin->rows("hotel_stays"))
+      if (r.value("id") != stayRow.value("id")) stays << r;
+    stays << stayRow;
+    standin->putRows("hotel_stays", stays);
+  }
+  void seed(const char *roomStatus) {
+    standin->putRows("hotel_rooms", {QJsonObject{{"id", "room-201"},
+                                                 {"provider_id", kHotel},
+                                                 {"room_number", "201"},
+                                                 {"status", roomStatus},
+                                                 {"updated_at", "2026-12-18T10:00:00Z"}}});
+    standin->putRows("hotel_stays", {stay("stay-a", "2026-12-19", "2026-12-22")});
+    ASSERT_TRUE(test::await(OfflineSync::instance().initialPull(kHotel)));
+  }
+  void goOffline() { proxy->addRule({"", "", FaultProxy::Fault::DropRequest, 0, {}, 0, -1, 0}); }
+  // The one action the sync centre holds: "table op code" of each of its writes, the refused
+  // one first.
+  static QStringList heldAction() {
+    QStringList out;
+    const QList<Rows> byAction = SyncCenterService::conflictsByAction();
+    if (byAction.size() != 1) return {QString::number(byAction.size()) + " actions"};
+    for (const Row &c : byAction.first())
+      out << c.value("table").toString() + " " + c.value("op").toString() + " " +
+                 c.value("code").toString();
+    return out;
+  }
+
+  // The desk extends stay-a by two nights to the 24th through the stay edit while the network
+  // is gone; meanwhile another desk books the room from the 22nd. The extension comes back
+  // refused, and its change-log row waits beside it, unsent.
+  void refuseAnOfflineExtension() {
+    seed("reserved");
+    goOffline();
+    const Row stayRow = test::await(HotelSystemService::fetchStayDetail("stay-a"));
+    const StayEditInputs in =
+        test::await(StayEditService::load(kHotel, "201", stayRow, false, QDate(2026, 12, 19)));
+    StayEditState state;
+    state.mode = "extend";
+    state.extendCount = 2;
+    const StayEditPreview preview = computeStayEdit(in, state);
+    ASSERT_FALSE(preview.message) << preview.message->toStdString();
+    const auto failed =
+        test::await(StayEditService::apply(in, state, preview, false, [] { return true; }));
+    ASSERT_FALSE(failed) << failed->toStdString();
+    test::await(OfflineSync::instance().cycle());
+    ASSERT_EQ(LocalDb::outboxCount(), 2);
+
+    onTheBackend(stay("stay-b", "2026-12-22", "2026-12-24"));
+    proxy->clearRules();
+    test::await(OfflineSync::instance().syncNow());
+    EXPECT_EQ(LocalDb::outboxCount(), 0);
+    EXPECT_EQ(heldAction(), (QStringList{"hotel_stays update 23P01",
+                                         "hotel_stay_changes insert " + Outbox::kHeldCode}));
+    EXPECT_TRUE(standin->rows("hotel_stay_changes").isEmpty());
+    EXPECT_EQ(backendCheckOut("stay-a"), "2026-12-22");
+  }
+  static qint64 refusedId() {
+    return SyncCenterService::conflictsByAction().value(0).value(0).value("id").toInteger();
   }
 
   test::TempFolder backendDir;
@@ -106,6 +173,68 @@ TEST_F(SyncRefusal, OfflineExtensionOverABookingMadeMeanwhileIsAConflictWithItsE
   EXPECT_EQ(standin->rows("hotel_stays").size(), 2);
   EXPECT_EQ(backendCheckOut("stay-a"), "2026-12-22");
   EXPECT_EQ(backendCheckOut("stay-b"), "2026-12-24");
+}
+
+TEST_F(SyncRefusal, IgnoredOfflineExtensionTakesItsChangeLogRowWithIt) {
+  refuseAnOfflineExtension();
+  SyncCenterService::ignore(refusedId());
+  EXPECT_EQ(SyncCenterService::conflictCount(), 0);
+  test::await(OfflineSync::instance().syncNow());
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_TRUE(standin->rows("hotel_stay_changes").isEmpty());
+  EXPECT_EQ(backendCheckOut("stay-a"), "2026-12-22");
+}
+
+TEST_F(SyncRefusal, RedoneOfflineExtensionGoesWithItsChangeLogRow) {
+  refuseAnOfflineExtension();
+  OfflineSync &sync = OfflineSync::instance();
+  // Redone while the room is still sold: both come back to the sync centre, nothing is stored.
+  SyncCenterService::retry(refusedId());
+  EXPECT_EQ(LocalDb::outboxCount(), 2);
+  test::await(sync.syncNow());
+  EXPECT_EQ(heldAction(), (QStringList{"hotel_stays update 23P01",
+                                       "hotel_stay_changes insert " + Outbox::kHeldCode}));
+  EXPECT_TRUE(standin->rows("hotel_stay_changes").isEmpty());
+
+  // The other booking is cancelled; redone again, the extension and its row are both stored.
+  QJsonObject cancelled = stay("stay-b", "2026-12-22", "2026-12-24");
+  cancelled.insert("status", "cancelled");
+  onTheBackend(cancelled);
+  SyncCenterService::retry(refusedId());
+  test::await(sync.syncNow());
+  EXPECT_EQ(SyncCenterService::conflictCount(), 0);
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(backendCheckOut("stay-a"), "2026-12-24");
+  const QList<QJsonObject> changes = standin->rows("hotel_stay_changes");
+  ASSERT_EQ(changes.size(), 1);
+  EXPECT_EQ(changes.first().value("stay_id").toString(), "stay-a");
+  EXPECT_EQ(changes.first().value("new_check_out").toString(), "2026-12-24");
+}
+
+// A second desk checks a guest in while the network is gone; meanwhile the first desk cancels
+// that stay and sells its room's nights to another guest. The check-in comes back refused and
+// the room's "occupied" waits beside it: the backend's room keeps its status.
+TEST_F(SyncRefusal, OfflineCheckInRefusedSetsNoRoomStatusOnTheBackend) {
+  seed("reserved");
+  goOffline();
+  HsController desk;
+  desk.providerId = kHotel;
+  EXPECT_TRUE(test::await(desk.checkInStay("stay-a")));
+  OfflineSync &sync = OfflineSync::instance();
+  test::await(sync.cycle());
+  ASSERT_EQ(LocalDb::outboxCount(), 2);
+
+  QJsonObject cancelled = stay("stay-a", "2026-12-19", "2026-12-22");
+  cancelled.insert("status", "cancelled");
+  onTheBackend(cancelled);
+  onTheBackend(stay("stay-b", "2026-12-20", "2026-12-23"));
+  proxy->clearRules();
+  test::await(sync.syncNow());
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(heldAction(),
+            (QStringList{"hotel_stays update 23P01", "hotel_rooms update " + Outbox::kHeldCode}));
+  EXPECT_EQ(backendRow("hotel_rooms", "room-201").value("status").toString(), "reserved");
+  EXPECT_EQ(backendRow("hotel_stays", "stay-a").value("status").toString(), "cancelled");
 }
 
 #endif

@@ -7,6 +7,7 @@
 #include "core/ui/card.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
+#include "offline/outbox.h"
 #include "offline/sync_center_service.h"
 
 #include <QDialog>
@@ -142,6 +143,9 @@ QString explainError(const std::optional<QString> &code, const std::optional<QSt
   if (c == u"P0001")
     return hasError ? *error : QStringLiteral("رفضت قواعد النظام العملية (مثل حدّ الخصم).");
   if (c == u"STORAGE") return QStringLiteral("تعذّر رفع الملف.");
+  if (c == Outbox::kHeldCode)
+    return QStringLiteral("لم تُرسل: رفض الخادم عملية أخرى من نفس الإجراء، فبقيت معها وتُعاد أو "
+                          "تُتجاهل معها.");
   return hasError ? *error : QStringLiteral("خطأ غير معروف");
 }
 
@@ -297,7 +301,8 @@ void SyncCenterScreen::buildConflicts() {
   }
   col->addLayout(head);
 
-  for (const Row &c : conflicts) {
+  for (const Rows &action : SyncCenterService::conflictsByAction()) {
+    const Row &c = action.first();
     const qint64 id = c.value(QStringLiteral("id")).toInteger();
     auto *box = new Card(content, 12, QMargins(14, 12, 14, 12), 6);
     QVBoxLayout *bc = box->column();
@@ -322,6 +327,17 @@ void SyncCenterScreen::buildConflicts() {
     const QString sum = SyncCenterText::summary(c.value(QStringLiteral("payload")));
     if (!sum.isEmpty())
       bc->addWidget(label(sum, box, QStringLiteral("color:%1;").arg(HsC::muted.name())));
+    // The writes of the same action that wait with it, unsent; they go or stay with it.
+    for (const Row &h : action.mid(1)) {
+      auto *held =
+          label(QStringLiteral("لم تُرسل معها: ") +
+                    SyncCenterText::opLabel(h.value(QStringLiteral("op")).toString()) +
+                    QStringLiteral(" · ") +
+                    SyncCenterText::tableLabel(h.value(QStringLiteral("table")).toString()),
+                box, QStringLiteral("color:%1;").arg(HsC::muted.name()));
+      held->setObjectName(QStringLiteral("heldWrite"));
+      bc->addWidget(held);
+    }
     auto *retryBtn = HsStyle::button(QStringLiteral("إعادة المحاولة"), Button::Ghost, box);
     connect(retryBtn, &QPushButton::clicked, this, [this, id] { retry(id); });
     auto *detailsBtn = HsStyle::button(QStringLiteral("التفاصيل"), Button::Text, box);

@@ -229,7 +229,7 @@ LocalQuery HotelSystemService::stayInsert(const QDate &checkIn, const QDate &che
   if (o.discountPercent > 0) row.insert("discount_percent", o.discountPercent);
   if (!o.discountNote.isEmpty()) row.insert("discount_note", o.discountNote);
   if (o.id) row.insert("id", *o.id);
-  return from("hotel_stays").insert(row);
+  return from("hotel_stays").insert(row).partOf(o.tie);
 }
 
 QCoro::Task<QString> HotelSystemService::addStay(QDate checkIn, QDate checkOut, QString guestName,
@@ -281,7 +281,7 @@ QCoro::Task<void> HotelSystemService::saveGuestDetails(QString stayId, QString d
   co_await from("hotel_stays").update(values).eq("id", stayId);
 }
 
-QCoro::Task<void> HotelSystemService::updateStay(QString stayId, Row values) {
+QCoro::Task<void> HotelSystemService::updateStay(QString stayId, Row values, ActionTie tie) {
   for (const char *money : {"total", "paid"})
     if (values.contains(QLatin1String(money))) {
       const QJsonValue v = values.value(QLatin1String(money));
@@ -291,12 +291,12 @@ QCoro::Task<void> HotelSystemService::updateStay(QString stayId, Row values) {
   const auto in = sv::date(values.value("check_in")), out = sv::date(values.value("check_out"));
   if (in && out && *out < *in)
     sv::refuse(QStringLiteral("لا يمكن أن يسبق تاريخ المغادرة تاريخ الوصول."));
-  co_await from("hotel_stays").update(values).eq("id", stayId);
+  co_await from("hotel_stays").update(values).eq("id", stayId).partOf(tie);
 }
 
-QCoro::Task<void> HotelSystemService::setRoomStatus(QString roomId, QString status) {
+QCoro::Task<void> HotelSystemService::setRoomStatus(QString roomId, QString status, ActionTie tie) {
   const Row values{{"status", status}};
-  co_await from("hotel_rooms").update(values).eq("id", roomId);
+  co_await from("hotel_rooms").update(values).eq("id", roomId).partOf(tie);
 }
 
 QCoro::Task<std::optional<QString>> HotelSystemService::statusLeftBy(QString roomId,

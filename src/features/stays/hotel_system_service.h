@@ -30,6 +30,8 @@ struct AddStayOptions {
   // The new stay's id when the caller chose it (writes that refer to it go
   // in the same transaction); a new one otherwise.
   std::optional<QString> id;
+  // The action the stay is written for, with its other writes (LocalQuery::partOf).
+  ActionTie tie;
 };
 
 // The front desk's data access over the local replica: rooms, room types,
@@ -99,8 +101,9 @@ public:
                                             QString email, QString fullName, QString nationality,
                                             QString phone,
                                             std::optional<QString> docImagePath = std::nullopt);
-  static QCoro::Task<void> updateStay(QString stayId, Row values);
-  static QCoro::Task<void> setRoomStatus(QString roomId, QString status);
+  // tie: the action the write is one of, when it makes others (LocalQuery::partOf).
+  static QCoro::Task<void> updateStay(QString stayId, Row values, ActionTie tie = {});
+  static QCoro::Task<void> setRoomStatus(QString roomId, QString status, ActionTie tie = {});
   // The status the room takes once the stay of that id has left it, read afresh from the room
   // and the stays placed in it; none when the room stays as it is. It changes only where that
   // stay held it: a guest in house leaves it to housekeeping and a reservation hands it back to

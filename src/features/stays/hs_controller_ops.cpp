@@ -21,7 +21,8 @@
 // stays) is stored in one transaction, whole or not at all. Other operations
 // of several writes check what can be checked before the first one, so that
 // a predictable refusal stores nothing; when a later write still fails, the
-// message says what was stored.
+// message says what was stored. Either way the writes of one operation share
+// an ActionTie: a backend that refuses one of them gets none of the later ones.
 
 namespace {
 
@@ -188,23 +189,29 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
   o.bookingId = res->bookingId;
   o.roomId = roomId;
   o.paid = res->paid;
+  o.tie = ActionTie::fresh();
   co_await HotelSystemService::addStay(checkIn, checkOut, res->guest, phoneOrNone(res->phone), pid,
                                        typeId, res->baseTotal() + res->extras, QString("platform"),
                                        status, o);
   try {
-    co_await HotelSystemService::setRoomStatus(roomId, roomStatus);
+    co_await HotelSystemService::setRoomStatus(roomId, roomStatus, o.tie);
   } catch (...) {
     throw HsOpError(
         QString("حُفظ تسكين الحجز في الغرفة %1، لكن تعذّر تحديث حالة الغرفة.").arg(roomNumber));
   }
 }
 
-// A stay status (when there is a stay) and then its room's status.
+// A stay status (when there is a stay) and then its room's status, kept or refused together
+// by the backend.
 QCoro::Task<void> writeStayAndRoom(std::optional<QString> stayId, QString stayStatus,
                                    QString roomId, QString roomStatus, QString partialMessage) {
-  if (stayId) co_await HotelSystemService::updateStay(*stayId, statusRow(stayStatus));
+  const ActionTie tie = ActionTie::fresh();
+  if (stayId) {
+    const Row values = statusRow(stayStatus);
+    co_await HotelSystemService::updateStay(*stayId, values, tie);
+  }
   try {
-    co_await HotelSystemService::setRoomStatus(roomId, roomStatus);
+    co_await HotelSystemService::setRoomStatus(roomId, roomStatus, tie);
   } catch (...) {
     if (!stayId) throw;
     throw HsOpError(partialMessage);

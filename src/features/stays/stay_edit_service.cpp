@@ -171,7 +171,7 @@ QCoro::Task<void> StayEditService::log(QString providerId, QString stayId, QStri
   row.insert("refund", o.refund);
   const QString reason = o.reason.trimmed();
   if (!reason.isEmpty()) row.insert("reason", reason);
-  co_await from("hotel_stay_changes").insert(row);
+  co_await from("hotel_stay_changes").insert(row).partOf(o.tie);
 }
 
 QCoro::Task<int> StayEditService::earlyCheckoutNights(QString providerId) {
@@ -247,14 +247,17 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
   const QJsonValue oldRoom = in.stay.value("room_id");
   const bool hadRoom = oldRoom.isString() && !oldRoom.toString().isEmpty();
   const QString oldRoomId = hadRoom ? oldRoom.toString() : QString();
+  // The stay, its rooms and the change-log row are kept or refused together by the backend.
+  const ActionTie tie = ActionTie::fresh();
 
   try {
     if (state.mode == QLatin1String("extend") || state.mode == QLatin1String("shorten")) {
       Row values;
       values.insert("check_out", sv::d(p.newCheckOut));
       values.insert("total", p.newTotal);
-      co_await HotelSystemService::updateStay(stayId, values);
+      co_await HotelSystemService::updateStay(stayId, values, tie);
       StayLogOptions o;
+      o.tie = tie;
       o.after = datesRow(in.stay.value("check_in"), sv::d(p.newCheckOut));
       o.fee = state.mode == QLatin1String("shorten") ? p.fee : 0;
       co_await log(in.providerId, stayId, state.mode, p.summary, in.stay, p.newTotal, in.total, o);
@@ -267,14 +270,15 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       values.insert("room_id", newRoom);
       values.insert("room_type_id", state.selectedType);
       values.insert("total", p.newTotal);
-      co_await HotelSystemService::updateStay(stayId, values);
+      co_await HotelSystemService::updateStay(stayId, values, tie);
       try {
-        if (left) co_await HotelSystemService::setRoomStatus(oldRoomId, *left);
-        co_await HotelSystemService::setRoomStatus(newRoom, newRoomStatus(in.inHouse));
+        if (left) co_await HotelSystemService::setRoomStatus(oldRoomId, *left, tie);
+        co_await HotelSystemService::setRoomStatus(newRoom, newRoomStatus(in.inHouse), tie);
       } catch (...) {
         // The stay has moved; the room boards catch up with the next status change.
       }
       StayLogOptions o;
+      o.tie = tie;
       o.after = in.stay;
       if (hadRoom) o.oldRoom = oldRoomId;
       o.newRoom = newRoom;
@@ -293,14 +297,15 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       Row values;
       values.insert("status", "cancelled");
       values.insert("total", p.fee);
-      co_await HotelSystemService::updateStay(stayId, values);
+      co_await HotelSystemService::updateStay(stayId, values, tie);
       if (left) {
         try {
-          co_await HotelSystemService::setRoomStatus(oldRoomId, *left);
+          co_await HotelSystemService::setRoomStatus(oldRoomId, *left, tie);
         } catch (...) {
         }
       }
       StayLogOptions o;
+      o.tie = tie;
       o.fee = p.fee;
       o.refund = p.refund;
       o.reason = state.reasonText;

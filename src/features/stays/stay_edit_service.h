@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/stays/stay_figures.h"
+#include "offline/local_query.h"
 #include "offline/row.h"
 
 #include <QDate>
@@ -22,6 +23,8 @@ struct StayLogOptions {
   std::optional<QString> oldRoom;
   QString reason;
   double refund = 0;
+  // The edit's action, whose writes the change-log row joins (LocalQuery::partOf).
+  ActionTie tie;
 };
 
 struct StayEditInputs;

@@ -167,6 +167,56 @@ TEST_F(SyncCenterTest, ConflictCardsAndTheirActions) {
   EXPECT_EQ(LocalDb::conflictCount(), 0);
 }
 
+// A refused write of an action shows the writes held with it on its card; they go back to
+// the queue with it, in their order, when it is retried, and leave with it when it is ignored.
+TEST_F(SyncCenterTest, HeldWritesShowOnTheirRefusedWritesCardAndGoWithIt) {
+  DesktopAuth::setCurrentUser(ownerUser());
+  conflict("hotel_payments", "insert");
+  const QJsonObject act{{Outbox::kActionKey, "act-1"}};
+  LocalDb::tx([&] {
+    LocalDb::enqueue("hotel_stays", "update", QJsonObject{{"check_out", "2026-12-24"}}, {}, act);
+    LocalDb::enqueue("hotel_stay_changes", "insert", QJsonObject{{"id", "c1"}}, {}, act);
+  });
+  const auto refuseTheExtension = [] {
+    LocalDb::moveToConflict(LocalDb::outbox().first(), "23P01", "overlap");
+    EXPECT_EQ(LocalDb::outboxCount(), 0);
+    EXPECT_EQ(LocalDb::conflictCount(), 3);
+  };
+  const auto heldLines = [](SyncCenterScreen *s) {
+    QStringList out;
+    for (QLabel *l : s->findChildren<QLabel *>("heldWrite"))
+      if (l->isVisible()) out << l->text();
+    return out;
+  };
+  const QStringList held{"لم تُرسل معها: إضافة · " +
+                         SyncCenterText::tableLabel("hotel_stay_changes")};
+
+  // The newest card is the extension's: its buttons come first.
+  refuseTheExtension();
+  SyncCenterScreen *s = openCenter();
+  EXPECT_EQ(heldLines(s), held);
+  QTest::mouseClick(buttonIn(s, "إعادة المحاولة"), Qt::LeftButton);
+  QStringList queued;
+  for (const OutboxEntry &e : LocalDb::outbox())
+    queued << e.table;
+  EXPECT_EQ(queued, (QStringList{"hotel_stays", "hotel_stay_changes"}));
+  EXPECT_EQ(LocalDb::conflictCount(), 1); // the payment's, of no action
+  EXPECT_TRUE(heldLines(s).isEmpty());
+  nav->remove(s);
+
+  refuseTheExtension();
+  s = openCenter();
+  EXPECT_EQ(heldLines(s), held);
+  QTest::mouseClick(buttonIn(s, "تجاهل"), Qt::LeftButton);
+  QDialog *dlg = openDialog(s);
+  ASSERT_NE(dlg, nullptr);
+  QTest::mouseClick(buttonIn(dlg, "تجاهل"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(LocalDb::conflictCount(), 1);
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_TRUE(heldLines(s).isEmpty());
+}
+
 TEST_F(SyncCenterTest, RetryAllQueuesEveryConflictOldestFirst) {
   DesktopAuth::setCurrentUser(ownerUser());
   conflict("hotel_stays", "insert");
