@@ -9,6 +9,7 @@
 #include "core/ui/hs_style.h"
 #include "offline/sync_center_service.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
@@ -192,6 +193,9 @@ QString indented(const QJsonObject &record) {
 }
 
 QString shownTime(const QString &stored) {
+  // Stored in UTC; shown in local time, as the sync bar shows the last sync.
+  const QDateTime at = QDateTime::fromString(stored, Qt::ISODateWithMs);
+  if (at.isValid()) return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   QString t = stored;
   const int tPos = t.indexOf(u'T');
   if (tPos >= 0) t[tPos] = u' ';
