@@ -63,6 +63,10 @@ public:
   static QString deviceLabel();
 
   // --- PIN ---
+  // A PIN as typed, with Arabic-Indic (U+0660..0669) and extended Arabic-Indic
+  // (U+06F0..06F9) digits read as the ASCII digits they are; anything else is kept.
+  // Every PIN entry reads what was typed through it before checking or counting it.
+  static QString pinDigits(QString typed);
   static void setPin(const LocalUser &user, const QString &pin);
   // nullopt when correct, otherwise the message to show.
   static std::optional<QString> verifyPin(const LocalUser &user, const QString &pin);

@@ -175,7 +175,15 @@ QString DesktopAuth::deviceLabel() {
 
 // --- PIN ---
 
-void DesktopAuth::setPin(const LocalUser &user, const QString &pin) {
+QString DesktopAuth::pinDigits(QString typed) {
+  for (QChar &c : typed)
+    for (const char16_t zero : {u'\u0660', u'\u06F0'})
+      if (c.unicode() >= zero && c.unicode() <= zero + 9) c = QChar(u'0' + (c.unicode() - zero));
+  return typed;
+}
+
+void DesktopAuth::setPin(const LocalUser &user, const QString &typed) {
+  const QString pin = pinDigits(typed);
   const auto salt = Credentials::newSalt();
   if (!salt) return;
   LocalUser u = user;
@@ -185,8 +193,9 @@ void DesktopAuth::setPin(const LocalUser &user, const QString &pin) {
   setSecret(u.uid, pin);
 }
 
-std::optional<QString> DesktopAuth::verifyPin(const LocalUser &user, const QString &pin) {
+std::optional<QString> DesktopAuth::verifyPin(const LocalUser &user, const QString &typedPin) {
   if (isLocked(user.uid)) return kPinLocked;
+  const QString pin = pinDigits(typedPin);
   // The register holds the current hash; the caller's copy may be older.
   LocalUser u = user;
   for (const LocalUser &stored : users())
@@ -194,9 +203,9 @@ std::optional<QString> DesktopAuth::verifyPin(const LocalUser &user, const QStri
   if (!u.hasPin()) return QStringLiteral("لا يوجد رمز لهذا الحساب. اطلب من المدير تفعيل رمزك.");
   const QString salt = u.salt.value_or(QString());
   const bool legacy = !u.pinHash->startsWith(QLatin1String("p2:"));
-  const QString typed =
+  const QString hash =
       legacy ? Credentials::legacyPinHash(pin, salt) : Credentials::pinHash(pin, salt);
-  if (!Credentials::constantTimeEquals(typed, *u.pinHash)) return pinFail(u.uid);
+  if (!Credentials::constantTimeEquals(hash, *u.pinHash)) return pinFail(u.uid);
   clearLock(u.uid);
   AuthMeta::remove(QStringLiteral("pf:") + u.uid);
   setSecret(u.uid, pin);
@@ -224,7 +233,7 @@ QString DesktopAuth::pinFail(const QString &uid) {
 std::optional<QString> DesktopAuth::changePin(const LocalUser &user, const QString &oldPin,
                                               const QString &newPin) {
   if (auto msg = verifyPin(user, oldPin)) return msg;
-  if (!Credentials::isSixDigits(newPin)) return QStringLiteral("الرمز الجديد 6 أرقام.");
+  if (!Credentials::isSixDigits(pinDigits(newPin))) return QStringLiteral("الرمز الجديد 6 أرقام.");
   setPin(user, newPin);
   // Re-key the stored token now: after a sign-out the old PIN is no longer known.
   key(user.uid);
@@ -232,7 +241,8 @@ std::optional<QString> DesktopAuth::changePin(const LocalUser &user, const QStri
   return std::nullopt;
 }
 
-bool DesktopAuth::weakPin(const QString &pin) {
+bool DesktopAuth::weakPin(const QString &typed) {
+  const QString pin = pinDigits(typed);
   if (pin.size() != 6) return true;
   const QChar first = pin.at(0);
   if (first >= u'0' && first <= u'9' && pin.count(first) == 6) return true;

@@ -44,8 +44,10 @@ ActivationResult refused(const QString &msg) {
 } // namespace
 
 QCoro::Task<ActivationResult> DesktopAuth::activateStaff(const QString &employeeId,
-                                                         const QString &pin, const QString &hotelId,
+                                                         const QString &typedPin,
+                                                         const QString &hotelId,
                                                          const std::optional<QString> &username) {
+  const QString pin = pinDigits(typedPin);
   const auto manager = currentUser();
   if (!manager || !manager->isAdmin())
     co_return refused(QStringLiteral("يلزم أن تكون مسجّلاً كمدير."));

@@ -1,3 +1,4 @@
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include "offline/doc_key.h"
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include <time.h>
 
 namespace {
 
@@ -43,29 +42,7 @@ const QJsonValue kValues[] = {
     // Date-times without a zone, around the ones above.
     "2026-03-01T04:00:00", "2026-03-01T19:30:00", "2026-02-28T23:00:00"};
 
-// Sets the process's time zone for as long as it lives.
-class TimeZone {
-public:
-  explicit TimeZone(const char *zone)
-      : before_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ")) {
-    set(zone);
-  }
-  ~TimeZone() {
-    if (had_)
-      qputenv("TZ", before_);
-    else
-      qunsetenv("TZ");
-    tzset();
-  }
-  static void set(const char *zone) {
-    qputenv("TZ", zone);
-    tzset();
-  }
-
-private:
-  QByteArray before_;
-  bool had_;
-};
+using test::TimeZone;
 
 class IndexedRead : public ::testing::Test {
 protected:

@@ -92,6 +92,14 @@ TEST_F(ActivateStaff, RegistersTheEmployeeWithASealedSessionAndReturnsToTheManag
   EXPECT_EQ(fake->currentUserId(), "s1");
 }
 
+// Typed in Arabic-Indic digits, the PIN reaches the backend and the register as its digits.
+TEST_F(ActivateStaff, ArabicIndicDigitsGoOutAsAsciiDigits) {
+  DesktopAuthTestAccess::upsert(makeUser("s1"));
+  EXPECT_TRUE(activate("٤٨٢٩١٥").ok);
+  EXPECT_EQ(resetBody.value("password"), QJsonValue("482915"));
+  EXPECT_EQ(DesktopAuth::verifyPin(*stored("s1"), "482915"), std::nullopt);
+}
+
 TEST_F(ActivateStaff, RefusesWithoutAManagerOrWithABadPinAndChangesNothing) {
   const QString manager = "يلزم أن تكون مسجّلاً كمدير.";
   const QString badPin = "الرمز 6 أرقام.";

@@ -107,6 +107,10 @@ QString avatarLetter(const LocalUser &u) {
   const uint cp = n.toUcs4().first();
   return QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
 }
+
+bool isAsciiDigit(const QString &k) {
+  return k.size() == 1 && k[0] >= u'0' && k[0] <= u'9';
+}
 } // namespace
 
 LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent) {
@@ -651,8 +655,12 @@ void LoginScreen::keyPressEvent(QKeyEvent *event) {
     return;
   }
   const int k = event->key();
+  // A digit of the keyboard's own script (Arabic-Indic) comes as its character.
+  const QString typed = DesktopAuth::pinDigits(event->text());
   if (k >= Qt::Key_0 && k <= Qt::Key_9) {
     key(QString::number(k - Qt::Key_0));
+  } else if (isAsciiDigit(typed)) {
+    key(typed);
   } else if (k == Qt::Key_Backspace) {
     key(QStringLiteral("b"));
   } else if (k == Qt::Key_Return || k == Qt::Key_Enter) {
@@ -666,10 +674,11 @@ void LoginScreen::keyPressEvent(QKeyEvent *event) {
   event->accept();
 }
 
-void LoginScreen::key(const QString &k) {
+void LoginScreen::key(const QString &pressed) {
   if (busy_) return;
   error_.reset();
-  const bool digit = k.size() == 1 && k[0].isDigit();
+  const QString k = DesktopAuth::pinDigits(pressed);
+  const bool digit = isAsciiDigit(k);
   if (k == u"c")
     pin_.clear();
   else if (k == u"b")

@@ -52,7 +52,7 @@ public:
   QCoro::Task<void> adminLogin();
   QCoro::Task<void> forgotPassword();
   QCoro::Task<void> pinLogin();
-  // One keypad key: "0".."9", "c" (clear), "b" (backspace).
+  // One keypad key: "0".."9" (Arabic-Indic digits read as these), "c" (clear), "b" (backspace).
   void key(const QString &k);
   void back();
 

@@ -10,6 +10,7 @@
 #include "offline/outbox.h"
 #include "offline/sync_center_service.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
@@ -196,6 +197,9 @@ QString indented(const QJsonObject &record) {
 }
 
 QString shownTime(const QString &stored) {
+  // Stored in UTC; shown in local time, as the sync bar shows the last sync.
+  const QDateTime at = QDateTime::fromString(stored, Qt::ISODateWithMs);
+  if (at.isValid()) return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   QString t = stored;
   const int tPos = t.indexOf(u'T');
   if (tPos >= 0) t[tPos] = u' ';

@@ -30,7 +30,9 @@ QString tableLabel(const QString &table);
 QString summary(const QJsonValue &payload);
 // The record as JSON indented by two spaces.
 QString indented(const QJsonObject &record);
-// "2025-03-07T09:15:42.123Z" -> "2025-03-07 09:15:42".
+// A stored UTC time in local time, to the second: "2025-03-07T09:15:42.123Z" ->
+// "2025-03-07 11:15:42" at the hotel (UTC+2); a text that is not a time is shown
+// with its "T" as a blank and without its fraction.
 QString shownTime(const QString &stored);
 } // namespace SyncCenterText
 

@@ -1,6 +1,7 @@
 #include "features/folio/folio_model.h"
 
 #include "features/documents/document_texts.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/payment_methods.h"
@@ -132,10 +133,8 @@ QList<QPair<QString, QString>> methods() {
 
 QString changeWhen(const QString &createdAt) {
   if (createdAt.size() < 16) return {};
-  QString s = createdAt.left(16);
-  const qsizetype t = s.indexOf(u'T');
-  if (t >= 0) s[t] = u' ';
-  return s;
+  const QDateTime at = BusinessClock::hotelTime(createdAt);
+  return at.isValid() ? at.toString(u"yyyy-MM-dd HH:mm"_s) : QString();
 }
 
 QString changeDelta(const QJsonValue &delta) {

@@ -62,7 +62,8 @@ QString payLabel(const QString &method);
 QList<QPair<QString, QString>> methods();
 QList<QPair<QString, QString>> categories();
 
-// "2025-03-01 09:30" from the stored UTC text, unchanged; empty when too short.
+// The stored time on the hotel's clock: "2025-03-01 11:30" from "2025-03-01T09:30:00Z";
+// empty when it is not a date and time.
 QString changeWhen(const QString &createdAt);
 // "—" for none or 0, else "+150" / "−80" (U+2212), no decimals.
 QString changeDelta(const QJsonValue &delta);

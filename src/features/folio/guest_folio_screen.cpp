@@ -389,6 +389,7 @@ QWidget *GuestFolioScreen::buildContent() {
   historyCard_ = historyCard;
   historyTitle_ = historyCard->addHeading(u"سجل التعديلات"_s);
   history_ = new FolioLines;
+  history_->setObjectName(u"historyLines"_s);
   historyCard->column()->addWidget(history_);
   col->addWidget(historyCard_);
 

@@ -49,3 +49,10 @@ void BusinessClock::setDayStartHour(int hour) {
 QDateTime BusinessClock::midnightUtc(const QDate &date) {
   return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(-kUtcOffsetSecs);
 }
+
+QDateTime BusinessClock::hotelTime(const QString &stored) {
+  const QString text = stored.trimmed();
+  if (text.size() <= 10) return {}; // a date alone is no instant
+  const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
+  return at.isValid() ? at.toOffsetFromUtc(int(kUtcOffsetSecs)) : QDateTime();
+}

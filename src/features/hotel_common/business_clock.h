@@ -33,4 +33,9 @@ public:
   static QDate hotelDate() { return businessDate(0); }
   // Midnight of a hotel calendar date, as a UTC instant.
   static QDateTime midnightUtc(const QDate &date);
+
+  // A stored time (ISO-8601 date and time in UTC, with an offset, or local without one) as
+  // the hotel's clock reads it: what a person is shown. Invalid when the text is not one
+  // (a date alone included).
+  static QDateTime hotelTime(const QString &stored);
 };

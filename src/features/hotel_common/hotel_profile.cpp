@@ -216,7 +216,7 @@ QString HotelProfile::groupDigits(const QString &digits) {
   if (group == QLatin1String("comma"))
     sep = QLatin1Char(',');
   else if (group == QLatin1String("space"))
-    sep = QLatin1Char(' ');
+    sep = QChar(0x00A0); // a blank that, as the comma does, keeps a number whole in an Arabic line
   else
     return digits;
   const qsizetype len = digits.size();

@@ -104,7 +104,9 @@ public:
   // The hotel's currency, or the Libyan dinar when its code is unknown.
   static const HotelCurrency &currency();
   static QString currencySymbol();
-  // A string of digits with the hotel's thousands separator put in.
+  // A string of digits with the hotel's thousands separator put in: a comma, or for
+  // "space" a no-break space (U+00A0). Like the comma, and unlike a plain blank, it
+  // joins the groups into one number that keeps its order inside a right-to-left line.
   static QString groupDigits(const QString &digits);
 
   // Reads the hotel's profile from the replica and publishes it. Never throws:

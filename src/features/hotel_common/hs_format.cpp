@@ -1,5 +1,6 @@
 #include "features/hotel_common/hs_format.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "offline/failure_text.h"
 #include "platform/backend/backend_error.h"
 
@@ -50,6 +51,11 @@ QString dt(const QDateTime &when) {
 QString hm(const QDateTime &when) {
   const QTime t = when.time();
   return QString::asprintf("%02d:%02d", t.hour(), t.minute());
+}
+
+QString hotelDay(const QJsonValue &stored) {
+  const QDateTime at = BusinessClock::hotelTime(stored.toString());
+  return at.isValid() ? d(at) : QString();
 }
 
 QString two(qint64 value) {

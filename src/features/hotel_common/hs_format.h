@@ -30,6 +30,9 @@ QString d(const QDateTime &when);
 QString dt(const QDateTime &when);
 // HH:mm.
 QString hm(const QDateTime &when);
+// The date (yyyy-MM-dd) of a stored time on the hotel's clock: "2026-12-17" from
+// "2026-12-16T23:48:00Z"; empty when the value is not a date and time.
+QString hotelDay(const QJsonValue &stored);
 // At least two digits: 7 -> "07".
 QString two(qint64 value);
 

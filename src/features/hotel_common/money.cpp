@@ -31,14 +31,12 @@ quint64 magnitude(qint64 millis) {
 }
 
 // Grouped whole digits with their sign. In a right-to-left line a leading
-// minus, or digit groups split by blanks, would be laid out away from the
-// digits without a strong left-to-right start.
+// minus would be laid out away from the digits without a strong left-to-right
+// start; the groups themselves stay together (see HotelProfile::groupDigits).
 QString markedFigure(bool negative, quint64 whole, const QString &decimals) {
   const QString grouped = HotelProfile::groupDigits(QString::number(whole));
-  QString out;
-  if (negative || grouped.contains(QLatin1Char(' '))) out += kLeftToRightMark;
-  if (negative) out += QLatin1Char('-');
-  return out + grouped + decimals;
+  if (!negative) return grouped + decimals;
+  return kLeftToRightMark + QLatin1Char('-') + grouped + decimals;
 }
 
 QString withSymbol(const QString &figure) {

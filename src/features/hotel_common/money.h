@@ -66,9 +66,9 @@ public:
   constexpr auto operator<=>(const Money &) const = default;
 
   // The profile's decimals (0, 2 or 3) and digit grouping, halves away from
-  // zero. A negative amount, or one grouped with blanks, starts with a
-  // left-to-right mark so that sign and groups stay beside the digits in an
-  // Arabic line; an amount that rounds to zero has no sign.
+  // zero. A negative amount starts with a left-to-right mark so that its sign
+  // stays beside the digits in an Arabic line; an amount that rounds to zero
+  // has no sign.
   QString screen() const;
   // screen(), a space and the currency symbol.
   QString screenSymbol() const;

@@ -1,4 +1,5 @@
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/hs_format.h"
 #include "features/ready_reports/builder_kit.h"
 #include "features/ready_reports/hotel_report_builders.h"
 
@@ -207,7 +208,8 @@ ReportDoc HotelReportBuilders::adjustments(const HotelReport &r, const QString &
     if (kind == u"refund"_s) ++refunds;
     const double amount = rf::num(a.value(u"amount"_s));
     const QJsonValue reason = a.value(u"reason"_s);
-    log.rows.append({rf::ds(a.value(u"created_at"_s)),
+    const QString day = hs::hotelDay(a.value(u"created_at"_s));
+    log.rows.append({day.isEmpty() ? rf::ds(a.value(u"created_at"_s)) : day,
                      kind == u"refund"_s ? tr(u"استرداد"_s, u"Refund"_s) : tr(u"خصم"_s, u"Discount"_s),
                      reason.isNull() || reason.isUndefined() ? u"—"_s : rf::text(reason),
                      m(-amount)});

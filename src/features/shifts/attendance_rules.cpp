@@ -1,5 +1,6 @@
 #include "features/shifts/attendance_rules.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/service_values.h"
 
 #include <QTimeZone>
@@ -73,9 +74,7 @@ std::optional<std::pair<QDateTime, QDateTime>> window(const QDate &date, const Q
 }
 
 QDateTime hotelTime(const QJsonValue &iso) {
-  if (!iso.isString()) return {};
-  const QDateTime t = QDateTime::fromString(iso.toString(), Qt::ISODateWithMs);
-  return t.isValid() ? t.toTimeZone(kHotelZone) : QDateTime();
+  return iso.isString() ? BusinessClock::hotelTime(iso.toString()) : QDateTime();
 }
 
 QString hm(const QJsonValue &iso) {

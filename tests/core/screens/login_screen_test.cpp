@@ -43,6 +43,16 @@ protected:
     test::await(s->userNext());
     return s;
   }
+  // Online, "newbie" a PIN account new to this device whose sign-in the backend refuses:
+  // its PIN view.
+  LoginScreen *pinViewOfNewbie() {
+    backend->rpcHandler = [](const QString &, const QJsonObject &) -> QJsonValue { return "pin"; };
+    signInBackend->reply = QJsonObject{{"ok", false}, {"error", "invalid"}};
+    auto *s = open();
+    s->userField()->setText("newbie");
+    test::await(s->userNext());
+    return s;
+  }
   static void markData() { LocalDb::setMeta(QStringLiteral("hasData:h1"), QStringLiteral("1")); }
   int kindAsks() const { return backend->rpcCount(QStringLiteral("vel_login_kind")); }
   HomeShell *shell() const { return qobject_cast<HomeShell *>(nav->top()); }
@@ -166,6 +176,28 @@ TEST_F(LoginTest, KeypadRulesAndSixthDigitSignsIn) {
   EXPECT_EQ(DesktopAuth::currentUserId(), "s1");
 }
 
+// An Arabic keyboard's digit keys give Arabic-Indic (or extended Arabic-Indic) digits:
+// they are the PIN's digits, for the card's check as for what a new PIN account sends.
+TEST_F(LoginTest, ArabicIndicDigitsAreThePinsDigits) {
+  const auto press = [](QWidget *w, const QString &digits) {
+    for (const QChar c : digits)
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
+  };
+  auto *s = pinViewOfSalem("482613");
+  press(s, QStringLiteral("٤٨٢٦١٣"));
+  settle();
+  ASSERT_NE(shell(), nullptr) << s->errorText().toStdString();
+  EXPECT_EQ(DesktopAuth::currentUserId(), "s1");
+
+  DesktopAuth::logout();
+  backend->healthy = true;
+  auto *fresh = pinViewOfNewbie();
+  ASSERT_TRUE(fresh->pendingPinLogin());
+  press(fresh, QStringLiteral("۴۸۲۶۱۳"));
+  EXPECT_EQ(signInBackend->signIns, 1);
+  EXPECT_EQ(signInBackend->lastBody.value("password").toString(), "482613");
+}
+
 TEST_F(LoginTest, WrongPinsWarnThenLockTheCard) {
   auto *s = pinViewOfSalem("482613");
   type(s, "111111");
@@ -224,11 +256,7 @@ TEST_F(LoginTest, ShortPinForcesAStrongNewPinTypedTwice) {
 }
 
 TEST_F(LoginTest, NewPinAccountSendsOnlySixDigits) {
-  backend->rpcHandler = [](const QString &, const QJsonObject &) -> QJsonValue { return "pin"; };
-  signInBackend->reply = QJsonObject{{"ok", false}, {"error", "invalid"}};
-  auto *s = open();
-  s->userField()->setText("newbie");
-  test::await(s->userNext());
+  auto *s = pinViewOfNewbie();
   ASSERT_TRUE(s->pendingPinLogin());
   EXPECT_EQ(s->findChild<QLabel *>("displayName")->text(), "newbie");
   type(s, "4826");

@@ -1,6 +1,7 @@
 #include "core/screens/sync_center_screen.h"
 #include "entry_screens_support.h"
 #include "offline/auto_backup.h"
+#include "support/time_zone.h"
 
 #include <QDir>
 #include <QLabel>
@@ -86,7 +87,24 @@ TEST_F(SyncCenterTest, SummaryAndShownTime) {
   EXPECT_EQ(SyncCenterText::summary(payload), "guest_name: علي · room_number: 101 · amount: 150 · "
                                               "check_in: 2026-03-04 · check_out: 2026-03-06");
   EXPECT_EQ(SyncCenterText::summary(QJsonArray{1}), "");
-  EXPECT_EQ(SyncCenterText::shownTime("2026-03-04T09:15:42.123Z"), "2026-03-04 09:15:42");
+  const test::TimeZone hotel("Africa/Tripoli");
+  EXPECT_EQ(SyncCenterText::shownTime("2026-03-04T09:15:42.123Z"), "2026-03-04 11:15:42");
+  EXPECT_EQ(SyncCenterText::shownTime("2026-12-16T23:48:18Z"), "2026-12-17 01:48:18");
+}
+
+// Stored in UTC, a refused write's time reads as the sync bar's does, in local time:
+// at the hotel, 01:48 on the 17th rather than 23:48 on the 16th.
+TEST_F(SyncCenterTest, ConflictCardsShowTheirTimeInLocalTime) {
+  const test::TimeZone hotel("Africa/Tripoli");
+  DesktopAuth::setCurrentUser(ownerUser());
+  const qint64 seq = queue("hotel_stays", "update");
+  for (OutboxEntry e : LocalDb::outbox())
+    if (e.seq == seq) {
+      e.createdAt = "2026-12-16T23:48:18.412Z";
+      LocalDb::moveToConflict(e, "23P01", "overlap");
+    }
+  SyncCenterScreen *s = openCenter();
+  EXPECT_TRUE(shows(s, "2026-12-17 01:48:18"));
 }
 
 TEST_F(SyncCenterTest, NobodySignedInIsNotAllowed) {

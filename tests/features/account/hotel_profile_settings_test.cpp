@@ -252,7 +252,7 @@ TEST_F(ProfileSettings, NumberFormatIsStoredAtOnce) {
   ASSERT_TRUE(QTest::qWaitFor([] { return HotelProfile::current().numDec() == 3; }));
   QCoreApplication::processEvents();
 
-  EXPECT_TRUE(shows(&s, u"مثال:  1 234.567 د.ل     ·     1 010.000 د.ل"_s));
+  EXPECT_TRUE(shows(&s, u"مثال:  1\u00A0234.567 د.ل     ·     1\u00A0010.000 د.ل"_s));
   EXPECT_TRUE(pillOf(&s, u"مسافة"_s)->selected());
   EXPECT_FALSE(pillOf(&s, u"بدون فاصل"_s)->selected());
   EXPECT_EQ(storedSettings().value("num_group").toString(), u"space"_s);

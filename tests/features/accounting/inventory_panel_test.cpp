@@ -31,7 +31,7 @@ QJsonObject item(const QString &id, const QString &name, const QJsonValue &qty,
 QJsonObject reply() {
   QJsonArray moves;
   for (int i = 0; i < 85; ++i)
-    moves.append(QJsonObject{{"at", u"2026-10-05T09:00:00"_s},
+    moves.append(QJsonObject{{"at", u"2026-10-04T22:30:00Z"_s}, // 00:30 of the 5th at the hotel
                              {"kind", u"receive"_s},
                              {"item", u"لحم"_s},
                              {"qty", 2},

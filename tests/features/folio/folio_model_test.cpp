@@ -134,8 +134,10 @@ TEST(FolioScanPath, OnlyUuidSlashUuidJpgIsAccepted) {
   }
 }
 
-TEST(FolioHistory, WhenAndDeltaAreShownAsStored) {
-  EXPECT_EQ(Folio::changeWhen(u"2025-03-01T09:30:00Z"_s), u"2025-03-01 09:30"_s);
+TEST(FolioHistory, WhenOnTheHotelsClockAndDelta) {
+  EXPECT_EQ(Folio::changeWhen(u"2025-03-01T09:30:00Z"_s), u"2025-03-01 11:30"_s);
+  EXPECT_EQ(Folio::changeWhen(u"2026-12-16T23:48:18.412Z"_s), u"2026-12-17 01:48"_s);
+  EXPECT_EQ(Folio::changeWhen(u"2026-12-17T01:48:00+02:00"_s), u"2026-12-17 01:48"_s);
   EXPECT_EQ(Folio::changeWhen(u"2025-03-01"_s), QString());
   const QString minus(QChar(0x2212));
   struct Case {

@@ -80,6 +80,18 @@ protected:
                               {"created_at", "2025-03-02T10:00:00Z"}});
   }
 
+  // The change log's row of a night added at the guest's request.
+  static void extension(const QString &stayId, const QString &at) {
+    put("hotel_stay_changes", {{"id", newId()},
+                               {"provider_id", kHotel},
+                               {"stay_id", stayId},
+                               {"kind", "extend"},
+                               {"detail", "ليلة إضافية"},
+                               {"reason", "طلب النزيل"},
+                               {"delta", 150.0},
+                               {"created_at", at}});
+  }
+
   std::unique_ptr<GuestFolioScreen> open(const QString &stayId, bool rights = true) {
     GuestFolioParams p;
     p.pid = kHotel;
@@ -153,6 +165,17 @@ TEST_F(GuestFolio, ShowsTheFiguresWithTheHotelsCurrency) {
   HotelProfile::notifier().setValue(HotelProfileData::defaults().with({{"currency", "EUR"}}));
   test::await(s->reload());
   EXPECT_EQ(tile(s.get(), u"المتبقي"_s), u"265.00 €"_s);
+}
+
+// The change history is stored in UTC and read on the hotel's clock (UTC+2): an
+// extension made at 01:48 on the 17th says so, not 23:48 on the 16th.
+TEST_F(GuestFolio, TheChangeHistoryShowsTheHotelsTime) {
+  const QString id = folioStay();
+  extension(id, u"2026-12-16T23:48:18.412Z"_s);
+  auto s = open(id);
+  const auto *history = child<FolioLines>(s.get(), u"historyLines"_s);
+  ASSERT_EQ(history->lines().size(), 1);
+  EXPECT_EQ(history->lines()[0].sub, u"2026-12-17 01:48 · طلب النزيل"_s);
 }
 
 TEST_F(GuestFolio, WithoutRightsTheCardsAndCheckOutAreHidden) {
@@ -439,14 +462,7 @@ TEST_F(GuestFolio, Shots) {
                             {"full_name", "سالم أحمد علي"},
                             {"doc_number", "P998877"},
                             {"position", 1}});
-  put("hotel_stay_changes", {{"id", newId()},
-                             {"provider_id", kHotel},
-                             {"stay_id", id},
-                             {"kind", "extend"},
-                             {"detail", "ليلة إضافية حتى 2025-03-04"},
-                             {"reason", "طلب النزيل"},
-                             {"delta", 150.0},
-                             {"created_at", "2025-03-02T09:30:00Z"}});
+  extension(id, u"2025-03-02T09:30:00Z"_s);
   auto s = open(id);
   s->resize(1100, 1900);
   QTest::qWait(50);

@@ -92,7 +92,7 @@ TEST_F(ProfileTest, LanguageCurrencyAndGroupingFollowTheCurrentProfile) {
     EXPECT_EQ(HotelProfile::groupDigits(c.in), c.out);
   }
   publish({{u"num_group"_s, u"space"_s}});
-  EXPECT_EQ(HotelProfile::groupDigits(u"1234567"_s), u"1 234 567"_s);
+  EXPECT_EQ(HotelProfile::groupDigits(u"1234567"_s), u"1\u00A0234\u00A0567"_s);
 }
 
 class ProfileStoreTest : public ProfileTest {

@@ -55,10 +55,11 @@ TEST_F(MoneyTest, ScreenFormFollowsTheProfilesDecimalsAndGrouping) {
     numberFormat(u"comma"_s, u"3"_s);
     EXPECT_EQ(m.screen(), QString::fromUtf8(r.dec3));
   }
-  // Groups split by blanks need the mark even without a sign.
+  // Groups split by blanks are split by no-break spaces, which keep them one number as
+  // commas do: only a sign needs the mark.
   numberFormat(u"space"_s, u"2"_s);
-  EXPECT_EQ(Money(1234567).screen(), lrm + u"1 234.57"_s);
-  EXPECT_EQ(Money(-1234567).screen(), lrm + u"-1 234.57"_s);
+  EXPECT_EQ(Money(1234567).screen(), u"1\u00A0234.57"_s);
+  EXPECT_EQ(Money(-1234567).screen(), lrm + u"-1\u00A0234.57"_s);
   EXPECT_EQ(Money(999500).screen(), u"999.50"_s);
   numberFormat(u"none"_s, u"3"_s);
   EXPECT_EQ(Money(kMin).screen(), lrm + u"-9223372036854775.808"_s);
@@ -108,9 +109,9 @@ TEST_F(MoneyTest, EveryFormOfTheDefaultProfile) {
 TEST_F(MoneyTest, DeskAndPlainIgnoreTheProfilesDecimalsButDeskGroups) {
   numberFormat(u"space"_s, u"3"_s);
   const QString sym = u" "_s + HotelProfile::currencySymbol();
-  EXPECT_EQ(Money(1234567).desk(), lrm + u"1 235"_s + sym);
-  EXPECT_EQ(Money(-1234567).desk(), lrm + u"-1 235"_s + sym);
-  EXPECT_EQ(Money(-1234567).deskFigure(), lrm + u"-1 235"_s);
+  EXPECT_EQ(Money(1234567).desk(), u"1\u00A0235"_s + sym);
+  EXPECT_EQ(Money(-1234567).desk(), lrm + u"-1\u00A0235"_s + sym);
+  EXPECT_EQ(Money(-1234567).deskFigure(), lrm + u"-1\u00A0235"_s);
   EXPECT_EQ(Money(-1234567).whole(), u"-1235"_s);
   EXPECT_EQ(Money(1234567).plain(), u"1234.57"_s);
   EXPECT_EQ(Money(1234567).plainSymbol(), u"1234.57"_s + sym);

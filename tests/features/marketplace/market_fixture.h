@@ -54,6 +54,16 @@ protected:
     return true;
   }
 
+  // The hotel's marketplace wallet: its balance and one approved payout account.
+  void wallet(double balance) {
+    backend->tables["provider_balances"] = {
+        QJsonObject{{"provider_id", kHotel}, {"balance", balance}}};
+    backend->tables["provider_bank_accounts"] = {QJsonObject{{"provider_id", kHotel},
+                                                             {"bank_name", "مصرف الجمهورية"},
+                                                             {"account_number", "001-224"},
+                                                             {"is_primary", true}}};
+  }
+
   test::FakeBackend *backend = nullptr;
 };
 

@@ -172,8 +172,9 @@ TEST_F(Builders, AgenciesAdjustmentsAndFees) {
   EXPECT_EQ(table(doc).rows[0][4], m(u"0.00"_s)) << "settled agency keeps its row";
   EXPECT_EQ(tile(doc, 0).value, m(u"123.00"_s));
 
+  // Stored in UTC, dated on the hotel's clock: 23:30 UTC is 01:30 of the next day.
   r.adjustments = {{{u"kind"_s, u"refund"_s}, {u"amount"_s, 40}, {u"reason"_s, QJsonValue()},
-                    {u"created_at"_s, u"2024-05-03T09:00:00Z"_s}},
+                    {u"created_at"_s, u"2024-05-02T23:30:00Z"_s}},
                    {{u"kind"_s, u"discount"_s}, {u"amount"_s, 10}, {u"reason"_s, u"ولاء"_s},
                     {u"created_at"_s, u"2024"_s}}};
   doc = B::adjustments(r, u"ف"_s);

@@ -22,7 +22,9 @@
 #include <QFile>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -159,6 +161,47 @@ TEST_F(AttendanceScreen, TheCopiedDeviceKeyLeavesTheClipboardAfterAMinute) {
   QMetaObject::invokeMethod(waits[0], "timeout");
   EXPECT_EQ(board->text(), "");
   shown->confirmButton()->click();
+}
+
+// The key is shown once: whatever its letters, the font the machine has for them (one
+// without a monospaced font draws them in a proportional one) and however narrow its
+// window is made, its dialog shows it whole with its copy button, nothing cut off.
+TEST_F(AttendanceScreen, TheDeviceKeyIsShownWholeWithItsCopyButton) {
+  test::ScriptedRpc rpc;
+  auto s = open(false);
+  s->setTab("device");
+  const QString keys[] = {"vk_" + QString(48, u'd'), "vk_" + QString(48, u'1'),
+                          "vk_9c0e4b7d2a61f8e35b0c9d4a7e2f16b83c5d0e9a4f7b2c61"};
+  for (const bool monospaced : {true, false})
+    for (const QString &key : keys) {
+      SCOPED_TRACE(testing::Message() << monospaced << " " << key.toStdString());
+      if (!monospaced) QFont::insertSubstitution("monospace", "DejaVu Sans");
+      rpc.reply("hotel_generate_device_key", key);
+      named<QPushButton>(s.get(), "generateKey").value(0)->click();
+      QDialog *ask = nullptr;
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = confirmation()); }));
+      buttonOf(ask, "توليد")->click();
+      QPointer<FormDialog> shown;
+      ASSERT_TRUE(QTest::qWaitFor([&] {
+        shown = s->findChild<FormDialog *>("keyDialog");
+        return shown && shown->isVisible();
+      }));
+      shown->resize(1, shown->height()); // as narrow as the window may be
+      QCoreApplication::processEvents();
+      QFont::removeSubstitutions("monospace");
+      auto *label = shown->findChild<QLabel *>("deviceKey");
+      auto *copy = shown->findChild<QPushButton *>("copyKey");
+      ASSERT_TRUE(label && copy);
+      EXPECT_EQ(label->text(), key);
+      EXPECT_GE(label->width(), label->sizeHint().width());
+      auto *scroll = shown->findChild<QScrollArea *>();
+      const QRect seen = scroll->viewport()->rect();
+      for (QWidget *part : {static_cast<QWidget *>(label), static_cast<QWidget *>(copy)})
+        EXPECT_TRUE(seen.contains(QRect(part->mapTo(scroll->viewport(), QPoint()), part->size())))
+            << part->objectName().toStdString();
+      shown->confirmButton()->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !shown; }));
+    }
 }
 
 // The file is read on a thread of its own while the window shows that it is

@@ -95,6 +95,8 @@ protected:
     return out;
   }
   bool shows(const QString &text) const { return texts().contains(text); }
+  // The add-employee wizard opened, for "رنا" with her job picked.
+  QDialog *wizardForRana();
 
   test::FreshDb db;
   test::ScriptedRpc rpc;
@@ -255,19 +257,27 @@ template <typename T> T *shown(QDialog *wizard, const QString &name) {
   return nullptr;
 }
 
-TEST_F(StaffScreenTest, TheWizardRefusesPayThatReadsTwoWaysAndSendsWhatTheSalaryFileReads) {
-  rpc.reply("hotel_outlet_list", QJsonObject{{"outlets", QJsonArray{}}});
-  rpc.reply("hotel_staff_add_nologin", "e9");
-  auto &s = open(true);
-  start(s.addEmployee());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"إنشاء موظف جديد"_s); }, 5000));
+QDialog *StaffScreenTest::wizardForRana() {
+  start(screen->addEmployee());
+  if (!QTest::qWaitFor([&] { return dialogTitled(u"إنشاء موظف جديد"_s); }, 5000)) return nullptr;
   QDialog *wizard = dialogTitled(u"إنشاء موظف جديد"_s);
   shown<QLineEdit>(wizard, "name")->setText(u"رنا"_s);
   shown<QPushButton>(wizard, "jobPick")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"الوظيفة"_s); }, 3000));
+  if (!QTest::qWaitFor([&] { return dialogTitled(u"الوظيفة"_s); }, 3000)) return nullptr;
   auto *list = dialogTitled(u"الوظيفة"_s)->findChild<QListWidget *>("jobs");
   emit list->itemClicked(list->item(1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QToolButton>(wizard, u"الراتب والبدلات"_s); }, 3000));
+  const bool picked = QTest::qWaitFor([&] {
+    return shown<QPushButton>(wizard, "jobPick")->text().startsWith(u"موظف استقبال"_s);
+  }, 3000);
+  return picked ? wizard : nullptr;
+}
+
+TEST_F(StaffScreenTest, TheWizardRefusesPayThatReadsTwoWaysAndSendsWhatTheSalaryFileReads) {
+  rpc.reply("hotel_outlet_list", QJsonObject{{"outlets", QJsonArray{}}});
+  rpc.reply("hotel_staff_add_nologin", "e9");
+  open(true);
+  QDialog *wizard = wizardForRana();
+  ASSERT_TRUE(wizard);
   shown<QToolButton>(wizard, u"الراتب والبدلات"_s)->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLineEdit>(wizard, "base"); }, 3000));
   shown<QLineEdit>(wizard, "base")->setText(u"1,500"_s);
@@ -288,6 +298,57 @@ TEST_F(StaffScreenTest, TheWizardRefusesPayThatReadsTwoWaysAndSendsWhatTheSalary
   EXPECT_EQ(sent.value("p_housing").toDouble(), 12500.75);
   EXPECT_EQ(sent.value("p_other").toDouble(), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 5000));
+}
+
+// An Arabic keyboard types Arabic-Indic or extended Arabic-Indic digits: each PIN entry of
+// the page reads them as the digits they are, and the new account's password is six ASCII
+// digits.
+TEST_F(StaffScreenTest, PinsTypedInArabicIndicDigitsAreTheirDigits) {
+  const auto press = [](QWidget *w, const QString &digits) {
+    for (const QChar c : digits)
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
+  };
+  QJsonObject created;
+  backend->functions["manage-provider-employee"] = [&created](const QJsonValue &body) {
+    created = body.toObject();
+    return QJsonObject{{"id", "e9"}};
+  };
+  rpc.reply("hotel_outlet_list", QJsonObject{{"outlets", QJsonArray{}}});
+  rpc.reply("hotel_staff_set_job", QJsonValue());
+  rpc.reply("hotel_payroll_set_profile", QJsonValue());
+  auto &s = open(true);
+
+  // A device PIN for salem: both fields in Arabic digits pass the checks.
+  HotelStaffMember salem;
+  for (const HotelStaffMember &m : s.staff())
+    if (m.id == "e1") salem = m;
+  start(s.setPin(salem));
+  const QString title = u"رمز الدخول — سالم"_s;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(title); }, 3000));
+  QDialog *pin = dialogTitled(title);
+  press(shown<QLineEdit>(pin, "pin"), u"٥٨٢٩١٣"_s);
+  press(shown<QLineEdit>(pin, "pin2"), u"۵۸۲۹۱۳"_s);
+  shown<QPushButton>(pin, "main")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogTitled(title); }, 3000))
+      << texts().join(u" | "_s).toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 5000));
+
+  // The wizard's PIN of a new account.
+  QDialog *wizard = wizardForRana();
+  ASSERT_TRUE(wizard);
+  shown<QCheckBox>(wizard, "login")->setChecked(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QPushButton>(wizard, "main"); }, 3000));
+  shown<QPushButton>(wizard, "main")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLineEdit>(wizard, "uname"); }, 3000));
+  shown<QLineEdit>(wizard, "uname")->setText(u"rana"_s);
+  QLineEdit *typed = shown<QLineEdit>(wizard, "pin");
+  typed->selectAll();
+  press(typed, u"٥٨٢٩١٣"_s);
+  shown<QPushButton>(wizard, "main")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !created.isEmpty(); }, 5000));
+  EXPECT_EQ(created.value("password"), QJsonValue("582913"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 5000));
+  drain();
 }
 
 // Nothing asks a manager to change the temporary password at the first sign-in, so neither

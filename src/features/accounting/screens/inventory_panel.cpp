@@ -281,7 +281,8 @@ QWidget *InventoryPanel::movesCard() {
     for (qsizetype i = 0; i < std::min<qsizetype>(80, moves_.size()); ++i) {
       const Row &mv = moves_[i];
       const QString kind = str(mv, "kind");
-      QString text = bx::d(mv.value("at")) + QStringLiteral(" · ") +
+      const QString day = hs::hotelDay(mv.value("at"));
+      QString text = (day.isEmpty() ? bx::d(mv.value("at")) : day) + QStringLiteral(" · ") +
                      kindLabels().value(kind, kind) + QStringLiteral(" · ") + str(mv, "item") +
                      QStringLiteral(" · ") + str(mv, "qty") + QStringLiteral(" × ") +
                      Money::fromReplyOrZero(mv.value("unit_cost")).screen() +

@@ -58,17 +58,17 @@ Cell cell(const QString &text, bool first) {
       break;
     }
   static const QRegularExpression num(
-      uR"(^(-?)(\d{1,3}(?:([, ])\d{3}(?:\3\d{3})*)?|\d+)(?:\.(\d+))?$)"_s);
+      uR"(^(-?)(\d{1,3}(?:([, \x{00A0}])\d{3}(?:\3\d{3})*)?|\d+)(?:\.(\d+))?$)"_s);
   for (const QChar mark : {QChar(0x200E), QChar(0x2066), QChar(0x2069)})
     shown.remove(mark);
   const QRegularExpressionMatch match = num.match(shown);
   if (!match.hasMatch()) return {text, std::nullopt};
   // Blanks group digits only where the hotel groups them so.
   const QString group = match.captured(3);
-  if (group == u" "_s && !HotelProfile::groupDigits(u"1000"_s).contains(u' '))
+  if (!group.isEmpty() && group != u","_s && !HotelProfile::groupDigits(u"1000"_s).contains(group))
     return {text, std::nullopt};
   QString whole = match.captured(2);
-  whole.remove(u',').remove(u' ');
+  whole.remove(u',').remove(u' ').remove(QChar(0x00A0));
   const QString fraction = match.captured(4);
   const QString figure =
       match.captured(1) + whole + (fraction.isEmpty() ? QString() : u'.' + fraction);

@@ -18,11 +18,12 @@ QLineEdit *pinField(const QString &label) {
   return e;
 }
 
-// Takes the field's text out and leaves nothing of it behind in the field.
+// Takes the PIN out of the field, its digits read as ASCII ones, and leaves
+// nothing of it behind in the field.
 QString takeText(QLineEdit *e) {
   QString text = e->text();
   e->clear();
-  return text;
+  return DesktopAuth::pinDigits(std::move(text));
 }
 
 // Overwrites the only copy of a secret before it is released.

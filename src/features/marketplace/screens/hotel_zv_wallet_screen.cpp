@@ -10,6 +10,7 @@
 #include "core/ui/text.h"
 #include "features/marketplace/screens/zoom_image.h"
 #include "features/marketplace/zv_bookings.h"
+#include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 
 #include <QDialog>
@@ -213,7 +214,11 @@ QCoro::Task<void> HotelZvWalletScreen::withdraw() {
   dlg->setObjectName(QStringLiteral("withdrawDialog"));
   dlg->addNote(QStringLiteral("الرصيد القابل للسحب: %1 · الحد الأدنى %2")
                    .arg(ZvHub::m(w_.balance), ZvHub::m(w_.minimum)));
-  QLineEdit *amount = dlg->addLine(QStringLiteral("amount"), QStringLiteral("المبلغ (د.ل)"), true);
+  // The amounts above and the minimum's message are in the hotel's currency: so is the field.
+  QLineEdit *amount = dlg->addLine(QStringLiteral("amount"),
+                                   QStringLiteral("المبلغ (") + HotelProfile::currencySymbol() +
+                                       QLatin1Char(')'),
+                                   true);
   auto *all = new QPushButton(QStringLiteral("كل الرصيد"));
   all->setObjectName(QStringLiteral("allBalance"));
   all->setStyleSheet(HsC::ghostBtn().styleSheet());

@@ -564,9 +564,13 @@ QWidget *ZvBookingsScreen::acceptCard() {
                                       : QStringLiteral("عند الإيقاف لا يظهر فندقك للزبائن ويعمل بمنظومتك وحدها."),
                         ink(0, 500, HsC::muted)));
   h->addLayout(texts, 1);
+  // Accepting does not make the hotel visible by itself (its data may wait for review):
+  // once the marketplace said, the chip says what the listing's page says.
+  const bool hidden = data_ && !data_->visible;
   h->addWidget(on && pending ? chip(QStringLiteral("حسابك بانتظار موافقة الإدارة"), HsC::amber, QStringLiteral("acceptChip"))
-               : on          ? chip(QStringLiteral("فندقك ظاهر للزبائن"), HsC::green, QStringLiteral("acceptChip"))
-                             : chip(QStringLiteral("متوقف · غير ظاهر للزبائن"), HsC::red, QStringLiteral("acceptChip")));
+               : on && hidden ? chip(QStringLiteral("غير ظاهر للزبائن"), HsC::amber, QStringLiteral("acceptChip"))
+               : on           ? chip(QStringLiteral("فندقك ظاهر للزبائن"), HsC::green, QStringLiteral("acceptChip"))
+                              : chip(QStringLiteral("متوقف · غير ظاهر للزبائن"), HsC::red, QStringLiteral("acceptChip")));
   auto *sw = new ZvSwitch;
   sw->setObjectName(QStringLiteral("acceptSwitch"));
   sw->setChecked(on);

@@ -29,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -660,16 +662,19 @@ QCoro::Task<void> HotelAttendanceScreen::generateKey() {
   if (key.isEmpty()) co_return;
   if (!self) co_return;
   // Shown once: the key is kept nowhere and is gone when the dialog closes.
-  auto *dialog = new FormDialog(u"مفتاح الجهاز"_s, this, 420);
-  dialog->setObjectName(u"keyDialog"_s);
-  dialog->addNote(u"انسخه الآن واحفظه في إعدادات جهاز البصمة (رأس x-device-key). لن يظهر مرة "
-                  u"أخرى."_s);
   auto *shown = label(key, u"mono"_s);
   shown->setObjectName(u"deviceKey"_s);
   shown->setLayoutDirection(Qt::LeftToRight);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
   shown->setStyleSheet(u"background:#0F172A;color:#E2E8F0;border-radius:10px;padding:12px;"
                        "font-family:monospace;font-size:13px;"_s);
+  // So it is shown whole: the form is as wide as the key's line in the font this machine
+  // draws it in (a proportional one where there is no monospaced font).
+  shown->ensurePolished();
+  auto *dialog = new FormDialog(u"مفتاح الجهاز"_s, this, std::max(420, shown->sizeHint().width()));
+  dialog->setObjectName(u"keyDialog"_s);
+  dialog->addNote(u"انسخه الآن واحفظه في إعدادات جهاز البصمة (رأس x-device-key). لن يظهر مرة "
+                  u"أخرى."_s);
   dialog->body()->addWidget(shown);
   vk::BtnLook outlined;
   outlined.outlined = true;

@@ -6,6 +6,7 @@
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
+#include "offline/desktop_auth.h"
 #include "platform/backend/backend_error.h"
 
 #include <QHBoxLayout>
@@ -185,9 +186,10 @@ QCoro::Task<void> HotelStaffRolesScreen::setPin(HotelStaffMember member) {
       e->setInputMethodHints(Qt::ImhDigitsOnly);
     }
     first->setFocus();
-    QObject::connect(first, &QLineEdit::textChanged, first, [&pin](const QString &t) { pin = t; });
+    QObject::connect(first, &QLineEdit::textChanged, first,
+                     [&pin](const QString &t) { pin = DesktopAuth::pinDigits(t); });
     QObject::connect(second, &QLineEdit::textChanged, second,
-                     [&again](const QString &t) { again = t; });
+                     [&again](const QString &t) { again = DesktopAuth::pinDigits(t); });
     if (!error.isEmpty()) body->addWidget(StaffDialog::red(error));
     StaffDialog::buttons(body, dlg, u"إلغاء"_s, u"تفعيل"_s, [dlg, &pin, &again, &error] {
       static const QRegularExpression sixDigits(u"^\\d{6}$"_s);

@@ -8,6 +8,7 @@
 #include "core/ui/hs_style.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/outlets/hotel_outlet_service.h"
+#include "offline/desktop_auth.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -522,9 +523,12 @@ void buildWizard(StaffDialog *dlg, WizardRun &w, const QList<HJob> &jobs,
       pin->setObjectName(u"pin"_s);
       pin->setLayoutDirection(Qt::LeftToRight);
       pin->setMaxLength(6);
-      pin->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d*"_s), pin));
+      // Western, Arabic-Indic and extended Arabic-Indic digits, read as the digits they are.
+      pin->setValidator(new QRegularExpressionValidator(
+          QRegularExpression(u"[0-9\\x{0660}-\\x{0669}\\x{06F0}-\\x{06F9}]*"_s), pin));
       pin->setEchoMode(v.pinShown ? QLineEdit::Normal : QLineEdit::Password);
-      QObject::connect(pin, &QLineEdit::textChanged, pin, [&v](const QString &t) { v.pin = t; });
+      QObject::connect(pin, &QLineEdit::textChanged, pin,
+                       [&v](const QString &t) { v.pin = DesktopAuth::pinDigits(t); });
       dropsError(pin, u"pin"_s);
       pinRow->addWidget(pin, 1);
       auto *eye = new QToolButton;

@@ -453,6 +453,22 @@ TEST_F(MainScreenTest, ChangeMyPinChecksTheRepeatAndEmptiesTheFields) {
   EXPECT_TRUE(dlg.repeat()->text().isEmpty());
 }
 
+// The right PIN typed in Arabic-Indic digits is the right PIN, and a new one typed in
+// extended Arabic-Indic digits matches its repeat in ASCII ones.
+TEST_F(MainScreenTest, ChangeMyPinReadsArabicIndicDigits) {
+  signIn("reception", {});
+  const LocalUser u = *DesktopAuth::currentUser();
+  DesktopAuth::setPin(u, "123456");
+  ChangePinDialog dlg(u);
+  dlg.current()->setText("١٢٣٤٥٦");
+  dlg.fresh()->setText("۷۳۹۱۴۶");
+  dlg.repeat()->setText("739146");
+  dlg.confirmButton()->click();
+  EXPECT_EQ(dlg.error(), "");
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(DesktopAuth::verifyPin(u, "739146"), std::nullopt);
+}
+
 TEST(HsViewKit, MoneyAndLongDay) {
   HotelProfile::resetForTests();
   struct Case {

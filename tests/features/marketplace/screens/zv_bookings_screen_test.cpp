@@ -1,4 +1,5 @@
 #include "features/marketplace/market_fixture.h"
+#include "features/marketplace/screens/hotel_zv_section_screen.h"
 #include "features/marketplace/screens/hotel_zv_wallet_screen.h"
 #include "features/marketplace/screens/zv_booking_list.h"
 #include "features/marketplace/screens/zv_bookings_screen.h"
@@ -84,6 +85,28 @@ TEST_F(HubTest, AcceptingSwitchAsksTheMarketplaceFirst) {
   EXPECT_EQ(find<QLabel>(h.get(), "acceptChip")->text(), "متوقف · غير ظاهر للزبائن");
 }
 
+// An edited property waits for review and the listing is hidden meanwhile: the hub's
+// accepting card and the listing's page say it the same way.
+TEST_F(HubTest, TheHubSaysTheListingsVisibilityAsItsPageDoes) {
+  rpc.reply("hotel_zv_get",
+            QJsonObject{{"provider", QJsonObject{{"status", "active"}, {"accepting", true}}},
+                        {"property", QJsonObject{{"approval", "pending"}}},
+                        {"visible", false},
+                        {"types", QJsonArray{QJsonObject{{"id", "t1"},
+                                                         {"name", "مزدوجة"},
+                                                         {"approval", "approved"},
+                                                         {"total", 2}}}}});
+  rpc.reply("hotel_zv_extra", QJsonObject{});
+  init();
+  c.access.isOwner = true;
+  auto h = hub();
+  HotelZvSectionScreen page({kHotel, &c, true, {}, QStringLiteral("prop")});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }));
+  ASSERT_NE(find<QLabel>(&page, "visibleTag"), nullptr);
+  EXPECT_EQ(find<QLabel>(&page, "visibleTag")->text(), "غير ظاهر للزبائن");
+  EXPECT_EQ(find<QLabel>(h.get(), "acceptChip")->text(), "غير ظاهر للزبائن");
+}
+
 TEST_F(HubTest, FinanceFiguresOnlyForTheOwnerOrTheSettingsRight) {
   booking("B1", "confirmed");
   init();
@@ -155,12 +178,7 @@ TEST_F(HubTest, AmountsKeepTwoDecimalsWhateverTheHotelsFormat) {
   Row row = LocalDb::all("bookings").value(0);
   row.insert("amount", 1520.5);
   put("bookings", row);
-  backend->tables["provider_balances"] = {
-      QJsonObject{{"provider_id", kHotel}, {"balance", 1250}}};
-  backend->tables["provider_bank_accounts"] = {QJsonObject{{"provider_id", kHotel},
-                                                           {"bank_name", "مصرف الجمهورية"},
-                                                           {"account_number", "001-224"},
-                                                           {"is_primary", true}}};
+  wallet(1250);
   backend->tables["withdrawal_requests"] = {
       QJsonObject{{"provider_id", kHotel}, {"sequence_number", 3}, {"amount", 4500},
                   {"bank_name", "مصرف الجمهورية"}, {"account_number", "001-224"},

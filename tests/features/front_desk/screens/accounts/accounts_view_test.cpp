@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QGlyphRun>
+#include <QTextLayout>
 
 using namespace desk;
 
@@ -217,6 +219,50 @@ TEST_F(AccountsViewTest, SummaryShowsTheNetAtTheHotelsCommissionRate) {
   }
   EXPECT_EQ(bars, defaultExpenseCategories() + QStringList{"وقود"});
   EXPECT_EQ(fills, (QList<int>{750, 0, 0, 0, 250}));
+}
+
+// A label lays its line out in the direction of its text's first strong letter. Grouped
+// by blanks or by commas, an amount of the breakdown reads the same way: its symbol on the
+// left of the figure and the figure's groups in their order.
+TEST_F(AccountsViewTest, AmountsGroupedByBlanksReadAsThoseGroupedByCommas) {
+  openAccounts("", {}, true);
+  const QString symbol = HotelProfile::currencySymbol();
+  for (const char *group : {"comma", "space"}) {
+    SCOPED_TRACE(group);
+    HotelProfile::notifier().setValue(
+        HotelProfileData::defaults().with({{"num_group", QString::fromLatin1(group)}}));
+    change([](HsController &c) {
+      c.commissionRate = 10;
+      c.reservations = {resv(true, HsResStatus::checkedOut, 77592)};
+    });
+    for (const QString label : {"حجوزات زنتافو", "   ↳ عمولة المنصة (10%)"}) {
+      SCOPED_TRACE(label.toStdString());
+      const QString text = kvValue(label);
+      QTextLayout layout(text);
+      QTextOption option;
+      option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      layout.createLine().setLineWidth(1000);
+      layout.endLayout();
+      // Where the glyph of each character stands.
+      const auto x = [&layout](qsizetype i) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 1);
+        return runs.isEmpty() || runs[0].positions().isEmpty() ? -1.0 : runs[0].positions()[0].x();
+      };
+      QList<qreal> digits;
+      for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].isDigit()) digits << x(i);
+      ASSERT_GE(digits.size(), 4);
+      for (qsizetype i = 1; i < digits.size(); ++i)
+        EXPECT_LT(digits[i - 1], digits[i]) << "digit " << i << " of " << text.toStdString();
+      qreal symbolRight = 0;
+      for (qsizetype i = text.indexOf(symbol); i < text.indexOf(symbol) + symbol.size(); ++i)
+        symbolRight = std::max(symbolRight, x(i));
+      EXPECT_LE(symbolRight, digits.first()) << "the symbol on the figure's left";
+    }
+  }
+  HotelProfile::resetForTests();
 }
 
 TEST_F(AccountsViewTest, ExpensesTabWithoutAndWithExpenses) {
