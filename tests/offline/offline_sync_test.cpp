@@ -10,7 +10,6 @@
 #include "offline/table_pull.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QTimer>
@@ -570,10 +569,10 @@ TEST_F(PullTest, OwnQueuedWritesHoldThePullBack) {
   }
 }
 
-// A save from the window's thread while a large pull is written apart passes
-// between two slices of it: the window never stalls on it, the save is stored,
-// and the pull gives way to it (the pull's own rows never overwrite it).
-TEST_F(PullTest, ASaveDuringALargePullPassesWithoutStallingTheWindow) {
+// A save from the window's thread while a large pull is written apart passes between two
+// slices of it: the save is stored, and the pull gives way to it (the pull's own rows never
+// overwrite it). How long the save and the window wait is measured by a benchmark.
+TEST_F(PullTest, ASaveDuringALargePullIsStoredAndThePullGivesWay) {
   for (int i = 0; i < 12000; ++i)
     backend->tables["hotel_rooms"].append(
         stamped((QByteArray("b") + QByteArray::number(i)).constData(), "2025-05-01T10:00:00Z"));
@@ -588,31 +587,19 @@ TEST_F(PullTest, ASaveDuringALargePullPassesWithoutStallingTheWindow) {
       return true;
     }
   };
-  QElapsedTimer clockMs;
-  clockMs.start();
-  qint64 lastTick = 0, longest = 0, saveMs = -1;
-  bool saving = false, pulled = false;
+  bool saving = false, saved = false;
   QTimer tick;
   tick.setInterval(5);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clockMs.elapsed();
-    if (saveMs >= 0 && !pulled) longest = std::max(longest, now - lastTick);
-    lastTick = now;
-    if (saving || saveMs >= 0 || !pullWrites()) return;
+    if (saving || !pullWrites()) return;
     saving = true;
-    QElapsedTimer save;
-    save.start();
     test::await(OfflineClient::instance().from("hotel_rooms").insert(room("mine")).exec());
-    saveMs = save.elapsed();
-    longest = std::max(longest, clockMs.elapsed() - lastTick);
+    saved = true;
   });
   tick.start();
   const bool whole = test::await(sync().initialPull(kHotel));
-  pulled = true;
   tick.stop();
-  ASSERT_GE(saveMs, 0) << "the save came while the pull was written";
-  EXPECT_LT(saveMs, 100);
-  EXPECT_LT(longest, 100);
+  ASSERT_TRUE(saved) << "the save came while the pull was written";
   EXPECT_FALSE(whole); // given way to the save, pulled again once it is sent
   EXPECT_EQ(LocalDb::allWhere("hotel_rooms", "id", QJsonArray{"mine"}).size(), 1);
   EXPECT_EQ(outboxTables(), QStringList{"hotel_rooms:mine"});
