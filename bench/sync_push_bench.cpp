@@ -4,6 +4,7 @@
 #if __has_include("backend_standin.h")
 
 #include "backend_standin.h"
+#include "hotel/sync_bench_access.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
 #include "offline/offline_sync.h"
@@ -14,10 +15,6 @@
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
-
-struct OfflineSyncBenchAccess {
-  static QCoro::Task<bool> push() { return OfflineSync::instance().push(); }
-};
 
 namespace {
 

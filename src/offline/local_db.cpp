@@ -1219,10 +1219,50 @@ void mayPass(const QString &table, const QList<BackendFilter> &filters, const Vi
   readWay(table, ways[best], others, fn);
 }
 
-bool equalsOne(const QJsonValue &v, const QJsonArray &values) {
-  return std::any_of(values.begin(), values.end(),
-                     [&](const QJsonValue &x) { return ValueRules::equals(v, x); });
+bool isNullish(const QJsonValue &v) {
+  return v.isNull() || v.isUndefined();
 }
+
+// A list of values made ready for many look-ups: whether a value equals one of
+// them (ValueRules::equals) in one look-up, not a pass over the list. Null
+// equals only null; two numbers compare by value; anything else by text form.
+class ValueSet {
+public:
+  explicit ValueSet(const QJsonArray &values) {
+    for (const QJsonValue &x : values) {
+      if (isNullish(x)) {
+        null_ = true;
+        continue;
+      }
+      const QString text = ValueRules::textForm(x);
+      texts_.insert(text);
+      if (x.isDouble())
+        numbers_.push_back(x);
+      else
+        notNumbers_.insert(text);
+    }
+    std::sort(numbers_.begin(), numbers_.end(), byDouble);
+  }
+
+  bool contains(const QJsonValue &v) const {
+    if (isNullish(v)) return null_;
+    if (!v.isDouble()) return texts_.contains(ValueRules::textForm(v));
+    if (notNumbers_.contains(ValueRules::textForm(v))) return true;
+    // Numbers of one double may still differ as whole numbers: each is checked.
+    const auto [from, to] = std::equal_range(numbers_.cbegin(), numbers_.cend(), v, byDouble);
+    return std::any_of(from, to, [&](const QJsonValue &x) { return ValueRules::equals(v, x); });
+  }
+
+private:
+  static bool byDouble(const QJsonValue &a, const QJsonValue &b) {
+    return a.toDouble() < b.toDouble();
+  }
+
+  bool null_ = false;
+  QSet<QString> texts_;           // of every value but null
+  QSet<QString> notNumbers_;      // of the values that are no numbers
+  std::vector<QJsonValue> numbers_; // by value
+};
 } // namespace
 
 Rows LocalDb::candidates(const QString &table, const QList<BackendFilter> &filters) {
@@ -1250,10 +1290,27 @@ QStringList LocalDb::candidateKeys(const QString &table, const QList<BackendFilt
 
 Rows LocalDb::allWhere(const QString &table, const QString &column, const QJsonArray &values) {
   const BackendFilter f{BackendFilter::Op::In, column, QJsonValue(values), false};
+  const ValueSet wanted(values);
   Rows out;
   for (Row &r : candidates(table, {f}))
-    if (equalsOne(r.value(column), values)) out.append(std::move(r));
+    if (wanted.contains(r.value(column))) out.append(std::move(r));
   return out;
+}
+
+void LocalDb::visitTexts(const QString &table, const std::optional<QStringList> &keys,
+                         const TextVisit &fn) {
+  const ReadHold hold;
+  const Visit opened = [&fn](QByteArrayView key, QByteArrayView stored) {
+    const auto json = unseal(QByteArray::fromRawData(stored.data(), stored.size()));
+    fn(key, json ? *json : QByteArray());
+  };
+  if (!keys) return wholeTable(table, opened);
+  Way byKey;
+  byKey.keys.emplace();
+  byKey.keys->reserve(keys->size());
+  for (const QString &k : *keys)
+    byKey.keys->append(k.toUtf8());
+  readWay(table, byKey, {}, opened);
 }
 
 quint64 LocalDb::changeMark() {
@@ -1319,6 +1376,7 @@ public:
   void put(const QString &table, const QString &key, const Row &row) override {
     LocalDb::put(table, key, row);
   }
+  void remove(const QString &table, const QString &key) override { LocalDb::remove(table, key); }
   void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) override {
     LocalDb::replaceTable(table, docs);
   }
@@ -1365,11 +1423,14 @@ public:
       while (st.step())
         if (const QString k = st.text(0); !keep.contains(k)) gone << k;
     }
-    for (const QString &k : std::as_const(gone)) {
-      turn();
-      auto del = db_.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ? AND k = ?"));
-      del.bind(1, table).bind(2, k).run();
-    }
+    for (const QString &k : std::as_const(gone))
+      remove(table, k);
+  }
+  void remove(const QString &table, const QString &key) override {
+    turn();
+    auto del = db_.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ? AND k = ?"));
+    del.bind(1, table).bind(2, key).run();
+    tables_.insert(table);
   }
   bool setMeta(const QString &key, const std::optional<QString> &value) override {
     turn();

@@ -5,6 +5,7 @@
 #include "platform/backend/backend_filter.h"
 #include "platform/sqlite/sqlite_db.h"
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -87,6 +88,14 @@ public:
   // The documents whose column equals one of the values (ValueRules::equals),
   // in the store's order.
   static Rows allWhere(const QString &table, const QString &column, const QJsonArray &values);
+  // Called with the key and the stored JSON text of each document found, the text opened but
+  // not decoded (empty when it does not open); both valid only during the call.
+  using TextVisit = std::function<void(QByteArrayView key, const QByteArray &json)>;
+  // The table's documents, or only those of the given keys, as stored, in no set order: for
+  // comparing many rows with the documents held without decoding these (a document whose
+  // text is the row's JsonText::encode holds that row).
+  static void visitTexts(const QString &table, const std::optional<QStringList> &keys,
+                         const TextVisit &fn);
   // The documents that may pass every filter, in the store's order: the
   // filters on the table's key or indexed columns narrow the read in SQLite
   // (the one that leaves the fewest documents drives it); the caller checks
@@ -108,6 +117,7 @@ public:
   public:
     virtual ~Writer() = default;
     virtual void put(const QString &table, const QString &key, const Row &row) = 0;
+    virtual void remove(const QString &table, const QString &key) = 0;
     virtual void replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) = 0;
     virtual bool setMeta(const QString &key, const std::optional<QString> &value) = 0;
     // Entries of that user or of nobody waiting in the outbox.

@@ -14,8 +14,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <coroutine>
@@ -131,40 +129,11 @@ void applyFilters(BackendQuery &q, const QJsonArray &filters) {
   }
 }
 
-// Whether writing the fetched rows changes the table's documents: a merged row that is new or
-// differs from the document kept; for a replaced table also a document it no longer has.
-bool changesTable(const TablePull::Fetched &f) {
-  const QStringList &keys = keyColumnsOf(f.table);
-  QSet<QString> fetchedKeys;
-  for (const Row &row : f.rows)
-    fetchedKeys.insert(keyOf(keys, row));
-  Rows kept;
-  if (!f.merge) {
-    kept = LocalDb::all(f.table);
-    if (kept.size() != fetchedKeys.size()) return true;
-  } else if (!f.rows.isEmpty()) {
-    QJsonArray firstKeys;
-    for (const Row &row : f.rows)
-      firstKeys.append(row.value(keys.first()));
-    kept = LocalDb::allWhere(f.table, keys.first(), firstKeys);
-  }
-  QHash<QString, Row> byKey;
-  for (const Row &row : kept)
-    byKey.insert(keyOf(keys, row), row);
-  return std::any_of(f.rows.cbegin(), f.rows.cend(), [&](const Row &row) {
-    const auto found = byKey.constFind(keyOf(keys, row));
-    return found == byKey.cend() || *found != row;
-  });
-}
-
-// The tables whose documents writing the fetched rows changes; compared apart from the window
-// when the pull is large enough to be written apart too.
-QCoro::Task<QStringList> tablesChangedBy(const TablePull::PullResult &pulled) {
+// Compares the pull with the documents held (TablePull::compare) and gives the tables whose
+// documents writing it changes; apart from the window when the pull is large.
+QCoro::Task<QStringList> compareWithHeld(TablePull::PullResult &pulled) {
   QStringList changed;
-  const std::function<void()> compare = [&] {
-    for (const TablePull::Fetched &f : pulled.tables)
-      if (changesTable(f)) changed << f.table;
-  };
+  const std::function<void()> compare = [&] { changed = TablePull::compare(pulled); };
   if (TablePull::rowCount(pulled) >= TablePull::kRowsWrittenApart)
     co_await readApart(compare);
   else
@@ -782,8 +751,9 @@ QCoro::Task<bool> OfflineSync::pull() {
     }
 
     // What the pull changes is told once it is written; a write of the window between this
-    // comparison and the pull's own write is its writer's to tell.
-    const QStringList changed = co_await tablesChangedBy(result);
+    // comparison and the pull's own write is its writer's to tell. Only what differs from
+    // the documents held is written.
+    const QStringList changed = co_await compareWithHeld(result);
 
     // Never overwrite the signed-in user's writes that still wait to be sent:
     // checked inside the transaction that writes the pull, or each slice of it.
@@ -802,7 +772,7 @@ QCoro::Task<bool> OfflineSync::pull() {
     };
     // Written apart, the pull is written in slices: a save of the window
     // passes between two, and the pull stops there, its own writes first.
-    if (TablePull::rowCount(result) >= TablePull::kRowsWrittenApart)
+    if (TablePull::writeCount(result) >= TablePull::kRowsWrittenApart)
       co_await LocalDb::writeApart(write, noneOwnWaiting);
     else
       LocalDb::tx([&] { write(LocalDb::here()); });
@@ -913,20 +883,13 @@ QCoro::Task<void> OfflineSync::pullWatchedOnly(const QString &hotelId) {
     const TablePull::Rule *watched = TablePull::watchedRule();
     if (!watched) co_return;
     const TablePull::Rule rule = *watched;
-    const Rows rows = co_await fetch(rule, hotelId, std::nullopt, nowMs() + kWatchedPullMs);
+    Rows rows = co_await fetch(rule, hotelId, std::nullopt, nowMs() + kWatchedPullMs);
     TablePull::PullResult pulled;
     pulled.hotelId = hotelId;
-    pulled.tables.append({rule.table, rows, false, std::nullopt});
-    const QStringList changed = co_await tablesChangedBy(pulled);
+    pulled.tables.append({rule.table, std::move(rows)});
+    const QStringList changed = co_await compareWithHeld(pulled);
     if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return;
-    LocalDb::tx([&] {
-      const QStringList &keys = keyColumnsOf(rule.table);
-      QList<std::pair<QString, Row>> docs;
-      docs.reserve(rows.size());
-      for (const Row &r : rows)
-        docs.append({keyOf(keys, r), r});
-      LocalDb::replaceTable(rule.table, docs);
-    });
+    LocalDb::tx([&] { TablePull::write(pulled.tables.first(), LocalDb::here()); });
     notify();
     tellChanged(changed);
   } catch (...) {

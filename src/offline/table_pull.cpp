@@ -1,13 +1,16 @@
 #include "offline/table_pull.h"
 
 #include "offline/doc_key.h"
+#include "offline/json_text.h"
 #include "offline/local_db.h"
 #include "offline/table_catalogue.h"
 
+#include <QHash>
 #include <QJsonValue>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <vector>
 
 namespace TablePull {
 
@@ -106,20 +109,76 @@ private:
 };
 } // namespace
 
-void apply(const PullResult &result, const QDateTime &now, LocalDb::Writer &into) {
-  for (const Fetched &f : result.tables) {
-    const QStringList &keys = TableCatalogue::of(f.table).keyColumns;
-    if (f.merge) {
-      for (const Row &row : f.rows)
-        into.put(f.table, keyOf(keys, row), row);
-    } else {
-      QList<std::pair<QString, Row>> docs;
-      docs.reserve(f.rows.size());
-      for (const Row &row : f.rows)
-        docs.append({keyOf(keys, row), row});
-      into.replaceTable(f.table, docs);
+namespace {
+// Whether the stored text holds the row: the same text, or a text that reads as the same row.
+bool holds(const QByteArray &json, const Row &row) {
+  if (json.isEmpty()) return false; // a document that does not open
+  if (JsonText::encode(row) == json) return true;
+  const std::optional<Row> stored = JsonText::decodeObject(json);
+  return stored && *stored == row;
+}
+
+// Compares one fetched table with the documents held; true when writing it changes them.
+bool compareTable(Fetched &f) {
+  const QStringList &keys = TableCatalogue::of(f.table).keyColumns;
+  // Where rows share a key, the last is the one a write of them all leaves.
+  QHash<QString, qsizetype> last;
+  last.reserve(f.rows.size());
+  for (qsizetype i = 0; i < f.rows.size(); ++i)
+    last.insert(keyOf(keys, f.rows[i]), i);
+  std::vector<char> held(size_t(f.rows.size()), 0);
+  Fetched::Difference d;
+  const LocalDb::TextVisit visit = [&](QByteArrayView key, const QByteArray &json) {
+    const QString k = QString::fromUtf8(key);
+    const auto found = last.constFind(k);
+    if (found == last.cend()) {
+      if (!f.merge) d.gone << k;
+      return;
     }
+    if (holds(json, f.rows[*found])) held[size_t(*found)] = 1;
+  };
+  // A merged table is read only at the rows' keys, a replaced one whole.
+  const std::optional<QStringList> at =
+      f.merge ? std::optional<QStringList>(last.keys()) : std::nullopt;
+  if (!f.merge || !last.isEmpty()) LocalDb::visitTexts(f.table, at, visit);
+  for (const qsizetype i : std::as_const(last))
+    if (!held[size_t(i)]) d.rows << i;
+  std::sort(d.rows.begin(), d.rows.end());
+  const bool changes = !d.rows.isEmpty() || !d.gone.isEmpty();
+  f.difference = std::move(d);
+  return changes;
+}
+} // namespace
+
+QStringList compare(PullResult &result) {
+  QStringList changed;
+  for (Fetched &f : result.tables)
+    if (compareTable(f)) changed << f.table;
+  return changed;
+}
+
+void write(const Fetched &f, LocalDb::Writer &into) {
+  const QStringList &keys = TableCatalogue::of(f.table).keyColumns;
+  if (f.difference) {
+    for (const qsizetype i : f.difference->rows)
+      into.put(f.table, keyOf(keys, f.rows[i]), f.rows[i]);
+    for (const QString &key : f.difference->gone)
+      into.remove(f.table, key);
+  } else if (f.merge) {
+    for (const Row &row : f.rows)
+      into.put(f.table, keyOf(keys, row), row);
+  } else {
+    QList<std::pair<QString, Row>> docs;
+    docs.reserve(f.rows.size());
+    for (const Row &row : f.rows)
+      docs.append({keyOf(keys, row), row});
+    into.replaceTable(f.table, docs);
   }
+}
+
+void apply(const PullResult &result, const QDateTime &now, LocalDb::Writer &into) {
+  for (const Fetched &f : result.tables)
+    write(f, into);
   for (const Fetched &f : result.tables)
     if (f.cursor) into.setMeta(cursorKey(result.hotelId, f.table), *f.cursor);
   for (const auto &[key, value] : result.access)
@@ -137,6 +196,13 @@ qsizetype rowCount(const PullResult &result) {
   qsizetype n = 0;
   for (const Fetched &f : result.tables)
     n += f.rows.size();
+  return n;
+}
+
+qsizetype writeCount(const PullResult &result) {
+  qsizetype n = 0;
+  for (const Fetched &f : result.tables)
+    n += f.difference ? f.difference->rows.size() + f.difference->gone.size() : f.rows.size();
   return n;
 }
 

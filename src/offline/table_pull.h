@@ -60,6 +60,16 @@ struct Fetched {
   Rows rows;
   bool merge = false;
   std::optional<QString> cursor;
+
+  // Where the rows differ from the documents held (compare()): the positions of the rows
+  // to write, new or changed (the last row of a key, in fetch order), and for a replaced
+  // table the keys of the documents it no longer has.
+  struct Difference {
+    QList<qsizetype> rows;
+    QStringList gone;
+  };
+  // Unset when not compared: every row is written, and a replaced table rewritten whole.
+  std::optional<Difference> difference;
 };
 
 struct PullResult {
@@ -69,6 +79,12 @@ struct PullResult {
   QList<std::pair<QString, QString>> access;
 };
 
+// Compares each fetched table with the documents held and keeps in it where they differ, so
+// that writing the pull leaves alone the documents that already hold its rows. Gives the
+// tables whose documents writing the pull changes. Only reads: it may run in a read apart.
+QStringList compare(PullResult &result);
+// Writes one fetched table: where compared, only what differs.
+void write(const Fetched &fetched, LocalDb::Writer &into);
 // Writes a pull: tables, cursors, access answers, "lastSync" and "hasData:".
 // The caller runs it in one transaction.
 void apply(const PullResult &result, const QDateTime &now, LocalDb::Writer &into);
@@ -76,7 +92,10 @@ void apply(const PullResult &result, const QDateTime &now, LocalDb::Writer &into
 void apply(const PullResult &result, const QDateTime &now);
 // How many rows the pull brought.
 qsizetype rowCount(const PullResult &result);
-// From this many rows a pull is written apart from the window's thread.
+// How many documents writing the pull writes or removes.
+qsizetype writeCount(const PullResult &result);
+// From this many rows a pull is compared, and from this many documents to write it is
+// written, apart from the window's thread.
 constexpr qsizetype kRowsWrittenApart = 2000;
 
 // "lastSync" text of a local time, without zone.

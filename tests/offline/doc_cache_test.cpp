@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -97,17 +98,24 @@ TEST_F(DocCache, ValuesReadBackAsTheirJsonText) {
 
 TEST_F(DocCache, ColumnLookupAgreesWithTheEqualityRuleThroughWrites) {
   const QJsonValue values[] = {"5", 5, 5.0, 5.5, "5.5", true, "true", QJsonValue(), "x", 0};
+  // Each value alone, each beside the next, and all of them.
+  QList<QJsonArray> lists{QJsonArray()};
+  for (size_t i = 0; i < std::size(values); ++i) {
+    lists << QJsonArray{values[i]} << QJsonArray{values[i], values[(i + 1) % std::size(values)]};
+    lists.first().append(values[i]);
+  }
   QRandomGenerator rnd(7);
   const auto check = [&](const char *when) {
     const Rows all = LocalDb::all("hotel_rooms");
-    for (const QJsonValue &q : values) {
-      SCOPED_TRACE(testing::Message()
-                   << when << ", value " << ValueRules::textForm(q).toStdString());
+    for (const QJsonArray &list : lists) {
+      const QString shown = QString::fromUtf8(JsonText::encode(QJsonValue(list)));
+      SCOPED_TRACE(testing::Message() << when << ", values " << shown.toStdString());
       Rows expected;
       for (const Row &r : all)
-        if (ValueRules::equals(r.value("v"), q)) expected << r;
-      ASSERT_EQ(LocalDb::allWhere("hotel_rooms", "v", QJsonArray{q}), expected)
-          << when << " " << ValueRules::textForm(q).toStdString();
+        if (std::any_of(list.begin(), list.end(),
+                        [&](const QJsonValue &q) { return ValueRules::equals(r.value("v"), q); }))
+          expected << r;
+      ASSERT_EQ(LocalDb::allWhere("hotel_rooms", "v", list), expected);
     }
   };
   const auto randomDoc = [&](int i) {

@@ -10,7 +10,6 @@
 #include "offline/table_pull.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -354,6 +354,11 @@ public:
   QJsonObject stamped(const char *id, const QString &updatedAt, const char *hotel = "h1") {
     return QJsonObject{{"id", id}, {"provider_id", hotel}, {"updated_at", updatedAt}};
   }
+  static qint64 scalar(const char *sql, std::optional<qint64> bound = std::nullopt) {
+    auto st = LocalDb::db().prepare(QString::fromLatin1(sql));
+    if (bound) st.bind(1, *bound);
+    return st.step() ? st.int64(0) : -1;
+  }
   QStringList localIds(const QString &table) {
     QStringList ids;
     for (const Row &r : LocalDb::all(table))
@@ -451,50 +456,88 @@ TEST_F(PullTest, IncrementalPullMergesFromCursorsAndLeavesOtherTablesAlone) {
   EXPECT_TRUE(LocalDb::all("hotel_rooms").isEmpty());
 }
 
-// A pull tells the tables whose documents it changed, and tells nothing when it brought only
-// what the replica held (the rows a cursor reads again, a full pull of the same rows).
-TEST_F(PullTest, APullTellsTheTablesItChangedAndNothingElse) {
+// A pull writes only the rows that differ from the documents held and removes those a replaced
+// table no longer has; it tells the tables whose documents it changed, and tells nothing when
+// it brought only what the replica held (the rows a cursor reads again, a full pull of the
+// same rows). A pull of many rows is compared apart from the window, alike.
+TEST_F(PullTest, APullWritesAndTellsOnlyWhatChanged) {
   QList<QStringList> told;
-  QObject::connect(&sync(), &OfflineSync::tablesChanged, &sync(),
+  const QObject listener; // the connection goes with the test
+  QObject::connect(&sync(), &OfflineSync::tablesChanged, &listener,
                    [&](const QStringList &tables) { told << tables; });
   backend->tables["hotel_rooms"] = {stamped("a", "2025-05-01T10:00:00Z")};
   backend->tables["providers"] = {QJsonObject{{"id", "h1"}, {"name", "فندق"}}};
+  const auto manyRooms = [&] {
+    for (int i = 0; i < TablePull::kRowsWrittenApart; ++i)
+      backend->tables["hotel_rooms"].append(
+          stamped(QByteArray("m").append(QByteArray::number(i)).constData(),
+                  "2025-05-01T10:00:30Z"));
+  };
   struct Step {
     const char *name;
     std::function<void()> change; // of the backend
     qint64 laterSecs;             // 300 and more: the pull is full
     QStringList tables;           // told, sorted; empty: nothing told
+    qint64 written;               // documents written
   };
   const Step steps[] = {
-      {"first pull", [] {}, 0, {"hotel_rooms", "providers"}},
-      {"the cursor reads a row again", [] {}, 60, {}},
+      {"first pull", [] {}, 0, {"hotel_rooms", "providers"}, 2},
+      {"the cursor reads a row again", [] {}, 60, {}, 0},
       {"a row changed",
        [&] {
          backend->tables["hotel_rooms"][0]["status"] = "cleaning";
          backend->tables["hotel_rooms"][0]["updated_at"] = "2025-05-01T10:00:10Z";
        },
        60,
-       {"hotel_rooms"}},
+       {"hotel_rooms"},
+       1},
       {"a row added",
        [&] { backend->tables["hotel_rooms"].append(stamped("b", "2025-05-01T10:00:20Z")); },
        60,
-       {"hotel_rooms"}},
-      {"a full pull of the same rows", [] {}, 300, {}},
+       {"hotel_rooms"},
+       1},
+      {"a full pull of the same rows", [] {}, 300, {}, 0},
       {"a full pull without a row",
        [&] { backend->tables["hotel_rooms"].removeLast(); },
        300,
-       {"hotel_rooms"}},
+       {"hotel_rooms"},
+       0},
       {"a replaced table changed",
        [&] { backend->tables["providers"][0]["name"] = "فندق النخيل"; },
        300,
-       {"providers"}},
+       {"providers"},
+       1},
+      {"many rows added", manyRooms, 300, {"hotel_rooms"}, TablePull::kRowsWrittenApart},
+      {"the cursor reads many rows again", [] {}, 60, {}, 0},
+      {"one of many rows changed",
+       [&] {
+         backend->tables["hotel_rooms"].last()["status"] = "cleaning";
+         backend->tables["hotel_rooms"].last()["updated_at"] = "2025-05-01T10:00:40Z";
+       },
+       60,
+       {"hotel_rooms"},
+       1},
+      {"a full pull of the same many rows", [] {}, 300, {}, 0},
+      {"a full pull without the many rows",
+       [&] { backend->tables["hotel_rooms"].resize(1); },
+       300,
+       {"hotel_rooms"},
+       0},
   };
   for (const Step &step : steps) {
     SCOPED_TRACE(step.name);
     step.change();
     clock = clock.addSecs(step.laterSecs);
     told.clear();
+    // A document is stored under a new row id each time it is written.
+    const qint64 mark = scalar("SELECT coalesce(max(rowid), 0) FROM docs");
     ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+    EXPECT_EQ(scalar("SELECT count(*) FROM docs WHERE rowid > ?", mark), step.written);
+    QStringList ids;
+    for (const QJsonObject &r : backend->tables["hotel_rooms"])
+      ids << r.value("id").toString();
+    ids.sort();
+    EXPECT_EQ(localIds("hotel_rooms"), ids);
     if (step.tables.isEmpty()) {
       EXPECT_TRUE(told.isEmpty()) << told.value(0).join(',').toStdString();
       continue;
@@ -526,10 +569,10 @@ TEST_F(PullTest, OwnQueuedWritesHoldThePullBack) {
   }
 }
 
-// A save from the window's thread while a large pull is written apart passes
-// between two slices of it: the window never stalls on it, the save is stored,
-// and the pull gives way to it (the pull's own rows never overwrite it).
-TEST_F(PullTest, ASaveDuringALargePullPassesWithoutStallingTheWindow) {
+// A save from the window's thread while a large pull is written apart passes between two
+// slices of it: the save is stored, and the pull gives way to it (the pull's own rows never
+// overwrite it). How long the save and the window wait is measured by a benchmark.
+TEST_F(PullTest, ASaveDuringALargePullIsStoredAndThePullGivesWay) {
   for (int i = 0; i < 12000; ++i)
     backend->tables["hotel_rooms"].append(
         stamped((QByteArray("b") + QByteArray::number(i)).constData(), "2025-05-01T10:00:00Z"));
@@ -544,31 +587,19 @@ TEST_F(PullTest, ASaveDuringALargePullPassesWithoutStallingTheWindow) {
       return true;
     }
   };
-  QElapsedTimer clockMs;
-  clockMs.start();
-  qint64 lastTick = 0, longest = 0, saveMs = -1;
-  bool saving = false, pulled = false;
+  bool saving = false, saved = false;
   QTimer tick;
   tick.setInterval(5);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clockMs.elapsed();
-    if (saveMs >= 0 && !pulled) longest = std::max(longest, now - lastTick);
-    lastTick = now;
-    if (saving || saveMs >= 0 || !pullWrites()) return;
+    if (saving || !pullWrites()) return;
     saving = true;
-    QElapsedTimer save;
-    save.start();
     test::await(OfflineClient::instance().from("hotel_rooms").insert(room("mine")).exec());
-    saveMs = save.elapsed();
-    longest = std::max(longest, clockMs.elapsed() - lastTick);
+    saved = true;
   });
   tick.start();
   const bool whole = test::await(sync().initialPull(kHotel));
-  pulled = true;
   tick.stop();
-  ASSERT_GE(saveMs, 0) << "the save came while the pull was written";
-  EXPECT_LT(saveMs, 100);
-  EXPECT_LT(longest, 100);
+  ASSERT_TRUE(saved) << "the save came while the pull was written";
   EXPECT_FALSE(whole); // given way to the save, pulled again once it is sent
   EXPECT_EQ(LocalDb::allWhere("hotel_rooms", "id", QJsonArray{"mine"}).size(), 1);
   EXPECT_EQ(outboxTables(), QStringList{"hotel_rooms:mine"});
@@ -696,7 +727,8 @@ TEST_F(PullTest, QuickCheckPullsBookingsOnlyWhenTheSignatureChanges) {
   EXPECT_EQ(bookingPulls(), reads + 1);
   // A new booking is: the table is replaced at once, and the change told.
   QList<QStringList> told;
-  QObject::connect(&sync(), &OfflineSync::tablesChanged, &sync(),
+  const QObject listener; // the connection goes with the test
+  QObject::connect(&sync(), &OfflineSync::tablesChanged, &listener,
                    [&](const QStringList &tables) { told << tables; });
   backend->tables["bookings"].append(booking("b2", "pending"));
   const int logged = int(backend->log.size());

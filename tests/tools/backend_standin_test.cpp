@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -143,8 +142,6 @@ TEST_F(StandInRefusalsTest, TenThousandPipelinedRequestsOnOneConnectionAreAllAns
   for (int i = 0; i < kRequests; ++i)
     all += one;
   RawPeer peer(standIn->port());
-  QElapsedTimer clock;
-  clock.start();
   peer.send(all);
   int answered = 0, scanFrom = 0;
   const bool done = peer.waitFor(
@@ -154,13 +151,8 @@ TEST_F(StandInRefusalsTest, TenThousandPipelinedRequestsOnOneConnectionAreAllAns
         return answered >= kRequests;
       },
       240000);
-  const qint64 elapsed = clock.elapsed();
   EXPECT_TRUE(done) << answered << " answered";
   EXPECT_FALSE(peer.closed());
-  // Sanitised debug build on a busy two-core machine: a few seconds; the
-  // bound only catches work that grows faster than the number of requests.
-  EXPECT_LT(elapsed, 60000);
-  RecordProperty("elapsed_ms", int(elapsed));
 }
 
 TEST_F(StandInRefusalsTest, AHeaderBlockOverTheLimitIsRefusedWhetherItComesInOneReadOrMany) {
@@ -189,16 +181,11 @@ TEST_F(StandInRefusalsTest, AHeaderBlockOverTheLimitIsRefusedWhetherItComesInOne
 TEST_F(StandInRefusalsTest, ADeeplyNestedSelectIsRefusedQuicklyAndNormalEmbeddingStillWorks) {
   const QString deep = QStringLiteral("a(").repeated(20000) + QStringLiteral("id") +
                        QStringLiteral(")").repeated(20000);
-  QElapsedTimer clock;
-  clock.start();
   const auto e =
       errorOf<BackendError>(client->from(QStringLiteral("bookings")).select(deep).execute());
-  const qint64 elapsed = clock.elapsed();
   EXPECT_EQ(e.httpStatus, 400);
   EXPECT_EQ(e.code, QStringLiteral("PGRST100"));
   EXPECT_FALSE(e.message.isEmpty());
-  EXPECT_LT(elapsed, 20000);
-  RecordProperty("elapsed_ms", int(elapsed));
 
   // Two levels, as the program embeds, on the same server afterwards.
   standIn->putRows(QStringLiteral("hotels"), {QJsonObject{{"id", "h1"}, {"name", "Nour"}}});

@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
@@ -181,12 +180,16 @@ TEST_F(ActivityLogTest, SearchLoadsOnceHalfASecondAfterTheLastKey) {
   screen.setSearch("1");
   screen.setSearch("10");
   screen.setSearch(" 101 ");
-  QElapsedTimer t;
-  t.start();
-  QTest::qWait(350);
+  // Every key starts the search's wait again; nothing is asked before it ends.
+  QTimer *wait = nullptr;
+  for (QTimer *t : screen.findChildren<QTimer *>())
+    if (t->isActive() && t->isSingleShot() && t->interval() == HotelActivityScreen::kSearchDelayMs)
+      wait = t;
+  ASSERT_TRUE(wait);
   EXPECT_TRUE(lists.isEmpty());
+  wait->stop(); // it ends now, as the event loop would end it
+  QMetaObject::invokeMethod(wait, "timeout");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !lists.isEmpty() && !screen.loading(); }));
-  EXPECT_GE(t.elapsed(), HotelActivityScreen::kSearchDelayMs - 50);
   ASSERT_EQ(lists.size(), 1);
   EXPECT_EQ(lists[0].value("p_q").toString(), "101");
 }
