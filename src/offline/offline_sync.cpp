@@ -11,6 +11,7 @@
 #include "offline/table_catalogue.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/http_backend_client.h"
+#include "platform/system/worker_thread.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -139,6 +140,19 @@ QCoro::Task<QStringList> compareWithHeld(TablePull::PullResult &pulled) {
   else
     compare();
   co_return changed;
+}
+
+// Lets go of a pull's rows. Years of them take tens of milliseconds to free: a large pull is
+// freed apart from the window.
+QCoro::Task<void> letGo(TablePull::PullResult &pulled) {
+  if (TablePull::rowCount(pulled) < TablePull::kRowsWrittenApart) {
+    pulled = {};
+    co_return;
+  }
+  auto gone = std::make_shared<TablePull::PullResult>(std::move(pulled));
+  pulled = {};
+  const std::function<void()> free = [&gone] { gone.reset(); };
+  co_await onWorkerThread(free);
 }
 
 // One table's fetch inside a pull.
@@ -776,6 +790,7 @@ QCoro::Task<bool> OfflineSync::pull() {
       co_await LocalDb::writeApart(write, noneOwnWaiting);
     else
       LocalDb::tx([&] { write(LocalDb::here()); });
+    co_await letGo(result);
     if (ownWaiting) {
       // Stopped part of the way through: the slices written before stay written.
       if (written) tellChanged(changed);
