@@ -1,8 +1,10 @@
 #include "core/app_start.h"
+#include "core/ui/wall_clock.h"
 #include "features/account/account_pages.h"
 #include "features/accounting/accounting_pages.h"
 #include "features/folio/folio_pages.h"
 #include "features/front_desk/screens/hotel_entry_hooks.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/hotel_text.h"
 #include "features/shifts/shifts_pages.h"
@@ -22,6 +24,7 @@ extern "C" Q_DECL_EXPORT bool velmoraAppMain(VelAppHost *host) {
   if (!host || !host->view) return false;
   registerHotelTables(); // before anything opens the local store
   installHotelText();
+  WallClock::set(&BusinessClock::onHotelClock); // the sync bar and centre read the hotel's time
   installHotelEntryHooks();
   registerAccountPages();
   registerFolioPages();

@@ -6,6 +6,7 @@
 #include "core/screens/sync_link.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
+#include "core/ui/wall_clock.h"
 #include "offline/desktop_auth.h"
 #include "offline/login_service.h"
 
@@ -93,7 +94,7 @@ QString SyncBar::text() const {
 }
 
 QString SyncBar::hm(const QDateTime &time) {
-  const QTime t = time.toLocalTime().time();
+  const QTime t = WallClock::shown(time).time();
   return QStringLiteral("%1:%2")
       .arg(t.hour(), 2, 10, QChar('0'))
       .arg(t.minute(), 2, 10, QChar('0'));

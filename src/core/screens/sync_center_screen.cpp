@@ -7,6 +7,7 @@
 #include "core/ui/card.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/hs_style.h"
+#include "core/ui/wall_clock.h"
 #include "offline/outbox.h"
 #include "offline/sync_center_service.h"
 
@@ -197,9 +198,10 @@ QString indented(const QJsonObject &record) {
 }
 
 QString shownTime(const QString &stored) {
-  // Stored in UTC; shown in local time, as the sync bar shows the last sync.
+  // Stored in UTC; shown on the clock the sync bar shows the last sync on.
   const QDateTime at = QDateTime::fromString(stored, Qt::ISODateWithMs);
-  if (at.isValid()) return at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  if (at.isValid())
+    return WallClock::shown(at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   QString t = stored;
   const int tPos = t.indexOf(u'T');
   if (tPos >= 0) t[tPos] = u' ';
@@ -496,7 +498,7 @@ void SyncCenterScreen::buildBackups() {
     bc->addWidget(name);
     bc->addWidget(
         label(QString::number(qRound64(f.size() / 1024.0)) + QStringLiteral(" KB · ") +
-                  f.lastModified().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                  WallClock::shown(f.lastModified()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
               box, QStringLiteral("color:%1;").arg(HsC::muted.name())));
     col->addWidget(box);
   }

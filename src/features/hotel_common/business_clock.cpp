@@ -54,5 +54,9 @@ QDateTime BusinessClock::hotelTime(const QString &stored) {
   const QString text = stored.trimmed();
   if (text.size() <= 10) return {}; // a date alone is no instant
   const QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
-  return at.isValid() ? at.toOffsetFromUtc(int(kUtcOffsetSecs)) : QDateTime();
+  return at.isValid() ? onHotelClock(at) : QDateTime();
+}
+
+QDateTime BusinessClock::onHotelClock(const QDateTime &instant) {
+  return instant.toOffsetFromUtc(int(kUtcOffsetSecs));
 }

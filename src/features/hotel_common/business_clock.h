@@ -38,4 +38,6 @@ public:
   // the hotel's clock reads it: what a person is shown. Invalid when the text is not one
   // (a date alone included).
   static QDateTime hotelTime(const QString &stored);
+  // An instant as the hotel's clock reads it.
+  static QDateTime onHotelClock(const QDateTime &instant);
 };

@@ -1,4 +1,6 @@
+#include "core/screens/sync_bar.h"
 #include "core/screens/sync_center_screen.h"
+#include "core/ui/wall_clock.h"
 #include "entry_screens_support.h"
 #include "offline/auto_backup.h"
 #include "support/time_zone.h"
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 
@@ -92,10 +95,13 @@ TEST_F(SyncCenterTest, SummaryAndShownTime) {
   EXPECT_EQ(SyncCenterText::shownTime("2026-12-16T23:48:18Z"), "2026-12-17 01:48:18");
 }
 
-// Stored in UTC, a refused write's time reads as the sync bar's does, in local time:
-// at the hotel, 01:48 on the 17th rather than 23:48 on the 16th.
-TEST_F(SyncCenterTest, ConflictCardsShowTheirTimeInLocalTime) {
-  const test::TimeZone hotel("Africa/Tripoli");
+// Stored in UTC, a refused write's time and the last sync read on the clock the program sets,
+// the hotel's, whatever the device's zone: 01:48 on the 17th rather than 23:48 on the 16th,
+// as the folio's history reads the same write.
+TEST_F(SyncCenterTest, ConflictCardsAndTheSyncBarShowTheHotelsTime) {
+  const test::TimeZone device("UTC");
+  WallClock::set([](const QDateTime &t) { return t.toOffsetFromUtc(2 * 3600); });
+  const auto deviceClock = qScopeGuard([] { WallClock::set({}); });
   DesktopAuth::setCurrentUser(ownerUser());
   const qint64 seq = queue("hotel_stays", "update");
   for (OutboxEntry e : LocalDb::outbox())
@@ -105,6 +111,7 @@ TEST_F(SyncCenterTest, ConflictCardsShowTheirTimeInLocalTime) {
     }
   SyncCenterScreen *s = openCenter();
   EXPECT_TRUE(shows(s, "2026-12-17 01:48:18"));
+  EXPECT_EQ(SyncBar::hm(QDateTime::fromString("2026-12-16T23:48:18Z", Qt::ISODate)), "01:48");
 }
 
 TEST_F(SyncCenterTest, NobodySignedInIsNotAllowed) {
