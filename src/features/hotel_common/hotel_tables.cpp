@@ -330,6 +330,7 @@ void registerHotelTables() {
       {QStringLiteral("hotel_payments"), QStringLiteral("دفعة")},
       {QStringLiteral("hotel_adjustments"), QStringLiteral("خصم/استرداد")},
       {QStringLiteral("hotel_stay_guests"), QStringLiteral("مرافق نزيل")},
+      {QStringLiteral("hotel_stay_changes"), QStringLiteral("سجل تعديل إقامة")},
       {QStringLiteral("hotel_agencies"), QStringLiteral("وكالة")},
       {QStringLiteral("hotel_agency_settlements"), QStringLiteral("تسوية وكالة")},
       {QStringLiteral("hotel_day_closes"), QStringLiteral("إقفال يوم")},
