@@ -1,14 +1,18 @@
 // How long waits at their limits take:
 //  - a call within a limit of 50 ms whose procedure hangs for 400 ms gives up;
 //  - the backend stand-in answers 10,000 requests pipelined on one connection, and refuses a
-//    select nested 20,000 levels deep.
+//    select nested 10,000 levels deep (as deep as a request line within the stand-in's header
+//    limit goes).
 #include "offline/offline_client.h"
 #include "offline/offline_sync.h"
 #include "platform/backend/backend_error.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -18,12 +22,35 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #if __has_include("backend_standin.h")
 #include "backend_standin.h"
 #endif
 
 namespace {
+
+// Runs the event loop until the call has ended and gives its answer, or throws what it threw
+// (QCoro::waitFor never returns from a task that throws).
+QJsonValue answerOf(QCoro::Task<QJsonValue> &&call) {
+  std::optional<QJsonValue> answer;
+  std::exception_ptr error;
+  bool done = false;
+  QEventLoop loop;
+  auto body = [&]() -> QCoro::Task<void> {
+    try {
+      answer = co_await std::move(call);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto running = body();
+  if (!done) loop.exec();
+  if (error) std::rethrow_exception(error);
+  return *answer;
+}
 
 void BM_CallWithinALimitGivesUpOnAHungCall(benchmark::State &state) {
   using std::chrono::milliseconds;
@@ -36,8 +63,8 @@ void BM_CallWithinALimitGivesUpOnAHungCall(benchmark::State &state) {
     QElapsedTimer t;
     t.start();
     try {
-      QCoro::waitFor(OfflineClient::instance().call(
-          QStringLiteral("hangs"), {}, RpcOptions::reads().within(milliseconds(50))));
+      answerOf(OfflineClient::instance().call(QStringLiteral("hangs"), {},
+                                              RpcOptions::reads().within(milliseconds(50))));
       state.SkipWithError("the call did not give up");
     } catch (const BackendNetworkError &) {
     }
@@ -96,6 +123,19 @@ struct StandIn {
   QByteArray get(const QByteArray &target) const {
     return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + key + "\r\n\r\n";
   }
+  // The same, asked by a signed-in user (the tables answer nobody else).
+  QByteArray getSignedIn(const QByteArray &target) const {
+    const QString uid = server->createUser(QStringLiteral("limits-bench@velmora.test"), {},
+                                           QStringLiteral("limits-bench-pass-1234"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString token = server->signToken({{"sub", uid},
+                                             {"role", "authenticated"},
+                                             {"aud", "authenticated"},
+                                             {"iat", double(now)},
+                                             {"exp", double(now + 3600)}});
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + key +
+           "\r\nAuthorization: Bearer " + token.toUtf8() + "\r\n\r\n";
+  }
 };
 
 StandIn &standIn() {
@@ -128,8 +168,8 @@ BENCHMARK(BM_StandInAnswersTenThousandPipelinedRequests)
 
 void BM_StandInRefusesADeeplyNestedSelect(benchmark::State &state) {
   const QByteArray deep =
-      QByteArray("a(").repeated(20000) + QByteArray("id") + QByteArray(")").repeated(20000);
-  const QByteArray ask = standIn().get("/rest/v1/bookings?select=" + deep);
+      QByteArray("a(").repeated(10000) + QByteArray("id") + QByteArray(")").repeated(10000);
+  const QByteArray ask = standIn().getSignedIn("/rest/v1/bookings?select=" + deep);
   for (auto _ : state) {
     RawPeer peer(standIn().server->port());
     peer.send(ask);
