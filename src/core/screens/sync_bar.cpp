@@ -125,7 +125,13 @@ void SyncBar::rebuild() {
     t = QString::number(c) + QStringLiteral(" عملية لم يقبلها الخادم");
     const QString brief = conflictBrief();
     if (!brief.isEmpty()) t += QStringLiteral(": ") + brief;
-    t += QStringLiteral(" (غالبًا لنقص صلاحية) — أبلغ المالك");
+    // The cause the backend gave, as the owner's card words it; rights only when it said so
+    // or gave a code not known here.
+    const RefusalCauses causes = refusalCauses();
+    for (const QString &cause : causes.named)
+      t += QStringLiteral(" — ") + cause;
+    if (causes.rightsOrUnknown) t += QStringLiteral(" (غالبًا لنقص صلاحية)");
+    t += QStringLiteral(" — أبلغ المالك");
     tone(HsC::red);
   } else if (!s.online) {
     t = QStringLiteral("بدون إنترنت — العمل مستمر محليًا");

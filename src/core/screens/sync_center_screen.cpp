@@ -131,9 +131,12 @@ QString conflictBrief() {
   return parts.join(QStringLiteral("، "));
 }
 
-QString explainError(const std::optional<QString> &code, const std::optional<QString> &error) {
-  const bool hasError = error && !error->isEmpty();
-  const QString c = code.value_or(QString());
+namespace {
+
+const QString kRightsCode = QStringLiteral("42501");
+
+// The explanation of a code this program knows; none for any other code.
+std::optional<QString> knownExplanation(const QString &c, bool hasError, const QString &error) {
   if (c == u"23P01")
     return QStringLiteral("الغرفة محجوزة لنفس الفترة من جهاز/مستخدم آخر أثناء انقطاع الإنترنت. غيّر "
                           "الغرفة أو التواريخ من شاشة الحجوزات ثم تجاهل هذا العنصر.");
@@ -141,14 +144,39 @@ QString explainError(const std::optional<QString> &code, const std::optional<QSt
     return QStringLiteral("سجل مكرر (نفس الرقم/الاسم/اليوم موجود مسبقًا على الخادم).");
   if (c == u"23503")
     return QStringLiteral("يرتبط بسجل لم يصل للخادم (غالبًا بسبب رفض عملية سابقة).");
-  if (c == u"42501") return QStringLiteral("الخادم رفض العملية لعدم كفاية الصلاحية.");
+  if (c == kRightsCode) return QStringLiteral("الخادم رفض العملية لعدم كفاية الصلاحية.");
   if (c == u"P0001")
-    return hasError ? *error : QStringLiteral("رفضت قواعد النظام العملية (مثل حدّ الخصم).");
+    return hasError ? error : QStringLiteral("رفضت قواعد النظام العملية (مثل حدّ الخصم).");
   if (c == u"STORAGE") return QStringLiteral("تعذّر رفع الملف.");
   if (c == Outbox::kHeldCode)
     return QStringLiteral("لم تُرسل: رفض الخادم عملية أخرى من نفس الإجراء، فبقيت معها وتُعاد أو "
                           "تُتجاهل معها.");
-  return hasError ? *error : QStringLiteral("خطأ غير معروف");
+  return std::nullopt;
+}
+
+} // namespace
+
+QString explainError(const std::optional<QString> &code, const std::optional<QString> &error) {
+  const bool hasError = error && !error->isEmpty();
+  const QString e = error.value_or(QString());
+  if (auto known = knownExplanation(code.value_or(QString()), hasError, e)) return *known;
+  return hasError ? e : QStringLiteral("خطأ غير معروف");
+}
+
+RefusalCauses refusalCauses() {
+  RefusalCauses out;
+  for (const Row &c : SyncCenterService::conflicts()) {
+    const QString code = c.value(QStringLiteral("code")).toString();
+    // A held write was not refused: the write refused beside it says why.
+    if (code == Outbox::kHeldCode) continue;
+    const QString error = c.value(QStringLiteral("error")).toString();
+    const auto known = knownExplanation(code, !error.isEmpty(), error);
+    if (!known || code == kRightsCode)
+      out.rightsOrUnknown = true;
+    else if (!out.named.contains(*known))
+      out.named << *known;
+  }
+  return out;
 }
 
 namespace SyncCenterText {

@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +23,14 @@ bool syncCenterAllowed();
 QString conflictBrief();
 // What a refusal code means, in Arabic.
 QString explainError(const std::optional<QString> &code, const std::optional<QString> &error);
+// Why the backend refused the conflicts, for the bar of a user who cannot settle them: the
+// explanations of the causes it named (explainError's words), newest first and each once, and
+// whether a refusal was of rights or of a code this program does not know.
+struct RefusalCauses {
+  QStringList named;
+  bool rightsOrUnknown = false;
+};
+RefusalCauses refusalCauses();
 
 namespace SyncCenterText {
 QString opLabel(const QString &op);

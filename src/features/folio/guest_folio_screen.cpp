@@ -167,6 +167,8 @@ GuestFolioScreen::GuestFolioScreen(GuestFolioParams params, QWidget *parent)
   setLayoutDirection(Qt::RightToLeft);
   setAttribute(Qt::WA_StyledBackground);
   build();
+  // What a sync brings to this stay shows on the open folio, as on the desk.
+  GuestFolioService::followPulls(this, [this] { pulled(); });
   firstLoad(); // runs on; the page shows its progress until it ends
 }
 
@@ -212,12 +214,14 @@ void GuestFolioScreen::closePage() {
 
 // --- Loading ---
 
-QCoro::Task<void> GuestFolioScreen::readFolio() {
+QCoro::Task<void> GuestFolioScreen::readFolio(bool keepTyped) {
   auto alive = alive_;
+  const quint64 read = ++readsBegun_;
   auto loading = GuestFolioService::load(p_.pid, p_.stayId);
   std::shared_ptr<const FolioData> d = co_await std::move(loading);
-  if (!*alive) co_return;
-  apply(std::move(d));
+  if (!*alive || read < readShown_) co_return;
+  readShown_ = read;
+  apply(std::move(d), keepTyped);
 }
 
 QCoro::Task<void> GuestFolioScreen::firstLoad() {
@@ -238,6 +242,7 @@ QCoro::Task<void> GuestFolioScreen::firstLoad() {
     toast(kLoadFailMsg);
   }
   emit loadFinished();
+  if (ok && pullPending_) pulled();
 }
 
 QCoro::Task<void> GuestFolioScreen::reload() {
@@ -250,16 +255,48 @@ QCoro::Task<void> GuestFolioScreen::reload() {
   if (*alive) emit loadFinished();
 }
 
-void GuestFolioScreen::apply(std::shared_ptr<const FolioData> data) {
+void GuestFolioScreen::pulled() {
+  if (loading_ || busy_ || pullReading_) {
+    pullPending_ = true;
+    return;
+  }
+  if (data_) readAfterPulls(); // a failed first read waits for its retry
+}
+
+QCoro::Task<void> GuestFolioScreen::readAfterPulls() {
+  auto alive = alive_;
+  pullReading_ = true;
+  do {
+    pullPending_ = false;
+    try {
+      co_await readFolio(true);
+    } catch (...) {
+      // Unasked for: what the page shows stays, without a message.
+    }
+    if (!*alive) co_return;
+  } while (pullPending_);
+  pullReading_ = false;
+  emit loadFinished();
+}
+
+void GuestFolioScreen::apply(std::shared_ptr<const FolioData> data, bool keepTyped) {
   data_ = std::move(data);
   const Row &stay = data_->stay;
-  name_->setText(text(stay, "guest_name"));
-  phone_->setText(text(stay, "guest_phone"));
-  email_->setText(text(stay, "guest_email"));
-  nationality_->setText(text(stay, "nationality"));
-  docNumber_->setText(text(stay, "doc_number"));
-  const QString type = text(stay, "doc_type");
-  docType_ = Folio::docTypeLabel(type).isEmpty() ? u"passport"_s : type;
+  const auto show = [&](QLineEdit *field, const char *column) {
+    QString &stored = storedText_[field];
+    const QString value = text(stay, column);
+    if (!keepTyped || field->text() == stored) field->setText(value);
+    stored = value;
+  };
+  show(name_, "guest_name");
+  show(phone_, "guest_phone");
+  show(email_, "guest_email");
+  show(nationality_, "nationality");
+  show(docNumber_, "doc_number");
+  QString type = text(stay, "doc_type");
+  if (Folio::docTypeLabel(type).isEmpty()) type = u"passport"_s;
+  if (!keepTyped || docType_ == storedDocType_) docType_ = type;
+  storedDocType_ = type;
   docPath_ = text(stay, "doc_image_path");
   if (!docPath_.isEmpty() && scan_.isEmpty()) fetchScan(docPath_);
   refresh();
@@ -626,4 +663,5 @@ void GuestFolioScreen::refresh() {
 void GuestFolioScreen::setBusy(bool on) {
   busy_ = on;
   content_->setEnabled(!on);
+  if (!on && pullPending_) pulled();
 }

@@ -4,6 +4,7 @@
 #include "features/folio/folio_model.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -93,8 +94,12 @@ private:
   using Action = std::function<QCoro::Task<void>()>;
 
   QCoro::Task<void> firstLoad();
-  QCoro::Task<void> readFolio();
-  void apply(std::shared_ptr<const FolioData> data);
+  // keepTyped: the guest fields the person has typed over keep what was typed.
+  QCoro::Task<void> readFolio(bool keepTyped = false);
+  void apply(std::shared_ptr<const FolioData> data, bool keepTyped);
+  // A pull wrote a table the folio reads: read again, after the read or action under way.
+  void pulled();
+  QCoro::Task<void> readAfterPulls();
   QCoro::Task<void> fetchScan(QString path);
   // The one runner of the write actions: action, reload, onChanged, message.
   QCoro::Task<bool> run(Action action, QString success);
@@ -121,6 +126,14 @@ private:
   QString docPath_;
   QByteArray scan_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Reads begun and the newest shown: an older read ending late shows nothing.
+  quint64 readsBegun_ = 0;
+  quint64 readShown_ = 0;
+  bool pullPending_ = false;
+  bool pullReading_ = false;
+  // What the last read put into each guest field and the document type.
+  QHash<const QLineEdit *, QString> storedText_;
+  QString storedDocType_;
 
   // Frame
   QStackedWidget *stack_ = nullptr;

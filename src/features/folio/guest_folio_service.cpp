@@ -1,10 +1,29 @@
 #include "features/folio/guest_folio_service.h"
 
+#include "features/reports/hotel_reports_service.h"
 #include "features/stays/hotel_system_service.h"
 #include "features/stays/stay_edit_service.h"
-#include "features/reports/hotel_reports_service.h"
+#include "offline/offline_sync.h"
 
+#include <QObject>
+#include <QSet>
+
+#include <algorithm>
 #include <stdexcept>
+
+namespace {
+
+// The replica's tables that load() reads.
+bool readByFolio(const QString &table) {
+  static const QSet<QString> tables = {
+      QStringLiteral("hotel_stays"),       QStringLiteral("hotel_folio_charges"),
+      QStringLiteral("hotel_payments"),    QStringLiteral("hotel_adjustments"),
+      QStringLiteral("hotel_stay_guests"), QStringLiteral("hotel_stay_changes"),
+      QStringLiteral("hotel_agencies")};
+  return tables.contains(table);
+}
+
+} // namespace
 
 QCoro::Task<std::shared_ptr<const FolioData>> GuestFolioService::load(QString providerId,
                                                                       QString stayId) {
@@ -17,6 +36,14 @@ QCoro::Task<std::shared_ptr<const FolioData>> GuestFolioService::load(QString pr
   data->changes = co_await StayEditService::changes(stayId);
   data->agencies = co_await HotelReportsService::fetchAgencies(providerId);
   co_return data;
+}
+
+QMetaObject::Connection GuestFolioService::followPulls(QObject *receiver,
+                                                       std::function<void()> pulled) {
+  return QObject::connect(&OfflineSync::instance(), &OfflineSync::tablesChanged, receiver,
+                          [pulled = std::move(pulled)](const QStringList &tables) {
+                            if (std::any_of(tables.cbegin(), tables.cend(), readByFolio)) pulled();
+                          });
 }
 
 QCoro::Task<QByteArray> GuestFolioService::scan(QString path) {

@@ -1,6 +1,7 @@
 #include "core/screens/sync_bar.h"
 #include "core/screens/sync_center_screen.h"
 #include "entry_screens_support.h"
+#include "support/qstring_print.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -50,12 +51,13 @@ protected:
     LocalDb::setMeta(QStringLiteral("s1:perm:set"),
                      who == Who::StaffWithSet ? QStringLiteral("1") : QString());
   }
-  void addConflict(const QString &table, const QString &op) {
+  void addConflict(const QString &table, const QString &op,
+                   const QString &code = QStringLiteral("42501"),
+                   const QString &error = QStringLiteral("denied")) {
     qint64 seq = 0;
     LocalDb::tx([&] { seq = LocalDb::enqueue(table, op, QJsonObject{{"id", "x"}}, {}); });
     for (const OutboxEntry &e : LocalDb::outbox())
-      if (e.seq == seq)
-        LocalDb::moveToConflict(e, QStringLiteral("42501"), QStringLiteral("denied"));
+      if (e.seq == seq) LocalDb::moveToConflict(e, code, error);
   }
 };
 
@@ -127,6 +129,69 @@ TEST_F(SyncBarTest, ShowsEachStateWithItsTextColoursAndButtons) {
     EXPECT_EQ(!bar.relinkButton()->isHidden(), c.relink);
     EXPECT_EQ(!bar.syncNowButton()->isHidden(), c.syncNow);
     EXPECT_EQ(!bar.centerButton()->isHidden(), c.center);
+  }
+}
+
+// A receptionist's bar says why the backend refused the write, in the words the owner's card
+// gives for that code; only a refusal of rights, or a code the program does not know, is put
+// down to rights.
+TEST_F(SyncBarTest, AnEmployeesBarNamesTheCauseTheBackendGave) {
+  struct Refusal {
+    QString table, op, code, error;
+  };
+  struct Case {
+    const char *name;
+    QList<Refusal> refusals; // oldest first
+    QString text;
+  };
+  const Refusal overlap{"hotel_stays", "insert", "23P01",
+                        "conflicting key value violates exclusion constraint"};
+  const Refusal dayClose{"hotel_day_closes", "insert", "23505",
+                         "duplicate key value violates unique constraint"};
+  const Refusal rights{"hotel_rooms", "update", "42501",
+                       "new row violates row-level security policy"};
+  const Refusal unknown{"hotel_rooms", "update", "XX000", "boom"};
+  const Refusal rule{"hotel_adjustments", "insert", "P0001", "تجاوز حد الخصم المسموح"};
+  const Refusal held{"hotel_payments", "insert", "HELD", ""};
+  const QString overlapWhy = "الغرفة محجوزة لنفس الفترة من جهاز/مستخدم آخر أثناء انقطاع الإنترنت. "
+                             "غيّر الغرفة أو التواريخ من شاشة الحجوزات ثم تجاهل هذا العنصر.";
+  const QString duplicateWhy = "سجل مكرر (نفس الرقم/الاسم/اليوم موجود مسبقًا على الخادم).";
+  const QList<Case> cases = {
+      {"overlap",
+       {overlap},
+       "1 عملية لم يقبلها الخادم: إضافة إقامة/حجز — " + overlapWhy + " — أبلغ المالك"},
+      {"day closed twice",
+       {dayClose},
+       "1 عملية لم يقبلها الخادم: إضافة إقفال يوم — " + duplicateWhy + " — أبلغ المالك"},
+      {"rights",
+       {rights},
+       "1 عملية لم يقبلها الخادم: تعديل غرفة (غالبًا لنقص صلاحية) — أبلغ المالك"},
+      {"unknown code",
+       {unknown},
+       "1 عملية لم يقبلها الخادم: تعديل غرفة (غالبًا لنقص صلاحية) — أبلغ المالك"},
+      {"a rule of the system",
+       {rule},
+       "1 عملية لم يقبلها الخادم: إضافة خصم/استرداد — تجاوز حد الخصم المسموح — أبلغ المالك"},
+      {"a write held beside the refused one",
+       {overlap, held},
+       "2 عملية لم يقبلها الخادم: إضافة دفعة، إضافة إقامة/حجز — " + overlapWhy + " — أبلغ المالك"},
+      {"two causes and rights",
+       {overlap, rights, dayClose, overlap},
+       "4 عملية لم يقبلها الخادم: إضافة إقامة/حجز × 2، إضافة إقفال يوم، تعديل غرفة — " +
+           overlapWhy + " — " + duplicateWhy + " (غالبًا لنقص صلاحية) — أبلغ المالك"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DesktopAuth::resetForTests();
+    LocalDb::deleteAllConflicts();
+    signIn(Who::Staff);
+    for (const Refusal &r : c.refusals)
+      addConflict(r.table, r.op, r.code, r.error);
+    SyncBar bar;
+    sync->set(st(true, 0, int(c.refusals.size())));
+    EXPECT_EQ(bar.text(), c.text);
+    EXPECT_EQ(bar.textColor(), red);
+    EXPECT_TRUE(bar.centerButton()->isHidden());
   }
 }
 

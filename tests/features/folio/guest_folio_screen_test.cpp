@@ -9,8 +9,13 @@
 #include "features/folio/folio_pages.h"
 #include "features/folio/guest_folio_screen.h"
 #include "features/folio/guest_folio_service.h"
-#include "features/stays/hotel_system_service.h"
 #include "features/hotel_common/hotel_profile.h"
+#include "features/hotel_common/money.h"
+#include "features/stays/hotel_system_service.h"
+#include "offline/offline_sync.h"
+#include "offline/table_pull.h"
+#include "platform/backend/backend_client.h"
+#include "support/fake_backend.h"
 #include "support/qstring_print.h"
 
 #include <QComboBox>
@@ -439,6 +444,124 @@ TEST_F(GuestFolio, ThePageRegistryMakesTheFolioAndItsChargeForm) {
   test::await(dialog->submit());
   EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
   ASSERT_EQ(test::await(HotelSystemService::fetchCharges(id)).size(), 1);
+}
+
+// An open folio while the synchroniser pulls from a backend that holds what the replica held
+// when the folio opened.
+class PulledFolio : public GuestFolio {
+protected:
+  void SetUp() override {
+    OfflineSync::instance(); // built before the client is reset, as on the desk's tests
+    GuestFolio::SetUp();
+    backend = new test::FakeBackend;
+    backend->rpcHandler = [](const QString &, const QJsonObject &) { return QJsonValue(); };
+    BackendClient::setInstance(backend);
+    OfflineSync::resetForTests();
+  }
+  void TearDown() override {
+    OfflineSync::resetForTests();
+    BackendClient::setInstance(nullptr);
+    GuestFolio::TearDown();
+  }
+
+  bool pull() { return test::await(OfflineSync::instance().initialPull(kHotel)); }
+  // The folio of a stay of 1872 with 518 paid, the backend holding what the replica holds.
+  std::unique_ptr<GuestFolioScreen> openPulled() {
+    stayId = stay(u"r101"_s, date(-1), date(2), u"in_house"_s, 1872);
+    payment(stayId, 518, now());
+    for (const TablePull::Rule &rule : TablePull::rules())
+      for (const Row &r : LocalDb::all(rule.table))
+        backend->tables[rule.table].append(r);
+    EXPECT_TRUE(pull());
+    return open(stayId);
+  }
+  // Changes the row with that id on the backend, as another desk's write would.
+  void changeOnBackend(const QString &table, const QString &id, const Row &values) {
+    for (QJsonObject &r : backend->tables[table])
+      if (r.value("id").toString() == id) {
+        for (auto it = values.begin(); it != values.end(); ++it)
+          r.insert(it.key(), it.value());
+        r.insert("updated_at", now());
+      }
+  }
+  void addOnBackend(const QString &table, Row row) {
+    row.insert("id", newId());
+    row.insert("provider_id", kHotel);
+    row.insert("stay_id", stayId);
+    row.insert("created_at", now());
+    row.insert("updated_at", now());
+    backend->tables[table].append(row);
+  }
+  static QString date(int days) { return QDate::currentDate().addDays(days).toString(Qt::ISODate); }
+  static QString now() { return iso(QDateTime::currentDateTimeUtc()); }
+  static QString money(double units) { return Money::fromUnits(units).document(); }
+
+  test::FakeBackend *backend = nullptr;
+  QString stayId;
+};
+
+// A sync that changes the stay's total, adds a charge or a payment shows on the open folio at
+// once; what the person typed and has not saved stays, a field left alone follows the backend.
+TEST_F(PulledFolio, AnOpenFolioFollowsAPullThatChangesItsStayChargesOrPayments) {
+  auto s = openPulled();
+  ASSERT_TRUE(s->loaded());
+  EXPECT_EQ(tile(s.get(), u"إجمالي الإقامة"_s), money(1872));
+  EXPECT_EQ(tile(s.get(), u"المتبقي"_s), money(1354));
+  child<QLineEdit>(s.get(), u"guestName"_s)->setText(u"سالم عمر خليل"_s);
+  child<QLineEdit>(s.get(), u"payAmount"_s)->setText(u"40"_s);
+
+  struct Step {
+    const char *name;
+    std::function<void()> onBackend;
+    double total, extras, paid, due;
+  };
+  const QList<Step> steps = {
+      {"the stay's total",
+       [&] {
+         changeOnBackend("hotel_stays", stayId, {{"total", 2100.0}, {"guest_phone", "0912345678"}});
+       },
+       2100, 0, 518, 1582},
+      {"a charge",
+       [&] {
+         addOnBackend("hotel_folio_charges", {{"category", "laundry"}, {"amount", 60.0}});
+       },
+       2100, 60, 518, 1642},
+      {"a payment",
+       [&] {
+         addOnBackend("hotel_payments", {{"method", "cash"}, {"amount", 142.0}});
+       },
+       2100, 60, 660, 1500},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    step.onBackend();
+    ASSERT_TRUE(pull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tile(s.get(), u"المتبقي"_s) == money(step.due); }));
+    EXPECT_EQ(tile(s.get(), u"إجمالي الإقامة"_s), money(step.total));
+    EXPECT_EQ(tile(s.get(), u"تكاليف إضافية"_s), money(step.extras));
+    EXPECT_EQ(tile(s.get(), u"المدفوع"_s), money(step.paid));
+  }
+  EXPECT_EQ(child<QLineEdit>(s.get(), u"guestName"_s)->text(), u"سالم عمر خليل"_s);
+  EXPECT_EQ(child<QLineEdit>(s.get(), u"payAmount"_s)->text(), u"40"_s);
+  EXPECT_EQ(child<QLineEdit>(s.get(), u"guestPhone"_s)->text(), u"0912345678"_s);
+}
+
+// A pull that writes only tables the folio does not read reads nothing again.
+TEST_F(PulledFolio, APullOfOtherTablesLeavesTheOpenFolioAlone) {
+  auto s = openPulled();
+  int reads = 0;
+  QObject::connect(s.get(), &GuestFolioScreen::loadFinished, [&] { ++reads; });
+  changeOnBackend("hotel_rooms", u"r102"_s, {{"status", "maintenance"}});
+  ASSERT_TRUE(pull());
+  drainQueries();
+  EXPECT_EQ(doc("hotel_rooms", u"r102"_s).value("status").toString(), u"maintenance"_s);
+  EXPECT_EQ(reads, 0);
+
+  // The stay's own change after it is read again (so the count above could see one).
+  changeOnBackend("hotel_stays", stayId, {{"total", 2100.0}});
+  ASSERT_TRUE(pull());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return reads == 1; }));
+  EXPECT_EQ(tile(s.get(), u"إجمالي الإقامة"_s), money(2100));
 }
 
 } // namespace
