@@ -12,10 +12,8 @@ void registerMarketplacePages() {
     o.pid = ctx.providerId;
     o.controller = ctx.desk ? &ctx.desk->controller() : nullptr;
     o.embedded = ctx.embedded;
-    o.finance = ctx.args.value(QStringLiteral("finance")).toBool();
     o.hotelName = ctx.hotelName;
-    o.contractNeedsAction = ctx.desk ? ctx.desk->contractNeedsAction()
-                                     : ctx.args.value(QStringLiteral("contractNeedsAction")).toBool();
+    o.contractNeedsAction = ctx.desk && ctx.desk->contractNeedsAction();
     // The desk hears of a contract decided or sent, to update its reminder.
     if (DeskHandle *desk = ctx.desk) o.onContractChanged = [desk] { desk->contractChanged(); };
     return new ZvBookingsScreen(o, parent);

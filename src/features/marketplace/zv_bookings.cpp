@@ -186,6 +186,12 @@ bool inGroup(const ZvBooking &b, const QString &g) {
   return true;
 }
 
+QString place(const ZvBooking &b) {
+  for (const auto &[key, label] : groups())
+    if (key != QLatin1String("all") && inGroup(b, key)) return label;
+  return {};
+}
+
 bool matches(const ZvBooking &b, const QString &search) {
   const QString q = search.trimmed();
   if (q.isEmpty()) return true;

@@ -58,6 +58,9 @@ namespace ZvHub {
 // The filter groups of the bookings list, in their order: key and label.
 QList<std::pair<QString, QString>> groups();
 bool inGroup(const ZvBooking &b, const QString &group);
+// The label of the group the booking is listed under (the first after "all"): what the hub
+// calls its place, which other lists of the hotel's requests show too.
+QString place(const ZvBooking &b);
 // name + " " + code + " " + phone contains the trimmed search; empty matches all.
 bool matches(const ZvBooking &b, const QString &search);
 

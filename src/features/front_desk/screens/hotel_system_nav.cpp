@@ -364,14 +364,12 @@ void HotelSystemScreen::openPrinters() {
 void HotelSystemScreen::openZvBookings() {
   Navigator *nav = Navigator::instance();
   if (!nav) return;
-  // The hub on its own: the hotel id only, not embedded, no controller; it
-  // learns whether this user sees the finance figures.
+  // The section's hub as a page of its own: made for this desk as the section is, so that
+  // it reads the same commission, rights and answers, only with its own title bar.
   PageContext ctx;
   ctx.providerId = providerId_;
   ctx.hotelName = hotelName_;
-  ctx.args.insert(QStringLiteral("contractNeedsAction"), contractAttention_);
-  const HotelAccess &who = controller_->access;
-  ctx.args.insert(QStringLiteral("finance"), who.isOwner || who.can(QStringLiteral("set")));
+  ctx.desk = this;
   if (QWidget *page = PageRegistry::global().make(QStringLiteral("zv"), ctx)) nav->push(page);
 }
 

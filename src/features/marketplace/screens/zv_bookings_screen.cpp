@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -338,9 +339,20 @@ bool ZvBookingsScreen::ensurePage(int page) {
 
 void ZvBookingsScreen::showPage(int page) {
   if (!stackIndex_.contains(page) && !ensurePage(page)) return;
+  const bool backToMenu = page == -1 && page_ != -1;
   page_ = page;
   stack_->setCurrentIndex(stackIndex_.value(page));
   redraw();
+  // A listing page may have changed what the accepting card says (a saved property waits
+  // for review, hidden from the guests meanwhile).
+  if (backToMenu) loadProv();
+}
+
+void ZvBookingsScreen::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  // Shown again after a page over it closed: the listing may have been changed there.
+  if (shownBefore_ && !event->spontaneous()) loadProv();
+  shownBefore_ = true;
 }
 
 void ZvBookingsScreen::setPeriod(const QString &period) {

@@ -29,8 +29,9 @@ class QVBoxLayout;
 // bookings list, the wallet and the period summary. The bookings come from the
 // replica; each row's state is derived from its fields. With the desk's
 // controller the rows offer their answers (the request popup) and the
-// cancellation of a confirmed booking; without one (the page the header
-// button pushes) the hub only shows.
+// cancellation of a confirmed booking; without one (a page made with no desk)
+// the hub only shows. Whenever it is shown again, and back on its menu, it
+// reads the listing's state again.
 class ZvBookingsScreen : public QWidget {
   Q_OBJECT
 public:
@@ -87,6 +88,9 @@ public:
   // The effective accepting flag: the marketplace's, else the desk's.
   bool acceptingNow() const;
 
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
   QWidget *pageHeader(const QString &title, bool period);
   QComboBox *periodBox();
@@ -120,6 +124,7 @@ private:
   std::optional<QString> provStatus_;
   std::optional<ZvData> data_;
   bool busy_ = false;
+  bool shownBefore_ = false;
   std::optional<double> balance_;
   std::optional<double> held_;
 

@@ -1,5 +1,6 @@
 #include "main_screen_fixture.h"
 
+#include "core/navigator.h"
 #include "core/ui/hs_snack_bar.h"
 #include "features/front_desk/screens/change_pin_dialog.h"
 #include "features/front_desk/screens/desk_gate.h"
@@ -8,6 +9,7 @@
 #include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
+#include "features/marketplace/screens/zv_bookings_screen.h"
 #include "features/stays/desk_lock_hooks.h"
 #include "features/stays/hs_controller.h"
 #include "features/stays/outlet_nav_bus.h"
@@ -592,4 +594,58 @@ TEST_F(MainScreenTest, TheSideBarAndTheDashboardCountTheRequestsAsTheHubDoes) {
   QLabel *count = screen->content()->findChild<QLabel *>("dashZvCount");
   ASSERT_TRUE(count);
   EXPECT_EQ(count->text(), "2");
+}
+
+// The hub the header's 🧳 button opens is the section's hub: the same commission, net figure and
+// answers whichever road opens it (before, the button's hub read the rate as 0, "عمولة 0٪" and the
+// whole amount as net, and offered no review of a new request).
+TEST_F(MainScreenTest, TheHeaderButtonOpensTheHubTheSalesSectionShows) {
+  hubBookings(); // four bookings of 300 that count, one of them new
+  signIn("", {}, true);
+  Navigator nav;
+  open(1400, 900);
+  screen->controller().commissionRate = 10;
+  struct Road {
+    const char *name;
+    std::function<ZvBookingsScreen *()> open;
+  };
+  const Road roads[] = {
+      {"المبيعات → حجوزات زنتافو",
+       [&]() -> ZvBookingsScreen * {
+         screen->setSection("zv");
+         settle();
+         return shown<ZvBookingsScreen>();
+       }},
+      {"🧳",
+       [&]() -> ZvBookingsScreen * {
+         screen->setSection("home");
+         settle();
+         auto *button = screen->findChild<QPushButton *>("zvButton");
+         if (!button) return nullptr;
+         QTest::mouseClick(button, Qt::LeftButton);
+         settle();
+         return qobject_cast<ZvBookingsScreen *>(nav.top());
+       }},
+  };
+  for (const Road &road : roads) {
+    SCOPED_TRACE(road.name);
+    ZvBookingsScreen *hub = road.open();
+    ASSERT_NE(hub, nullptr);
+    hub->setPeriod("90"); // the bookings are two hours old, whatever the day of the month
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->loading(); }));
+    settle();
+    QStringList net = texts(hub->findChild<QWidget *>("netTile"));
+    EXPECT_TRUE(net.contains("1080.00 د.ل")) << net.join(" | ").toStdString();
+    EXPECT_TRUE(net.contains("4 حجوزات فعّالة · عمولة 10٪")) << net.join(" | ").toStdString();
+    hub->showPage(0);
+    hub->setOpen(QString("B-new"));
+    settle();
+    QWidget *details = hub->findChild<QWidget *>("details");
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(texts(details).contains("عمولة زنتافو (10٪)"))
+        << texts(details).join(" | ").toStdString();
+    auto *review = details->findChild<QPushButton *>("review");
+    ASSERT_NE(review, nullptr);
+    EXPECT_EQ(review->text(), "مراجعة الطلب (قبول / رفض)");
+  }
 }

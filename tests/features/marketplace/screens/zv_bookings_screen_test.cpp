@@ -4,6 +4,7 @@
 #include "features/marketplace/screens/zv_booking_list.h"
 #include "features/marketplace/screens/zv_bookings_screen.h"
 
+#include "core/navigator.h"
 #include "core/ui/form_dialog.h"
 #include "offline/local_db.h"
 #include "platform/backend/backend_error.h"
@@ -105,6 +106,62 @@ TEST_F(HubTest, TheHubSaysTheListingsVisibilityAsItsPageDoes) {
   ASSERT_NE(find<QLabel>(&page, "visibleTag"), nullptr);
   EXPECT_EQ(find<QLabel>(&page, "visibleTag")->text(), "غير ظاهر للزبائن");
   EXPECT_EQ(find<QLabel>(h.get(), "acceptChip")->text(), "غير ظاهر للزبائن");
+}
+
+// A property saved and sent for review hides the hotel until it is approved: the hub's chip
+// says so as soon as the hub is shown again, back from the property page or once a page over
+// it closed (before, it said "فندقك ظاهر للزبائن" until ⟳).
+TEST_F(HubTest, TheVisibilityChipFollowsASavedProperty) {
+  bool sent = false; // the marketplace's state: the property waits for review once sent
+  rpc.answer("hotel_zv_get", [&sent](const QJsonObject &) -> QJsonValue {
+    return QJsonObject{
+        {"provider", QJsonObject{{"status", "active"}, {"accepting", true}}},
+        {"property", QJsonObject{{"approval", sent ? "pending" : "approved"},
+                                 {"stars", 4},
+                                 {"lat", 32.9},
+                                 {"lng", 13.2}}},
+        {"visible", !sent},
+        {"types", QJsonArray{QJsonObject{
+                      {"id", "t1"}, {"name", "مزدوجة"}, {"approval", "approved"}, {"total", 2}}}}};
+  });
+  rpc.answer("hotel_zv_save_property", [&sent](const QJsonObject &) -> QJsonValue {
+    sent = true;
+    return QJsonValue();
+  });
+  rpc.reply("hotel_zv_extra", QJsonObject{});
+  init();
+  c.access.isOwner = true;
+  const auto chip = [](ZvBookingsScreen *h) {
+    settle();
+    auto *l = h->findChild<QLabel *>("acceptChip");
+    return l ? l->text() : QString();
+  };
+  Navigator nav;
+  nav.resize(900, 700);
+  nav.show();
+  auto under = hub(); // the section's hub, which the header's page then covers
+  nav.push(under.get());
+  EXPECT_EQ(chip(under.get()), "فندقك ظاهر للزبائن");
+
+  auto h = hub(true, false);
+  nav.push(h.get());
+  EXPECT_EQ(chip(h.get()), "فندقك ظاهر للزبائن");
+  ASSERT_TRUE(click(h.get(), "tile5"));
+  auto *page = find<HotelZvSectionScreen>(h.get(), "zvsec_prop");
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading(); }));
+  ASSERT_TRUE(click(page, "saveProperty"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent && !page->busy(); }));
+  EXPECT_EQ(find<QLabel>(page, "visibleTag")->text(), "غير ظاهر للزبائن");
+  ASSERT_TRUE(click(h->pageWidget(5), "back"));
+  EXPECT_EQ(h->page(), -1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chip(h.get()) == "غير ظاهر للزبائن"; }))
+      << chip(h.get()).toStdString();
+
+  nav.remove(h.release());
+  ASSERT_TRUE(under->isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chip(under.get()) == "غير ظاهر للزبائن"; }))
+      << chip(under.get()).toStdString();
 }
 
 TEST_F(HubTest, FinanceFiguresOnlyForTheOwnerOrTheSettingsRight) {

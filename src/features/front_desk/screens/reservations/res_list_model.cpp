@@ -75,7 +75,7 @@ void ResRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
   // Right to left: the title's start is the right edge, the trailing column the left.
   const int pad = 4;
   const QString amount = Money::fromUnits(r.baseTotal() + r.extras).desk();
-  const QString status = resv::statusLabel(r.status);
+  const QString status = resv::statusLabel(r);
   const int trailW =
       std::max(textWidth(p, amount, 14, true), textWidth(p, status, 12, false)) + 2 * pad;
   const QRect trail(box.left() + pad, box.top(), trailW, box.height());

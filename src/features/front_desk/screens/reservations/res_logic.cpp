@@ -1,5 +1,6 @@
 #include "features/front_desk/screens/reservations/res_logic.h"
 
+#include "features/marketplace/zv_bookings.h"
 #include "features/stays/hs_controller.h"
 #include "features/stays/hs_data.h"
 
@@ -70,6 +71,12 @@ QString statusLabel(HsResStatus status) {
     break;
   }
   return QStringLiteral("ملغى");
+}
+
+QString statusLabel(const HsReservation &r) {
+  if (r.status == HsResStatus::pending && !r.booking.isEmpty())
+    return ZvHub::place(ZvBooking{r.booking});
+  return statusLabel(r.status);
 }
 
 QString dayText(int offset) {

@@ -38,6 +38,9 @@ QList<int> listed(const QList<HsReservation> &all, const QString &filter, const 
 QList<int> counts(const QList<HsReservation> &all);
 
 QString statusLabel(HsResStatus status);
+// The row's status: a marketplace request says what the bookings hub calls its place (one the
+// hotel accepted waits for the guest's payment, not for the hotel's answer).
+QString statusLabel(const HsReservation &r);
 // "d/m" of the business date plus the offset.
 QString dayText(int offset);
 // "<type> · <room part> · <in d/m> ← <out d/m>".

@@ -5,9 +5,12 @@
 
 #include "core/navigator.h"
 #include "support/qstring_print.h"
+#include "support/text_recorder.h"
 
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
 
@@ -144,6 +147,38 @@ TEST_F(ResViewTest, TheRequestsTabOffersOnlyTheRequestsThatWaitForTheHotel) {
   offered.sort();
   EXPECT_EQ(offered, QStringList({"accept_b_B-new", "accept_b_B-paid", "reject_b_B-new",
                                   "reject_b_B-paid"}));
+}
+
+// A marketplace request's row says what the bookings hub calls its place: one the hotel accepted
+// waits for the guest's payment, even with its payment time run out, and a paid one for the
+// hotel's confirmation (before, every request read "بانتظار ردك").
+TEST_F(ResViewTest, ARequestsStatusInTheListIsTheHubsPlaceForIt) {
+  hubBookings();
+  openRes();
+  view()->findChild<QPushButton *>("resChip_all")->click();
+  settle();
+  const ResListModel *model = view()->listModel();
+  QHash<QString, QStringList> drawn; // booking id: the texts painted on its row
+  for (int row = 0; row < model->rowCount(); ++row) {
+    test::TextRecorder device;
+    QPainter painter(&device);
+    painter.setLayoutDirection(Qt::RightToLeft);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 600, ResRowDelegate::kRowHeight);
+    view()->listView()->itemDelegate()->paint(&painter, option, model->index(row));
+    painter.end();
+    drawn.insert(model->at(row).bookingId.value_or(QString()), device.texts);
+  }
+  const std::pair<QString, QString> cases[] = {{"B-new", "بانتظار ردك"},
+                                               {"B-paid", "مدفوعة بانتظار التأكيد"},
+                                               {"B-topay", "بانتظار دفع الزبون"},
+                                               {"B-late", "بانتظار دفع الزبون"}};
+  for (const auto &[id, status] : cases) {
+    SCOPED_TRACE(id.toStdString());
+    ASSERT_TRUE(drawn.contains(id));
+    EXPECT_TRUE(drawn[id].contains(status)) << drawn[id].join(" | ").toStdString();
+    if (status != "بانتظار ردك") EXPECT_FALSE(drawn[id].contains("بانتظار ردك"));
+  }
 }
 
 TEST_F(ResViewTest, NarrowLayoutStacksTheSearchUnderTheTabs) {
