@@ -214,8 +214,12 @@ QCoro::Task<OnlineSignInResult> DesktopAuth::signIn(const QString &login, const 
   }
 }
 
-QCoro::Task<SignInResult> DesktopAuth::adminLogin(const QString &login, const QString &password,
+QCoro::Task<SignInResult> DesktopAuth::adminLogin(const QString &login, const QString &asTyped,
                                                   const std::optional<QString> &totp) {
+  // Employees type their PIN here, maybe on an Arabic keyboard: read as on the keypad.
+  // Only one form is tried, so a wrong PIN counts once towards the account's lock.
+  const QString asPin = pinDigits(asTyped);
+  const QString password = Credentials::isSixDigits(asPin) ? asPin : asTyped;
   co_await quietSession();
   const HandOver handOver;
   const OnlineSignInResult online = co_await signIn(login, password, totp);

@@ -77,6 +77,8 @@ public:
   static void unlockLocal(const QString &uid);
 
   // --- sign-in and backend session ---
+  // A password that reads as six digits (pinDigits) is an employee's PIN and goes
+  // as its ASCII digits; any other goes as typed.
   static QCoro::Task<SignInResult> adminLogin(const QString &login, const QString &password,
                                               const std::optional<QString> &totp = std::nullopt);
   // Makes the backend session the user's from the vault: nullopt on success,

@@ -4,8 +4,9 @@
 #include "offline/desktop_auth.h"
 #include "platform/crypto/crypto.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 constexpr int kVaultRounds = 60000;
@@ -72,8 +73,9 @@ QString legacyPinHash(const QString &pin, const QString &salt) {
 }
 
 bool isSixDigits(const QString &text) {
-  static const QRegularExpression six(QStringLiteral("^[0-9]{6}$"));
-  return six.match(text).hasMatch();
+  // A loop, not a pattern: "$" would let a final line feed through.
+  return text.size() == 6 &&
+         std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 bool constantTimeEquals(const QString &a, const QString &b) {

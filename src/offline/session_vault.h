@@ -29,6 +29,7 @@ QString legacyPinHash(const QString &pin, const QString &salt);
 // Compares without stopping at the first difference.
 bool constantTimeEquals(const QString &a, const QString &b);
 QString base64Url(const QByteArray &bytes);
-// Exactly six ASCII digits.
+// Exactly six ASCII digits and nothing else: the one rule of a PIN, for every
+// form and service; a typed PIN is read through DesktopAuth::pinDigits first.
 bool isSixDigits(const QString &text);
 } // namespace Credentials

@@ -4,6 +4,7 @@
 
 #include "offline/local_db.h"
 #include "offline/session_vault.h"
+#include "support/pin_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,18 @@ TEST(SessionVaultCrypto, SealedTokenOpensOnlyUnderItsKey) {
     SCOPED_TRACE(bad.toStdString());
     EXPECT_FALSE(SessionVault::openToken(bad, k)) << bad.toStdString();
   }
+}
+
+// The one PIN rule: six ASCII digits, nothing before or after them (not even a final line
+// feed), no other script's digits; Arabic-Indic ones count once read as their digits.
+TEST(Credentials, APinIsExactlySixAsciiDigitsOnceItsArabicIndicDigitsAreRead) {
+  for (const test::PinCase &c : test::kPinCases) {
+    const QString typed = QString::fromUtf8(c.typed);
+    SCOPED_TRACE(typed.toStdString());
+    EXPECT_EQ(Credentials::isSixDigits(DesktopAuth::pinDigits(typed)), c.pin);
+  }
+  // Unread, Arabic-Indic digits are not ASCII ones.
+  EXPECT_FALSE(Credentials::isSixDigits(QStringLiteral("٣٨٥٢٩٧")));
 }
 
 TEST_F(SessionVaultStore, TokenKeptBeforeTheSecretMovesIntoTheVault) {

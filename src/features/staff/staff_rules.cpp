@@ -4,6 +4,7 @@
 #include "features/hotel_common/money.h"
 #include "features/staff/payroll_rules.h"
 #include "offline/desktop_auth.h"
+#include "offline/session_vault.h"
 #include "platform/backend/backend_client.h"
 #include "platform/crypto/crypto.h"
 
@@ -259,10 +260,10 @@ QList<std::pair<QString, QString>> wizardErrors(const WizardValues &v,
   if (v.step == 2 && v.login) {
     if (const QString hint = unameHint(v.uname, unames, std::nullopt); hint != kUnameFree)
       e.append({u"uname"_s, hint});
-    if (v.pin.size() == 6 && DesktopAuth::weakPin(v.pin))
-      e.append({u"pin"_s, u"رمز بسيط جداً (أرقام متكررة أو متتابعة)، اختر رمزاً آخر."_s});
-    else if (v.pin.size() != 6)
+    if (!Credentials::isSixDigits(v.pin))
       e.append({u"pin"_s, u"الرمز السري 6 أرقام."_s});
+    else if (DesktopAuth::weakPin(v.pin))
+      e.append({u"pin"_s, u"رمز بسيط جداً (أرقام متكررة أو متتابعة)، اختر رمزاً آخر."_s});
     if (v.role == "outlet"_L1 && !v.outletId)
       e.append({u"outlet"_s, u"اختر نقطة الخدمة، أو أنشئ نقطة أولاً."_s});
   }

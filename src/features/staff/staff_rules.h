@@ -93,7 +93,7 @@ struct WizardValues {
   bool track = true;
   QString name, phone, uname, jobName;
   QString base, housing, transport, other;
-  QString pin;
+  QString pin;           // as read (DesktopAuth::pinDigits)
   bool pinShown = false; // a secret is masked until asked for
   std::optional<QString> jobId;
   QString role;

@@ -60,6 +60,35 @@ protected:
   SignInBackend *signInBackend = nullptr;
 };
 
+// The backend sign-in of one employee, khaled, whose backend password is his PIN 385297:
+// every other password is refused.
+class KhaledBackend : public SignInBackend {
+public:
+  KhaledBackend() {
+    tables["providers"] = {
+        QJsonObject{{"id", "h1"}, {"name", "فندق الواحة"}, {"account_id", "owner-1"}}};
+    tables["provider_employees"] = {QJsonObject{
+        {"id", "k1"}, {"provider_id", "h1"}, {"full_name", "خالد"}, {"is_active", true}}};
+    tables["hotel_staff_roles"] = {
+        QJsonObject{{"provider_id", "h1"}, {"employee_id", "k1"}, {"role", "reception"}}};
+    rpcHandler = [](const QString &, const QJsonObject &) -> QJsonValue { return "password"; };
+  }
+  QCoro::Task<QJsonValue> invokeFunction(const QString &name, const QJsonValue &body,
+                                         int timeoutMs) override {
+    const bool right = body.toObject().value("password").toString() == u"385297";
+    reply = right ? QJsonObject{{"ok", true}, {"refresh_token", "rt-khaled"}}
+                  : QJsonObject{{"ok", false}, {"error", "invalid"}};
+    const QJsonValue answer = co_await SignInBackend::invokeFunction(name, body, timeoutMs);
+    co_return answer;
+  }
+  QCoro::Task<BackendSession> setSession(const QString &) override {
+    holdSession(QStringLiteral("k1"));
+    session->user.email = QStringLiteral("khaled@hotel.ly");
+    const BackendSession copy = *session;
+    co_return copy;
+  }
+};
+
 enum class Reply { Pin, Password, Fails, Slow };
 
 struct NextCase {
@@ -196,6 +225,48 @@ TEST_F(LoginTest, ArabicIndicDigitsAreThePinsDigits) {
   press(fresh, QStringLiteral("۴۸۲۶۱۳"));
   EXPECT_EQ(signInBackend->signIns, 1);
   EXPECT_EQ(signInBackend->lastBody.value("password").toString(), "482613");
+}
+
+// The password view tells employees to type their PIN there: six Arabic-Indic or extended
+// Arabic-Indic digits are the PIN's digits, as on the keypad; any other password goes to the
+// backend as typed.
+TEST_F(LoginTest, ThePasswordViewReadsAPinTypedInArabicIndicDigits) {
+  const auto press = [](QWidget *w, const QString &text) {
+    for (const QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.unicode()), QString(c), Qt::NoModifier);
+  };
+  backend = signInBackend = new KhaledBackend;
+  BackendClient::setInstance(backend);
+  auto *s = open();
+  s->userField()->setText("khaled");
+  test::await(s->userNext());
+  ASSERT_EQ(s->view(), View::Admin);
+
+  for (const char *other :
+       {"٣٨٥٢٩", "٣٨٥٢٩٧٤", " ٣٨٥٢٩٧", "٣٨٥٢٩a", "كلمة-٣٨٥٢٩٧", "Pass-385297"}) {
+    const QString typed = QString::fromUtf8(other);
+    SCOPED_TRACE(typed.toStdString());
+    s->passwordField()->clear();
+    press(s->passwordField(), typed);
+    ASSERT_EQ(s->passwordField()->text(), typed);
+    QTest::mouseClick(s->button("دخول"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->busy(); }, 5000));
+    EXPECT_EQ(signInBackend->lastBody.value("password").toString(), typed);
+    EXPECT_EQ(s->errorText(), "بيانات الدخول غير صحيحة.");
+  }
+
+  s->passwordField()->clear();
+  press(s->passwordField(), QStringLiteral("٣٨٥٢٩٧"));
+  QTest::mouseClick(s->button("دخول"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell() != nullptr; }, 5000))
+      << s->errorText().toStdString();
+  EXPECT_EQ(signInBackend->lastBody.value("password").toString(), "385297");
+  EXPECT_EQ(shell()->user().uid, "k1");
+  EXPECT_EQ(DesktopAuth::currentUserId(), "k1");
+  // What he typed is his PIN on this device too.
+  const auto stored = DesktopAuth::byUsername("khaled");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(DesktopAuth::verifyPin(*stored, "385297"), std::nullopt);
 }
 
 TEST_F(LoginTest, WrongPinsWarnThenLockTheCard) {

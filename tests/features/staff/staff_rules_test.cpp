@@ -4,6 +4,7 @@
 #include "features/staff/staff_rules.h"
 
 #include "offline/desktop_auth.h"
+#include "support/pin_cases.h"
 #include "support/qstring_print.h"
 #include "test_support.h"
 
@@ -156,6 +157,28 @@ TEST(StaffRules, WizardChecksFillTheErrorMapAndTheBannerInFieldOrder) {
   noLogin.jobId = "std-1";
   noLogin.workStart = "09:00"; // hours do not count without login
   EXPECT_TRUE(wizardConfirm(noLogin, {}));
+}
+
+// The wizard's PIN rule, given the PIN as its field hands it over (Arabic-Indic digits read):
+// six ASCII digits, else its own sentence; a weak PIN is told so.
+TEST(StaffRules, WizardPinIsExactlySixDigits) {
+  for (const test::PinCase &c : test::kPinCases) {
+    const QString typed = QString::fromUtf8(c.typed);
+    SCOPED_TRACE(typed.toStdString());
+    WizardValues v;
+    v.login = true;
+    v.step = 2;
+    v.name = "علي";
+    v.jobId = "std-1";
+    v.uname = "ali.k";
+    v.pin = DesktopAuth::pinDigits(typed);
+    const QString said = !c.pin ? u"الرمز السري 6 أرقام."_s
+                         : DesktopAuth::weakPin(v.pin)
+                             ? u"رمز بسيط جداً (أرقام متكررة أو متتابعة)، اختر رمزاً آخر."_s
+                             : QString();
+    EXPECT_EQ(wizardConfirm(v, {}), said.isEmpty());
+    EXPECT_EQ(v.error("pin"), said);
+  }
 }
 
 TEST(StaffRules, ChoosingATitleSetsItsRoleWhenAllowedAndItsAttendanceDefault) {

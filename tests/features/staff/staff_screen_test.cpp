@@ -5,11 +5,13 @@
 #include "features/staff/staff_onboarding.h"
 
 #include "core/ui/hs_pill.h"
+#include "offline/desktop_auth.h"
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 #include "support/fake_backend.h"
+#include "support/pin_cases.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 #include "test_support.h"
@@ -19,6 +21,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QJsonArray>
 #include <QLabel>
@@ -97,6 +100,8 @@ protected:
   bool shows(const QString &text) const { return texts().contains(text); }
   // The add-employee wizard opened, for "رنا" with her job picked.
   QDialog *wizardForRana();
+  // The device PIN dialog of salem, or null.
+  QDialog *pinDialogForSalem();
 
   test::FreshDb db;
   test::ScriptedRpc rpc;
@@ -257,6 +262,15 @@ template <typename T> T *shown(QDialog *wizard, const QString &name) {
   return nullptr;
 }
 
+QDialog *StaffScreenTest::pinDialogForSalem() {
+  HotelStaffMember salem;
+  for (const HotelStaffMember &m : screen->staff())
+    if (m.id == "e1") salem = m;
+  start(screen->setPin(salem));
+  const QString title = u"رمز الدخول — سالم"_s;
+  return QTest::qWaitFor([&] { return dialogTitled(title); }, 3000) ? dialogTitled(title) : nullptr;
+}
+
 QDialog *StaffScreenTest::wizardForRana() {
   start(screen->addEmployee());
   if (!QTest::qWaitFor([&] { return dialogTitled(u"إنشاء موظف جديد"_s); }, 5000)) return nullptr;
@@ -316,16 +330,12 @@ TEST_F(StaffScreenTest, PinsTypedInArabicIndicDigitsAreTheirDigits) {
   rpc.reply("hotel_outlet_list", QJsonObject{{"outlets", QJsonArray{}}});
   rpc.reply("hotel_staff_set_job", QJsonValue());
   rpc.reply("hotel_payroll_set_profile", QJsonValue());
-  auto &s = open(true);
+  open(true);
 
   // A device PIN for salem: both fields in Arabic digits pass the checks.
-  HotelStaffMember salem;
-  for (const HotelStaffMember &m : s.staff())
-    if (m.id == "e1") salem = m;
-  start(s.setPin(salem));
-  const QString title = u"رمز الدخول — سالم"_s;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(title); }, 3000));
-  QDialog *pin = dialogTitled(title);
+  QDialog *pin = pinDialogForSalem();
+  ASSERT_TRUE(pin);
+  const QString title = pin->windowTitle();
   press(shown<QLineEdit>(pin, "pin"), u"٥٨٢٩١٣"_s);
   press(shown<QLineEdit>(pin, "pin2"), u"۵۸۲۹۱۳"_s);
   shown<QPushButton>(pin, "main")->click();
@@ -348,6 +358,36 @@ TEST_F(StaffScreenTest, PinsTypedInArabicIndicDigitsAreTheirDigits) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !created.isEmpty(); }, 5000));
   EXPECT_EQ(created.value("password"), QJsonValue("582913"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 5000));
+  drain();
+}
+
+// The device PIN dialog takes six digits once Arabic-Indic ones are read, and refuses all
+// else with its own sentence before any other check. The second field never matches, so a
+// PIN that passes comes to the weakness or the match check and the dialog stays.
+TEST_F(StaffScreenTest, TheSetPinDialogTakesExactlySixDigits) {
+  open(true);
+  const QPointer<QDialog> dlg = pinDialogForSalem();
+  ASSERT_TRUE(dlg);
+  const QString title = dlg->windowTitle();
+  for (const test::PinCase &c : test::kPinCases) {
+    const QString typed = QString::fromUtf8(c.typed);
+    SCOPED_TRACE(typed.toStdString());
+    QLineEdit *first = shown<QLineEdit>(dlg, "pin");
+    first->setText(typed);
+    shown<QLineEdit>(dlg, "pin2")->setText(u"000000"_s);
+    shown<QPushButton>(dlg, "main")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !dlg || !dlg->isVisible() || shown<QLineEdit>(dlg, "pin") != first; }, 3000));
+    ASSERT_TRUE(dlg && dlg->isVisible());
+    const QString said = !c.pin ? u"الرمز 6 أرقام."_s
+                         : DesktopAuth::weakPin(DesktopAuth::pinDigits(typed))
+                             ? u"رمز بسيط جداً (أرقام متكررة أو متتابعة)."_s
+                             : u"الرمزان غير متطابقين."_s;
+    ASSERT_TRUE(shown<QLabel>(dlg, "error"));
+    EXPECT_EQ(shown<QLabel>(dlg, "error")->text(), said);
+  }
+  shown<QPushButton>(dlg, "cancel")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogTitled(title); }, 3000));
   drain();
 }
 

@@ -7,6 +7,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
 #include "offline/desktop_auth.h"
+#include "offline/session_vault.h"
 #include "platform/backend/backend_error.h"
 
 #include <QHBoxLayout>
@@ -192,8 +193,7 @@ QCoro::Task<void> HotelStaffRolesScreen::setPin(HotelStaffMember member) {
                      [&again](const QString &t) { again = DesktopAuth::pinDigits(t); });
     if (!error.isEmpty()) body->addWidget(StaffDialog::red(error));
     StaffDialog::buttons(body, dlg, u"إلغاء"_s, u"تفعيل"_s, [dlg, &pin, &again, &error] {
-      static const QRegularExpression sixDigits(u"^\\d{6}$"_s);
-      if (!sixDigits.match(pin).hasMatch())
+      if (!Credentials::isSixDigits(pin))
         error = u"الرمز 6 أرقام."_s;
       else if (DesktopAuth::weakPin(pin))
         error = u"رمز بسيط جداً (أرقام متكررة أو متتابعة)."_s;
