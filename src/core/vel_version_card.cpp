@@ -1,6 +1,7 @@
 #include "core/vel_version_card.h"
 
 #include "core/ui/hs_style.h"
+#include "core/ui/wall_clock.h"
 #include "core/vel_update.h"
 
 #include <QHBoxLayout>
@@ -57,7 +58,7 @@ void VelVersionCard::rebuild() {
     text = QStringLiteral("لم يُفحص بعد.");
   } else if (!rel) {
     text = QStringLiteral("أنت على أحدث إصدار · آخر فحص ") +
-           VelUpdate::lastCheck()->toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+           WallClock::shown(*VelUpdate::lastCheck()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
   } else if (rel->force) {
     text = QStringLiteral("يتوفر إصدار أحدث، يلزم التحديث.");
   } else {

@@ -1,6 +1,7 @@
 #include "core/screens/store_damaged_screen.h"
 
 #include "core/ui/hs_style.h"
+#include "core/ui/wall_clock.h"
 #include "offline/auto_backup.h"
 #include "offline/local_db.h"
 
@@ -29,8 +30,9 @@ QLabel *line(const QString &text, const char *name) {
 }
 
 // Date and time keep their own left-to-right order inside the Arabic sentence.
-QString stamp(const QDateTime &t) {
+QString stamp(const QDateTime &instant) {
   const auto ltr = [](const QString &text) { return QChar(0x2066) + text + QChar(0x2069); };
+  const QDateTime t = WallClock::shown(instant);
   return ltr(t.toString(QStringLiteral("yyyy/MM/dd"))) + QStringLiteral(" الساعة ") +
          ltr(t.toString(QStringLiteral("HH:mm")));
 }

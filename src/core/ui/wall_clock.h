@@ -5,8 +5,9 @@
 #include <functional>
 
 // The clock a person reads the program's times on. The hotel's areas set the hotel's clock at
-// start-up, so that the sync bar and the sync centre read as the rest of the program whatever
-// the device's zone; without them, the device's clock.
+// start-up, so that the core screens (the sync bar, the sync centre, the update card, the
+// damaged-store screen) read as the rest of the program whatever the device's zone; without
+// them, the device's clock.
 namespace WallClock {
 
 // That instant as the clock reads it.

@@ -8,6 +8,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/qr_code_view.h"
 #include "core/ui/text.h"
+#include "features/hotel_common/business_clock.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -126,11 +127,8 @@ QString HotelOwnerProfileScreen::maskIp(const QString &ip) {
 }
 
 QString HotelOwnerProfileScreen::when(const QString &iso) {
-  if (iso.isEmpty()) return {};
-  QDateTime t = QDateTime::fromString(iso, Qt::ISODateWithMs);
-  if (!t.isValid()) t = QDateTime::fromString(iso, Qt::ISODate);
-  if (!t.isValid()) return {};
-  return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  const QDateTime t = BusinessClock::hotelTime(iso);
+  return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
 }
 
 QCoro::Task<void> HotelOwnerProfileScreen::load() {

@@ -26,7 +26,7 @@ public:
 
   // "192.0.2.17" shows "192.0.*.*"; "2001:db8::1" shows "2001:…".
   static QString maskIp(const QString &ip);
-  // The sign-in time in local time as "yyyy-MM-dd HH:mm", empty when unreadable.
+  // The sign-in time on the hotel's clock as "yyyy-MM-dd HH:mm", empty when unreadable.
   static QString when(const QString &iso);
 
   bool loading() const { return loading_; }

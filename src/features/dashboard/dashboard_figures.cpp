@@ -1,5 +1,6 @@
 #include "features/dashboard/dashboard_figures.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/money.h"
 #include "features/reports/hotel_reports_service.h"
 
@@ -43,7 +44,8 @@ QString dashReadNote(const DashRead &read) {
   if (read.unread())
     return offline ? QStringLiteral("غير متاح دون اتصال") : QStringLiteral("تعذّر تحميل البيانات");
   return (offline ? QStringLiteral("دون اتصال") : QStringLiteral("تعذّر التحديث")) +
-         QStringLiteral(" · آخر تحديث ") + read.at.toLocalTime().toString(QStringLiteral("HH:mm"));
+         QStringLiteral(" · آخر تحديث ") +
+         BusinessClock::onHotelClock(read.at).toString(QStringLiteral("HH:mm"));
 }
 
 DashRead dashReadOf(std::initializer_list<DashRead> reads) {

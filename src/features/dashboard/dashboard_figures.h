@@ -8,8 +8,8 @@
 
 // What a tile says of a backend load whose last try missed: with nothing of it
 // read in this run, "غير متاح دون اتصال" (offline) or "تعذّر تحميل البيانات";
-// with a value read earlier, when that value was read: "دون اتصال · آخر تحديث
-// 14:32" or "تعذّر التحديث · آخر تحديث 14:32". Empty while nothing missed.
+// with a value read earlier, when that value was read, on the hotel's clock: "دون اتصال ·
+// آخر تحديث 14:32" or "تعذّر التحديث · آخر تحديث 14:32". Empty while nothing missed.
 QString dashReadNote(const DashRead &read);
 // How figures made of several loads stand: missed when one of them is, with
 // nothing to show of it when one missed has nothing read, offline when one

@@ -3,6 +3,7 @@
 
 #include "features/documents/document_texts.h"
 #include "features/documents/document_theme.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 #include "platform/print/print_layout.h"
@@ -314,7 +315,7 @@ QCoro::Task<QString> HotelStayDocument::print(Builder build, QString name, Hotel
   auto loading = Service::fonts();
   const PrintFontPair pair = co_await std::move(loading);
   const PrintDoc doc =
-      build(pair, Service::hotelLogoImage(), Service::zvLogo(), QDate::currentDate());
+      build(pair, Service::hotelLogoImage(), Service::zvLogo(), BusinessClock::hotelDate());
   PagePainter pages = Service::pagesOf(PrintLayout::layout(doc));
   auto showing = Service::showDoc(std::move(pages), std::move(name), out);
   const QString code = co_await std::move(showing);

@@ -51,7 +51,7 @@ struct HotelInvoiceInput {
   QString source;
 };
 
-// What the stay documents share on their way out: the fonts, today, the logos,
+// What the stay documents share on their way out: the fonts, today on the hotel's clock, the logos,
 // the layout and HotelDocumentsPdfService::showDoc. Throws when no document
 // font can be had.
 namespace HotelStayDocument {

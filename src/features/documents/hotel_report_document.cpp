@@ -2,6 +2,7 @@
 #include "features/documents/document_texts.h"
 #include "features/documents/document_theme.h"
 #include "features/documents/hotel_documents_pdf_service.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "platform/print/print_layout.h"
 
@@ -60,7 +61,7 @@ QCoro::Task<QString> HotelDocumentsPdfService::printReport(QString hotelName, Ho
                                                            QList<HotelReportSection> sections) {
   auto loading = fonts();
   const PrintFontPair pair = co_await std::move(loading);
-  const QDate today = QDate::currentDate();
+  const QDate today = BusinessClock::hotelDate(); // the date printed on it
   const PrintDoc doc =
       reportDoc(pair, hotelLogoImage(), zvLogo(), hotelName, period, sections, today);
   PagePainter pages = pagesOf(PrintLayout::layout(doc));

@@ -1,5 +1,6 @@
 #include "features/folio/activity_log_service.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "offline/failure_text.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
@@ -41,14 +42,14 @@ std::pair<QDateTime, QDateTime> range(const QString &period, const QDateTime &no
 }
 
 QString when(const QJsonValue &createdAt, const QDateTime &now) {
-  const QDateTime at = QDateTime::fromString(createdAt.toString(), Qt::ISODateWithMs);
+  // The time, "today" and "yesterday" all read on the hotel's clock.
+  const QDateTime at = BusinessClock::hotelTime(createdAt.toString());
   if (!at.isValid()) return {};
-  const QDateTime local = at.toLocalTime();
-  const QString clock = local.toString(QStringLiteral("HH:mm"));
-  const QDateTime nowLocal = now.toLocalTime();
-  if (local.date() == nowLocal.date()) return QStringLiteral("اليوم ") + clock;
-  if (local.date() == nowLocal.addSecs(-24 * 3600).date()) return QStringLiteral("أمس ") + clock;
-  return local.toString(QStringLiteral("yyyy-MM-dd ")) + clock;
+  const QString clock = at.toString(QStringLiteral("HH:mm"));
+  if (at.date() == BusinessClock::hotelDateAt(now)) return QStringLiteral("اليوم ") + clock;
+  if (at.date() == BusinessClock::hotelDateAt(now.addSecs(-24 * 3600)))
+    return QStringLiteral("أمس ") + clock;
+  return at.toString(QStringLiteral("yyyy-MM-dd ")) + clock;
 }
 
 QString errorText(std::exception_ptr error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/hotel_common/business_clock.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -28,8 +30,9 @@ inline constexpr int kPageSize = 50;
 // The period's bounds in local midnights: from inclusive, to exclusive.
 std::pair<QDateTime, QDateTime> range(const QString &period,
                                       const QDateTime &now = QDateTime::currentDateTime());
-// "اليوم 09:05", "أمس 23:10" or "2026-03-07 14:00"; empty when unreadable.
-QString when(const QJsonValue &createdAt, const QDateTime &now = QDateTime::currentDateTime());
+// "اليوم 09:05", "أمس 23:10" or "2026-03-07 14:00" on the hotel's clock, whatever the
+// device's zone; empty when unreadable.
+QString when(const QJsonValue &createdAt, const QDateTime &now = BusinessClock::utcNow());
 // The sentence for a failed load.
 QString errorText(std::exception_ptr error);
 

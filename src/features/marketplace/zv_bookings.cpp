@@ -1,5 +1,6 @@
 #include "features/marketplace/zv_bookings.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/money.h"
 #include "offline/reply.h"
 
@@ -227,8 +228,9 @@ QString day(const std::optional<QDate> &d) {
 
 QString dt(const std::optional<QDateTime> &t) {
   if (!t) return QStringLiteral("—");
-  return day(t->date()) + QLatin1Char(' ') + two(t->time().hour()) + QLatin1Char(':') +
-         two(t->time().minute());
+  const QDateTime at = BusinessClock::onHotelClock(*t);
+  return day(at.date()) + QLatin1Char(' ') + two(at.time().hour()) + QLatin1Char(':') +
+         two(at.time().minute());
 }
 
 QString ago(const std::optional<QDateTime> &t, const QDateTime &now) {

@@ -70,7 +70,7 @@ QList<std::pair<QString, QString>> periods();
 // the first of this month, open-ended.
 std::pair<QDateTime, std::optional<QDateTime>> bounds(const QString &period, const QDateTime &now);
 
-// Texts: money with two decimals and " د.ل", a day, a day and time, an age.
+// Texts: money with two decimals and " د.ل", a day, a day and time (on the hotel's clock), an age.
 QString m(double amount);
 QString day(const std::optional<QDate> &d);
 QString dt(const std::optional<QDateTime> &t);

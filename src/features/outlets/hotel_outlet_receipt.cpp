@@ -128,8 +128,8 @@ QString hm(const std::optional<QDateTime> &at) {
 }
 
 QString clock(const QJsonValue &v) {
-  const QDateTime at = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-  return at.isValid() ? at.toLocalTime().toString(u"HH:mm"_s) : u"—"_s;
+  const QDateTime at = BusinessClock::hotelTime(v.toString());
+  return at.isValid() ? at.toString(u"HH:mm"_s) : u"—"_s;
 }
 
 QCoro::Task<QString> printDocs(QList<PrintDoc> docs, QString name) {
@@ -150,8 +150,8 @@ QString HotelOutletReceipt::plainMarks(const QString &text) {
 }
 
 QString HotelOutletReceipt::when(const std::optional<QDateTime> &at) {
-  const QDateTime t = at ? *at : BusinessClock::utcNow().toLocalTime();
-  return t.toString(u"yyyy-MM-dd  HH:mm"_s);
+  return BusinessClock::onHotelClock(at ? *at : BusinessClock::utcNow())
+      .toString(u"yyyy-MM-dd  HH:mm"_s);
 }
 
 QString HotelOutletReceipt::dur(qint64 minutes) {

@@ -41,7 +41,7 @@ public:
   static QString dur(qint64 minutes);
   // The text without the Arabic vowel marks (U+064B..U+065F, U+0670).
   static QString plainMarks(const QString &text);
-  // "yyyy-MM-dd  HH:mm" of the local time; now when absent.
+  // "yyyy-MM-dd  HH:mm" on the hotel's clock; now when absent.
   static QString when(const std::optional<QDateTime> &at);
 
   // The maker's web address on the product line.

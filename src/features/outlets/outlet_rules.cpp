@@ -1,5 +1,7 @@
 #include "features/outlets/outlet_rules.h"
 
+#include "features/hotel_common/business_clock.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -154,7 +156,7 @@ qint64 earlyNow(const HOShift &s, const QDateTime &now) {
 
 QString shDt(const std::optional<QDateTime> &at) {
   if (!at) return QStringLiteral("—");
-  return at->toLocalTime().toString(QStringLiteral("yyyy-MM-dd  HH:mm"));
+  return BusinessClock::onHotelClock(*at).toString(QStringLiteral("yyyy-MM-dd  HH:mm"));
 }
 
 } // namespace outlet

@@ -44,7 +44,7 @@ void sortByRoom(QList<HOStay> &stays);
 // when the end has passed.
 qint64 earlyNow(const HOShift &shift, const QDateTime &now);
 
-// "yyyy-MM-dd  HH:mm" of a time; "—" for none.
+// "yyyy-MM-dd  HH:mm" of a time on the hotel's clock; "—" for none.
 QString shDt(const std::optional<QDateTime> &at);
 
 } // namespace outlet

@@ -1,5 +1,6 @@
 #include "features/shifts/shift_rules.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/outlet_pay_ui.h"
 #include "features/hotel_common/payment_methods.h"
@@ -63,7 +64,7 @@ qint64 Day::total() const {
 QList<Day> days(const QList<HShiftRow> &rows) {
   QList<Day> out;
   for (const HShiftRow &r : rows) {
-    const QDate d = r.shift.openedAt.toLocalTime().date();
+    const QDate d = BusinessClock::hotelDateAt(r.shift.openedAt);
     auto it = std::find_if(out.begin(), out.end(), [&d](const Day &x) { return x.date == d; });
     if (it == out.end()) {
       out.append(Day{d, {}});
@@ -84,7 +85,7 @@ QString dayTitle(const QDate &date) {
 
 QString dateTime(const std::optional<QDateTime> &at) {
   if (!at) return u"—"_s;
-  return at->date().toString(u"yyyy-MM-dd"_s) + u"  "_s + at->time().toString(u"HH:mm"_s);
+  return BusinessClock::onHotelClock(*at).toString(u"yyyy-MM-dd  HH:mm"_s);
 }
 
 QString keyLabel(const QString &key) {

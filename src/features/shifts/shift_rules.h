@@ -41,7 +41,7 @@ struct Figures {
 };
 Figures figures(const QList<HShiftRow> &rows);
 
-// Rows grouped by the local date of their opening, newest day first, each
+// Rows grouped by the date of their opening on the hotel's clock, newest day first, each
 // day keeping the rows' order.
 struct Day {
   QDate date;
@@ -52,7 +52,7 @@ QList<Day> days(const QList<HShiftRow> &rows);
 // The weekday's name, a space and DD/MM/YYYY.
 QString dayTitle(const QDate &date);
 
-// "yyyy-MM-dd  HH:mm"; "—" for none.
+// "yyyy-MM-dd  HH:mm" on the hotel's clock; "—" for none.
 QString dateTime(const std::optional<QDateTime> &at);
 
 // The label of a payment key: cash, an electronic service, or the key as sent.

@@ -1,5 +1,6 @@
 #include "features/treasury/treasury_reports.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 #include "features/treasury/treasury_rules.h"
@@ -37,12 +38,8 @@ QString periodText(QDate from, QDate to) {
 }
 
 QString timeText(const QJsonValue &value) {
-  const QString text = textOf(value);
-  QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
-  if (!when.isValid()) when = QDateTime::fromString(text, Qt::ISODate);
-  if (!when.isValid()) return {};
-  const QDateTime local = when.toLocalTime();
-  return local.toString(u"yyyy-MM-dd HH:mm"_s);
+  const QDateTime when = BusinessClock::hotelTime(textOf(value));
+  return when.isValid() ? when.toString(u"yyyy-MM-dd HH:mm"_s) : QString();
 }
 
 QString workbookName(const QString &prefix, QDate today) {

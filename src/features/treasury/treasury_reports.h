@@ -15,7 +15,7 @@ namespace tre {
 
 // "from" alone when both ends are the same day, else "from — to", as yyyy-MM-dd.
 QString periodText(QDate from, QDate to);
-// A server time as local "yyyy-MM-dd HH:mm"; "" when it does not read as one.
+// A server time on the hotel's clock as "yyyy-MM-dd HH:mm"; "" when it does not read as one.
 QString timeText(const QJsonValue &value);
 // The suggested workbook name: the prefix, "_" and the day as yyyy-MM-dd.
 QString workbookName(const QString &prefix, QDate today);

@@ -3,6 +3,7 @@
 #include "core/ui/card.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/view_kit.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
@@ -53,7 +54,10 @@ QWidget *TreasuryTabPending::build() {
       method = u"💵 نقدي"_s;
     }
     QString line = method + u"  ·  "_s + p.note.value_or(QString());
-    if (p.createdAt) line += u"  ·  "_s + hs::dt(*p.createdAt) + u' ' + hs::hm(*p.createdAt);
+    if (p.createdAt) {
+      const QDateTime at = BusinessClock::onHotelClock(*p.createdAt);
+      line += u"  ·  "_s + hs::dt(at) + u' ' + hs::hm(at);
+    }
     QLabel *sub = label(line, u"color:%1;font-size:9pt;"_s.arg(HsC::muted.name()));
     sub->setObjectName(u"pendingLine"_s);
     texts->addWidget(sub);

@@ -1,11 +1,15 @@
+#include "core/screens/store_damaged_screen.h"
 #include "core/screens/sync_bar.h"
 #include "core/screens/sync_center_screen.h"
 #include "core/ui/wall_clock.h"
+#include "core/vel_update.h"
+#include "core/vel_version_card.h"
 #include "entry_screens_support.h"
 #include "offline/auto_backup.h"
 #include "support/time_zone.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -13,6 +17,7 @@
 #include <QTest>
 
 using namespace entrytest;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -112,6 +117,48 @@ TEST_F(SyncCenterTest, ConflictCardsAndTheSyncBarShowTheHotelsTime) {
   SyncCenterScreen *s = openCenter();
   EXPECT_TRUE(shows(s, "2026-12-17 01:48:18"));
   EXPECT_EQ(SyncBar::hm(QDateTime::fromString("2026-12-16T23:48:18Z", Qt::ISODate)), "01:48");
+}
+
+// The newest backup offered on the damaged-store screen and the update card's last check read on
+// the clock the program sets, the hotel's, with the device in UTC.
+TEST_F(SyncCenterTest, TheDamagedScreenAndTheUpdateCardReadTheProgramsClock) {
+  const test::TimeZone device("UTC");
+  WallClock::set([](const QDateTime &t) { return t.toOffsetFromUtc(2 * 3600); });
+  const auto deviceClock = qScopeGuard([] {
+    WallClock::set({});
+    VelUpdate::resetForTests();
+  });
+  ASSERT_TRUE(QDir(LocalDb::dir()).mkpath("backups"));
+  QFile backup(QDir(LocalDb::dir()).filePath("backups/vel_backup_1.db"));
+  ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(backup.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(23, 48), Qt::UTC),
+                                 QFileDevice::FileModificationTime));
+  backup.close();
+  StoreDamagedScreen damaged(u"تالفة"_s, StoreDamagedScreen::AfterRestore::Reopen, window.get());
+
+  VelUpdate::resetForTests();
+  backend->procedures["vel_latest_release2"] = [](const QJsonValue &) -> QJsonValue {
+    return QJsonObject{{"version", "0.0.1"}, {"build", 0}};
+  };
+  VelVersionCard card;
+  ASSERT_TRUE(test::await(VelUpdate::check()));
+  const QDateTime checked = VelUpdate::lastCheck()->toUTC().addSecs(2 * 3600);
+
+  struct Case {
+    const char *what;
+    QWidget *screen;
+    QString text;
+  };
+  const QString ltrOpen(QChar(0x2066)), ltrClose(QChar(0x2069));
+  for (const Case &c :
+       {Case{"newest backup", &damaged,
+             u"آخر نسخة احتياطية تلقائية: "_s + ltrOpen + u"2026/12/17"_s + ltrClose +
+                 u" الساعة "_s + ltrOpen + u"01:48"_s + ltrClose},
+        Case{"last check", &card,
+             u"أنت على أحدث إصدار · آخر فحص "_s + checked.toString(u"yyyy-MM-dd HH:mm"_s)}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(shows(c.screen, c.text));
+  }
 }
 
 TEST_F(SyncCenterTest, NobodySignedInIsNotAllowed) {

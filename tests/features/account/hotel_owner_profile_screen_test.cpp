@@ -1,4 +1,5 @@
 #include "support/fake_backend.h"
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include "core/ui/hs_snack_bar.h"
@@ -92,9 +93,12 @@ TEST(OwnerProfileText, MasksAddressesAndWritesTimes) {
     SCOPED_TRACE(c.ip);
     EXPECT_EQ(HotelOwnerProfileScreen::maskIp(c.ip), QString::fromUtf8(c.shown)) << c.ip;
   }
-  const QDateTime t(QDate(2026, 3, 4), QTime(5, 6));
-  EXPECT_EQ(HotelOwnerProfileScreen::when(t.toUTC().toString(Qt::ISODate)),
-            QStringLiteral("2026-03-04 05:06"));
+  // A sign-in's time on the hotel's clock (UTC+2), with the device in UTC.
+  const test::TimeZone device("UTC");
+  EXPECT_EQ(HotelOwnerProfileScreen::when("2026-03-04T05:06:00Z"),
+            QStringLiteral("2026-03-04 07:06"));
+  EXPECT_EQ(HotelOwnerProfileScreen::when("2026-03-03T23:06:00.123456+00:00"),
+            QStringLiteral("2026-03-04 01:06"));
   EXPECT_EQ(HotelOwnerProfileScreen::when("not a time"), QString());
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/hotel_common/money.h"
 #include "support/qstring_print.h"
+#include "support/time_zone.h"
 
 #include <QJsonObject>
 
@@ -116,12 +117,14 @@ TEST(DashboardFigures, NeedsListAndItsLimits) {
 }
 
 // What a square says of a backend load by how its last try ended; figures made of several
-// loads stand as the worst of them, at the earliest time.
+// loads stand as the worst of them, at the earliest time, read on the hotel's clock (UTC+2)
+// with the device in UTC.
 TEST(DashboardFigures, ReadNotesAndTheirCombination) {
   using Miss = DashRead::Miss;
+  const test::TimeZone device("UTC");
   const QDateTime early(QDate(2026, 3, 1), QTime(9, 5), Qt::UTC);
   const QDateTime late = early.addSecs(3600);
-  const QString hm = early.toLocalTime().toString(u"HH:mm"_s);
+  const QString hm = u"11:05"_s;
   struct Case {
     DashRead read;
     QString note;

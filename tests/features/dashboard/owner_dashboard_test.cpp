@@ -1,6 +1,5 @@
 #include "features/dashboard/screens/owner_dashboard.h"
 
-#include "core/screens/sync_bar.h"
 #include "features/dashboard/dashboard_figures.h"
 #include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/money.h"
@@ -8,6 +7,7 @@
 #include "offline/offline_client.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
+#include "support/time_zone.h"
 
 #include <QImage>
 #include <QLabel>
@@ -327,13 +327,14 @@ TEST(OwnerDashboardScreen, LegendEntriesWholeAndMoveArrowsDrawn) {
 
 // Offline, the loads that only the backend answers fail. Their squares never say "nothing":
 // with nothing read in this run they say the figures are not available offline; with figures
-// read earlier they show those with the time they were read. The revenue never passes the
-// rooms alone for the whole.
+// read earlier they show those with the time they were read, on the hotel's clock (UTC+2)
+// whatever the device's zone. The revenue never passes the rooms alone for the whole.
 TEST(OwnerDashboardScreen, BackendOnlyFiguresOfflineAreNeverNothing) {
+  const test::TimeZone device("UTC");
   const QDateTime earlier(QDate(2026, 12, 16), QTime(14, 32), Qt::UTC);
   BusinessClock::setNowForTests([&] { return earlier; });
   const QString offline = u"غير متاح دون اتصال"_s;
-  const QString kept = u"دون اتصال · آخر تحديث "_s + SyncBar::hm(earlier);
+  const QString kept = u"دون اتصال · آخر تحديث 16:32"_s;
   struct Case {
     const char *name;
     bool readBefore;

@@ -2,13 +2,17 @@
 
 #include "features/documents/document_texts.h"
 #include "features/documents/hotel_documents_pdf_service.h"
+#include "features/documents/hotel_invoice_document.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "platform/print/print_layout.h"
 #include "platform/system/preferences.h"
 #include "support/machine_fonts.h"
 #include "support/qstring_print.h"
+#include "support/time_zone.h"
 
 #include <QPdfDocument>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -158,7 +162,7 @@ TEST_F(HotelReportDocument, SavedReportOpensWithItsPagesAndArabicText) {
   const QString code = test::await(Service::printReport(
       u"فندق النخيل"_s, HotelOut::save, u"2025-03-01 ← 2025-03-31"_s, sections(2, 45)));
   EXPECT_EQ(code, u"saved:"_s + dir.file(u"r.pdf"_s));
-  EXPECT_EQ(offered, Service::reportName(QDate::currentDate()) + u".pdf"_s);
+  EXPECT_EQ(offered, Service::reportName(BusinessClock::hotelDate()) + u".pdf"_s);
   QPdfDocument pdf;
   ASSERT_EQ(pdf.load(dir.file(u"r.pdf"_s)), QPdfDocument::Error::None);
   const int pages = report(sections(2, 45)).pageCount();
@@ -171,6 +175,38 @@ TEST_F(HotelReportDocument, SavedReportOpensWithItsPagesAndArabicText) {
   }
   EXPECT_NEAR(pdf.pagePointSize(0).width(), 595.28, 1);
   EXPECT_TRUE(pdf.getAllText(pages - 1).text().contains(u"زنتافو"_s));
+}
+
+// Printed at 23:30 UTC with the device in UTC, a report and a stay document are dated on the
+// hotel's day (UTC+2), the next one, and the report's offered name follows.
+TEST_F(HotelReportDocument, DocumentsAreDatedOnTheHotelsDay) {
+  const test::TimeZone device("UTC");
+  BusinessClock::setNowForTests(
+      [] { return QDateTime(QDate(2025, 6, 30), QTime(23, 30), Qt::UTC); });
+  const auto realClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
+  test::machineFontsOnly();
+  test::TempFolder dir;
+  QStringList offered;
+  Service::Hooks hooks;
+  hooks.chooseFile = [&](const QString &suggested, const QString &) {
+    offered << suggested;
+    return std::optional<QString>(dir.file(suggested));
+  };
+  Service::setHooksForTests(hooks);
+  const QDate hotelDay(2025, 7, 1);
+
+  test::await(Service::printReport(u"فندق النخيل"_s, HotelOut::save, u"الفترة"_s, sections(1, 2)));
+  QDate stayDay;
+  const HotelStayDocument::Builder stay = [&](const PrintFontPair &fonts, const QImage &,
+                                              const QImage &, const QDate &today) {
+    stayDay = today;
+    PrintDoc doc = Service::page(fonts, QMarginsF(28, 28, 28, 28), Qt::RightToLeft);
+    doc.add(PrintBlock::space(10));
+    return doc;
+  };
+  test::await(HotelStayDocument::print(stay, u"stay"_s, HotelOut::save));
+  EXPECT_EQ(offered.value(0), Service::reportName(hotelDay) + u".pdf"_s);
+  EXPECT_EQ(stayDay, hotelDay);
 }
 
 TEST(HotelReportName, IsTheDayOfTheReport) {

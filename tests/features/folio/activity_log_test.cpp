@@ -1,9 +1,11 @@
 // The activity log against a fake backend: pages, the drop of stale answers,
 // the search delay, the filters as sent and the messages.
 #include "support/fake_backend.h"
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include "features/folio/activity_log_screen.h"
+#include "features/hotel_common/business_clock.h"
 #include "platform/backend/backend_error.h"
 
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -250,22 +253,43 @@ TEST_F(ActivityLogTest, AChosenKindChipFitsItsBoldText) {
   EXPECT_EQ(seen, 7);
 }
 
-TEST(ActivityLogText, TimeAndPeriod) {
-  const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
+// Stored in UTC, an entry's time, "today" and "yesterday" read on the hotel's clock (UTC+2)
+// with the device in UTC: at 12:00 at the hotel, 00:30 after its midnight is still today.
+TEST_F(ActivityLogTest, EntryTimesAndDayWordsReadOnTheHotelsClock) {
+  const test::TimeZone device("UTC");
+  BusinessClock::setNowForTests(
+      [] { return QDateTime(QDate(2026, 3, 10), QTime(10, 0), Qt::UTC); });
+  const auto realClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
   struct Case {
     const char *name;
-    QDateTime at;
+    const char *createdAt;
     QString text;
   };
   const Case cases[] = {
-      {"today", QDateTime(QDate(2026, 3, 10), QTime(0, 30)), "اليوم 00:30"},
-      {"yesterday", QDateTime(QDate(2026, 3, 9), QTime(23, 10)), "أمس 23:10"},
-      {"two days ago", QDateTime(QDate(2026, 3, 8), QTime(7, 5)), "2026-03-08 07:05"},
+      {"this morning", "2026-03-10T07:54:00Z", "اليوم 09:54"},
+      {"after the hotel's midnight", "2026-03-09T22:30:00.000Z", "اليوم 00:30"},
+      {"yesterday", "2026-03-09T21:10:00Z", "أمس 23:10"},
+      {"two days ago", "2026-03-08T05:05:00+00:00", "2026-03-08 07:05"},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(HotelActivityService::when(c.at.toUTC().toString(Qt::ISODateWithMs), now), c.text);
+  answer = [&](const QJsonObject &) {
+    QJsonArray out;
+    for (const Case &c : cases)
+      out.append(QJsonObject{
+          {"id", out.size() + 1}, {"kind", "res"}, {"action", "حجز"}, {"created_at", c.createdAt}});
+    return out;
+  };
+  HotelActivityScreen screen("h1", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  const auto times = screen.findChildren<QLabel *>("entryTime");
+  ASSERT_EQ(times.size(), std::size(cases));
+  for (qsizetype i = 0; i < times.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(times[i]->text(), cases[i].text);
   }
+}
+
+TEST(ActivityLogText, TimeAndPeriod) {
+  const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
   EXPECT_EQ(HotelActivityService::when(QJsonValue(), now), "");
   EXPECT_EQ(HotelActivityService::when("not a date", now), "");
   const auto [from, to] = HotelActivityService::range("آخر 7 أيام", now);

@@ -11,6 +11,7 @@
 #include "platform/system/preferences.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include <QCheckBox>
@@ -144,6 +145,33 @@ TEST_F(LocksScreenTest, RoomsAutoFillAndSave) {
   rpc.reply(u"hotel_lock_map_set"_s, QJsonValue());
   press(*s, u"saveRooms"_s);
   EXPECT_EQ(rpc.last(u"hotel_lock_map_set"_s).value("p_map").toObject(), (QJsonObject{{"101", "101"}}));
+}
+
+// Stored in UTC, the key-card log's times read on the hotel's clock (UTC+2) with the device in
+// UTC: a card made at 01:05 at the hotel is logged on that day at 01:05.
+TEST_F(LocksScreenTest, LogTimesReadOnTheHotelsClock) {
+  const test::TimeZone device("UTC");
+  struct Case {
+    const char *at;
+    QString shown;
+  };
+  const Case cases[] = {{"2025-03-06T23:05:00Z", u"03-07 01:05"_s},
+                        {"2025-03-07T08:05:00.000+00:00", u"03-07 10:05"_s}};
+  QJsonArray rows;
+  for (const Case &c : cases)
+    rows.append(QJsonObject{{"at", c.at}, {"room", "101"}, {"op", "إصدار"}, {"ok", true}});
+  rpc.reply(u"hotel_lock_log_list"_s, rows);
+  auto s = open();
+  s->setTab(u"log"_s);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return s->findChildren<Chip *>(u"logTag"_s).size() == 2; }, 5000));
+  QStringList texts;
+  for (const QLabel *l : s->findChildren<QLabel *>())
+    texts << l->text();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.at);
+    EXPECT_TRUE(texts.contains(c.shown)) << texts.join(u" | "_s).toStdString();
+  }
 }
 
 TEST_F(LocksScreenTest, LogRowsAndTheirTags) {

@@ -6,6 +6,7 @@
 #include "features/documents/hotel_documents_pdf_service.h"
 #include "support/machine_fonts.h"
 #include "support/qstring_print.h"
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include <QPrinter>
@@ -17,9 +18,12 @@
 using namespace Qt::StringLiterals;
 
 TEST(HotelPrinterCardTest, TheTestPageShowsPaperTableAndNote) {
-  const ReportDoc doc = HotelPrinterCard::testPage(u"فندق النخيل"_s, QDateTime(QDate(2025, 3, 7), QTime(9, 5)));
+  // Printed at 23:05 UTC with the device in UTC: 01:05 of the next day at the hotel (UTC+2).
+  const test::TimeZone device("UTC");
+  const ReportDoc doc = HotelPrinterCard::testPage(
+      u"فندق النخيل"_s, QDateTime(QDate(2025, 3, 6), QTime(23, 5), Qt::UTC));
   EXPECT_EQ(doc.title, u"صفحة اختبار الطابعة"_s);
-  EXPECT_EQ(doc.period, u"2025-03-07 09:05"_s);
+  EXPECT_EQ(doc.period, u"2025-03-07 01:05"_s);
   EXPECT_EQ(doc.hotel, u"فندق النخيل"_s);
   EXPECT_FALSE(doc.sign);
   ASSERT_EQ(doc.blocks.size(), 3);

@@ -104,7 +104,9 @@ TEST(ZvBookings, TimeLeftToPayAndAge) {
     const test::ProfileNumbers numbers(QString::fromLatin1(group), QString::fromLatin1(decimals));
     EXPECT_EQ(ZvHub::m(1234.5), "1234.50 د.ل") << group;
   }
-  EXPECT_EQ(ZvHub::dt(QDateTime(QDate(2026, 3, 4), QTime(9, 5))), "2026-03-04 09:05");
+  // An instant, on the hotel's clock (UTC+2).
+  EXPECT_EQ(ZvHub::dt(QDateTime(QDate(2026, 3, 4), QTime(7, 5), Qt::UTC)), "2026-03-04 09:05");
+  EXPECT_EQ(ZvHub::dt(QDateTime(QDate(2026, 3, 3), QTime(23, 5), Qt::UTC)), "2026-03-04 01:05");
 }
 
 TEST(ZvBookings, PeriodBounds) {

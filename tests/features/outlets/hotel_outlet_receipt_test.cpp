@@ -6,6 +6,7 @@
 #include "platform/print/print_pdf.h"
 #include "platform/print/printers.h"
 #include "support/qstring_print.h"
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include <QPdfDocument>
@@ -241,6 +242,35 @@ TEST_F(OutletReceiptTest, ShiftStatementRows) {
     EXPECT_NE(page.findText(u"كشف مبيعات الكاشير — المقهى"_s), nullptr);
     EXPECT_EQ(page.texts().contains(u"45 دقيقة"_s), closed);
     EXPECT_EQ(page.texts().contains(u"لم تغلق بعد"_s), !closed);
+  }
+}
+
+// Stored in UTC, a statement's times print on the hotel's clock (UTC+2) with the device in UTC:
+// the point opened at 08:00 at the hotel, its parts' hours and the printing time.
+TEST_F(OutletReceiptTest, AStatementPrintsTheHotelsTimes) {
+  const test::TimeZone device("UTC");
+  HOShift s;
+  s.outlet = u"المقهى"_s;
+  s.who = u"سارة"_s;
+  s.openedAt = QDateTime(QDate(2026, 3, 4), QTime(6, 0), Qt::UTC);
+  s.printedAt = QDateTime(QDate(2026, 3, 4), QTime(22, 10), Qt::UTC);
+  s.closedAt = QDateTime(QDate(2026, 3, 4), QTime(13, 15), Qt::UTC);
+  s.shiftCount = 2;
+  s.parts = {QJsonObject{{"no", 1},
+                         {"who", "سارة"},
+                         {"opened_at", "2026-03-04T06:00:00Z"},
+                         {"closed_at", "2026-03-04T09:30:00.000Z"}},
+             QJsonObject{{"no", 2},
+                         {"who", "منى"},
+                         {"opened_at", "2026-03-04T09:45:00+00:00"},
+                         {"closed_at", QJsonValue()}}};
+  const QStringList texts =
+      PrintLayout::layout(HotelOutletReceipt::shiftDoc(s, kNoto)).pages.first().texts();
+  const QString all = texts.join(u" | "_s);
+  for (const char *shown : {"2026-03-05  00:10", "2026-03-04  08:00", "2026-03-04  15:15",
+                            "08:00 ← 11:30", "11:45 ← مفتوحة"}) {
+    SCOPED_TRACE(shown);
+    EXPECT_TRUE(all.contains(QString::fromUtf8(shown))) << all.toStdString();
   }
 }
 

@@ -11,6 +11,8 @@
 #include "support/profile_numbers.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
+#include "support/text_recorder.h"
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -21,10 +23,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimeZone>
 
@@ -431,14 +435,16 @@ QWidget *shownDialog(const QString &name) {
   return nullptr;
 }
 
-// Who waits at the gate and what the bar says, by level and by the shift the backend has.
+// Who waits at the gate and what the bar says, by level and by the shift the backend has. The
+// times are stored in UTC and read on the hotel's clock (UTC+2) with the device in UTC, and a
+// shift opened after the hotel's midnight is today's.
 TEST_F(CheckoutTest, GateAndBarByLevelAndShift) {
-  const QDateTime now(QDate(2026, 3, 4), QTime(15, 0), Qt::UTC);
+  const test::TimeZone device("UTC");
+  const QDateTime now(QDate(2026, 3, 4), QTime(15, 0), Qt::UTC); // 17:00 at the hotel
   BusinessClock::setNowForTests([now] { return now; });
   const auto at = [](const QDateTime &t) { return t.toString(Qt::ISODate); };
   const QDateTime morning = now.addSecs(-5 * 3600), yesterday = now.addDays(-1);
-  const auto day = [](const QDateTime &t) { return t.toLocalTime().toString(u"yyyy-MM-dd"_s); };
-  const auto hm = [](const QDateTime &t) { return t.toLocalTime().toString(u"HH:mm"_s); };
+  const QDateTime afterMidnight(QDate(2026, 3, 3), QTime(22, 30), Qt::UTC); // 00:30 on the 4th
   struct Case {
     const char *what;
     const char *level;
@@ -450,14 +456,18 @@ TEST_F(CheckoutTest, GateAndBarByLevelAndShift) {
   const QList<Case> cases{
       {"cashier, last shift closed", "sell",
        QJsonObject{{"id", "s0"}, {"opened_at", at(yesterday)}, {"closed_at", at(morning)}}, true,
-       u"آخر وردية لك أُغلقت "_s + day(morning) + u" "_s + hm(morning), false},
+       u"آخر وردية لك أُغلقت 2026-03-04 12:00"_s, false},
       {"cashier, never opened", "sell", QJsonValue(), true, {}, false},
       {"manager, no shift", "manage", QJsonValue(), false, u"🔒 لا توجد وردية مفتوحة"_s, false},
-      {"cashier, opened this morning", "sell", QJsonObject{{"id", "s1"}, {"opened_at", at(morning)}},
-       false, u"🔓 الوردية مفتوحة منذ "_s + hm(morning), false},
+      {"cashier, opened this morning", "sell",
+       QJsonObject{{"id", "s1"}, {"opened_at", at(morning)}}, false,
+       u"🔓 الوردية مفتوحة منذ 12:00"_s, false},
+      {"cashier, opened after the hotel's midnight", "sell",
+       QJsonObject{{"id", "s1"}, {"opened_at", at(afterMidnight)}}, false,
+       u"🔓 الوردية مفتوحة منذ 00:30"_s, false},
       {"cashier, still open from yesterday", "sell",
        QJsonObject{{"id", "s1"}, {"opened_at", at(yesterday)}}, false,
-       u"🔓 وردية من "_s + day(yesterday) + u" ما زالت مفتوحة — أغلقها"_s, true},
+       u"🔓 وردية من 2026-03-03 ما زالت مفتوحة — أغلقها"_s, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -647,6 +657,41 @@ TEST(OutletDay, TakingsAndStaleReplies) {
   for (int row : {0, 1}) {
     EXPECT_TRUE(v.actionRect(row, OutletDayDelegate::Action::Void).isEmpty()); // sellers never void
     EXPECT_FALSE(v.actionRect(row, OutletDayDelegate::Action::Reprint).isEmpty());
+  }
+}
+
+// Stored in UTC, a receipt's time on the day's list and a shift's opening and closing read on
+// the hotel's clock (UTC+2) with the device in UTC.
+TEST(OutletDay, TimesReadOnTheHotelsClock) {
+  const test::TimeZone device("UTC");
+  test::ScriptedRpc rpc;
+  QJsonObject sale = soldReply("CAF-0001", 10);
+  sale.insert("created_at", "2026-03-03T23:30:00.123456+00:00");
+  rpc.reply(u"hotel_outlet_sales_list"_s, QJsonArray{sale});
+  const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", "sell"}});
+  OutletDayView v(o, [] {});
+  v.resize(900, 600);
+  v.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }));
+  QCoreApplication::processEvents();
+  test::TextRecorder recorder;
+  QPainter painter(&recorder);
+  QStyleOptionViewItem option;
+  option.rect = QRect(0, 0, 600, 100);
+  option.font = v.list()->font();
+  v.list()->itemDelegate()->paint(&painter, option, v.list()->model()->index(0, 0));
+  painter.end();
+  struct Case {
+    const char *what;
+    QString shown, text;
+  };
+  for (const Case &c : {Case{"receipt", u"01:30"_s, recorder.texts.join(u" | "_s)},
+                        Case{"shift opened", u"2026-03-04  08:05"_s,
+                             outlet::shDt(QDateTime(QDate(2026, 3, 4), QTime(6, 5), Qt::UTC))},
+                        Case{"shift closed after midnight", u"2026-03-05  00:40"_s,
+                             outlet::shDt(QDateTime(QDate(2026, 3, 4), QTime(22, 40), Qt::UTC))}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(c.text.contains(c.shown)) << c.text.toStdString();
   }
 }
 

@@ -13,10 +13,12 @@ using namespace shiftrules;
 
 namespace {
 
+// A shift opened at that date and time on the hotel's clock (UTC+2).
 HShiftRow row(const char *id, const char *status, const QDateTime &opened, double total) {
+  const QDateTime atHotel(opened.date(), opened.time(), Qt::OffsetFromUTC, 2 * 3600);
   return HShiftRow::from(QJsonObject{{"id", id},
                                      {"status", status},
-                                     {"opened_at", opened.toString(Qt::ISODate)},
+                                     {"opened_at", atHotel.toString(Qt::ISODate)},
                                      {"total", total}});
 }
 

@@ -5,6 +5,7 @@
 // typing (a negative expected amount included), and the bar stays out of
 // sight until its first read succeeds. With VEL_SHOTS set to a folder it also
 // leaves pictures of the screen and its dialogs.
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/outlet_pay_ui.h"
 #include "features/shifts/hotel_shifts_service.h"
 #include "features/shifts/screens/hotel_shifts_screen.h"
@@ -15,6 +16,7 @@
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 #include "support/shown.h"
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -137,6 +140,75 @@ TEST_F(ShiftsScreens, TheFiguresStayOverEveryRowWhileTheTableFilters) {
   EXPECT_EQ(rpc.last(u"hotel_shift_track"_s).value("p_outlet"),
             "00000000-0000-0000-0000-000000000001");
   EXPECT_EQ(rpc.count(u"hotel_outlet_list"_s), 1); // the sale points are read once
+}
+
+// Stored in UTC, a shift's opening and closing read on the hotel's clock (UTC+2) with the
+// device in UTC, and so does the day it is listed under: one opened at 09:20 at the hotel says
+// 09:20, not 07:20, and one opened at 01:30 after the hotel's midnight belongs to that day.
+TEST_F(ShiftsScreens, TimesAndDaysReadOnTheHotelsClock) {
+  const test::TimeZone device("UTC");
+  rows = QJsonArray{
+      shiftMap("s-a", 2, "pending", QDateTime(QDate(2026, 12, 16), QTime(7, 20), Qt::UTC), 50),
+      shiftMap("s-b", 1, "pending", QDateTime(QDate(2026, 12, 15), QTime(23, 30), Qt::UTC), 60)};
+  auto s = open(true);
+  QStringList texts;
+  for (QLabel *l : shown<QLabel>(s.get(), QString()))
+    texts << l->text();
+  struct Case {
+    const char *what;
+    QString text;
+  };
+  for (const Case &c : {Case{"opened", u"09:20"_s}, Case{"closed", u"17:20"_s},
+                        Case{"opened after midnight", u"01:30"_s}, Case{"closed", u"09:30"_s},
+                        Case{"date", u"16/12/2026"_s}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(texts.contains(c.text)) << texts.join(u" | "_s).toStdString();
+  }
+  QStringList days;
+  for (QLabel *l : shown<QLabel>(s.get(), u"dayTitle"_s))
+    days << l->text();
+  EXPECT_EQ(days, QStringList{shiftrules::dayTitle(QDate(2026, 12, 16))});
+  EXPECT_EQ(shiftrules::dateTime(QDateTime(QDate(2026, 12, 15), QTime(23, 30), Qt::UTC)),
+            u"2026-12-16  01:30"_s);
+
+  // A move's time, and the day the confirmation is received on at 23:30 UTC: the 17th there.
+  BusinessClock::setNowForTests(
+      [] { return QDateTime(QDate(2026, 12, 16), QTime(23, 30), Qt::UTC); });
+  const auto realClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
+  const HShiftRow listed = HShiftRow::from(rows.at(0));
+  QJsonObject full = rows.at(0).toObject();
+  full.insert("moves", QJsonArray{QJsonObject{{"at", "2026-12-16T07:25:00Z"},
+                                              {"amount", 50},
+                                              {"receipt", "REST-0001"},
+                                              {"method", "cash"}}});
+  rpc.reply(u"hotel_shift_view"_s, full);
+  rpc.reply(u"hotel_my_name"_s, u"نورا"_s);
+  QStringList moveTexts, confirmTexts;
+  // Reads the dialog's texts once it is up, then closes it.
+  const auto read = [&](const QString &dialog, QStringList &into, const char *close) {
+    auto *poll = new QTimer(s.get());
+    QObject::connect(poll, &QTimer::timeout, s.get(), [&, poll, dialog, close] {
+      for (QDialog *d : s->findChildren<QDialog *>(dialog)) {
+        if (!d->isVisible()) continue;
+        poll->deleteLater();
+        poll->stop();
+        for (QLabel *l : d->findChildren<QLabel *>())
+          into << l->text();
+        if (QString(close) == "reject"_L1)
+          d->reject();
+        else
+          d->findChild<QPushButton *>(QLatin1String(close))->click();
+        return;
+      }
+    });
+    poll->start(10);
+  };
+  read(u"shiftMovesDialog"_s, moveTexts, "close");
+  test::await(shiftdlg::moves(s.get(), listed));
+  EXPECT_TRUE(moveTexts.contains(u"09:25"_s)) << moveTexts.join(u" | "_s).toStdString();
+  read(u"shiftConfirmDialog"_s, confirmTexts, "reject");
+  test::await(shiftdlg::confirm(s.get(), u"p1"_s, listed));
+  EXPECT_TRUE(confirmTexts.contains(u"2026-12-17"_s)) << confirmTexts.join(u" | "_s).toStdString();
 }
 
 TEST_F(ShiftsScreens, WithoutTheRightEveryRowOnlyViews) {
@@ -278,8 +350,9 @@ TEST_F(ShiftsScreens, TheBarShowsOnlyAfterItsFirstReadAndAsksBeforeClosing) {
   EXPECT_EQ(shown<QLabel>(bar, u"title"_s).first()->text(), u"وردية الاستقبال مغلقة"_s);
   shoot(&home, "bar_closed");
 
+  // Opened at 06:05 UTC: 08:05 on the hotel's clock.
   rpc.reply(u"hotel_reception_shift_open"_s,
-            shiftMap("r1", 12, "open", QDateTime(QDate::currentDate(), QTime(8, 5)), 0));
+            shiftMap("r1", 12, "open", QDateTime(QDate::currentDate(), QTime(6, 5), Qt::UTC), 0));
   shown<QPushButton>(bar, u"openShift"_s).first()->click();
   EXPECT_TRUE(QTest::qWaitFor([&] { return bar->current().has_value() && !bar->busy(); }));
   EXPECT_EQ(shown<QLabel>(bar, u"title"_s).first()->text(), u"وردية الاستقبال #12 مفتوحة"_s);

@@ -10,6 +10,7 @@
 #include "features/hotel_common/hs_format.h"
 #include "support/gate.h"
 #include "support/qstring_print.h"
+#include "support/time_zone.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -260,6 +261,29 @@ TEST_F(TreasuriesScreen, PendingTransfersOfferWhatEachSideMayDo) {
   QTest::qWait(10);
   EXPECT_EQ(backend.last(u"hotel_treasury_respond"_s),
             (QJsonObject{{"p_transfer", "both"}, {"p_accept", true}}));
+}
+
+// Stored in UTC, a pending transfer's time reads on the hotel's clock (UTC+2) with the device in
+// UTC: one sent at 01:40 at the hotel says so, on that day.
+TEST_F(TreasuriesScreen, APendingTransfersTimeReadsOnTheHotelsClock) {
+  const test::TimeZone device("UTC");
+  backend.reply(
+      u"hotel_treasury_summary"_s,
+      test::summaryReply(twoTreasuries(),
+                         {{"pending", QJsonArray{QJsonObject{
+                                          {"id", "t1"},
+                                          {"from", "أ"},
+                                          {"to", "ب"},
+                                          {"amount", 5},
+                                          {"method", "cash"},
+                                          {"created_at", "2026-12-14T23:40:00.123456+00:00"}}}}}));
+  open();
+  screen->setTab(u"pen"_s);
+  QWidget *card = screen->findChild<QWidget *>(u"pending_t1"_s);
+  ASSERT_NE(card, nullptr);
+  const auto *line = card->findChild<QLabel *>(u"pendingLine"_s);
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->text().endsWith(u"2026-12-15 01:40"_s)) << line->text().toStdString();
 }
 
 } // namespace

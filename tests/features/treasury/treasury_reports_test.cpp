@@ -5,6 +5,7 @@
 #include "features/treasury/treasury_reports.h"
 #include "features/treasury/treasury_rules.h"
 #include "support/qstring_print.h"
+#include "support/time_zone.h"
 
 #include <QJsonObject>
 
@@ -51,11 +52,12 @@ TEST(TreasuryReports, PeriodLineOfEachChoice) {
   }
 }
 
-TEST(TreasuryReports, TimeTextIsLocalOrEmpty) {
-  EXPECT_EQ(tre::timeText(u"2026-03-13T08:05:00"_s), u"2026-03-13 08:05"_s);
-  const QDateTime utc(QDate(2026, 3, 13), QTime(23, 40), Qt::UTC);
-  EXPECT_EQ(tre::timeText(u"2026-03-13T23:40:00.000Z"_s),
-            utc.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s));
+// A server time reads on the hotel's clock (UTC+2) with the device in UTC.
+TEST(TreasuryReports, TimeTextIsTheHotelsOrEmpty) {
+  const test::TimeZone device("UTC");
+  EXPECT_EQ(tre::timeText(u"2026-03-13T08:05:00Z"_s), u"2026-03-13 10:05"_s);
+  EXPECT_EQ(tre::timeText(u"2026-03-13T23:40:00.000Z"_s), u"2026-03-14 01:40"_s);
+  EXPECT_EQ(tre::timeText(u"2026-03-13T08:05:00.123456+00:00"_s), u"2026-03-13 10:05"_s);
   EXPECT_EQ(tre::timeText(u"أمس"_s), QString());
   EXPECT_EQ(tre::timeText(QJsonValue()), QString());
   EXPECT_EQ(tre::workbookName(u"treasuries_summary"_s, QDate(2026, 3, 31)),
@@ -118,7 +120,7 @@ TEST(TreasuryReports, SummarySumsEveryColumn) {
 TEST(TreasuryReports, TransfersCountRejectedButSumTheRest) {
   HTreReport r;
   r.transfers = {
-      QJsonObject{{"at", "2026-03-13T08:05:00"},
+      QJsonObject{{"at", "2026-03-13T06:05:00Z"}, // 08:05 at the hotel
                   {"from", "أ"},
                   {"to", "ب"},
                   {"method", "bank"},

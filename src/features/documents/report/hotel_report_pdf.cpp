@@ -2,6 +2,7 @@
 
 #include "features/documents/document_texts.h"
 #include "features/documents/document_theme.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "platform/print/print_layout.h"
 
@@ -159,7 +160,7 @@ public:
   Builder(const ReportDoc &doc, const PrintFontPair &fonts, const QImage &logo,
           const QDateTime &issued)
       : doc_(doc), fonts_(fonts), logo_(logo), en_(HotelProfile::isEn()),
-        stamp_(issued.toString(u"yyyy-MM-dd HH:mm"_s)) {}
+        stamp_(BusinessClock::onHotelClock(issued).toString(u"yyyy-MM-dd HH:mm"_s)) {}
 
   PrintDoc pageDoc(const QList<Element> &elements, int n, int count) const {
     PrintDoc page = Service::page(fonts_, QMarginsF(kMargin, kMargin, kMargin, kMargin),

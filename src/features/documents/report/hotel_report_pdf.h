@@ -42,7 +42,7 @@ public:
 
   // The pages and what each holds; never empty.
   static Plan plan(const ReportDoc &doc);
-  // The laid-out pages, issued at the time given.
+  // The laid-out pages, issued at the time given (printed on the hotel's clock).
   static PageModel pages(const ReportDoc &doc, const PrintFontPair &fonts, const QImage &logo,
                          const QDateTime &issued);
 };

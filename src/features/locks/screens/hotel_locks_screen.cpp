@@ -9,6 +9,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/state_pane.h"
 #include "core/ui/view_kit.h"
+#include "features/hotel_common/business_clock.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -33,8 +34,9 @@ QString two(int n) {
 // Month-day hour:minute, no year; "—" without a time.
 QString logTime(const std::optional<QDateTime> &at) {
   if (!at) return QStringLiteral("—");
-  return two(at->date().month()) + QLatin1Char('-') + two(at->date().day()) + QLatin1Char(' ') +
-         two(at->time().hour()) + QLatin1Char(':') + two(at->time().minute());
+  const QDateTime t = BusinessClock::onHotelClock(*at);
+  return two(t.date().month()) + QLatin1Char('-') + two(t.date().day()) + QLatin1Char(' ') +
+         two(t.time().hour()) + QLatin1Char(':') + two(t.time().minute());
 }
 
 QWidget *pillRow(const QList<HsPill *> &pills) {

@@ -5,6 +5,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/view_kit.h"
 #include "features/documents/report/hotel_report_pdf.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "platform/system/system_settings.h"
 
@@ -73,9 +74,11 @@ void HotelPrinterCard::openSettings(bool printers) {
 }
 
 ReportDoc HotelPrinterCard::testPage(const QString &hotelName, const QDateTime &now) {
-  const QString stamp = QString::number(now.date().year()) + QLatin1Char('-') + two(now.date().month()) +
-                        QLatin1Char('-') + two(now.date().day()) + QLatin1Char(' ') +
-                        two(now.time().hour()) + QLatin1Char(':') + two(now.time().minute());
+  const QDateTime at = BusinessClock::onHotelClock(now);
+  const QString stamp = QString::number(at.date().year()) + QLatin1Char('-') +
+                        two(at.date().month()) + QLatin1Char('-') + two(at.date().day()) +
+                        QLatin1Char(' ') + two(at.time().hour()) + QLatin1Char(':') +
+                        two(at.time().minute());
   ReportDoc doc;
   doc.title = tr2("صفحة اختبار الطابعة", "Printer test page");
   doc.period = stamp;
@@ -116,7 +119,7 @@ QCoro::Task<void> HotelPrinterCard::runTestPage() {
   QPointer<HotelPrinterCard> self = this;
   bool failed = false;
   try {
-    ReportDoc doc = testPage(hotelName_, QDateTime::currentDateTime());
+    ReportDoc doc = testPage(hotelName_, BusinessClock::utcNow());
     co_await HotelReportPdf::print(std::move(doc), HotelOut::direct);
   } catch (...) {
     failed = true;

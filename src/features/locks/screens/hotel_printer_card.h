@@ -19,7 +19,7 @@ public:
 
   bool busy() const { return busy_; }
   void printTestPage();
-  // The test page as printed at `now`, in the profile's language.
+  // The test page as printed at `now` (read on the hotel's clock), in the profile's language.
   static ReportDoc testPage(const QString &hotelName, const QDateTime &now);
 
 private:

@@ -3,6 +3,7 @@
 #include "core/ui/file_pick.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
+#include "features/hotel_common/hs_format.h"
 #include "features/marketplace/screens/zv_kit.h"
 
 #include <QDateTime>
@@ -72,9 +73,10 @@ QString HotelPlatformContractScreen::rate(const QJsonValue &v) {
 }
 
 QString HotelPlatformContractScreen::day(const QJsonValue &v) {
-  const QDateTime t = QDateTime::fromString(textOf(v), Qt::ISODateWithMs);
-  if (!t.isValid()) return QString();
-  return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+  const QString text = textOf(v);
+  if (const QString onHotelClock = hs::hotelDay(text); !onHotelClock.isEmpty()) return onHotelClock;
+  const QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs); // a date alone
+  return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 void HotelPlatformContractScreen::toast(const QString &t) {

@@ -10,6 +10,7 @@
 #include "core/ui/text.h"
 #include "features/marketplace/screens/zoom_image.h"
 #include "features/marketplace/zv_bookings.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 
@@ -39,7 +40,8 @@ QString ltr(const QString &s) {
 }
 
 QString dateText(const std::optional<QDateTime> &t) {
-  return t ? t->date().toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("—");
+  return t ? BusinessClock::onHotelClock(*t).date().toString(QStringLiteral("yyyy-MM-dd"))
+           : QStringLiteral("—");
 }
 
 QPushButton *headerButton(const QString &text, const QString &name, bool primary) {

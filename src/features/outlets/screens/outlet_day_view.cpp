@@ -4,6 +4,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/outlet_ui.h"
 #include "core/ui/text.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/outlet_pay_ui.h"
@@ -209,7 +210,9 @@ void OutletDayDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
   int x = text(s.receiptNo, number, s.isVoid() ? kGrey : kInk, start, firstTop, first) + kSpace;
   x = tag(shown(modeOf(s)), QColor::fromRgba(0xFFF4F7FE), kOBlue, x, firstTop, first) + kSpace;
   if (s.isVoid()) x = tag(shown(u"ملغى"_s), QColor::fromRgba(0xFFFDECEC), kRed, x, firstTop, first) + kSpace;
-  text(oTime(s.createdAt), f.small, kGrey, x, firstTop, first);
+  const std::optional<QDateTime> at =
+      s.createdAt ? std::optional(BusinessClock::onHotelClock(*s.createdAt)) : std::nullopt;
+  text(oTime(at), f.small, kGrey, x, firstTop, first);
   const QString detail = QFontMetrics(f.small).elidedText(shown(detailOf(s)), Qt::ElideRight, room);
   if (!detail.isEmpty())
     text(detail, f.small, kGrey, start, firstTop + first + kSpace, f.secondLine());

@@ -50,14 +50,14 @@ QCoro::Task<void> waitMs(int ms) {
 }
 
 QString dateText(const QDateTime &t) {
-  return t.toLocalTime().toString(u"yyyy-MM-dd"_s);
+  return BusinessClock::onHotelClock(t).toString(u"yyyy-MM-dd"_s);
 }
 // A date or time kept left to right inside an Arabic sentence.
 QString ltr(const QString &t) {
   return QChar(0x2066) + t + QChar(0x2069);
 }
 QString hmText(const QDateTime &t) {
-  return t.toLocalTime().toString(u"HH:mm"_s);
+  return BusinessClock::onHotelClock(t).toString(u"HH:mm"_s);
 }
 
 // Takes the sold invoice out of the invoices stored under the key, for a view
@@ -593,7 +593,7 @@ QWidget *OutletPosView::shiftGate() {
   auto *hint = oSmall(u"افتح وردية لتبدأ البيع؛ تنتقل مباشرة إلى شاشة البيع."_s);
   hint->setAlignment(Qt::AlignCenter);
   v->addWidget(hint);
-  const QDateTime now = BusinessClock::utcNow().toLocalTime();
+  const QDateTime now = BusinessClock::utcNow();
   auto *boxes = new QHBoxLayout;
   const auto gateBox = [](const QString &label, const QString &value) {
     auto *w = new QWidget;

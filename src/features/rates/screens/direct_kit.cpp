@@ -8,6 +8,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/text.h"
 #include "core/ui/view_kit.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 
@@ -209,7 +210,8 @@ QCoro::Task<void> run(BusyRunner *runner, QWidget *screen, std::function<QCoro::
 }
 
 QString when(const QDateTime &t) {
-  return isolated(hs::dt(t) + u' ' + hs::hm(t));
+  const QDateTime at = BusinessClock::onHotelClock(t);
+  return isolated(hs::dt(at) + u' ' + hs::hm(at));
 }
 
 QString day(const QDateTime &t) {

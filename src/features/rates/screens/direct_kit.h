@@ -43,9 +43,9 @@ QWidget *copyRow(QWidget *screen, const QString &link, const QString &copied,
                  QLabel **linkLabel = nullptr);
 // A left-to-right text field with its label above it; the pair in one column.
 QWidget *field(const QString &caption, QLineEdit *edit, QLabel *error = nullptr);
-// A date and time inside an Arabic line: yyyy-MM-dd HH:mm, kept left to right.
+// An instant inside an Arabic line, on the hotel's clock: yyyy-MM-dd HH:mm, kept left to right.
 QString when(const QDateTime &t);
-// A date inside an Arabic line, kept left to right.
+// A date (a day's start, not an instant) inside an Arabic line, kept left to right.
 QString day(const QDateTime &t);
 // Whole units without decimals ("450"), any other amount with one decimal,
 // halves away from zero ("250.5"); a leading minus, no symbol.

@@ -4,6 +4,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/outlet_ui.h"
 #include "core/ui/text.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/outlet_pay_ui.h"
 #include "features/outlets/hotel_outlet_service.h"
 #include "features/shifts/hotel_shifts_service.h"
@@ -63,8 +64,10 @@ QWidget *dtCell(const std::optional<QDateTime> &at) {
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(1);
   if (at) {
-    v->addWidget(label(at->date().toString(u"dd/MM/yyyy"_s), u"font-weight:700;color:#14213D;"_s));
-    v->addWidget(label(oTime(at), u"color:#6B7794;font-size:9pt;"_s));
+    const QDateTime shown = BusinessClock::onHotelClock(*at);
+    v->addWidget(
+        label(shown.date().toString(u"dd/MM/yyyy"_s), u"font-weight:700;color:#14213D;"_s));
+    v->addWidget(label(oTime(shown), u"color:#6B7794;font-size:9pt;"_s));
   } else {
     v->addWidget(label(u"—"_s, u"font-weight:700;color:#14213D;"_s));
     v->addWidget(label(u"لم تُغلق"_s, u"color:#6B7794;font-size:8.5pt;"_s));

@@ -4,6 +4,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/outlet_ui.h"
 #include "core/ui/text.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/shifts/hotel_shifts_service.h"
 
 #include <QFrame>
@@ -140,7 +141,7 @@ void ReceptionShiftBar::rebuild() {
                          : u"وردية الاستقبال مغلقة"_s);
   HsStyle::sheet(title_, isOpen ? u"font-weight:800;color:#0D6B30;font-size:11pt;"_s
                                 : u"font-weight:800;color:#14213D;font-size:11pt;"_s);
-  sub_->setText(isOpen ? u"منذ "_s + oTime(current_->shift.openedAt) +
+  sub_->setText(isOpen ? u"منذ "_s + oTime(BusinessClock::onHotelClock(current_->shift.openedAt)) +
                              u" · دفعات النزلاء تُسجَّل على ورديتك"_s
                        : u"افتح وردية قبل قبض دفعات النزلاء ليُسجَّل استلامك"_s);
   closeButton_->setVisible(isOpen);

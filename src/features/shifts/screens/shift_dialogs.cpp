@@ -4,6 +4,7 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/outlet_ui.h"
 #include "core/ui/text.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/outlet_pay_ui.h"
 #include "features/hotel_common/payment_methods.h"
@@ -99,12 +100,13 @@ QPushButton *closeButton(QDialog *dlg) {
   return b;
 }
 
+// The move's time on the hotel's clock.
 std::optional<QDateTime> moveTime(const QJsonObject &move) {
   const QJsonValue at = move.value("at"_L1);
   if (!at.isString()) return std::nullopt;
-  const QDateTime t = QDateTime::fromString(at.toString(), Qt::ISODateWithMs);
+  const QDateTime t = BusinessClock::hotelTime(at.toString());
   if (!t.isValid()) return std::nullopt;
-  return t.toLocalTime();
+  return t;
 }
 
 QString svcLabel(const QString &key) {
@@ -299,7 +301,7 @@ QCoro::Task<bool> confirm(QWidget *host, QString pid, HShiftRow listed) {
   if (!got || !screen) co_return false;
   const QString name = co_await HotelShiftsService::myName(pid);
   if (!screen) co_return false;
-  auto *dlg = new ShiftConfirmDialog(*got, name, QDate::currentDate(), screen);
+  auto *dlg = new ShiftConfirmDialog(*got, name, BusinessClock::hotelDate(), screen);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   const int answer = co_await Dialogs::await(dlg);
   if (answer != QDialog::Accepted) co_return false;

@@ -1,6 +1,7 @@
 #include "features/treasury/custody/custody_records.h"
 
 #include "core/ui/hs_style.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
@@ -54,13 +55,10 @@ QString day(const QJsonValue &value) {
   // The database writes "+03" where ISO-8601 wants "+03:00".
   static const QRegularExpression shortZone(u"([+-]\\d\\d)$"_s);
   if (s.size() > 10) s.replace(shortZone, u"\\1:00"_s);
-  QDateTime when = QDateTime::fromString(s, Qt::ISODateWithMs);
-  if (!when.isValid()) {
-    const QDate date = QDate::fromString(s, Qt::ISODate);
-    if (!date.isValid()) return {};
-    when = date.startOfDay();
-  }
-  return hs::dt(when.toLocalTime());
+  const QDateTime when = BusinessClock::hotelTime(s);
+  if (when.isValid()) return hs::dt(when);
+  const QDate date = QDate::fromString(s, Qt::ISODate); // a date alone is that day
+  return date.isValid() ? hs::dt(date.startOfDay()) : QString();
 }
 
 QList<QJsonObject> list(const QJsonValue &value) {

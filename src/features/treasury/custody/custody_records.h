@@ -22,7 +22,7 @@ QString cur();
 // A value's text form; null or missing gives the empty text.
 QString text(const QJsonValue &value);
 bool present(const QJsonValue &value);
-// An ISO-8601 date or time as the device's local date, yyyy-MM-dd with the
+// An ISO-8601 date, or the date of a time on the hotel's clock, yyyy-MM-dd with the
 // year unpadded; the empty text when it is missing or does not parse.
 QString day(const QJsonValue &value);
 // The records of a reply list; anything else is an empty list.

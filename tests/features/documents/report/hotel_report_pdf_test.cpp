@@ -20,7 +20,7 @@ using Pdf = HotelReportPdf;
 using Kind = HotelReportPdf::Element::Kind;
 
 const PrintFontPair kNoto{{u"Noto Sans Arabic"_s, QFont::Bold}, {u"Noto Sans Arabic"_s}};
-const QDateTime kIssued(QDate(2025, 3, 7), QTime(9, 5));
+const QDateTime kIssued(QDate(2025, 3, 7), QTime(7, 5), Qt::UTC); // 09:05 at the hotel
 
 RTable table(int rows, bool total, bool carrying = false) {
   RTable t{.title = u"الحركات"_s,

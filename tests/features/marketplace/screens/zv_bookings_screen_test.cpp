@@ -12,7 +12,9 @@
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
 #include "support/text_recorder.h"
+#include "support/time_zone.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -310,6 +312,62 @@ TEST_F(HubTest, APushedHubShowsItsTitleOnce) {
     EXPECT_EQ(titles, 1);
     EXPECT_EQ(find<QWidget>(h.get(), "appBar") != nullptr, !embedded);
   }
+}
+
+// The text beside a label of the details' grid.
+QString detail(QWidget *details, const QString &label) {
+  for (QGridLayout *grid : details->findChildren<QGridLayout *>())
+    for (int i = 0; i < grid->count(); ++i) {
+      auto *key = qobject_cast<QLabel *>(grid->itemAt(i)->widget());
+      if (!key || key->text() != label) continue;
+      int row = 0, col = 0, rows = 0, cols = 0;
+      grid->getItemPosition(i, &row, &col, &rows, &cols);
+      if (QLayoutItem *value = grid->itemAtPosition(row, col + 1))
+        if (auto *l = qobject_cast<QLabel *>(value->widget())) return l->text();
+    }
+  return {};
+}
+
+// Stored in UTC, a booking's times and a withdrawal's date read on the hotel's clock (UTC+2)
+// with the device in UTC: a request that arrived at 08:22 at the hotel says 08:22, not 06:22.
+TEST_F(HubTest, BookingTimesAndWithdrawalDatesReadOnTheHotelsClock) {
+  const test::TimeZone device("UTC");
+  const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+  booking("B1", "pending");
+  Row row = LocalDb::all("bookings").value(0);
+  row.insert("created_at", today + "T06:22:00Z");
+  row.insert("accepted_at", today + "T06:42:00.000Z");
+  row.insert("payment_deadline", today + "T12:47:00+00:00");
+  put("bookings", row);
+  wallet(1250);
+  backend->tables["withdrawal_requests"] = {QJsonObject{{"provider_id", kHotel},
+                                                        {"sequence_number", 3},
+                                                        {"amount", 4500},
+                                                        {"bank_name", "مصرف الجمهورية"},
+                                                        {"account_number", "001-224"},
+                                                        {"status", "pending"},
+                                                        {"requested_at", "2026-10-01T23:30:00Z"}}};
+  init();
+  c.access.isOwner = true;
+  auto h = hub();
+  h->showPage(0);
+  h->setOpen(QString("B1"));
+  auto *details = find<QWidget>(h.get(), "details");
+  ASSERT_NE(details, nullptr);
+  struct Case {
+    const char *label;
+    QString time;
+  };
+  for (const Case &c : {Case{"وصل الطلب", today + " 08:22"}, Case{"قُبل في", today + " 08:42"},
+                        Case{"مهلة الدفع حتى", today + " 14:47"}}) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(detail(details, QString::fromUtf8(c.label)).endsWith(c.time))
+        << detail(details, QString::fromUtf8(c.label)).toStdString();
+  }
+  QStringList shown;
+  for (QLabel *l : h->wallet()->findChildren<QLabel *>())
+    shown << l->text();
+  EXPECT_TRUE(shown.contains("طلب 3 · 2026-10-02")) << shown.join(" | ").toStdString();
 }
 
 // A row is painted, not built: tapping its header opens its details (with the

@@ -10,6 +10,7 @@
 #include "support/fake_backend.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include <QJsonArray>
@@ -93,6 +94,22 @@ TEST(ZvSection, DiscountsReadArabicDigitsAndRefuseTheUnreadable) {
   const QJsonObject sent = rpc.last("hotel_zv_set_discounts");
   EXPECT_EQ(sent.value("p_items").toArray().first().toObject().value("percent").toDouble(), 15);
   EXPECT_TRUE(sent.value("p_starts").isNull());
+}
+
+// The contract's dates of stored times are the hotel's days (UTC+2) with the device in UTC; a
+// date alone stays as it is.
+TEST(ZvContract, DatesAreTheHotelsDays) {
+  const test::TimeZone device("UTC");
+  struct Case {
+    const char *stored;
+    QString day;
+  };
+  for (const Case &c : {Case{"2026-11-30T23:30:00Z", u"2026-12-01"_s},
+                        Case{"2026-12-01T10:00:00.123456+00:00", u"2026-12-01"_s},
+                        Case{"2026-12-01", u"2026-12-01"_s}, Case{"soon", QString()}}) {
+    SCOPED_TRACE(c.stored);
+    EXPECT_EQ(HotelPlatformContractScreen::day(QJsonValue(QString::fromLatin1(c.stored))), c.day);
+  }
 }
 
 TEST(ZvContract, RetriedSubmissionSendsOnlyWhatIsMissing) {

@@ -4,6 +4,7 @@
 #include "core/ui/text.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include <QCheckBox>
@@ -72,6 +73,39 @@ TEST_F(DirectScreenTest, ListsPendingRequestsThenTheLastThirtyDecided) {
   EXPECT_FALSE(named<QWidget>(u"request_r130"_s)); // the 31st decided
   EXPECT_EQ(screen->findChildren<QPushButton *>(u"confirm"_s).size(), 3);
   EXPECT_EQ(textOf(u"pageState"_s), u"الصفحة غير مفعّلة بعد (من تبويب «الصفحة»)."_s);
+}
+
+// A request's arrival is stored in UTC and read on the hotel's clock (UTC+2) with the device in
+// UTC: WB-5201, made at 07:57 at the hotel, says 07:57; its stay's dates stay as they are.
+TEST_F(DirectScreenTest, ARequestsArrivalReadsOnTheHotelsClock) {
+  const test::TimeZone device("UTC");
+  struct Case {
+    const char *createdAt;
+    const char *shown;
+  };
+  const Case cases[] = {{"2026-12-16T05:57:00Z", "2026-12-16 07:57"},
+                        {"2026-12-16T23:10:00.000Z", "2026-12-17 01:10"},
+                        {"2026-12-16T07:57:00+02:00", "2026-12-16 07:57"}};
+  QJsonArray list;
+  for (int i = 0; i < 3; ++i) {
+    QJsonObject r = req(5201 + i, "pending", false);
+    r.insert("created_at", cases[i].createdAt);
+    list.append(r);
+  }
+  rpc.reply(u"hotel_direct_list"_s, list);
+  open(true);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].createdAt);
+    QStringList lines;
+    for (Text *t : named<QWidget>(u"request_r%1"_s.arg(5201 + i))->findChildren<Text *>())
+      lines << t->data();
+    const QString code = u"WB-%1 · "_s.arg(5201 + i);
+    const auto line = std::find_if(lines.cbegin(), lines.cend(),
+                                   [&](const QString &l) { return l.contains(code); });
+    ASSERT_NE(line, lines.cend()) << lines.join(u" | "_s).toStdString();
+    EXPECT_TRUE(line->contains(QLatin1String(cases[i].shown))) << line->toStdString();
+    EXPECT_TRUE(lines.join(u' ').contains(u"2025-03-01"_s)); // the stay's first night
+  }
 }
 
 TEST_F(DirectScreenTest, WithoutTheEditRightThePageIsReadOnlyButRequestsAreAnswered) {

@@ -5,6 +5,7 @@
 #include "features/treasury/custody/custody_vouchers.h"
 #include "platform/print/print_layout.h"
 #include "support/qstring_print.h"
+#include "support/time_zone.h"
 
 #include <QJsonObject>
 
@@ -95,6 +96,25 @@ TEST(CustodyVouchers, ReturnShowsBothConditionsAndNoDeclaration) {
                                   u"مفتاح المخزن"_s, u"ملاحظات الفحص"_s} +
                           kSignatures);
   EXPECT_FALSE(page.contains(u"أُقِرّ"_s, Qt::CaseSensitive));
+}
+
+// The date of a stored time is the hotel's day (UTC+2) with the device in UTC: a return made at
+// 01:30 at the hotel is dated that day; a date alone stays as it is.
+TEST(CustodyVouchers, DatesAreTheHotelsDays) {
+  const test::TimeZone device("UTC");
+  struct Case {
+    const char *stored;
+    QString day;
+  };
+  for (const Case &c :
+       {Case{"2026-12-09T23:30:00Z", u"2026-12-10"_s},
+        Case{"2026-12-01T22:15:00.123456+00", u"2026-12-02"_s},
+        Case{"2026-12-10T00:30:00+02:00", u"2026-12-10"_s}, Case{"2026-11-01", u"2026-11-01"_s}}) {
+    SCOPED_TRACE(c.stored);
+    const CustodyVoucher v = CustodyVouchers::giveBack(
+        QJsonObject{{"asset", "مفتاح المخزن"}, {"returned_at", c.stored}}, u"فندق النخيل"_s);
+    EXPECT_EQ(v.period, c.day);
+  }
 }
 
 TEST(CustodyVouchers, AdvanceVoucherFollowsTheStatus) {
