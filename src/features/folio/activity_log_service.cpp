@@ -32,13 +32,15 @@ QJsonObject periodParams(const QString &pid, const QString &period) {
 } // namespace
 
 std::pair<QDateTime, QDateTime> range(const QString &period, const QDateTime &now) {
-  const QDate today = now.toLocalTime().date();
-  const QDateTime tomorrow = today.addDays(1).startOfDay();
-  if (period == QStringLiteral("أمس")) return {today.addDays(-1).startOfDay(), today.startOfDay()};
-  if (period == QStringLiteral("آخر 7 أيام")) return {today.addDays(-6).startOfDay(), tomorrow};
+  // A period is made of the hotel's calendar days, whatever zone the device is set to.
+  const QDate today = BusinessClock::hotelDateAt(now);
+  const auto from = [](const QDate &day) { return BusinessClock::midnightUtc(day); };
+  const QDateTime tomorrow = from(today.addDays(1));
+  if (period == QStringLiteral("أمس")) return {from(today.addDays(-1)), from(today)};
+  if (period == QStringLiteral("آخر 7 أيام")) return {from(today.addDays(-6)), tomorrow};
   if (period == QStringLiteral("هذا الشهر"))
-    return {QDate(today.year(), today.month(), 1).startOfDay(), tomorrow};
-  return {today.startOfDay(), tomorrow};
+    return {from(QDate(today.year(), today.month(), 1)), tomorrow};
+  return {from(today), tomorrow};
 }
 
 QString when(const QJsonValue &createdAt, const QDateTime &now) {

@@ -27,9 +27,10 @@ namespace HotelActivityService {
 
 inline constexpr int kPageSize = 50;
 
-// The period's bounds in local midnights: from inclusive, to exclusive.
+// The period's bounds at the hotel's midnights (UTC+2), whatever the device's zone: from
+// inclusive, to exclusive.
 std::pair<QDateTime, QDateTime> range(const QString &period,
-                                      const QDateTime &now = QDateTime::currentDateTime());
+                                      const QDateTime &now = BusinessClock::utcNow());
 // "اليوم 09:05", "أمس 23:10" or "2026-03-07 14:00" on the hotel's clock, whatever the
 // device's zone; empty when unreadable.
 QString when(const QJsonValue &createdAt, const QDateTime &now = BusinessClock::utcNow());

@@ -145,8 +145,9 @@ qint64 earlyNow(const HOShift &s, const QDateTime &now) {
   if (a.size() < 2 || b.size() < 2) return 0;
   const int start = a.at(0).toInt() * 60 + a.at(1).toInt();
   const int endH = b.at(0).toInt(), endM = b.at(1).toInt();
-  const QDateTime opened = s.openedAt.toLocalTime();
-  QDateTime end(opened.date(), QTime(0, 0));
+  // The schedule is on the hotel's clock, whatever zone the device is set to.
+  const QDateTime opened = BusinessClock::onHotelClock(s.openedAt);
+  QDateTime end = BusinessClock::midnightUtc(opened.date());
   end = end.addSecs(qint64(endH) * 3600 + qint64(endM) * 60);
   const int openedMin = opened.time().hour() * 60 + opened.time().minute();
   if (start >= endH * 60 + endM && openedMin >= start) end = end.addSecs(86400);

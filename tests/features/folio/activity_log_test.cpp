@@ -109,9 +109,16 @@ TEST_F(ActivityLogTest, AReferenceKeepsItsMarkInFront) {
 // role the backend already wrote in words stays as it came.
 TEST_F(ActivityLogTest, RolesReadInWords) {
   answer = [](const QJsonObject &) {
-    return QJsonArray{
-        QJsonObject{{"id", 2}, {"kind", "res"}, {"action", "حجز"}, {"actor_name", "منى"}, {"actor_role", "reception"}},
-        QJsonObject{{"id", 1}, {"kind", "res"}, {"action", "حجز"}, {"actor_name", "سالم"}, {"actor_role", "المالك"}}};
+    return QJsonArray{QJsonObject{{"id", 2},
+                                  {"kind", "res"},
+                                  {"action", "حجز"},
+                                  {"actor_name", "منى"},
+                                  {"actor_role", "reception"}},
+                      QJsonObject{{"id", 1},
+                                  {"kind", "res"},
+                                  {"action", "حجز"},
+                                  {"actor_name", "سالم"},
+                                  {"actor_role", "المالك"}}};
   };
   HotelActivityScreen screen("h1", true);
   while (screen.loading())
@@ -288,13 +295,32 @@ TEST_F(ActivityLogTest, EntryTimesAndDayWordsReadOnTheHotelsClock) {
   }
 }
 
+// The periods are the hotel's days with the device in UTC: at 01:00 at the hotel (23:00 UTC)
+// "today" has begun at the hotel's midnight, 22:00 UTC the evening before.
 TEST(ActivityLogText, TimeAndPeriod) {
-  const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
+  const test::TimeZone device("UTC");
+  const QDateTime now(QDate(2026, 3, 10), QTime(23, 0), Qt::UTC);
   EXPECT_EQ(HotelActivityService::when(QJsonValue(), now), "");
   EXPECT_EQ(HotelActivityService::when("not a date", now), "");
-  const auto [from, to] = HotelActivityService::range("آخر 7 أيام", now);
-  EXPECT_EQ(from, QDate(2026, 3, 4).startOfDay());
-  EXPECT_EQ(to, QDate(2026, 3, 11).startOfDay());
+  const auto utc = [](int month, int day) {
+    return QDateTime(QDate(2026, month, day), QTime(22, 0), Qt::UTC);
+  };
+  struct Case {
+    const char *period;
+    QDateTime from, to;
+  };
+  const Case cases[] = {
+      {"اليوم", utc(3, 10), utc(3, 11)},
+      {"أمس", utc(3, 9), utc(3, 10)},
+      {"آخر 7 أيام", utc(3, 4), utc(3, 11)},
+      {"هذا الشهر", utc(2, 28), utc(3, 11)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.period);
+    const auto [from, to] = HotelActivityService::range(QString::fromUtf8(c.period), now);
+    EXPECT_EQ(from, c.from);
+    EXPECT_EQ(to, c.to);
+  }
 }
 
 } // namespace

@@ -577,9 +577,12 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
   }
 }
 
-// Minutes of early leave, across midnight.
+// Minutes of early leave, across midnight, on the hotel's clock (UTC+2) with the device in UTC.
 TEST(OutletShift, EarlyLeaveTable) {
-  const auto at = [](int d, int h, int m) { return QDateTime(QDate(2026, 3, d), QTime(h, m)); };
+  const test::TimeZone device("UTC");
+  const auto at = [](int d, int h, int m) {
+    return QDateTime(QDate(2026, 3, d), QTime(h, m), Qt::OffsetFromUTC, 2 * 3600);
+  };
   struct Case {
     const char *what;
     const char *start, *end;
