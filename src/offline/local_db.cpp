@@ -1261,8 +1261,8 @@ private:
   }
 
   bool null_ = false;
-  QSet<QString> texts_;           // of every value but null
-  QSet<QString> notNumbers_;      // of the values that are no numbers
+  QSet<QString> texts_;             // of every value but null
+  QSet<QString> notNumbers_;        // of the values that are no numbers
   std::vector<QJsonValue> numbers_; // by value
 };
 } // namespace

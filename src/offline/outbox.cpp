@@ -73,8 +73,7 @@ void QueuedDocs::add(const OutboxEntry &e) {
     }
     return;
   }
-  const QJsonObject sets =
-      e.op == QLatin1String("update") ? e.payload.toObject() : QJsonObject();
+  const QJsonObject sets = e.op == QLatin1String("update") ? e.payload.toObject() : QJsonObject();
   Match m;
   for (const QJsonValue &fv : e.filters) {
     const QJsonArray f = fv.toArray();

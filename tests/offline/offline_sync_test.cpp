@@ -471,9 +471,8 @@ TEST_F(PullTest, APullWritesAndTellsOnlyWhatChanged) {
   backend->tables["providers"] = {QJsonObject{{"id", "h1"}, {"name", "فندق"}}};
   const auto manyRooms = [&] {
     for (int i = 0; i < TablePull::kRowsWrittenApart; ++i)
-      backend->tables["hotel_rooms"].append(
-          stamped(QByteArray("m").append(QByteArray::number(i)).constData(),
-                  "2025-05-01T10:00:30Z"));
+      backend->tables["hotel_rooms"].append(stamped(
+          QByteArray("m").append(QByteArray::number(i)).constData(), "2025-05-01T10:00:30Z"));
   };
   struct Step {
     const char *name;
@@ -1155,6 +1154,7 @@ TEST_F(LatePullTest, RowsReadBeforeAWriteWasSentNeverOverwriteIt) {
     const QString id = c.row.value("id").toString();
     ASSERT_EQ(LocalDb::allWhere(c.table, "id", QJsonArray{id}).value(0), Row(c.row));
 
+    late->table = c.table;
     late->armed = true;
     late->skip = c.skip;
     QCoro::Task<void> pulling = c.pull();
