@@ -970,6 +970,7 @@ bool LocalDb::setMeta(const QString &key, const std::optional<QString> &value) {
 
 void LocalDb::put(const QString &table, const QString &key, const Row &row) {
   requireDocs();
+  ++localWrites_;
   const QByteArray json = JsonText::encode(row);
   std::optional<Row> before = current(table, key);
   {
@@ -985,6 +986,7 @@ void LocalDb::put(const QString &table, const QString &key, const Row &row) {
 
 void LocalDb::remove(const QString &table, const QString &key) {
   requireDocs();
+  ++localWrites_;
   std::optional<Row> before = current(table, key);
   auto st = g_db.prepare(QStringLiteral("DELETE FROM docs WHERE tbl = ? AND k = ?"));
   {
@@ -1259,8 +1261,8 @@ private:
   }
 
   bool null_ = false;
-  QSet<QString> texts_;           // of every value but null
-  QSet<QString> notNumbers_;      // of the values that are no numbers
+  QSet<QString> texts_;             // of every value but null
+  QSet<QString> notNumbers_;        // of the values that are no numbers
   std::vector<QJsonValue> numbers_; // by value
 };
 } // namespace
@@ -1313,11 +1315,15 @@ void LocalDb::visitTexts(const QString &table, const std::optional<QStringList> 
   readWay(table, byKey, {}, opened);
 }
 
+// Both read as a read of documents does: a slice a write apart committed since the last read
+// ends the history first, or it would be left out of the changes.
 quint64 LocalDb::changeMark() {
+  const ReadGuard guard;
   return g_seq;
 }
 
 std::optional<QList<LocalDb::DocChange>> LocalDb::changesSince(quint64 mark) {
+  const ReadGuard guard;
   if (mark < g_horizon || mark > g_seq) return std::nullopt;
   QList<DocChange> out;
   const auto first = std::upper_bound(g_journal.cbegin(), g_journal.cend(), mark,
@@ -1329,6 +1335,7 @@ std::optional<QList<LocalDb::DocChange>> LocalDb::changesSince(quint64 mark) {
 
 void LocalDb::replaceTable(const QString &table, const QList<std::pair<QString, Row>> &docs) {
   requireDocs();
+  ++localWrites_;
   {
     const OwnWrite own;
     storeTable(g_db, table, docs);

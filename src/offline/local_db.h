@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -145,13 +146,17 @@ public:
     std::optional<Row> before; // absent: there was no document
     std::optional<Row> after;  // absent: removed
   };
-  // A point in the history.
+  // A point in the history. What a write apart committed since the last read counts as
+  // written before it.
   static quint64 changeMark();
   // Every put and remove since the mark, oldest first (a write later rolled
   // back stays listed); none when that cannot be told: a table was replaced,
   // documents changed around this class, the database was reopened, or more
   // writes happened than are remembered.
   static std::optional<QList<DocChange>> changesSince(quint64 mark);
+  // Goes up with every document written and every entry queued through the store's own
+  // connection, before the write; readable from any thread (a write apart's goOn).
+  static quint64 localWrites() { return localWrites_; }
   // --- Outbox and conflicts (outbox.cpp) ---
   // Queues one write inside the caller's transaction; "uid" in extra is set to
   // the signed-in user id. Returns the new entry's seq.
@@ -230,4 +235,7 @@ public:
 
   // Closes the database and forgets every cached path and key.
   static void resetForTests();
+
+private:
+  static inline std::atomic<quint64> localWrites_{0};
 };

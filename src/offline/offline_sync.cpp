@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <coroutine>
@@ -130,16 +131,14 @@ void applyFilters(BackendQuery &q, const QJsonArray &filters) {
   }
 }
 
-// Compares the pull with the documents held (TablePull::compare) and gives the tables whose
-// documents writing it changes; apart from the window when the pull is large.
-QCoro::Task<QStringList> compareWithHeld(TablePull::PullResult &pulled) {
-  QStringList changed;
-  const std::function<void()> compare = [&] { changed = TablePull::compare(pulled); };
+// Compares the pull with the documents held (TablePull::compare); apart from the window when
+// the pull is large.
+QCoro::Task<void> compareWithHeld(TablePull::PullResult &pulled) {
+  const std::function<void()> compare = [&] { TablePull::compare(pulled); };
   if (TablePull::rowCount(pulled) >= TablePull::kRowsWrittenApart)
     co_await readApart(compare);
   else
     compare();
-  co_return changed;
 }
 
 // Lets go of a pull's rows. Years of them take tens of milliseconds to free: a large pull is
@@ -153,6 +152,52 @@ QCoro::Task<void> letGo(TablePull::PullResult &pulled) {
   pulled = {};
   const std::function<void()> free = [&gone] { gone.reset(); };
   co_await onWorkerThread(free);
+}
+
+// What was written and queued here when a pull's fetch began. Rows fetched then never
+// overwrite nor remove a document written here since (an entry may have been sent and
+// accepted meanwhile), nor one that an entry queued then or now changes, whoever queued it.
+struct FetchStart {
+  quint64 mark = LocalDb::changeMark();
+  QList<OutboxEntry> queued = LocalDb::outboxCount() > 0 ? LocalDb::outbox() : QList<OutboxEntry>();
+
+  // Leaves those documents out of the compared pull (TablePull::compare); called right
+  // before the pull is written, with nothing written in between. False when what was written
+  // here since cannot be told: the pull is not to be written.
+  bool spare(TablePull::PullResult &pulled) const {
+    const auto since = LocalDb::changesSince(mark);
+    if (!since) return false;
+    Outbox::QueuedDocs docs;
+    for (const OutboxEntry &e : queued)
+      docs.add(e);
+    if (LocalDb::outboxCount() > 0)
+      for (const OutboxEntry &e : LocalDb::outbox())
+        docs.add(e);
+    for (TablePull::Fetched &f : pulled.tables) {
+      if (!f.difference) return false;
+      const QStringList &keys = keyColumnsOf(f.table);
+      QSet<QString> spared;
+      for (const LocalDb::DocChange &c : *since)
+        if (c.table == f.table) spared.insert(c.key);
+      for (const QList<BackendFilter> &lookup : docs.lookups(f.table))
+        for (const Row &held : LocalDb::candidates(f.table, lookup))
+          if (docs.touches(f.table, held)) spared.insert(keyOf(keys, held));
+      f.difference->rows.removeIf([&](qsizetype i) {
+        return spared.contains(keyOf(keys, f.rows[i])) || docs.touches(f.table, f.rows[i]);
+      });
+      f.difference->gone.removeIf([&](const QString &key) { return spared.contains(key); });
+    }
+    return true;
+  }
+};
+
+// The tables whose documents writing the compared pull changes.
+QStringList tablesWritten(const TablePull::PullResult &pulled) {
+  QStringList out;
+  for (const TablePull::Fetched &f : pulled.tables)
+    if (!f.difference || !f.difference->rows.isEmpty() || !f.difference->gone.isEmpty())
+      out << f.table;
+  return out;
 }
 
 // One table's fetch inside a pull.
@@ -686,6 +731,7 @@ QCoro::Task<bool> OfflineSync::pull() {
   try {
     const bool full = TablePull::fullPullDue(forceFull_, lastFullPullAt_, now());
     const quint64 fullAsks = fullAsks_;
+    const FetchStart start;
     const auto &rules = TablePull::rules();
     TablePull::PullResult result;
     result.hotelId = hotel;
@@ -766,32 +812,42 @@ QCoro::Task<bool> OfflineSync::pull() {
 
     // What the pull changes is told once it is written; a write of the window between this
     // comparison and the pull's own write is its writer's to tell. Only what differs from
-    // the documents held is written.
-    const QStringList changed = co_await compareWithHeld(result);
+    // the documents held is written, and none that this device wrote since the fetch began
+    // or whose queued writes still wait, whoever queued them.
+    co_await compareWithHeld(result);
+    if (!start.spare(result)) {
+      co_await letGo(result);
+      co_return false;
+    }
+    const QStringList changed = tablesWritten(result);
 
-    // Never overwrite the signed-in user's writes that still wait to be sent:
-    // checked inside the transaction that writes the pull, or each slice of it.
+    // Never overwrite the signed-in user's writes that still wait to be sent, nor anything
+    // written here after the documents to write were chosen: checked inside the transaction
+    // that writes the pull, or each slice of it.
     const QDateTime t = now();
     const QString writer = ownWriter();
+    const quint64 chosenAt = LocalDb::localWrites();
     bool ownWaiting = false;
+    bool overtaken = false;
     bool written = false;
-    const std::function<bool(LocalDb::Writer &)> noneOwnWaiting = [&](LocalDb::Writer &into) {
+    const std::function<bool(LocalDb::Writer &)> goOn = [&](LocalDb::Writer &into) {
       ownWaiting = into.outboxCountOwn(writer) > 0;
-      return !ownWaiting;
+      overtaken = LocalDb::localWrites() != chosenAt;
+      return !ownWaiting && !overtaken;
     };
     const std::function<void(LocalDb::Writer &)> write = [&](LocalDb::Writer &into) {
-      if (!noneOwnWaiting(into)) return;
+      if (!goOn(into)) return;
       written = true;
       TablePull::apply(result, t, into);
     };
     // Written apart, the pull is written in slices: a save of the window
     // passes between two, and the pull stops there, its own writes first.
     if (TablePull::writeCount(result) >= TablePull::kRowsWrittenApart)
-      co_await LocalDb::writeApart(write, noneOwnWaiting);
+      co_await LocalDb::writeApart(write, goOn);
     else
       LocalDb::tx([&] { write(LocalDb::here()); });
     co_await letGo(result);
-    if (ownWaiting) {
+    if (ownWaiting || overtaken) {
       // Stopped part of the way through: the slices written before stay written.
       if (written) tellChanged(changed);
       co_return false;
@@ -825,19 +881,27 @@ QCoro::Task<bool> OfflineSync::pullRowsOf(QString table, QString column, QString
   try {
     const QString writer = ownWriter();
     if (LocalDb::outboxCountOwn(writer) > 0) co_return false;
+    const FetchStart start;
     const std::optional<QString> noCursor;
     const std::optional<std::pair<QString, QString>> match = std::pair{column, value};
     const qint64 deadline = nowMs() + kQuickReadMs;
-    const Rows rows = co_await fetch(rule, hotel, noCursor, deadline, match);
+    TablePull::PullResult pulled;
+    pulled.hotelId = hotel;
+    TablePull::Fetched &fetched = pulled.tables.emplace_back();
+    fetched.table = table;
+    fetched.merge = true;
+    fetched.rows = co_await fetch(rule, hotel, noCursor, deadline, match);
+    co_await compareWithHeld(pulled);
     bool applied = false;
     LocalDb::tx([&] {
-      if (LocalDb::outboxCountOwn(writer) > 0) return;
-      const QStringList &keys = keyColumnsOf(table);
-      for (const Row &r : rows)
-        LocalDb::put(table, keyOf(keys, r), r);
+      if (LocalDb::outboxCountOwn(writer) > 0 || !start.spare(pulled)) return;
+      TablePull::write(pulled.tables.first(), LocalDb::here());
       applied = true;
     });
-    if (applied) notify();
+    if (applied) {
+      notify();
+      tellChanged(tablesWritten(pulled));
+    }
     co_return applied;
   } catch (...) {
     co_return false;
@@ -898,15 +962,21 @@ QCoro::Task<void> OfflineSync::pullWatchedOnly(const QString &hotelId) {
     const TablePull::Rule *watched = TablePull::watchedRule();
     if (!watched) co_return;
     const TablePull::Rule rule = *watched;
+    const FetchStart start;
     Rows rows = co_await fetch(rule, hotelId, std::nullopt, nowMs() + kWatchedPullMs);
     TablePull::PullResult pulled;
     pulled.hotelId = hotelId;
     pulled.tables.append({rule.table, std::move(rows)});
-    const QStringList changed = co_await compareWithHeld(pulled);
-    if (LocalDb::outboxCountOwn(ownWriter()) > 0) co_return;
-    LocalDb::tx([&] { TablePull::write(pulled.tables.first(), LocalDb::here()); });
+    co_await compareWithHeld(pulled);
+    bool applied = false;
+    LocalDb::tx([&] {
+      if (LocalDb::outboxCountOwn(ownWriter()) > 0 || !start.spare(pulled)) return;
+      TablePull::write(pulled.tables.first(), LocalDb::here());
+      applied = true;
+    });
+    if (!applied) co_return;
     notify();
-    tellChanged(changed);
+    tellChanged(tablesWritten(pulled));
   } catch (...) {
   }
 }

@@ -81,9 +81,9 @@ public:
   QCoro::Task<bool> initialPull(const QString &hotelId);
   // Reads again from the backend the hotel's rows of one pulled table whose column holds the
   // value (the charges a remote procedure has just written on a stay) and merges them into the
-  // replica as the next pull would, without a cycle. Nothing is applied while the signed-in
-  // user's own writes wait to be sent or the session is another user's. True when applied.
-  // Never throws.
+  // replica as the next pull would, without a cycle, telling tablesChanged when that changed
+  // documents. Nothing is applied while the signed-in user's own writes wait to be sent or the
+  // session is another user's. True when applied. Never throws.
   QCoro::Task<bool> pullRowsOf(QString table, QString column, QString value);
   // Reads the signed-in user's role, ownership and permissions into meta and
   // gives the automatically retried conflicts another chance. Never throws.

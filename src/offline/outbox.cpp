@@ -5,12 +5,14 @@
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/table_catalogue.h"
+#include "offline/value_rules.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -48,6 +50,74 @@ quint64 storeGeneration() {
 QString actionOf(const QJsonObject &extra) {
   const QJsonValue act = extra.value(kActionKey);
   return act.isString() ? act.toString() : QString();
+}
+
+void QueuedDocs::add(const OutboxEntry &e) {
+  if (e.table == kStorageTable) return;
+  QList<Match> &matches = byTable_[e.table];
+  if (e.op == QLatin1String("insert") || e.op == QLatin1String("upsert")) {
+    QStringList columns;
+    for (const QString &c : e.extra.value(QStringLiteral("onConflict"))
+                                .toString()
+                                .split(QLatin1Char(','), Qt::SkipEmptyParts))
+      columns << c.trimmed();
+    if (columns.isEmpty()) columns = keyColumnsOf(e.table);
+    // A payload that no longer opens names no column: every document of the table.
+    const QJsonArray rows = e.payload.isArray() ? e.payload.toArray() : QJsonArray{e.payload};
+    for (const QJsonValue &r : rows) {
+      const QJsonObject row = r.toObject();
+      Match m;
+      for (const QString &c : std::as_const(columns))
+        if (row.contains(c)) m.append({c, QJsonArray{row.value(c)}});
+      matches.append(m);
+    }
+    return;
+  }
+  const QJsonObject sets = e.op == QLatin1String("update") ? e.payload.toObject() : QJsonObject();
+  Match m;
+  for (const QJsonValue &fv : e.filters) {
+    const QJsonArray f = fv.toArray();
+    const QString kind = f.at(0).toString();
+    const QString column = f.at(1).toString();
+    if (sets.contains(column)) continue;
+    if (kind == QLatin1String("eq"))
+      m.append({column, QJsonArray{f.at(2)}});
+    else if (kind == QLatin1String("in"))
+      m.append({column, f.at(2).toArray()});
+  }
+  matches.append(m);
+}
+
+bool QueuedDocs::touches(const QString &table, const Row &row) const {
+  const auto found = byTable_.constFind(table);
+  if (found == byTable_.cend()) return false;
+  return std::any_of(found->begin(), found->end(), [&](const Match &m) {
+    return std::all_of(m.begin(), m.end(), [&](const std::pair<QString, QJsonArray> &c) {
+      const QJsonValue v = row.value(c.first);
+      return std::any_of(c.second.begin(), c.second.end(),
+                         [&](const QJsonValue &x) { return ValueRules::equals(v, x); });
+    });
+  });
+}
+
+QList<QList<BackendFilter>> QueuedDocs::lookups(const QString &table) const {
+  QList<QList<BackendFilter>> out;
+  for (const Match &m : byTable_.value(table)) {
+    QList<BackendFilter> filters;
+    for (const auto &[column, values] : m) {
+      BackendFilter f;
+      f.column = column;
+      if (values.size() == 1) {
+        f.value = values.first();
+      } else {
+        f.op = BackendFilter::Op::In;
+        f.value = values;
+      }
+      filters.append(f);
+    }
+    out.append(filters);
+  }
+  return out;
 }
 } // namespace Outbox
 
@@ -195,6 +265,7 @@ void requeue(const SqliteStatement &conflict, const std::optional<QByteArray> &n
 
 qint64 LocalDb::enqueue(const QString &table, const QString &op, const QJsonValue &payload,
                         const QJsonArray &filters, const QJsonObject &extra) {
+  ++localWrites_;
   QJsonObject ex = extra;
   ex.insert(QStringLiteral("uid"), OfflineClient::currentUserId());
   auto st = db().prepare(QStringLiteral(

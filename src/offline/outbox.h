@@ -1,10 +1,13 @@
 #pragma once
 
 #include "offline/row.h"
+#include "platform/backend/backend_filter.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 class SqliteDb;
@@ -64,4 +67,25 @@ void prepareCounts(SqliteDb &db);
 quint64 storeGeneration();
 // Entries of that user or of nobody, on a given connection.
 int countOwn(SqliteDb &db, const QString &userId);
+
+// The documents that queued entries change, whoever queued them: an insert's or upsert's row
+// by its conflict columns (its table's key columns when it names none), an update's or
+// delete's by its filters. Only equality and list filters narrow what an entry changes, and
+// not on a column the update itself sets: an entry is never taken to change fewer documents
+// than it does.
+class QueuedDocs {
+public:
+  void add(const OutboxEntry &entry);
+  // The document holding that row, as stored here or as the backend has it, is one an entry
+  // changes.
+  bool touches(const QString &table, const Row &row) const;
+  // Per entry of the table, the filters under which the store finds the documents it changes
+  // (LocalDb::candidates; touches() decides).
+  QList<QList<BackendFilter>> lookups(const QString &table) const;
+
+private:
+  // Each column holds one of its values.
+  using Match = QList<std::pair<QString, QJsonArray>>;
+  QHash<QString, QList<Match>> byTable_;
+};
 } // namespace Outbox

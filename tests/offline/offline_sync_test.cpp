@@ -1,5 +1,6 @@
 #include "support/builders.h"
 #include "support/fake_backend.h"
+#include "support/gate.h"
 #include "sync_test_access.h"
 #include "test_support.h"
 
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 
 #include <functional>
 #include <optional>
@@ -469,9 +471,8 @@ TEST_F(PullTest, APullWritesAndTellsOnlyWhatChanged) {
   backend->tables["providers"] = {QJsonObject{{"id", "h1"}, {"name", "فندق"}}};
   const auto manyRooms = [&] {
     for (int i = 0; i < TablePull::kRowsWrittenApart; ++i)
-      backend->tables["hotel_rooms"].append(
-          stamped(QByteArray("m").append(QByteArray::number(i)).constData(),
-                  "2025-05-01T10:00:30Z"));
+      backend->tables["hotel_rooms"].append(stamped(
+          QByteArray("m").append(QByteArray::number(i)).constData(), "2025-05-01T10:00:30Z"));
   };
   struct Step {
     const char *name;
@@ -946,4 +947,230 @@ TEST_F(SyncTest, StoreOpenedAgainDuringAPushEndsIt) {
   EXPECT_EQ(sync().pending(), 0);
   EXPECT_EQ(backend->tables["hotel_payments"].size(), 3);
   EXPECT_EQ(LocalDb::conflictCount(), 0);
+}
+
+// The owner, offline, adds an expense, renames a stay's guest, deletes a payment and checks the
+// guest into room 202; a manager then takes the desk. The manager's full pulls leave every
+// document the owner's queued writes change as the owner left it (an added row is not removed,
+// a removed one not brought back, a changed one not written back), while the entries wait for
+// the owner; the rest of the pull is written, here or apart when it is large. Once the entries
+// have gone, the next pull brings the backend's rows again.
+TEST_F(PullTest, AnotherUsersQueuedWritesStayThroughTheNextUsersPull) {
+  const QString at = "2025-05-01T10:00:00Z";
+  const auto put = [](QList<QJsonObject> &rows, QJsonObject row, const QString &stamp) {
+    row.insert("provider_id", "h1");
+    row.insert("updated_at", stamp);
+    rows.append(row);
+  };
+  const auto value = [](const char *table, const char *id, const char *column) {
+    const Rows found = LocalDb::allWhere(table, "id", QJsonArray{id});
+    return found.isEmpty() ? QJsonValue() : found.first().value(column);
+  };
+  const auto write = [](LocalQuery q) { test::await(q.exec()); };
+  for (const qsizetype bulk : {qsizetype(0), TablePull::kRowsWrittenApart}) {
+    SCOPED_TRACE(bulk);
+    backend->tables.clear();
+    put(backend->tables["hotel_stays"],
+        {{"id", "s1"},
+         {"guest_name", "سالم"},
+         {"status", "confirmed"},
+         {"room_id", "r202"},
+         {"check_in", "2025-06-01"},
+         {"check_out", "2025-06-05"}},
+        at);
+    put(backend->tables["hotel_rooms"],
+        {{"id", "r202"}, {"room_number", "202"}, {"status", "available"}}, at);
+    put(backend->tables["hotel_payments"], {{"id", "p1"}, {"stay_id", "s1"}, {"amount", 10}}, at);
+    for (qsizetype i = 0; i < bulk; ++i)
+      put(backend->tables["hotel_rooms"], {{"id", QString("m%1").arg(i)}, {"status", "available"}},
+          at);
+    clock = clock.addSecs(600);
+    ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+
+    signInLocally("owner");
+    OfflineClient &local = OfflineClient::instance();
+    write(local.from("hotel_expenses").insert(Row{{"provider_id", "h1"}, {"amount", 50}}));
+    write(local.from("hotel_stays").update(Row{{"guest_name", "سالم علي"}}).eq("id", "s1"));
+    write(local.from("hotel_payments").delete_().eq("id", "p1"));
+    write(local.from("hotel_stays").update(Row{{"status", "in_house"}}).eq("id", "s1"));
+    write(local.from("hotel_rooms").update(Row{{"status", "occupied"}}).eq("id", "r202"));
+    ASSERT_EQ(LocalDb::outbox().size(), 5);
+    const QStringList expenses = localIds("hotel_expenses");
+    ASSERT_EQ(expenses.size(), 1);
+
+    signInLocally("u1"); // the manager, whose session the backend holds
+    sync().stop();       // no cycle of the writes' own between the pulls here
+    for (QJsonObject &r : backend->tables["hotel_rooms"]) {
+      if (r.value("id") == "r202") continue;
+      r.insert("status", "cleaning");
+      r.insert("updated_at", "2025-05-02T10:00:00Z");
+    }
+    clock = clock.addSecs(600);
+    ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+    EXPECT_EQ(localIds("hotel_expenses"), expenses);
+    EXPECT_EQ(value("hotel_stays", "s1", "guest_name"), "سالم علي");
+    EXPECT_EQ(value("hotel_stays", "s1", "status"), "in_house");
+    EXPECT_TRUE(LocalDb::all("hotel_payments").isEmpty());
+    EXPECT_EQ(value("hotel_rooms", "r202", "status"), "occupied");
+    if (bulk > 0) EXPECT_EQ(value("hotel_rooms", "m0", "status"), "cleaning");
+    EXPECT_EQ(LocalDb::outbox().size(), 5);
+
+    QList<qint64> seqs;
+    for (const OutboxEntry &e : LocalDb::outbox())
+      seqs << e.seq;
+    LocalDb::removeOutbox(seqs);
+    clock = clock.addSecs(600);
+    ASSERT_TRUE(test::await(sync().initialPull(kHotel)));
+    EXPECT_TRUE(LocalDb::all("hotel_expenses").isEmpty());
+    EXPECT_EQ(value("hotel_stays", "s1", "guest_name"), "سالم");
+    EXPECT_EQ(value("hotel_stays", "s1", "status"), "confirmed");
+    EXPECT_EQ(localIds("hotel_payments"), QStringList{"p1"});
+    EXPECT_EQ(value("hotel_rooms", "r202", "status"), "available");
+  }
+}
+
+// A stay's rows read at once tell the table when they changed the replica, as every pull
+// does, and nothing when they brought only what it held.
+TEST_F(PullTest, RowsOfOneStayTellTheirTableWhenTheyChangedIt) {
+  OfflineSyncTestAccess::setHotel(kHotel);
+  QList<QStringList> told;
+  const QObject listener; // the connection goes with the test
+  QObject::connect(&sync(), &OfflineSync::tablesChanged, &listener,
+                   [&](const QStringList &tables) { told << tables; });
+  backend->tables["hotel_folio_charges"] = {QJsonObject{{"id", "c1"},
+                                                        {"provider_id", "h1"},
+                                                        {"stay_id", "s1"},
+                                                        {"amount", 10},
+                                                        {"created_at", "2025-05-31T10:00:00Z"}}};
+  ASSERT_TRUE(test::await(sync().pullRowsOf("hotel_folio_charges", "stay_id", "s1")));
+  EXPECT_EQ(told, QList<QStringList>{QStringList{"hotel_folio_charges"}});
+  told.clear();
+  ASSERT_TRUE(test::await(sync().pullRowsOf("hotel_folio_charges", "stay_id", "s1")));
+  EXPECT_TRUE(told.isEmpty());
+}
+
+namespace {
+
+// Holds the answer to the next read of one table, as the backend gave it when asked, until
+// the gate opens: an answer that arrives late.
+class LateAnswers : public test::FakeBackend {
+public:
+  QString table;
+  int skip = 0; // reads of the table let through first
+  bool armed = false;
+  bool holding = false;
+  test::Gate gate;
+
+  QCoro::Task<QJsonValue> runQuery(const BackendQuery &q) override {
+    bool hold = false;
+    if (armed && q.table() == table && q.operation() == Op::Select) {
+      if (skip > 0) {
+        --skip;
+      } else {
+        hold = true;
+        armed = false;
+      }
+    }
+    const QJsonValue answer = co_await FakeBackend::runQuery(q);
+    if (hold) {
+      holding = true;
+      co_await qCoro(&gate, &test::Gate::opened);
+      holding = false;
+    }
+    co_return answer;
+  }
+};
+
+class LatePullTest : public PullTest {
+public:
+  void SetUp() override {
+    PullTest::SetUp();
+    late = new LateAnswers;
+    late->rpcHandler = backend->rpcHandler;
+    late->holdSession(QStringLiteral("u1"));
+    BackendClient::setInstance(late); // the fixture's first backend goes
+    backend = late;
+  }
+  LateAnswers *late = nullptr;
+};
+
+} // namespace
+
+// The watched pull of the bookings and the read of one stay's charges, each answered late:
+// meanwhile the desk changes the row and a cycle sends the change, which the backend accepts.
+// The late answer, read before the change was sent, never writes the row back.
+TEST_F(LatePullTest, RowsReadBeforeAWriteWasSentNeverOverwriteIt) {
+  struct Case {
+    const char *name;
+    QString table;
+    QJsonObject row;
+    Row change;
+    int skip; // the watched read comes before the pull
+    std::function<QCoro::Task<void>()> pull;
+  };
+  const Case cases[] = {
+      {"watched bookings",
+       "bookings",
+       {{"id", "b1"},
+        {"provider_id", "h1"},
+        {"room_type_id", "t"},
+        {"status", "pending"},
+        {"created_at", "2025-06-01T10:00:00.000Z"},
+        {"check_out", "2025-06-10"}},
+       {{"status", "confirmed"}, {"accepted_at", "2025-06-01T11:00:00.000Z"}},
+       1,
+       [this]() -> QCoro::Task<void> {
+         // A new booking changes what the quick check sees.
+         backend->tables["bookings"].append(QJsonObject{{"id", "b2"},
+                                                        {"provider_id", "h1"},
+                                                        {"room_type_id", "t"},
+                                                        {"status", "pending"},
+                                                        {"created_at", "2025-06-01T10:30:00.000Z"},
+                                                        {"check_out", "2025-06-10"}});
+         co_await OfflineSyncTestAccess::quickCheck();
+       }},
+      {"one stay's charges",
+       "hotel_folio_charges",
+       {{"id", "c1"},
+        {"provider_id", "h1"},
+        {"stay_id", "s1"},
+        {"amount", 10},
+        {"created_at", "2025-05-31T10:00:00Z"},
+        {"updated_at", "2025-05-31T10:00:00Z"}},
+       {{"amount", 25}},
+       0,
+       [this]() -> QCoro::Task<void> {
+         co_await sync().pullRowsOf("hotel_folio_charges", "stay_id", "s1");
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OfflineSync::resetForTests();
+    OfflineSync::setClockForTests([this] { return clock; });
+    backend->healthy = true;
+    backend->tables[c.table] = {c.row};
+    sync().start(kHotel);
+    test::await(OfflineSyncTestAccess::quickCheck()); // the watch's first look
+    const QString id = c.row.value("id").toString();
+    ASSERT_EQ(LocalDb::allWhere(c.table, "id", QJsonArray{id}).value(0), Row(c.row));
+
+    late->table = c.table;
+    late->armed = true;
+    late->skip = c.skip;
+    QCoro::Task<void> pulling = c.pull();
+    ASSERT_TRUE(late->holding);
+    test::await(OfflineClient::instance().from(c.table).update(c.change).eq("id", id).exec());
+    runCycle();
+    ASSERT_EQ(LocalDb::outboxCount(), 0);
+    Row accepted = c.row;
+    for (auto it = c.change.begin(); it != c.change.end(); ++it)
+      accepted.insert(it.key(), it.value());
+    ASSERT_EQ(Row(backend->tables[c.table].first()), accepted);
+
+    backend->healthy = false; // no cycle after the late pull
+    late->gate.open();
+    test::await(std::move(pulling));
+    EXPECT_EQ(LocalDb::allWhere(c.table, "id", QJsonArray{id}).value(0), accepted);
+    sync().stop();
+  }
 }

@@ -62,6 +62,25 @@ TEST_F(WriteApart, ReadsAfterwardsSeeTheNewDocumentsAndTheHistoryStartsAgain) {
   EXPECT_FALSE(LocalDb::changesSince(mark));
 }
 
+// The history is asked straight after a write apart, with no read of the store between: the
+// documents it wrote are not left out of the changes since an earlier mark, and a mark taken
+// then still answers for what follows.
+TEST_F(WriteApart, TheHistoryEndsAtAWriteApartWithNoReadInBetween) {
+  const quint64 mark = LocalDb::changeMark();
+  LocalDb::put("hotel_rooms", "1", room("1", "cleaning"));
+  const std::function<void(LocalDb::Writer &)> fn = [](LocalDb::Writer &w) {
+    w.put("hotel_rooms", "7", room("7", "occupied"));
+  };
+  test::await(LocalDb::writeApart(fn));
+  EXPECT_FALSE(LocalDb::changesSince(mark));
+  const quint64 after = LocalDb::changeMark();
+  LocalDb::put("hotel_rooms", "8", room("8", "cleaning"));
+  const auto changes = LocalDb::changesSince(after);
+  ASSERT_TRUE(changes);
+  ASSERT_EQ(changes->size(), 1);
+  EXPECT_EQ(changes->first().key, "8");
+}
+
 // A write apart commits in slices: what fails rolls back the slice it met and
 // stores nothing after it, the slices committed before stay; once the store
 // was opened again (a backup restored) nothing more is committed.
