@@ -156,8 +156,7 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
   QString status = kConfirmed;
   if (arrivesNow) status = kInHouse;
   if (arrivesNow)
-    co_await requireRoomTakesGuest(roomId, res->stayId.value_or(QString()), res->guest,
-                                   roomNumber);
+    co_await requireRoomTakesGuest(roomId, res->stayId.value_or(QString()), res->guest, roomNumber);
   // A later arrival reserves an available room; any other keeps its status while the stay
   // holds it.
   const std::optional<QString> roomStatus =

@@ -305,14 +305,15 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       if (hadRoom) o.oldRoom = oldRoomId;
       o.newRoom = newRoom;
       writes << from("hotel_stay_changes")
-                    .insert(changeRow(in.providerId, stayId, "room", p.summary, in.stay,
-                                      p.newTotal, in.total, o));
+                    .insert(changeRow(in.providerId, stayId, "room", p.summary, in.stay, p.newTotal,
+                                      in.total, o));
     } else {
       // What the room it leaves becomes, read before anything is written.
       std::optional<QString> left;
       if (hadRoom) left = co_await HotelSystemService::statusLeftBy(oldRoomId, stayId);
       refunds = p.refund > 0 && !refundStored;
-      if (refunds) writes << refundInsert(in.providerId, stayId, state.reasonText.trimmed(), p.refund);
+      if (refunds)
+        writes << refundInsert(in.providerId, stayId, state.reasonText.trimmed(), p.refund);
       Row values;
       values.insert("status", "cancelled");
       values.insert("total", p.fee);

@@ -156,4 +156,3 @@ struct StayEditPreview {
 // The preview of the current mode. Selects the first candidate room when the
 // selection is not one (state is updated).
 StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state);
-

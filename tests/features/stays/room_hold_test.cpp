@@ -135,8 +135,7 @@ TEST_F(RoomHoldTest, AGuestInHouseMovesOnlyIntoARoomThatTakesACheckIn) {
     QString refusal; // none: moved
   };
   const Case cases[] = {
-      {"cleaning", false,
-       "لم يُسجَّل دخول ضيف: الغرفة 102 بانتظار التنظيف، علّمها «تم التنظيف» أولًا."},
+      {"cleaning", false, "لم يُسجَّل دخول ضيف: الغرفة 102 بانتظار التنظيف، علّمها «تم التنظيف» أولًا."},
       {"occupied", true,
        "لم يُسجَّل دخول ضيف: الغرفة 102 ما زالت مشغولة بالنزيل سالم الذي لم يسجّل مغادرته بعد."},
       {"available", false, {}},
@@ -220,20 +219,28 @@ TEST_F(RoomHoldTest, AnActionsWritesAreStoredWholeOrNotAtAll) {
     QStringList writes;
   };
   const Case cases[] = {
-      {"check-in", "reserved", [] { return stay("r101", day(0), day(2)); },
+      {"check-in",
+       "reserved",
+       [] { return stay("r101", day(0), day(2)); },
        [](HsController &c, const QString &id) { return c.checkInStay(id); },
        {"hotel_stays:update", "hotel_rooms:update"}},
-      {"check-out of the room", "occupied", [] { return stay("r101", day(-1), day(1), "in_house"); },
+      {"check-out of the room",
+       "occupied",
+       [] { return stay("r101", day(-1), day(1), "in_house"); },
        [](HsController &c, const QString &) { return c.checkOutKeepPaid("101"); },
        {"hotel_stays:update", "hotel_rooms:update"}},
-      {"check-out of the stay", "occupied",
+      {"check-out of the stay",
+       "occupied",
        [] { return stay("r101", day(-1), day(1), "in_house"); },
        [](HsController &c, const QString &id) { return c.checkOutStay(id); },
        {"hotel_stays:update", "hotel_rooms:update"}},
-      {"marketplace assignment", "available", [] { return QString(); },
+      {"marketplace assignment",
+       "available",
+       [] { return QString(); },
        [](HsController &c, const QString &) { return c.assignRoom("b_B7", "101"); },
        {"hotel_stays:insert", "hotel_rooms:update"}},
-      {"room moved by assignment", "available",
+      {"room moved by assignment",
+       "available",
        [] { return stay("r102", day(1), day(3)); },
        [](HsController &c, const QString &id) { return c.assignRoom(id, "101"); },
        {"hotel_stays:update", "hotel_rooms:update"}},
