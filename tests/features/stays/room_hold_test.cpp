@@ -115,7 +115,9 @@ TEST_F(RoomHoldTest, ALaterStayReservesOnlyAnAvailableRoom) {
       const bool wasFree = k.status == QLatin1String("available");
       EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), wasFree ? "reserved" : k.status);
       EXPECT_EQ(roomWrites(before, "r102"), wasFree ? QStringList{"reserved"} : QStringList{});
-      if (byStayEdit) EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "available");
+      if (byStayEdit) {
+        EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "available");
+      }
       if (!inHouse.isEmpty()) {
         test::await(c.refresh());
         ASSERT_TRUE(c.guestOfRoom("102"));
