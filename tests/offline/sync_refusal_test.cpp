@@ -10,6 +10,7 @@
 
 #include "backend_standin.h"
 #include "core/screens/sync_center_screen.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/stays/hotel_system_service.h"
 #include "features/stays/hs_controller.h"
 #include "features/stays/stay_edit_service.h"
@@ -219,7 +220,11 @@ TEST_F(SyncRefusal, OfflineCheckInRefusedSetsNoRoomStatusOnTheBackend) {
   goOffline();
   HsController desk;
   desk.providerId = kHotel;
+  // The arrival's own day at the hotel: a check-in takes no earlier arrival.
+  BusinessClock::setNowForTests(
+      [] { return QDateTime(QDate(2026, 12, 19), QTime(10, 0), Qt::UTC); });
   EXPECT_TRUE(test::await(desk.checkInStay("stay-a")));
+  BusinessClock::setNowForTests(nullptr);
   OfflineSync &sync = OfflineSync::instance();
   test::await(sync.cycle());
   ASSERT_EQ(LocalDb::outboxCount(), 2);

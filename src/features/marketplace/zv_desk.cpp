@@ -18,19 +18,19 @@
 
 namespace {
 
-// The hotel's cancellation of a stay whose booking the backend cancelled.
-QCoro::Task<void> cancelStay(QString stayId, std::optional<QString> freeRoomId,
-                             QString roomNumber) {
+// The hotel's cancellation of a stay whose booking the backend cancelled. Its room changes
+// only where that stay held it (HotelSystemService::statusLeftBy, read while the stay still
+// holds it); the stay and the room are stored together or not at all.
+QCoro::Task<void> cancelStay(QString stayId) {
+  const Row stay = co_await HotelSystemService::fetchStayDetail(stayId);
+  const QString roomId = stay.value("room_id").toString();
+  std::optional<QString> left;
+  if (!roomId.isEmpty()) left = co_await HotelSystemService::statusLeftBy(roomId, stayId);
   Row values;
   values.insert("status", "cancelled");
-  co_await HotelSystemService::updateStay(stayId, values);
-  if (!freeRoomId) co_return;
-  try {
-    co_await HotelSystemService::setRoomStatus(*freeRoomId, QString("available"));
-  } catch (...) {
-    throw HsOpError(
-        QString("أُلغي الحجز، لكن تعذّر تحرير الغرفة %1. غيّر حالتها من لوحة الغرف.").arg(roomNumber));
-  }
+  QList<LocalQuery> writes{HotelSystemService::stayUpdate(stayId, values)};
+  if (left) writes << HotelSystemService::roomStatusUpdate(roomId, *left);
+  LocalQuery::runTogether(writes);
 }
 
 QString rejectReason(const std::optional<QString> &reason) {
@@ -165,17 +165,7 @@ QCoro::Task<HsZvCancelResult> cancel(HsController &desk, QString bookingId, QStr
 
   if (res && res->stayId) {
     const QString stayId = *res->stayId;
-    std::optional<QString> freeRoomId;
-    if (res->room)
-      for (const HsRoom &room : desk.rooms)
-        if (room.number == *res->room) {
-          if (room.status == HsRoomStatus::reserved) freeRoomId = room.id;
-          break;
-        }
-    const QString roomNumber = res->room.value_or(QString());
-    const std::function<QCoro::Task<void>()> action = [stayId, freeRoomId, roomNumber] {
-      return cancelStay(stayId, freeRoomId, roomNumber);
-    };
+    const std::function<QCoro::Task<void>()> action = [stayId] { return cancelStay(stayId); };
     co_await desk.exec(action);
     if (!*alive) co_return HsZvCancelResult{std::nullopt, refunded};
   }

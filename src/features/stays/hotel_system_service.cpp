@@ -281,7 +281,7 @@ QCoro::Task<void> HotelSystemService::saveGuestDetails(QString stayId, QString d
   co_await from("hotel_stays").update(values).eq("id", stayId);
 }
 
-QCoro::Task<void> HotelSystemService::updateStay(QString stayId, Row values, ActionTie tie) {
+LocalQuery HotelSystemService::stayUpdate(const QString &stayId, Row values) {
   for (const char *money : {"total", "paid"})
     if (values.contains(QLatin1String(money))) {
       const QJsonValue v = values.value(QLatin1String(money));
@@ -291,12 +291,20 @@ QCoro::Task<void> HotelSystemService::updateStay(QString stayId, Row values, Act
   const auto in = sv::date(values.value("check_in")), out = sv::date(values.value("check_out"));
   if (in && out && *out < *in)
     sv::refuse(QStringLiteral("لا يمكن أن يسبق تاريخ المغادرة تاريخ الوصول."));
-  co_await from("hotel_stays").update(values).eq("id", stayId).partOf(tie);
+  return from("hotel_stays").update(values).eq("id", stayId);
+}
+
+LocalQuery HotelSystemService::roomStatusUpdate(const QString &roomId, const QString &status) {
+  const Row values{{"status", status}};
+  return from("hotel_rooms").update(values).eq("id", roomId);
+}
+
+QCoro::Task<void> HotelSystemService::updateStay(QString stayId, Row values, ActionTie tie) {
+  co_await stayUpdate(stayId, std::move(values)).partOf(tie);
 }
 
 QCoro::Task<void> HotelSystemService::setRoomStatus(QString roomId, QString status, ActionTie tie) {
-  const Row values{{"status", status}};
-  co_await from("hotel_rooms").update(values).eq("id", roomId).partOf(tie);
+  co_await roomStatusUpdate(roomId, status).partOf(tie);
 }
 
 QCoro::Task<std::optional<QString>> HotelSystemService::statusLeftBy(QString roomId,
@@ -326,6 +334,42 @@ QCoro::Task<std::optional<QString>> HotelSystemService::statusLeftBy(QString roo
   if (now == QLatin1String("reserved") && own == QLatin1String("confirmed") && !otherInHouse &&
       !otherWaiting)
     co_return QStringLiteral("available");
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> HotelSystemService::statusTakenBy(QString roomId,
+                                                                      bool inHouse) {
+  if (inHouse) co_return QStringLiteral("occupied");
+  const LocalQuery roomRead = from("hotel_rooms").select("status").eq("id", roomId);
+  const Rows room = (co_await roomRead).rows();
+  if (room.isEmpty() || room.first().value("status").toString() != QLatin1String("available"))
+    co_return std::nullopt;
+  co_return QStringLiteral("reserved");
+}
+
+QCoro::Task<std::optional<QString>> HotelSystemService::checkInRefusal(QString roomId,
+                                                                       QString stayId,
+                                                                       QString guest,
+                                                                       QString roomNumber) {
+  const LocalQuery inHouseRead = from("hotel_stays")
+                                     .select("id, guest_name")
+                                     .eq("room_id", roomId)
+                                     .eq("status", QStringLiteral("in_house"));
+  const Rows inHouse = (co_await inHouseRead).rows();
+  for (const Row &other : inHouse)
+    if (other.value("id").toString() != stayId)
+      co_return QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 ما زالت مشغولة بالنزيل %3 الذي لم "
+                               "يسجّل مغادرته بعد.")
+          .arg(guest, roomNumber, other.value("guest_name").toString());
+  const LocalQuery roomRead = from("hotel_rooms").select("status").eq("id", roomId);
+  const Rows room = (co_await roomRead).rows();
+  const QString status = room.isEmpty() ? QString() : room.first().value("status").toString();
+  if (status == QLatin1String("maintenance"))
+    co_return QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 مغلقة للصيانة.").arg(guest, roomNumber);
+  if (status == QLatin1String("cleaning"))
+    co_return QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 بانتظار التنظيف، علّمها «تم التنظيف» "
+                             "أولًا.")
+        .arg(guest, roomNumber);
   co_return std::nullopt;
 }
 

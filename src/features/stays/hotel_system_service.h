@@ -110,6 +110,20 @@ public:
   // sale, but while another guest is in house there it stays occupied, and while another
   // confirmed stay is placed in it it stays reserved.
   static QCoro::Task<std::optional<QString>> statusLeftBy(QString roomId, QString stayId);
+  // The status the room takes once a stay is placed in it, read afresh from the room: "occupied"
+  // for a guest in house; for a guest of a later day "reserved" over an available room, and
+  // none (the room keeps its status) where it is occupied, being cleaned or under maintenance:
+  // the stay holds it all the same.
+  static QCoro::Task<std::optional<QString>> statusTakenBy(QString roomId, bool inHouse);
+  // Why that guest cannot go in house in the room, read afresh: another guest (not the stay of
+  // that id) is still in house there, the room is under maintenance or waits to be cleaned;
+  // none when it can take them. The sentence names the guest and the room's number.
+  static QCoro::Task<std::optional<QString>> checkInRefusal(QString roomId, QString stayId,
+                                                            QString guest, QString roomNumber);
+  // updateStay and setRoomStatus as prepared queries, not yet run, for an action whose writes
+  // are stored in one transaction (LocalQuery::runTogether).
+  static LocalQuery stayUpdate(const QString &stayId, Row values);
+  static LocalQuery roomStatusUpdate(const QString &roomId, const QString &status);
   // "23505" when the hotel already has that room number.
   static QCoro::Task<void> addRoom(QString providerId, QString roomTypeId, QString roomNumber,
                                    int floor);

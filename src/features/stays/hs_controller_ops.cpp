@@ -17,12 +17,12 @@
 // The front desk's write operations. Each runs its writes through exec(),
 // which reloads the lists, reports a failure and notifies the screens.
 //
-// A booking (the stay, its companions and first payment; a group and its
-// stays) is stored in one transaction, whole or not at all. Other operations
-// of several writes check what can be checked before the first one, so that
-// a predictable refusal stores nothing; when a later write still fails, the
-// message says what was stored. Either way the writes of one operation share
-// an ActionTie: a backend that refuses one of them gets none of the later ones.
+// The writes of one operation (a booking with its companions and first
+// payment, a group and its stays, a check-in's or check-out's stay and room,
+// an assignment's stay and rooms) are stored with their outbox entries in one
+// transaction, whole or not at all, and the synchroniser keeps or refuses
+// them together. What can be checked is checked before, so that a predictable
+// refusal says why and stores nothing.
 
 namespace {
 
@@ -41,10 +41,6 @@ Row statusRow(const QString &value, const QString &column = "status") {
 std::optional<QString> phoneOrNone(const QString &phone) {
   if (phone.isEmpty() || phone == QStringLiteral("—")) return std::nullopt;
   return phone;
-}
-
-QString roomStatusOnArrival(bool arrivesNow) {
-  return arrivesNow ? QStringLiteral("occupied") : QStringLiteral("reserved");
 }
 
 std::optional<QString> stayOf(const std::optional<HsReservation> &res) {
@@ -144,19 +140,13 @@ QList<LocalQuery> groupWrites(const HsGroupBooking &g, const GroupPlan &plan, co
   return writes;
 }
 
-// A guest goes in house only into a room that can take them: never one under maintenance or
-// one that waits to be cleaned (the room keeps its status; nothing is written).
-QCoro::Task<void> requireRoomTakesGuest(QString roomId, QString guest, QString roomNumber) {
-  const LocalQuery read =
-      OfflineClient::instance().from("hotel_rooms").select("status").eq("id", roomId);
-  const Rows room = (co_await read).rows();
-  const QString status = room.isEmpty() ? QString() : room.first().value("status").toString();
-  if (status == QLatin1String("maintenance"))
-    throw HsOpError(QString("لم يُسجَّل دخول %1: الغرفة %2 مغلقة للصيانة.").arg(guest, roomNumber));
-  if (status == QLatin1String("cleaning"))
-    throw HsOpError(QString("لم يُسجَّل دخول %1: الغرفة %2 بانتظار التنظيف، علّمها «تم التنظيف» "
-                            "أولًا.")
-                        .arg(guest, roomNumber));
+// A guest goes in house only into a room that can take them: never one another guest has not
+// left, one under maintenance or one that waits to be cleaned (nothing is written).
+QCoro::Task<void> requireRoomTakesGuest(QString roomId, QString stayId, QString guest,
+                                        QString roomNumber) {
+  const std::optional<QString> refusal =
+      co_await HotelSystemService::checkInRefusal(roomId, stayId, guest, roomNumber);
+  if (refusal) throw HsOpError(*refusal);
 }
 
 QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QString pid,
@@ -165,8 +155,12 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
                                   std::optional<QString> leftRoomId) {
   QString status = kConfirmed;
   if (arrivesNow) status = kInHouse;
-  const QString roomStatus = roomStatusOnArrival(arrivesNow);
-  if (arrivesNow) co_await requireRoomTakesGuest(roomId, res->guest, roomNumber);
+  if (arrivesNow)
+    co_await requireRoomTakesGuest(roomId, res->stayId.value_or(QString()), res->guest, roomNumber);
+  // A later arrival reserves an available room; any other keeps its status while the stay
+  // holds it.
+  const std::optional<QString> roomStatus =
+      co_await HotelSystemService::statusTakenBy(roomId, arrivesNow);
   if (res->stayId) {
     // What the room the stay leaves becomes, read before the stay leaves it.
     std::optional<QString> left;
@@ -178,48 +172,36 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
     Row values;
     values.insert("room_id", roomId);
     values.insert("status", status);
-    const OfflineClient &db = OfflineClient::instance();
-    QList<LocalQuery> writes{db.from("hotel_stays").update(values).eq("id", *res->stayId),
-                             db.from("hotel_rooms").update(statusRow(roomStatus)).eq("id", roomId)};
-    if (left) writes << db.from("hotel_rooms").update(statusRow(*left)).eq("id", *leftRoomId);
+    QList<LocalQuery> writes{HotelSystemService::stayUpdate(*res->stayId, values)};
+    if (roomStatus) writes << HotelSystemService::roomStatusUpdate(roomId, *roomStatus);
+    if (left) writes << HotelSystemService::roomStatusUpdate(*leftRoomId, *left);
     LocalQuery::runTogether(writes);
     co_return;
   }
+  // A marketplace booking becomes a stay on the room: the stay and the room together.
   AddStayOptions o;
   o.bookingId = res->bookingId;
   o.roomId = roomId;
   o.paid = res->paid;
-  o.tie = ActionTie::fresh();
-  co_await HotelSystemService::addStay(checkIn, checkOut, res->guest, phoneOrNone(res->phone), pid,
-                                       typeId, res->baseTotal() + res->extras, QString("platform"),
-                                       status, o);
-  try {
-    co_await HotelSystemService::setRoomStatus(roomId, roomStatus, o.tie);
-  } catch (...) {
-    throw HsOpError(
-        QString("حُفظ تسكين الحجز في الغرفة %1، لكن تعذّر تحديث حالة الغرفة.").arg(roomNumber));
-  }
+  QList<LocalQuery> writes{HotelSystemService::stayInsert(
+      checkIn, checkOut, res->guest, phoneOrNone(res->phone), pid, typeId,
+      res->baseTotal() + res->extras, QString("platform"), status, o)};
+  if (roomStatus) writes << HotelSystemService::roomStatusUpdate(roomId, *roomStatus);
+  LocalQuery::runTogether(writes);
 }
 
-// A stay status (when there is a stay) and then its room's status, kept or refused together
-// by the backend.
+// A stay status (when there is a stay) and its room's status, stored together or not at all.
 QCoro::Task<void> writeStayAndRoom(std::optional<QString> stayId, QString stayStatus,
-                                   QString roomId, QString roomStatus, QString partialMessage) {
-  const ActionTie tie = ActionTie::fresh();
-  if (stayId) {
-    const Row values = statusRow(stayStatus);
-    co_await HotelSystemService::updateStay(*stayId, values, tie);
-  }
-  try {
-    co_await HotelSystemService::setRoomStatus(roomId, roomStatus, tie);
-  } catch (...) {
-    if (!stayId) throw;
-    throw HsOpError(partialMessage);
-  }
+                                   QString roomId, QString roomStatus) {
+  QList<LocalQuery> writes;
+  if (stayId) writes << HotelSystemService::stayUpdate(*stayId, statusRow(stayStatus));
+  writes << HotelSystemService::roomStatusUpdate(roomId, roomStatus);
+  LocalQuery::runTogether(writes);
+  co_return;
 }
 
 // The stay of that id leaves, read afresh: never another stay on the same room.
-QCoro::Task<void> writeStayCheckOut(QString stayId, QString partialMessage) {
+QCoro::Task<void> writeStayCheckOut(QString stayId) {
   const Row stay = co_await HotelSystemService::fetchStayDetail(stayId);
   if (stay.value("status").toString() != kInHouse)
     throw HsOpError(QString("لا يمكن تسجيل المغادرة: النزيل غير مقيم في الفندق الآن."));
@@ -228,13 +210,13 @@ QCoro::Task<void> writeStayCheckOut(QString stayId, QString partialMessage) {
     co_await HotelSystemService::updateStay(stayId, statusRow("checked_out"));
     co_return;
   }
-  co_await writeStayAndRoom(stayId, QString("checked_out"), roomId, QString("cleaning"),
-                            partialMessage);
+  co_await writeStayAndRoom(stayId, QString("checked_out"), roomId, QString("cleaning"));
 }
 
 // The arrival's own stay checks in, read afresh: never another stay on the same room, not
-// while a guest who has not checked out still holds the room, and not into a room that cannot
-// take a guest. Gives the room's number through roomNumber.
+// before its arrival's business day, not while a guest who has not checked out still holds
+// the room, and not into a room that cannot take a guest. Gives the room's number through
+// roomNumber.
 QCoro::Task<void> writeCheckIn(QString stayId, QHash<QString, QString> roomNumbers,
                                std::shared_ptr<QString> roomNumber) {
   const Row stay = co_await HotelSystemService::fetchStayDetail(stayId);
@@ -243,21 +225,14 @@ QCoro::Task<void> writeCheckIn(QString stayId, QHash<QString, QString> roomNumbe
     throw HsOpError(QString("لا يمكن تسجيل الدخول: الحجز ليس بانتظار الوصول في غرفة معيّنة."));
   *roomNumber = roomNumbers.value(roomId);
   const QString guest = stay.value("guest_name").toString();
-  const LocalQuery inHouseRead = OfflineClient::instance()
-                                     .from("hotel_stays")
-                                     .select("id, guest_name")
-                                     .eq("room_id", roomId)
-                                     .eq("status", kInHouse);
-  const Rows inHouse = (co_await inHouseRead).rows();
-  for (const Row &other : inHouse)
-    if (other.value("id").toString() != stayId)
-      throw HsOpError(QString("لم يُسجَّل دخول %1: الغرفة %2 ما زالت مشغولة بالنزيل %3 الذي لم "
-                              "يسجّل مغادرته بعد.")
-                          .arg(guest, *roomNumber, other.value("guest_name").toString()));
-  co_await requireRoomTakesGuest(roomId, guest, *roomNumber);
-  const QString partial =
-      QString("سُجّل وصول النزيل، لكن تعذّر تحديث حالة الغرفة %1.").arg(*roomNumber);
-  co_await writeStayAndRoom(stayId, kInHouse, roomId, QString("occupied"), partial);
+  // An early arrival is made by moving the stay's arrival first: its nights stay billed.
+  const QDate arrival = QDate::fromString(stay.value("check_in").toString().left(10), Qt::ISODate);
+  if (arrival.isValid() && arrival > HsController::today())
+    throw HsOpError(QString("لم يُسجَّل دخول %1: وصوله في %2، لا قبل ذلك. لتسجيل دخوله الآن "
+                            "عدّل تاريخ وصول الإقامة أولًا.")
+                        .arg(guest, arrival.toString(QStringLiteral("d/M/yyyy"))));
+  co_await requireRoomTakesGuest(roomId, stayId, guest, *roomNumber);
+  co_await writeStayAndRoom(stayId, kInHouse, roomId, QString("occupied"));
 }
 
 QCoro::Task<void> writeRooms(QString pid, QString typeId, int floor, int firstNumber, int count) {
@@ -473,10 +448,8 @@ QCoro::Task<bool> HsController::doCheckOut(QString roomNumber, bool cancelCards)
     co_return false;
   }
   const std::optional<QString> stayId = stayOf(res);
-  const QString partial =
-      QString("سُجّلت مغادرة النزيل، لكن تعذّر تحديث حالة الغرفة %1.").arg(roomNumber);
   const std::function<QCoro::Task<void>()> action = [=] {
-    return writeStayAndRoom(stayId, QString("checked_out"), roomId, QString("cleaning"), partial);
+    return writeStayAndRoom(stayId, QString("checked_out"), roomId, QString("cleaning"));
   };
   auto alive = alive_;
   const bool ok = co_await exec(action);
@@ -493,10 +466,7 @@ QCoro::Task<bool> HsController::checkOutKeepPaid(QString roomNumber) {
 }
 
 QCoro::Task<bool> HsController::checkOutStay(QString stayId) {
-  const QString partial = QString("سُجّلت مغادرة النزيل، لكن تعذّر تحديث حالة غرفته.");
-  const std::function<QCoro::Task<void>()> action = [=] {
-    return writeStayCheckOut(stayId, partial);
-  };
+  const std::function<QCoro::Task<void>()> action = [=] { return writeStayCheckOut(stayId); };
   co_return co_await exec(action);
 }
 

@@ -47,11 +47,6 @@ Row valuesOf(std::initializer_list<std::pair<const char *, QJsonValue>> pairs) {
   return r;
 }
 
-// What the room a moved stay enters becomes.
-QString newRoomStatus(bool inHouse) {
-  return inHouse ? QStringLiteral("occupied") : QStringLiteral("reserved");
-}
-
 QString refundReason(const QString &reason) {
   const QString head = QStringLiteral("استرداد إلغاء الحجز");
   return reason.isEmpty() ? head : head + QStringLiteral(" — ") + reason;
@@ -59,6 +54,49 @@ QString refundReason(const QString &reason) {
 
 Row datesRow(const QJsonValue &checkIn, const QString &checkOut) {
   return valuesOf({{"check_in", checkIn}, {"check_out", checkOut}});
+}
+
+// A change-log row of the stay.
+Row changeRow(const QString &providerId, const QString &stayId, const QString &kind,
+              const QString &detail, const Row &before, double newTotal, double oldTotal,
+              StayLogOptions o) {
+  newTotal = sv::amount(newTotal);
+  oldTotal = sv::amount(oldTotal);
+  o.fee = sv::amount(o.fee);
+  o.refund = sv::amount(o.refund);
+  Row row{
+      {"provider_id", providerId},
+      {"stay_id", stayId},
+      {"kind", kind},
+      {"detail", detail},
+      {"old_check_in", before.value("check_in")},
+      {"old_check_out", before.value("check_out")},
+  };
+  if (o.after) {
+    row.insert("new_check_in", o.after->value("check_in"));
+    row.insert("new_check_out", o.after->value("check_out"));
+  }
+  if (o.oldRoom) row.insert("old_room_id", *o.oldRoom);
+  if (o.newRoom) row.insert("new_room_id", *o.newRoom);
+  row.insert("old_total", oldTotal);
+  row.insert("new_total", newTotal);
+  row.insert("delta", newTotal - oldTotal);
+  row.insert("fee", o.fee);
+  row.insert("refund", o.refund);
+  const QString reason = o.reason.trimmed();
+  if (!reason.isEmpty()) row.insert("reason", reason);
+  return row;
+}
+
+// The refund a cancellation gives back, as a stay adjustment.
+LocalQuery refundInsert(const QString &providerId, const QString &stayId, const QString &reason,
+                        double amount) {
+  const Row row{{"provider_id", providerId},
+                {"stay_id", stayId},
+                {"kind", QStringLiteral("refund")},
+                {"amount", sv::amount(amount)},
+                {"reason", refundReason(reason).trimmed()}};
+  return from("hotel_adjustments").insert(row);
 }
 
 } // namespace
@@ -146,31 +184,7 @@ QCoro::Task<Rows> StayEditService::freeRooms(QString providerId, Row stay) {
 QCoro::Task<void> StayEditService::log(QString providerId, QString stayId, QString kind,
                                        QString detail, Row before, double newTotal, double oldTotal,
                                        StayLogOptions o) {
-  newTotal = sv::amount(newTotal);
-  oldTotal = sv::amount(oldTotal);
-  o.fee = sv::amount(o.fee);
-  o.refund = sv::amount(o.refund);
-  Row row{
-      {"provider_id", providerId},
-      {"stay_id", stayId},
-      {"kind", kind},
-      {"detail", detail},
-      {"old_check_in", before.value("check_in")},
-      {"old_check_out", before.value("check_out")},
-  };
-  if (o.after) {
-    row.insert("new_check_in", o.after->value("check_in"));
-    row.insert("new_check_out", o.after->value("check_out"));
-  }
-  if (o.oldRoom) row.insert("old_room_id", *o.oldRoom);
-  if (o.newRoom) row.insert("new_room_id", *o.newRoom);
-  row.insert("old_total", oldTotal);
-  row.insert("new_total", newTotal);
-  row.insert("delta", newTotal - oldTotal);
-  row.insert("fee", o.fee);
-  row.insert("refund", o.refund);
-  const QString reason = o.reason.trimmed();
-  if (!reason.isEmpty()) row.insert("reason", reason);
+  const Row row = changeRow(providerId, stayId, kind, detail, before, newTotal, oldTotal, o);
   co_await from("hotel_stay_changes").insert(row).partOf(o.tie);
 }
 
@@ -247,72 +261,76 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
   const QJsonValue oldRoom = in.stay.value("room_id");
   const bool hadRoom = oldRoom.isString() && !oldRoom.toString().isEmpty();
   const QString oldRoomId = hadRoom ? oldRoom.toString() : QString();
-  // The stay, its rooms and the change-log row are kept or refused together by the backend.
-  const ActionTie tie = ActionTie::fresh();
+  // The stay, its rooms, a refund and the change-log row are stored with their outbox entries
+  // in one transaction: all of them or none.
+  QList<LocalQuery> writes;
+  bool refunds = false;
 
   try {
     if (state.mode == QLatin1String("extend") || state.mode == QLatin1String("shorten")) {
       Row values;
       values.insert("check_out", sv::d(p.newCheckOut));
       values.insert("total", p.newTotal);
-      co_await HotelSystemService::updateStay(stayId, values, tie);
+      writes << HotelSystemService::stayUpdate(stayId, values);
       StayLogOptions o;
-      o.tie = tie;
       o.after = datesRow(in.stay.value("check_in"), sv::d(p.newCheckOut));
       o.fee = state.mode == QLatin1String("shorten") ? p.fee : 0;
-      co_await log(in.providerId, stayId, state.mode, p.summary, in.stay, p.newTotal, in.total, o);
+      writes << from("hotel_stay_changes")
+                    .insert(changeRow(in.providerId, stayId, state.mode, p.summary, in.stay,
+                                      p.newTotal, in.total, o));
     } else if (state.mode == QLatin1String("room")) {
       const QString newRoom = sv::text(p.room->value("id"));
-      // What the room it leaves becomes, read while the stay still holds it.
+      // A guest in house moves only into a room that could take a check-in.
+      if (in.inHouse) {
+        const std::optional<QString> refusal = co_await HotelSystemService::checkInRefusal(
+            newRoom, stayId, sv::text(in.stay.value("guest_name")),
+            sv::text(p.room->value("room_number")));
+        if (refusal) co_return *refusal;
+      }
+      // What the room it leaves becomes, read while the stay still holds it, and what the
+      // room it enters becomes.
       std::optional<QString> left;
       if (hadRoom) left = co_await HotelSystemService::statusLeftBy(oldRoomId, stayId);
+      const std::optional<QString> taken =
+          co_await HotelSystemService::statusTakenBy(newRoom, in.inHouse);
       Row values;
       values.insert("room_id", newRoom);
       values.insert("room_type_id", state.selectedType);
       values.insert("total", p.newTotal);
-      co_await HotelSystemService::updateStay(stayId, values, tie);
-      try {
-        if (left) co_await HotelSystemService::setRoomStatus(oldRoomId, *left, tie);
-        co_await HotelSystemService::setRoomStatus(newRoom, newRoomStatus(in.inHouse), tie);
-      } catch (...) {
-        // The stay has moved; the room boards catch up with the next status change.
-      }
+      writes << HotelSystemService::stayUpdate(stayId, values);
+      if (left) writes << HotelSystemService::roomStatusUpdate(oldRoomId, *left);
+      if (taken) writes << HotelSystemService::roomStatusUpdate(newRoom, *taken);
       StayLogOptions o;
-      o.tie = tie;
       o.after = in.stay;
       if (hadRoom) o.oldRoom = oldRoomId;
       o.newRoom = newRoom;
-      co_await log(in.providerId, stayId, "room", p.summary, in.stay, p.newTotal, in.total, o);
+      writes << from("hotel_stay_changes")
+                    .insert(changeRow(in.providerId, stayId, "room", p.summary, in.stay, p.newTotal,
+                                      in.total, o));
     } else {
       // What the room it leaves becomes, read before anything is written.
       std::optional<QString> left;
       if (hadRoom) left = co_await HotelSystemService::statusLeftBy(oldRoomId, stayId);
-      const QString reason = state.reasonText.trimmed();
-      if (p.refund > 0 && !refundStored) {
-        co_await HotelReportsService::addAdjustment(in.providerId, stayId, "refund",
-                                                    refundReason(reason), p.refund);
-        // Whoever asked is gone: nothing more is written.
-        if (!refundDone()) co_return std::nullopt;
-      }
+      refunds = p.refund > 0 && !refundStored;
+      if (refunds)
+        writes << refundInsert(in.providerId, stayId, state.reasonText.trimmed(), p.refund);
       Row values;
       values.insert("status", "cancelled");
       values.insert("total", p.fee);
-      co_await HotelSystemService::updateStay(stayId, values, tie);
-      if (left) {
-        try {
-          co_await HotelSystemService::setRoomStatus(oldRoomId, *left, tie);
-        } catch (...) {
-        }
-      }
+      writes << HotelSystemService::stayUpdate(stayId, values);
+      if (left) writes << HotelSystemService::roomStatusUpdate(oldRoomId, *left);
       StayLogOptions o;
-      o.tie = tie;
       o.fee = p.fee;
       o.refund = p.refund;
       o.reason = state.reasonText;
-      co_await log(in.providerId, stayId, "cancel", p.summary, in.stay, p.fee, in.total, o);
+      writes << from("hotel_stay_changes")
+                    .insert(changeRow(in.providerId, stayId, "cancel", p.summary, in.stay, p.fee,
+                                      in.total, o));
     }
+    LocalQuery::runTogether(writes);
   } catch (...) {
     co_return runErrorFor(errorTextOf(std::current_exception()));
   }
+  if (refunds && refundDone) refundDone();
   co_return std::nullopt;
 }

@@ -68,10 +68,11 @@ public:
   static QCoro::Task<StayEditInputs> load(QString providerId, QString roomLabel, Row stay,
                                           bool canOverrideFee, QDate today);
 
-  // Stores the edit the preview describes, then logs it. A cancellation's
-  // refund is stored first unless refundStored; refundDone is told when it is
-  // and stops the writes by answering false. The sentence to show when a
-  // write failed, nothing otherwise.
+  // Stores the edit the preview describes and its change-log row, with a
+  // cancellation's refund (unless refundStored), in one transaction: all of
+  // them or none. refundDone is told once a refund is stored (its answer is
+  // not used). A guest in house moves only into a room that could take a
+  // check-in. The sentence to show when the edit was refused, nothing otherwise.
   static QCoro::Task<std::optional<QString>> apply(StayEditInputs in, StayEditState state,
                                                    StayEditPreview preview, bool refundStored,
                                                    std::function<bool()> refundDone);
@@ -155,4 +156,3 @@ struct StayEditPreview {
 // The preview of the current mode. Selects the first candidate room when the
 // selection is not one (state is updated).
 StayEditPreview computeStayEdit(const StayEditInputs &in, StayEditState &state);
-

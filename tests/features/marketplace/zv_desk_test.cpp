@@ -234,6 +234,44 @@ TEST_F(MarketTest, ProviderCancellationRefundsAndFreesAReservedRoom) {
   EXPECT_EQ(test::await(ZvDesk::cancel(c, "B3", "x")).error, offline.error);
 }
 
+// Cancelling a booking hands its room back only where that stay held it: another guest's
+// arrival booked into the room keeps it reserved. The stay and its room are one local write:
+// when the room's write fails, neither is stored nor queued.
+TEST_F(MarketTest, ProviderCancellationLeavesARoomAnotherStayHolds) {
+  booking("B1", "confirmed");
+  booking("B2", "confirmed");
+  const auto zvStay = [&](const QString &bookingId, const QString &room, int in) {
+    Row s = doc("hotel_stays", stay(room, day(in), day(in + 2), "confirmed"));
+    s["booking_id"] = bookingId;
+    s["source"] = "platform";
+    put("hotel_stays", s);
+    return s.value("id").toString();
+  };
+  room("r102", "102", "t-double", 1, "reserved");
+  const QString arriving = stay("r102", day(0), day(2), "confirmed");
+  const QString shared = zvStay("B1", "r102", 3);
+  room("r101", "101", "t-double", 1, "reserved");
+  const QString alone = zvStay("B2", "r101", 3);
+  init();
+  onCancel([](const QJsonObject &) { return QJsonObject{{"refunded", "100"}}; });
+
+  int before = LocalDb::outboxCount();
+  EXPECT_FALSE(test::await(ZvDesk::cancel(c, "B1", "x")).error);
+  EXPECT_EQ(doc("hotel_stays", shared).value("status"), "cancelled");
+  EXPECT_EQ(doc("hotel_stays", arriving).value("status"), "confirmed");
+  EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), "reserved");
+  EXPECT_EQ(roomWrites(before, "r102"), QStringList{});
+
+  before = LocalDb::outboxCount();
+  LocalDb::db().exec("CREATE TEMP TRIGGER refuse_rooms BEFORE INSERT ON docs "
+                     "WHEN NEW.tbl = 'hotel_rooms' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  test::await(ZvDesk::cancel(c, "B2", "x"));
+  LocalDb::db().exec("DROP TRIGGER refuse_rooms");
+  EXPECT_EQ(doc("hotel_stays", alone).value("status"), "confirmed");
+  EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "reserved");
+  EXPECT_EQ(LocalDb::outboxCount(), before);
+}
+
 // The cancellation refunds money straight on the backend: with the backend
 // session another user's it must not reach the backend at all.
 TEST_F(MarketTest, ProviderCancellationIsRefusedWhileTheSessionIsAnotherUsers) {

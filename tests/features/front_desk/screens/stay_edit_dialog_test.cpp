@@ -82,7 +82,8 @@ TEST_F(StayEditDialogTest, ExtendTwoNights) {
   shot(&d, "stay_edit_extend");
 
   QTest::mouseClick(confirm, Qt::LeftButton);
-  EXPECT_FALSE(confirm->isEnabled()); // busy
+  // Busy until stored (the extension's writes are stored within the click).
+  EXPECT_TRUE(d.result() == QDialog::Accepted || !confirm->isEnabled());
   ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
   EXPECT_TRUE(d.changed());
   const Row stored = doc("hotel_stays", id);
@@ -178,8 +179,8 @@ TEST_F(StayEditDialogTest, CancelWithATypedFeeRefundsTheRest) {
   EXPECT_EQ(changes[0].value("reason"), "طلب الزبون");
 }
 
-// The refund is stored first; when a later write fails, trying again must not
-// refund a second time.
+// The refund is stored with the cancellation or not at all: when one of its
+// writes fails nothing is refunded, and trying again refunds once.
 TEST_F(StayEditDialogTest, CancelTriedAgainAfterAFailureRefundsOnce) {
   const QString id = stay("r101", day(3), day(6), "confirmed", 300);
   put("hotel_payments", {{"id", newId()},
@@ -194,9 +195,8 @@ TEST_F(StayEditDialogTest, CancelTriedAgainAfterAFailureRefundsOnce) {
                      "WHEN NEW.tbl = 'hotel_stays' BEGIN SELECT RAISE(ABORT, 'refused'); END");
   QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return d.runError().size() > 0; }, 3000));
-  EXPECT_EQ(LocalDb::all("hotel_adjustments").size(), 1);
-  EXPECT_TRUE(find<QLineEdit>(&d, "fee")->isReadOnly());
-  EXPECT_FALSE(find<QPushButton>(&d, "chip_extend")->isEnabled());
+  EXPECT_TRUE(LocalDb::all("hotel_adjustments").isEmpty());
+  EXPECT_EQ(doc("hotel_stays", id).value("status"), "confirmed");
 
   LocalDb::db().exec("DROP TRIGGER refuse_stays");
   QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
