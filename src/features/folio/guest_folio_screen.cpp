@@ -229,9 +229,10 @@ void GuestFolioScreen::closePage() {
 QCoro::Task<void> GuestFolioScreen::readFolio(bool keepTyped) {
   auto alive = alive_;
   const quint64 read = ++readsBegun_;
-  auto loading = GuestFolioService::load(p_.pid, p_.stayId);
+  const QString pid = p_.pid; // the page may be gone once the data is read
+  auto loading = GuestFolioService::load(pid, p_.stayId);
   std::shared_ptr<const FolioData> d = co_await std::move(loading);
-  auto placing = readRoom(p_.pid, d->stay);
+  auto placing = readRoom(pid, d->stay);
   std::optional<StayRoom> room = co_await std::move(placing);
   if (!*alive || read < readShown_) co_return;
   readShown_ = read;
