@@ -16,8 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Once the check-out is stored, the room's key cards are cancelled as after
-// the board's own check-out (the desk's callback, when it has one).
+// Once the check-out is stored, the key cards of the room the folio names (the
+// stay's room as last read) are cancelled as after the board's own check-out
+// (the desk's callback, when it has one).
 QCoro::Task<bool> checkOutThrough(QPointer<HsController> controller, QString stayId,
                                   QString roomNo) {
   if (!controller) co_return false;
@@ -61,8 +62,10 @@ GuestFolioParams paramsOf(const PageContext &ctx) {
   p.canPay = right(ctx, controller, u"pay"_s);
   if (controller) {
     QPointer<HsController> c = controller;
-    const QString stayId = p.stayId, roomNo = p.roomNo;
-    p.onCheckOut = [c, stayId, roomNo] { return checkOutThrough(c, stayId, roomNo); };
+    const QString stayId = p.stayId;
+    p.onCheckOut = [c, stayId](QString roomNo) {
+      return checkOutThrough(c, stayId, std::move(roomNo));
+    };
   }
   p.onChanged = changedThrough(controller);
   return p;

@@ -248,7 +248,7 @@ QCoro::Task<void> GuestFolioScreen::checkOut() {
   }
   if (busy_ || !p_.onCheckOut) co_return;
   setBusy(true);
-  auto leaving = p_.onCheckOut();
+  auto leaving = p_.onCheckOut(p_.roomNo);
   const bool done = co_await std::move(leaving);
   if (!*alive) co_return;
   setBusy(false);

@@ -12,6 +12,7 @@
 #include "features/folio/guest_folio_service.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
+#include "features/stays/hotel_system_service.h"
 #include "offline/reply.h"
 
 #include <QComboBox>
@@ -36,6 +37,17 @@ QString text(const Row &row, const char *column) {
 double amountOf(const Row &row) {
   const QJsonValue v = row.value("amount");
   return v.isDouble() ? v.toDouble() : v.toString().toDouble();
+}
+
+// The rate the desk opens the folio with: the stay's total over its nights.
+double nightlyRateOf(const Row &stay) {
+  const auto in = reply::date(stay.value("check_in")), out = reply::date(stay.value("check_out"));
+  const qint64 nights = in && out ? in->daysTo(*out) : 0;
+  return nights >= 1 ? reply::n(stay.value("total")) / double(nights) : 0.0;
+}
+
+QString titleOf(const QString &roomNo) {
+  return u"كشف حساب · غرفة "_s + roomNo;
 }
 
 QLineEdit *field(const QString &objectName, Qt::InputMethodHints hints = Qt::ImhNone) {
@@ -217,11 +229,31 @@ void GuestFolioScreen::closePage() {
 QCoro::Task<void> GuestFolioScreen::readFolio(bool keepTyped) {
   auto alive = alive_;
   const quint64 read = ++readsBegun_;
-  auto loading = GuestFolioService::load(p_.pid, p_.stayId);
+  const QString pid = p_.pid; // the page may be gone once the data is read
+  auto loading = GuestFolioService::load(pid, p_.stayId);
   std::shared_ptr<const FolioData> d = co_await std::move(loading);
+  auto placing = readRoom(pid, d->stay);
+  std::optional<StayRoom> room = co_await std::move(placing);
   if (!*alive || read < readShown_) co_return;
   readShown_ = read;
-  apply(std::move(d), keepTyped);
+  apply(std::move(d), keepTyped, std::move(room));
+}
+
+QCoro::Task<std::optional<GuestFolioScreen::StayRoom>>
+GuestFolioScreen::readRoom(QString providerId, Row stay) {
+  const QString roomId = reply::text(stay.value("room_id"));
+  if (roomId.isEmpty()) co_return std::nullopt;
+  try {
+    const Rows rooms = co_await HotelSystemService::fetchRooms(providerId);
+    const auto names = co_await HotelSystemService::fetchRoomTypeNames(providerId);
+    for (const Row &r : rooms)
+      if (reply::text(r.value("id")) == roomId)
+        co_return StayRoom{reply::text(r.value("room_number")),
+                           names.value(reply::text(stay.value("room_type_id")), u"—"_s)};
+  } catch (...) {
+    // The room named so far stays.
+  }
+  co_return std::nullopt;
 }
 
 QCoro::Task<void> GuestFolioScreen::firstLoad() {
@@ -279,9 +311,21 @@ QCoro::Task<void> GuestFolioScreen::readAfterPulls() {
   emit loadFinished();
 }
 
-void GuestFolioScreen::apply(std::shared_ptr<const FolioData> data, bool keepTyped) {
+void GuestFolioScreen::apply(std::shared_ptr<const FolioData> data, bool keepTyped,
+                             std::optional<StayRoom> room) {
+  const bool first = !data_;
   data_ = std::move(data);
   const Row &stay = data_->stay;
+  // A move to another room renames the folio and what it prints; a move to another
+  // type prices its nights as the desk opens a folio of the stay now.
+  const QString typeId = reply::text(stay.value("room_type_id"));
+  if (!first && typeId != roomTypeId_) p_.nightlyRate = nightlyRateOf(stay);
+  roomTypeId_ = typeId;
+  if (room) {
+    p_.roomNo = room->number;
+    p_.roomType = room->typeName;
+    title_->setText(titleOf(p_.roomNo));
+  }
   const auto show = [&](QLineEdit *field, const char *column) {
     QString &stored = storedText_[field];
     const QString value = text(stay, column);
@@ -332,10 +376,10 @@ void GuestFolioScreen::build() {
   back->setObjectName(u"folioBack"_s);
   back->setCursor(Qt::PointingHandCursor);
   connect(back, &QPushButton::clicked, this, [this] { closePage(); });
-  auto *title = new QLabel(u"كشف حساب · غرفة "_s + p_.roomNo);
-  title->setObjectName(u"folioTitle"_s);
+  title_ = new QLabel(titleOf(p_.roomNo));
+  title_->setObjectName(u"folioTitle"_s);
   barRow->addWidget(back);
-  barRow->addWidget(title, 1);
+  barRow->addWidget(title_, 1);
   col->addWidget(bar);
 
   stack_ = new QStackedWidget;

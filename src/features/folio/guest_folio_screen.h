@@ -24,7 +24,8 @@ class QPushButton;
 class QStackedWidget;
 class Text;
 
-// What the caller gives the folio; fixed for the page's life.
+// What the caller gives the folio. The room (its number and type) follows the
+// stay as each read finds it, and the nightly rate with a change of type.
 struct GuestFolioParams {
   QString pid;
   QString hotelName;
@@ -35,8 +36,9 @@ struct GuestFolioParams {
   bool canCheckOut = false; // "ci"
   bool canDiscount = false; // "disc"
   bool canPay = false;      // "pay"
-  // Checks this stay out; true when it was. Reports its own failures.
-  std::function<QCoro::Task<bool>()> onCheckOut;
+  // Checks this stay out of the room the folio names (roomNo as it stands);
+  // true when it was. Reports its own failures.
+  std::function<QCoro::Task<bool>(QString roomNo)> onCheckOut;
   // The stay's money or data changed.
   std::function<void()> onChanged;
 };
@@ -96,7 +98,15 @@ private:
   QCoro::Task<void> firstLoad();
   // keepTyped: the guest fields the person has typed over keep what was typed.
   QCoro::Task<void> readFolio(bool keepTyped = false);
-  void apply(std::shared_ptr<const FolioData> data, bool keepTyped);
+  struct StayRoom {
+    QString number;
+    QString typeName;
+  };
+  // The stay's room in the replica, as the desk names it: its number and the name of the
+  // stay's room type. None when the stay has no room or the room cannot be read.
+  static QCoro::Task<std::optional<StayRoom>> readRoom(QString providerId, Row stay);
+  // room: the room the stay holds as read with the data; none keeps the one named.
+  void apply(std::shared_ptr<const FolioData> data, bool keepTyped, std::optional<StayRoom> room);
   // A pull wrote a table the folio reads: read again, after the read or action under way.
   void pulled();
   QCoro::Task<void> readAfterPulls();
@@ -134,8 +144,11 @@ private:
   // What the last read put into each guest field and the document type.
   QHash<const QLineEdit *, QString> storedText_;
   QString storedDocType_;
+  // The stay's room type as last read; the rate is the opener's until it changes.
+  QString roomTypeId_;
 
   // Frame
+  QLabel *title_ = nullptr;
   QStackedWidget *stack_ = nullptr;
   QLabel *errorText_ = nullptr;
   QWidget *content_ = nullptr;

@@ -5,6 +5,7 @@
 #include "features/folio/folio_pages.h"
 #include "features/folio/guest_folio_screen.h"
 #include "features/stays/desk_handle.h"
+#include "features/stays/hotel_system_service.h"
 #include "support/qstring_print.h"
 
 #include <QTest>
@@ -94,9 +95,41 @@ TEST_F(FolioCheckOut, AStoredCheckOutCancelsTheRoomsCards) {
     auto *folio = qobject_cast<GuestFolioScreen *>(page.get());
     ASSERT_TRUE(folio);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !folio->loading(); }));
-    EXPECT_EQ(test::await(folio->params().onCheckOut()), id == leaving);
+    EXPECT_EQ(test::await(folio->params().onCheckOut(folio->params().roomNo)), id == leaving);
   }
   EXPECT_EQ(cancelled, QStringList{u"101:checked_out"_s});
+}
+
+// A folio opened on room 101 whose stay then moved to 102 (as the stay edit stores it, the
+// folio reading again after it) checks out of 102 and has 102's cards cancelled, not 101's.
+TEST_F(FolioCheckOut, AfterAMoveTheFoliosCheckOutCancelsTheNewRoomsCards) {
+  registerFolioPages();
+  room("r101", "101", "t-double", 1, "occupied");
+  room("r102", "102", "t-double", 1, "available");
+  const QString leaving = stay(u"r101"_s, day(-2), day(0), u"in_house"_s);
+  Row settled = doc("hotel_stays", leaving);
+  settled.insert("paid", settled.value("total")); // nothing owed: no question before leaving
+  put("hotel_stays", settled);
+  init();
+  QStringList cancelled;
+  c.onCheckedOut = [&](const QString &number) { cancelled << number; };
+  Desk desk(c);
+  PageContext ctx;
+  ctx.providerId = kHotel;
+  ctx.desk = &desk;
+  ctx.args = {{u"stayId"_s, leaving}, {u"roomNo"_s, u"101"_s}, {u"ci"_s, true}};
+  QPointer<GuestFolioScreen> folio =
+      qobject_cast<GuestFolioScreen *>(PageRegistry::global().make(u"folio"_s, ctx));
+  ASSERT_TRUE(folio);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return folio->loaded(); }));
+
+  test::await(HotelSystemService::updateStay(leaving, {{"room_id", "r102"}}));
+  test::await(folio->reload());
+  test::await(folio->checkOut());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return folio.isNull(); })) << "checked out, the page closes";
+  EXPECT_EQ(status("hotel_stays", leaving), u"checked_out"_s);
+  EXPECT_EQ(status("hotel_rooms", u"r102"_s), u"cleaning"_s);
+  EXPECT_EQ(cancelled, QStringList{u"102"_s});
 }
 
 } // namespace

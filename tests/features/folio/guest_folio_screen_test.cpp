@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPointer>
@@ -106,8 +107,9 @@ protected:
     p.roomType = u"مزدوجة"_s;
     p.nightlyRate = 500.0 / 3;
     p.canCheckOut = p.canDiscount = p.canPay = rights;
-    p.onCheckOut = [this]() -> QCoro::Task<bool> {
+    p.onCheckOut = [this](QString room) -> QCoro::Task<bool> {
       ++checkOuts;
+      checkedOutOf = room;
       co_return true;
     };
     p.onChanged = [this] { ++changes; };
@@ -142,6 +144,7 @@ protected:
   }
 
   int checkOuts = 0;
+  QString checkedOutOf; // the room the last check-out named
   int changes = 0;
 };
 
@@ -544,6 +547,73 @@ TEST_F(PulledFolio, AnOpenFolioFollowsAPullThatChangesItsStayChargesOrPayments) 
   EXPECT_EQ(child<QLineEdit>(s.get(), u"guestName"_s)->text(), u"سالم عمر خليل"_s);
   EXPECT_EQ(child<QLineEdit>(s.get(), u"payAmount"_s)->text(), u"40"_s);
   EXPECT_EQ(child<QLineEdit>(s.get(), u"guestPhone"_s)->text(), u"0912345678"_s);
+}
+
+// The stay moved to another room while its folio is open, by a pull of another desk's stay edit
+// or by this desk's own (stored, then the folio reads again): the folio names the room the stay
+// holds now in its title, in the invoice and contract and the stay edit it opens, and in its
+// check-out; a move to another type prices the nights as the desk would open the folio now.
+TEST_F(PulledFolio, AnOpenFolioNamesTheRoomItsStayHoldsNow) {
+  struct Case {
+    const char *name;
+    bool pulled;
+    Row move; // as the stay edit writes a room change
+    QString title, label;
+    double rate;
+  } cases[] = {
+      {"pulled, another type",
+       true,
+       {{"room_id", "r201"}, {"room_type_id", "t-single"}, {"total", 1500.0}},
+       u"كشف حساب · غرفة 201"_s,
+       u"مفردة · 201"_s,
+       500},
+      {"this desk's edit, the same type",
+       false,
+       {{"room_id", "r102"}, {"room_type_id", "t-double"}},
+       u"كشف حساب · غرفة 102"_s,
+       u"مزدوجة · 102"_s,
+       500.0 / 3},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    backend->tables.clear(); // the backend holds what the replica holds, once
+    auto s = openPulled();
+    auto *title = child<QLabel>(s.get(), u"folioTitle"_s);
+    ASSERT_EQ(title->text(), u"كشف حساب · غرفة 101"_s);
+    if (k.pulled) {
+      changeOnBackend("hotel_stays", stayId, k.move);
+      ASSERT_TRUE(pull());
+      EXPECT_TRUE(QTest::qWaitFor([&] { return title->text() == k.title; }));
+    } else {
+      test::await(HotelSystemService::updateStay(stayId, k.move));
+      test::await(s->reload());
+      EXPECT_EQ(title->text(), k.title);
+    }
+    EXPECT_EQ(s->roomLabel(), k.label) << "the invoice, the contract and the stay edit";
+    EXPECT_DOUBLE_EQ(s->params().nightlyRate, k.rate);
+
+    // The printed contract names it too.
+    test::TempFolder folder;
+    HotelDocumentsPdfService::Hooks hooks;
+    hooks.chooseFile = [&](const QString &, const QString &) {
+      return std::optional<QString>(folder.file(u"contract.pdf"_s));
+    };
+    HotelDocumentsPdfService::setHooksForTests(hooks);
+    answerLater(s.get(), u"متابعة الطباعة"_s); // the stay has no number yet
+    test::await(s->printContract(HotelOut::save));
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(folder.file(u"contract.pdf"_s)), QPdfDocument::Error::None);
+    const QString printed = pdf.getAllText(0).text();
+    EXPECT_TRUE(printed.contains(k.title.right(3))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(u"101"_s)) << printed.toStdString();
+    pdf.close();
+
+    QPointer<GuestFolioScreen> page = s.release();
+    answerLater(page, u"تأكيد المغادرة"_s);
+    test::await(page->checkOut());
+    EXPECT_EQ(checkedOutOf, k.title.right(3));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }));
+  }
 }
 
 // A pull that writes only tables the folio does not read reads nothing again.
