@@ -163,16 +163,16 @@ public:
     standin_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // It ends with this process, however this one ends.
     standin_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    standin_.start();
-    QByteArray said;
-    while (!said.contains('\n')) {
-      if (!standin_.waitForReadyRead(60000)) qFatal("the stand-in did not say where it listens");
-      said += standin_.readAll();
-    }
-    url_ = QString::fromUtf8(said.mid(said.indexOf("http://")).trimmed());
+    // A stand-in that ends before the run says so: the requests after it fail.
+    QObject::connect(&standin_, &QProcess::finished, [this](int code, QProcess::ExitStatus how) {
+      if (!stopping_)
+        qWarning("the stand-in of the %d-year hotel ended (%s, %d)", years_,
+                 how == QProcess::CrashExit ? "crashed or killed" : "exited", code);
+    });
     use();
   }
   ~Hotel() {
+    stopping_ = true;
     standin_.terminate();
     standin_.waitForFinished(10000);
   }
@@ -180,6 +180,7 @@ public:
   // Makes this hotel the one the program works on: its replica open, its client signed in
   // and the synchroniser begun afresh by a full pull (the first one fills the replica).
   void use() {
+    if (standin_.state() == QProcess::NotRunning) serve();
     LocalDb::initAt(dir_.filePath(QStringLiteral("program")));
     HttpBackendOptions options;
     options.url = url_;
@@ -193,22 +194,38 @@ public:
     DesktopAuth::setCurrentUser(me);
     OfflineSync::resetForTests();
     OfflineSync::setClockForTests([] { return g_clock; });
+    // What a desk opened before wrote is sent first: the pull does not overwrite it.
+    BenchAwait::await(OfflineSyncBenchAccess::push());
     if (!BenchAwait::await(OfflineSync::instance().initialPull(kHotel)))
-      qFatal("the first pull failed");
+      qFatal("the first pull failed, %d entries waiting to be sent", LocalDb::outboxCount());
   }
 
   int years() const { return years_; }
+  bool serving() const { return standin_.state() == QProcess::Running; }
   QString folder(const QString &name) const { return dir_.filePath(name); }
 
 private:
+  // Starts the stand-in's process on the hotel's database (again, when something ended it).
+  void serve() {
+    standin_.start();
+    QByteArray said;
+    while (!said.contains('\n')) {
+      if (!standin_.waitForReadyRead(60000)) qFatal("the stand-in did not say where it listens");
+      said += standin_.readAll();
+    }
+    url_ = QString::fromUtf8(said.mid(said.indexOf("http://")).trimmed());
+  }
+
   int years_;
   QTemporaryDir dir_;
   QProcess standin_;
+  bool stopping_ = false;
   QString url_;
   QString uid_;
 };
 
 std::map<int, std::unique_ptr<Hotel>> g_hotels;
+Hotel *g_current = nullptr; // the one the program works on
 
 // The hotel with that many years, made by the first call and kept for the run; every call
 // makes it the one the program works on.
@@ -216,11 +233,13 @@ Hotel &hotel(int years) {
   std::unique_ptr<Hotel> &h = g_hotels[years];
   if (h) {
     h->use();
+    g_current = h.get();
     return *h;
   }
   // The stand-ins stop while the application is still there.
   if (g_hotels.size() == 1) qAddPostRoutine([] { g_hotels.clear(); });
   h = std::make_unique<Hotel>(years);
+  g_current = h.get();
   return *h;
 }
 
@@ -261,7 +280,10 @@ SyncFigures syncAfter(benchmark::State &state, qint64 secs, Measure measure,
   if (measure == Measure::Stalls) meter.emplace();
   const double cpu = cpuMs();
   BenchAwait::await(state, OfflineSync::instance().cycle());
-  if (!pulledNow()) BenchAwait::fail(state, "a cycle did not pull");
+  if (!pulledNow())
+    BenchAwait::fail(state, g_current && !g_current->serving()
+                                ? "a cycle did not pull: the stand-in has ended"
+                                : "a cycle did not pull");
   QElapsedTimer waited;
   waited.start();
   while (done && !done() && waited.elapsed() < 60000)
