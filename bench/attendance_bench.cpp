@@ -7,6 +7,7 @@
 #include "features/shifts/attendance_file.h"
 #include "features/shifts/attendance_rules.h"
 #include "features/shifts/hotel_attendance_service.h"
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 #include "offline/local_db.h"
 
@@ -149,8 +150,10 @@ QCoro::Task<int> monthReport(QDate first, QDate last, QDate today) {
   book.profiles = co_await HotelAttendanceService::fetchProfiles(kAttHotel);
   book.employees = att::trackedStaff(staff, book.profiles);
   book.types = co_await HotelAttendanceService::ensureShiftTypes(kAttHotel);
-  book.setPlanRows(co_await HotelAttendanceService::fetchAssignments(kAttHotel, first.addDays(-1), last));
-  book.setAttendance(co_await HotelAttendanceService::fetchAttendance(kAttHotel, first.addDays(-1), last));
+  book.setPlanRows(
+      co_await HotelAttendanceService::fetchAssignments(kAttHotel, first.addDays(-1), last));
+  book.setAttendance(
+      co_await HotelAttendanceService::fetchAttendance(kAttHotel, first.addDays(-1), last));
   int present = 0;
   for (const Row &e : std::as_const(book.employees))
     present += book.statsFor(e.value("id"_L1).toString(), first, last, today).present;
@@ -162,7 +165,7 @@ void BM_AttendanceMonthReport(benchmark::State &state) {
   const QDate first(2026, 11, 1), last(2026, 11, 30), today(2026, 12, 15);
   int present = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(present = QCoro::waitFor(monthReport(first, last, today)));
+    benchmark::DoNotOptimize(present = BenchAwait::await(monthReport(first, last, today)));
   state.counters["present_days"] = present;
 }
 BENCHMARK(BM_AttendanceMonthReport)->Unit(benchmark::kMillisecond);
@@ -172,13 +175,13 @@ void BM_AttendanceMonthFigures(benchmark::State &state) {
   attendanceMonth();
   const QDate first(2026, 11, 1), last(2026, 11, 30), today(2026, 12, 15);
   att::Book book;
-  book.profiles = QCoro::waitFor(HotelAttendanceService::fetchProfiles(kAttHotel));
+  book.profiles = BenchAwait::await(HotelAttendanceService::fetchProfiles(kAttHotel));
   book.employees =
-      att::trackedStaff(QCoro::waitFor(HotelStaffRoles::fetchStaff(kAttHotel)), book.profiles);
-  book.setPlanRows(
-      QCoro::waitFor(HotelAttendanceService::fetchAssignments(kAttHotel, first.addDays(-1), last)));
-  book.setAttendance(
-      QCoro::waitFor(HotelAttendanceService::fetchAttendance(kAttHotel, first.addDays(-1), last)));
+      att::trackedStaff(BenchAwait::await(HotelStaffRoles::fetchStaff(kAttHotel)), book.profiles);
+  book.setPlanRows(BenchAwait::await(
+      HotelAttendanceService::fetchAssignments(kAttHotel, first.addDays(-1), last)));
+  book.setAttendance(BenchAwait::await(
+      HotelAttendanceService::fetchAttendance(kAttHotel, first.addDays(-1), last)));
   for (auto _ : state)
     for (const Row &e : std::as_const(book.employees))
       benchmark::DoNotOptimize(book.statsFor(e.value("id"_L1).toString(), first, last, today));

@@ -1,6 +1,6 @@
+#include "features/dashboard/dashboard_pages.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/locks/locks_pages.h"
-#include "features/dashboard/dashboard_pages.h"
 
 #include <QApplication>
 #include <QPointer>

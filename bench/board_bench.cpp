@@ -1,11 +1,11 @@
 // The room board rebuilt after a change of the front-desk controller, for a
 // hotel of 150 and of 600 rooms: the filter cards, the floors and their tiles,
 // the rooms and prices card, laid out and painted as the window shows them.
-#include "features/stays/hs_controller.h"
-#include "features/stays/hs_data.h"
 #include "features/front_desk/screens/board/room_board_view.h"
 #include "features/front_desk/screens/board/room_tiles.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/stays/hs_controller.h"
+#include "features/stays/hs_data.h"
 
 #include <QCoreApplication>
 

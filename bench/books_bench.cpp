@@ -1,6 +1,7 @@
 // The books of five years (400 accounts, 60,000 entries, 200,000 lines) in the
 // replica: loading them (fetch), the statements on the loaded books and the
 // ledger of the busiest account, beside raw SQLite reads of the same rows.
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 
 #include "features/accounting/hotel_accounting_service.h"
@@ -47,75 +48,75 @@ struct Books {
 
 // Five years of books stored in the open replica.
 Books storeBooks() {
-    Books b;
-    QRandomGenerator rnd(11);
-    const char *types[] = {"asset", "liab", "equity", "rev", "exp"};
-    QList<std::pair<QString, Row>> accounts;
-    QStringList ids;
-    for (int i = 0; i < kAccounts; ++i) {
-      const int t = i * 5 / kAccounts;
-      // Expense codes spread over cost of sales (506x), fees (504x) and the rest.
-      const QString code = QString::number((t + 1) * 1000 + (t == 4 ? 10 * (i % 10) : 0) + i);
-      const QString id = uuid();
-      ids << id;
-      accounts.append({id, Row{{"id", id},
-                               {"provider_id", kHotel},
-                               {"code", code},
-                               {"name", QStringLiteral("حساب %1").arg(code)},
-                               {"type", types[t]},
-                               {"parent_id", QJsonValue()},
-                               {"is_group", false},
-                               {"is_contra", t == 3 && i % 40 == 0},
-                               {"is_active", true},
-                               {"is_system", i < 60},
-                               {"created_at", "2021-01-01T00:00:00Z"}}});
+  Books b;
+  QRandomGenerator rnd(11);
+  const char *types[] = {"asset", "liab", "equity", "rev", "exp"};
+  QList<std::pair<QString, Row>> accounts;
+  QStringList ids;
+  for (int i = 0; i < kAccounts; ++i) {
+    const int t = i * 5 / kAccounts;
+    // Expense codes spread over cost of sales (506x), fees (504x) and the rest.
+    const QString code = QString::number((t + 1) * 1000 + (t == 4 ? 10 * (i % 10) : 0) + i);
+    const QString id = uuid();
+    ids << id;
+    accounts.append({id, Row{{"id", id},
+                             {"provider_id", kHotel},
+                             {"code", code},
+                             {"name", QStringLiteral("حساب %1").arg(code)},
+                             {"type", types[t]},
+                             {"parent_id", QJsonValue()},
+                             {"is_group", false},
+                             {"is_contra", t == 3 && i % 40 == 0},
+                             {"is_active", true},
+                             {"is_system", i < 60},
+                             {"created_at", "2021-01-01T00:00:00Z"}}});
+  }
+  b.cashId = ids[1];
+  QList<std::pair<QString, Row>> entries;
+  QList<std::pair<QString, Row>> lines;
+  const qint64 days = kFirstDay.daysTo(kLastDay) + 1;
+  for (int e = 0; e < kEntries; ++e) {
+    const QString id = uuid();
+    const QDate date = kFirstDay.addDays(e * days / kEntries);
+    const bool numbered = e % 50 != 0;
+    entries.append({id, Row{{"id", id},
+                            {"provider_id", kHotel},
+                            {"entry_no", numbered ? QJsonValue(e + 1) : QJsonValue()},
+                            {"entry_date", date.toString(Qt::ISODate)},
+                            {"description", QStringLiteral("قيد آلي %1").arg(e)},
+                            {"ref_type", e % 7 == 0 ? "manual" : "payment"},
+                            {"status", e % 97 == 0 ? "draft" : "posted"},
+                            {"reverses_entry_id", QJsonValue()},
+                            {"created_at", date.toString(Qt::ISODate) + "T10:00:00Z"}}});
+    // Two entries of three lines for every one of four: 200,000 lines.
+    const int n = e % 3 == 2 ? 4 : 3;
+    const double amount = double(rnd.bounded(1, 500'000)) / 1000.0;
+    for (int k = 0; k < n; ++k) {
+      const QString account = k == 0 ? b.cashId : ids[rnd.bounded(kAccounts)];
+      const double share = k == 0 ? amount : amount / (n - 1);
+      const QString lid = uuid();
+      lines.append({lid, Row{{"id", lid},
+                             {"provider_id", kHotel},
+                             {"entry_id", id},
+                             {"account_id", account},
+                             {"debit", k == 0 ? share : 0.0},
+                             {"credit", k == 0 ? 0.0 : share},
+                             {"note", QJsonValue()},
+                             {"created_at", date.toString(Qt::ISODate) + "T10:00:00Z"}}});
     }
-    b.cashId = ids[1];
-    QList<std::pair<QString, Row>> entries;
-    QList<std::pair<QString, Row>> lines;
-    const qint64 days = kFirstDay.daysTo(kLastDay) + 1;
-    for (int e = 0; e < kEntries; ++e) {
-      const QString id = uuid();
-      const QDate date = kFirstDay.addDays(e * days / kEntries);
-      const bool numbered = e % 50 != 0;
-      entries.append({id, Row{{"id", id},
-                              {"provider_id", kHotel},
-                              {"entry_no", numbered ? QJsonValue(e + 1) : QJsonValue()},
-                              {"entry_date", date.toString(Qt::ISODate)},
-                              {"description", QStringLiteral("قيد آلي %1").arg(e)},
-                              {"ref_type", e % 7 == 0 ? "manual" : "payment"},
-                              {"status", e % 97 == 0 ? "draft" : "posted"},
-                              {"reverses_entry_id", QJsonValue()},
-                              {"created_at", date.toString(Qt::ISODate) + "T10:00:00Z"}}});
-      // Two entries of three lines for every one of four: 200,000 lines.
-      const int n = e % 3 == 2 ? 4 : 3;
-      const double amount = double(rnd.bounded(1, 500'000)) / 1000.0;
-      for (int k = 0; k < n; ++k) {
-        const QString account = k == 0 ? b.cashId : ids[rnd.bounded(kAccounts)];
-        const double share = k == 0 ? amount : amount / (n - 1);
-        const QString lid = uuid();
-        lines.append({lid, Row{{"id", lid},
-                               {"provider_id", kHotel},
-                               {"entry_id", id},
-                               {"account_id", account},
-                               {"debit", k == 0 ? share : 0.0},
-                               {"credit", k == 0 ? 0.0 : share},
-                               {"note", QJsonValue()},
-                               {"created_at", date.toString(Qt::ISODate) + "T10:00:00Z"}}});
-      }
-    }
-    b.lines = int(lines.size());
-    LocalDb::replaceTable("hotel_accounts", accounts);
-    LocalDb::replaceTable("hotel_journal_entries", entries);
-    LocalDb::replaceTable("hotel_journal_lines", lines);
-    // The books start in 2021; the rest of the hotel's settings stay as the front desk's
-    // benchmarks need them (a row put in their place would turn the desk off).
-    Row settings{{"provider_id", kHotel}};
-    for (const Row &r : LocalDb::allWhere("hotel_system_settings", "provider_id", {kHotel}))
-      settings = r;
-    settings.insert("accounting_start", "2021-01-01");
-    LocalDb::put("hotel_system_settings", kHotel, settings);
-    return b;
+  }
+  b.lines = int(lines.size());
+  LocalDb::replaceTable("hotel_accounts", accounts);
+  LocalDb::replaceTable("hotel_journal_entries", entries);
+  LocalDb::replaceTable("hotel_journal_lines", lines);
+  // The books start in 2021; the rest of the hotel's settings stay as the front desk's
+  // benchmarks need them (a row put in their place would turn the desk off).
+  Row settings{{"provider_id", kHotel}};
+  for (const Row &r : LocalDb::allWhere("hotel_system_settings", "provider_id", {kHotel}))
+    settings = r;
+  settings.insert("accounting_start", "2021-01-01");
+  LocalDb::put("hotel_system_settings", kHotel, settings);
+  return b;
 }
 
 // Stored once per run in the benchmark hotel's replica, beside its front desk.
@@ -128,7 +129,7 @@ const Books &books() {
 const AcctBundle &loaded() {
   books();
   static const AcctBundle b = [] {
-    return QCoro::waitFor(HotelAccountingService::fetch(kHotel));
+    return BenchAwait::await(HotelAccountingService::fetch(kHotel));
   }();
   return b;
 }
@@ -142,7 +143,7 @@ void sizes(benchmark::State &state) {
 void BM_BooksFetch(benchmark::State &state) {
   books();
   for (auto _ : state) {
-    const AcctBundle b = QCoro::waitFor(HotelAccountingService::fetch(kHotel));
+    const AcctBundle b = BenchAwait::await(HotelAccountingService::fetch(kHotel));
     benchmark::DoNotOptimize(b.entries.size());
   }
   sizes(state);
@@ -171,7 +172,7 @@ void BM_BooksStoreQueries(benchmark::State &state) {
     co_return selected ? e.table().size() + l.table().size() : e.rows().size() + l.rows().size();
   };
   for (auto _ : state)
-    state.counters["docs"] = double(QCoro::waitFor(reads()));
+    state.counters["docs"] = double(BenchAwait::await(reads()));
 }
 BENCHMARK(BM_BooksStoreQueries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // year period offline (the metrics of both ranges computed from the replica,
 // the remote loads refused at once) with every redraw it causes, all on the
 // window's thread.
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 
 #include "features/dashboard/dashboard_loads.h"
@@ -27,8 +28,8 @@ void offline() {
 QList<HsRoom> rooms() {
   QList<HsRoom> out;
   for (int i = 0; i < 150; ++i)
-    out.append({QString::number(101 + (i / 30) * 100 + i % 30), 1 + i / 30, QStringLiteral("مزدوجة"),
-                static_cast<HsRoomStatus>(i % 5), QString::number(i)});
+    out.append({QString::number(101 + (i / 30) * 100 + i % 30), 1 + i / 30,
+                QStringLiteral("مزدوجة"), static_cast<HsRoomStatus>(i % 5), QString::number(i)});
   return out;
 }
 
@@ -37,9 +38,9 @@ void fillCache() {
   static const bool filled = [] {
     const DashCycle cycle(nullptr, BenchHotel::kHotel, DashPeriod::month, QDate::currentDate());
     const DashRanges r = cycle.ranges();
-    cycle.storeCurrent(
-        QCoro::waitFor(HotelMetricsService::range(BenchHotel::kHotel, r.current.from, r.current.to)));
-    cycle.storePrevious(QCoro::waitFor(
+    cycle.storeCurrent(BenchAwait::await(
+        HotelMetricsService::range(BenchHotel::kHotel, r.current.from, r.current.to)));
+    cycle.storePrevious(BenchAwait::await(
         HotelMetricsService::range(BenchHotel::kHotel, r.previous.from, r.previous.to)));
     HTreSummary summary;
     summary.enabled = true;

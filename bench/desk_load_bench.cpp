@@ -9,11 +9,12 @@
 //    stay_id, amount (and kind) of the same stays' documents;
 //  - a stay insert in a room with all its history (the no-overlap check),
 //    beside the raw insert of the same document.
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 
 #include "features/reports/hotel_reports_service.h"
-#include "features/stays/hs_controller.h"
 #include "features/stays/hotel_system_service.h"
+#include "features/stays/hs_controller.h"
 #include "offline/doc_index.h"
 #include "offline/json_text.h"
 #include "offline/local_db.h"
@@ -50,7 +51,7 @@ void BM_DeskFirstLoad(benchmark::State &state) {
     state.ResumeTiming();
     BenchHotel::StallMeter meter;
     HsController c;
-    QCoro::waitFor(c.init(kHotel));
+    BenchAwait::await(c.init(kHotel));
     stall = std::max(stall, meter.longestMs());
     privateAfter = std::max(privateAfter, BenchHotel::privateMiB());
     benchmark::DoNotOptimize(c.reservations.size());
@@ -189,7 +190,7 @@ BENCHMARK(BM_DeskFirstLoadRaw)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillise
 // The ids of the stays the first load lists.
 QJsonArray listedStayIds() {
   QJsonArray ids;
-  for (const Row &s : QCoro::waitFor(HotelSystemService::fetchStays(kHotel)))
+  for (const Row &s : BenchAwait::await(HotelSystemService::fetchStays(kHotel)))
     ids.append(s.value(QStringLiteral("id")));
   return ids;
 }
@@ -209,7 +210,7 @@ void BM_DeskSums(benchmark::State &state) {
     state.PauseTiming();
     LocalDb::reopen();
     state.ResumeTiming();
-    rows = QCoro::waitFor(readSums(ids));
+    rows = BenchAwait::await(readSums(ids));
   }
   state.counters["rows"] = rows;
   state.counters["listed"] = double(ids.size());
@@ -256,12 +257,12 @@ QCoro::Task<void> insertStay(Row row) {
 
 void BM_StayInsert(benchmark::State &state) {
   const BenchHotel::Made &made = BenchHotel::openYears(int(state.range(0)));
-  const Row room = QCoro::waitFor(HotelSystemService::fetchRooms(kHotel)).first();
+  const Row room = BenchAwait::await(HotelSystemService::fetchRooms(kHotel)).first();
   QStringList added;
   int i = 0;
   for (auto _ : state) {
     const Row row = newStay(room, i++);
-    QCoro::waitFor(insertStay(row));
+    BenchAwait::await(insertStay(row));
     added << row.value("id").toString();
   }
   for (const QString &id : added)
@@ -273,7 +274,7 @@ BENCHMARK(BM_StayInsert)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 void BM_StayInsertRaw(benchmark::State &state) {
   const BenchHotel::Made &made = BenchHotel::openYears(int(state.range(0)));
-  const Row room = QCoro::waitFor(HotelSystemService::fetchRooms(kHotel)).first();
+  const Row room = BenchAwait::await(HotelSystemService::fetchRooms(kHotel)).first();
   SqliteDb &db = LocalDb::db();
   auto ins = db.prepare(QStringLiteral("INSERT INTO docs(tbl,k,json) VALUES('raw',?,?)"));
   int i = 0;

@@ -1,6 +1,7 @@
 // The guest folio of a long stay in the benchmark hotel (200 charges, 100 payments and a few
 // adjustments): opening it until it is painted, and printing its invoice to PDF bytes
 // (fonts already found, as they are after the first document of a run).
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 
 #include "features/documents/hotel_documents_pdf_service.h"
@@ -116,7 +117,7 @@ BENCHMARK(BM_FolioOpen)->Unit(benchmark::kMillisecond);
 void BM_FolioRead(benchmark::State &state) {
   const QString stay = longStay();
   for (auto _ : state)
-    benchmark::DoNotOptimize(QCoro::waitFor(GuestFolioService::load(BenchHotel::kHotel, stay)));
+    benchmark::DoNotOptimize(BenchAwait::await(GuestFolioService::load(BenchHotel::kHotel, stay)));
 }
 BENCHMARK(BM_FolioRead)->Unit(benchmark::kMillisecond);
 
@@ -125,7 +126,7 @@ void BM_FolioInvoicePdf(benchmark::State &state) {
   auto s = std::make_unique<GuestFolioScreen>(params());
   while (s->loading())
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  const PrintFontPair fonts = QCoro::waitFor(HotelDocumentsPdfService::fonts());
+  const PrintFontPair fonts = BenchAwait::await(HotelDocumentsPdfService::fonts());
   const HotelInvoiceInput in = Folio::invoiceInput(
       *s->data(), {u"أحمد علي محمد"_s, {}, {}, {}, u"passport"_s}, u"فندق"_s, 150, s->roomLabel());
   int pages = 0;

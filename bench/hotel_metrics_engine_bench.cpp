@@ -2,6 +2,7 @@
 // stays and 300 closures. Live figures (tonight and month to date), a month, a
 // year and the whole five years.
 #include "features/reports/hotel_metrics_engine.h"
+#include "hotel/bench_await.h"
 
 #include <QRandomGenerator>
 
@@ -113,13 +114,13 @@ void BM_LiveOfflineFromReplica(benchmark::State &state) {
   state.SetLabel(state.range(0) == 0 ? "live" : state.range(0) == 1 ? "stays read" : "unseal");
   for (auto _ : state) {
     if (state.range(0) == 0)
-      benchmark::DoNotOptimize(QCoro::waitFor(HotelMetricsService::live(hotelId)));
+      benchmark::DoNotOptimize(BenchAwait::await(HotelMetricsService::live(hotelId)));
     else if (state.range(0) == 1)
-      benchmark::DoNotOptimize(QCoro::waitFor(OfflineClient::instance()
-                                                  .from("hotel_stays")
-                                                  .select("room_id, status")
-                                                  .eq("provider_id", hotelId)
-                                                  .exec()));
+      benchmark::DoNotOptimize(BenchAwait::await(OfflineClient::instance()
+                                                     .from("hotel_stays")
+                                                     .select("room_id, status")
+                                                     .eq("provider_id", hotelId)
+                                                     .exec()));
     else
       benchmark::DoNotOptimize(LocalDb::all("hotel_stays"));
   }

@@ -2,13 +2,14 @@
 // replica: its first load (init), a refresh, one check-in and one new
 // reservation (each with the reload that follows), beside a raw SQLite read of
 // the documents that the load reads.
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 
-#include "features/stays/hs_controller.h"
-#include "features/stays/hotel_system_service.h"
 #include "features/hotel_common/service_values.h"
 #include "features/reports/hotel_metrics_service.h"
 #include "features/reports/hotel_reports_service.h"
+#include "features/stays/hotel_system_service.h"
+#include "features/stays/hs_controller.h"
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
 
@@ -38,7 +39,7 @@ void BM_ControllerInit(benchmark::State &state) {
   hotel();
   for (auto _ : state) {
     HsController c;
-    QCoro::waitFor(c.init(kHotel));
+    BenchAwait::await(c.init(kHotel));
     benchmark::DoNotOptimize(c.reservations.size());
   }
   counters(state);
@@ -49,9 +50,9 @@ BENCHMARK(BM_ControllerInit)->Unit(benchmark::kMillisecond);
 void BM_ControllerRefresh(benchmark::State &state) {
   hotel();
   HsController c;
-  QCoro::waitFor(c.init(kHotel));
+  BenchAwait::await(c.init(kHotel));
   for (auto _ : state)
-    QCoro::waitFor(c.refresh());
+    BenchAwait::await(c.refresh());
   state.counters["reservations"] = double(c.reservations.size());
   counters(state);
 }
@@ -61,12 +62,12 @@ BENCHMARK(BM_ControllerRefresh)->Unit(benchmark::kMillisecond);
 void BM_ControllerRefreshWhole(benchmark::State &state) {
   hotel();
   HsController c;
-  QCoro::waitFor(c.init(kHotel));
+  BenchAwait::await(c.init(kHotel));
   for (auto _ : state) {
     state.PauseTiming();
     LocalDb::replaceTable("hotel_room_closures", {});
     state.ResumeTiming();
-    QCoro::waitFor(c.refresh());
+    BenchAwait::await(c.refresh());
   }
   state.counters["reservations"] = double(c.reservations.size());
   counters(state);
@@ -106,7 +107,7 @@ BENCHMARK(BM_RawSqliteRead)->Unit(benchmark::kMillisecond);
 void BM_CheckIn(benchmark::State &state) {
   BenchHotel::OneYear &h = hotel();
   HsController c;
-  QCoro::waitFor(c.init(kHotel));
+  BenchAwait::await(c.init(kHotel));
   Row stay, room;
   for (const Row &r : LocalDb::all("hotel_stays"))
     if (r.value("id").toString() == h.made.reservedStay) stay = r;
@@ -118,9 +119,9 @@ void BM_CheckIn(benchmark::State &state) {
     room["status"] = "reserved";
     LocalDb::put("hotel_stays", keyOf("hotel_stays", stay), stay);
     LocalDb::put("hotel_rooms", keyOf("hotel_rooms", room), room);
-    QCoro::waitFor(c.refresh());
+    BenchAwait::await(c.refresh());
     state.ResumeTiming();
-    if (!QCoro::waitFor(c.checkInStay(h.made.reservedStay)))
+    if (!BenchAwait::await(c.checkInStay(h.made.reservedStay)))
       state.SkipWithError("not checked in");
   }
   counters(state);
@@ -142,8 +143,8 @@ void BM_CheckInWritesOnly(benchmark::State &state) {
     stay["status"] = "confirmed";
     LocalDb::put("hotel_stays", keyOf("hotel_stays", stay), stay);
     state.ResumeTiming();
-    QCoro::waitFor(HotelSystemService::updateStay(h.made.reservedStay, inHouse));
-    QCoro::waitFor(HotelSystemService::setRoomStatus(room.value("id").toString(), "occupied"));
+    BenchAwait::await(HotelSystemService::updateStay(h.made.reservedStay, inHouse));
+    BenchAwait::await(HotelSystemService::setRoomStatus(room.value("id").toString(), "occupied"));
   }
   counters(state);
 }
@@ -153,7 +154,7 @@ BENCHMARK(BM_CheckInWritesOnly)->Unit(benchmark::kMillisecond);
 void BM_NewReservation(benchmark::State &state) {
   hotel();
   HsController c;
-  QCoro::waitFor(c.init(kHotel));
+  BenchAwait::await(c.init(kHotel));
   HsNewReservation r;
   r.guestName = "ضيف جديد";
   r.phone = "0920000000";
@@ -167,7 +168,7 @@ void BM_NewReservation(benchmark::State &state) {
   r.payMethod = "cash";
   r.paidNow = 100;
   for (auto _ : state)
-    if (!QCoro::waitFor(c.addReservation(r))) state.SkipWithError("not stored");
+    if (!BenchAwait::await(c.addReservation(r))) state.SkipWithError("not stored");
   counters(state);
 }
 BENCHMARK(BM_NewReservation)->Unit(benchmark::kMillisecond);
@@ -176,7 +177,7 @@ BENCHMARK(BM_NewReservation)->Unit(benchmark::kMillisecond);
 template <typename F> void timeRead(benchmark::State &state, F read) {
   hotel();
   for (auto _ : state)
-    benchmark::DoNotOptimize(QCoro::waitFor(read()));
+    benchmark::DoNotOptimize(BenchAwait::await(read()));
 }
 #define VEL_READ(name, call)                                                                       \
   void BM_Read_##name(benchmark::State &s) {                                                       \
@@ -201,13 +202,13 @@ template <typename F> void timeColdRead(benchmark::State &state, F read) {
     state.PauseTiming();
     LocalDb::reopen();
     state.ResumeTiming();
-    benchmark::DoNotOptimize(QCoro::waitFor(read()));
+    benchmark::DoNotOptimize(BenchAwait::await(read()));
   }
 }
 
 QJsonArray windowStayIds() {
   QJsonArray ids;
-  for (const Row &s : QCoro::waitFor(HotelSystemService::fetchStays(kHotel)))
+  for (const Row &s : BenchAwait::await(HotelSystemService::fetchStays(kHotel)))
     ids.append(s.value("id"));
   return ids;
 }

@@ -3,6 +3,7 @@
 //  - the backend stand-in answers 10,000 requests pipelined on one connection, and refuses a
 //    select nested 10,000 levels deep (as deep as a request line within the stand-in's header
 //    limit goes).
+#include "hotel/bench_await.h"
 #include "offline/offline_client.h"
 #include "offline/offline_sync.h"
 #include "platform/backend/backend_error.h"
@@ -30,26 +31,15 @@
 
 namespace {
 
-// Runs the event loop until the call has ended and gives its answer, or throws what it threw
-// (QCoro::waitFor never returns from a task that throws).
-QJsonValue answerOf(QCoro::Task<QJsonValue> &&call) {
-  std::optional<QJsonValue> answer;
-  std::exception_ptr error;
-  bool done = false;
-  QEventLoop loop;
-  auto body = [&]() -> QCoro::Task<void> {
-    try {
-      answer = co_await std::move(call);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-  };
-  auto running = body();
-  if (!done) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return *answer;
+// Whether the task threw that error.
+template <typename E> bool threw(const std::exception_ptr &thrown) {
+  try {
+    if (thrown) std::rethrow_exception(thrown);
+  } catch (const E &) {
+    return true;
+  } catch (...) {
+  }
+  return false;
 }
 
 void BM_CallWithinALimitGivesUpOnAHungCall(benchmark::State &state) {
@@ -62,12 +52,13 @@ void BM_CallWithinALimitGivesUpOnAHungCall(benchmark::State &state) {
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
-    try {
-      answerOf(OfflineClient::instance().call(QStringLiteral("hangs"), {},
-                                              RpcOptions::reads().within(milliseconds(50))));
-      state.SkipWithError("the call did not give up");
-    } catch (const BackendNetworkError &) {
-    }
+    const BenchAwait::Ended<QJsonValue> ended = BenchAwait::settle(OfflineClient::instance().call(
+        QStringLiteral("hangs"), {}, RpcOptions::reads().within(milliseconds(50))));
+    if (ended.ok())
+      BenchAwait::fail(state, "the call did not give up");
+    else if (!threw<BackendNetworkError>(ended.thrown))
+      BenchAwait::fail(state, ended.error);
+    if (state.error_occurred()) break;
     state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     // The hung call ends before the next one starts.
     QElapsedTimer rest;
@@ -96,8 +87,7 @@ public:
     QElapsedTimer t;
     t.start();
     while (!done(received_ += socket_.readAll())) {
-      if (socket_.state() == QAbstractSocket::UnconnectedState || t.elapsed() > 60000)
-        return false;
+      if (socket_.state() == QAbstractSocket::UnconnectedState || t.elapsed() > 60000) return false;
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
     return true;

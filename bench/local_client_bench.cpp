@@ -1,6 +1,7 @@
 // The local client on a hotel with 10,000 stays (a sealed table) and 30,000
 // payments: one room's stays, one stay's payments, inserting a stay (with its
 // overlap check) and a payment; beside one raw SQLite select of each table.
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
@@ -89,7 +90,7 @@ QueryResult run(const LocalQuery &q) {
     }
     co_return r;
   };
-  QueryResult r = QCoro::waitFor(guarded());
+  QueryResult r = BenchAwait::await(guarded());
   if (!error.isEmpty()) qFatal("query failed: %s", qPrintable(error));
   return r;
 }

@@ -6,8 +6,8 @@
 
 #include "core/page_registry.h"
 #include "features/front_desk/front_desk_pages.h"
-#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
+#include "features/stays/hs_controller.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 

@@ -5,6 +5,7 @@
 #include "features/documents/hotel_documents_pdf_service.h"
 #include "features/outlets/hotel_outlet_receipt.h"
 #include "features/outlets/screens/outlet_day_view.h"
+#include "hotel/bench_await.h"
 #include "offline/offline_client.h"
 #include "platform/print/print_layout.h"
 #include "platform/print/print_pdf.h"
@@ -44,7 +45,7 @@ HOSale fortyLines() {
 }
 
 void BM_OutletReceiptPdf(benchmark::State &state) {
-  const PrintFontPair fonts = QCoro::waitFor(HotelDocumentsPdfService::fonts());
+  const PrintFontPair fonts = BenchAwait::await(HotelDocumentsPdfService::fonts());
   const HOSale sale = fortyLines();
   for (auto _ : state)
     benchmark::DoNotOptimize(
@@ -54,7 +55,7 @@ void BM_OutletReceiptPdf(benchmark::State &state) {
 BENCHMARK(BM_OutletReceiptPdf)->Unit(benchmark::kMillisecond);
 
 void BM_OutletKitchenPdf(benchmark::State &state) {
-  const PrintFontPair fonts = QCoro::waitFor(HotelDocumentsPdfService::fonts());
+  const PrintFontPair fonts = BenchAwait::await(HotelDocumentsPdfService::fonts());
   const HOSale sale = fortyLines();
   for (auto _ : state)
     benchmark::DoNotOptimize(
@@ -71,9 +72,17 @@ QJsonArray thousandReceipts() {
     const QString no = u"CAF-%1"_s.arg(i, 4, 10, QChar(u'0'));
     const bool room = i % 3 == 0, voided = i % 10 == 0;
     day.append(QJsonObject{
-        {"id", no}, {"receipt_no", no}, {"outlet_id", "c"}, {"outlet", "مقهى السطح"},
-        {"kind", "items"}, {"pay", room ? "room" : "cash"}, {"status", voided ? "void" : "paid"},
-        {"total", 12.5 + i}, {"outside", i % 7 == 0}, {"who", "سارة"}, {"created_at", at},
+        {"id", no},
+        {"receipt_no", no},
+        {"outlet_id", "c"},
+        {"outlet", "مقهى السطح"},
+        {"kind", "items"},
+        {"pay", room ? "room" : "cash"},
+        {"status", voided ? "void" : "paid"},
+        {"total", 12.5 + i},
+        {"outside", i % 7 == 0},
+        {"who", "سارة"},
+        {"created_at", at},
         {"room", room ? QJsonValue(QString::number(100 + i % 50)) : QJsonValue()},
         {"guest", room ? QJsonValue("سالم علي") : QJsonValue()},
         {"void_reason", voided ? QJsonValue("طلب مكرر") : QJsonValue()},
@@ -90,9 +99,8 @@ QJsonArray thousandReceipts() {
 HOutlet answerWithTheDay() {
   const QJsonArray day = thousandReceipts();
   OfflineClient::setOnline([] { return true; });
-  OfflineClient::setRemoteRpc([day](QString, QJsonObject) -> QCoro::Task<QJsonValue> {
-    co_return day;
-  });
+  OfflineClient::setRemoteRpc(
+      [day](QString, QJsonObject) -> QCoro::Task<QJsonValue> { co_return day; });
   return HOutlet::from(QJsonObject{{"id", "c"}, {"kind", "items"}, {"level", "manage"}});
 }
 

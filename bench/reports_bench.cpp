@@ -1,6 +1,7 @@
 // The reports of the benchmark hotel's year: the period figures of this month, each of the
 // fifteen ready reports built from them (its own reads and its blocks), the summary written as
 // PDF bytes, and the reports screen switching period until the indicators tab is painted.
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 
 #include "core/page_registry.h"
@@ -51,7 +52,7 @@ const HotelReport &monthReport() {
   prepare();
   static const HotelReport report = [] {
     const auto [from, to] = thisMonth();
-    return QCoro::waitFor(HotelReportsService::build(BenchHotel::kHotel, from, to));
+    return BenchAwait::await(HotelReportsService::build(BenchHotel::kHotel, from, to));
   }();
   return report;
 }
@@ -62,7 +63,7 @@ void BM_ReportsPeriodFigures(benchmark::State &state) {
   const auto [from, to] = thisMonth();
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        QCoro::waitFor(HotelReportsService::build(BenchHotel::kHotel, from, to)));
+        BenchAwait::await(HotelReportsService::build(BenchHotel::kHotel, from, to)));
   state.counters["nights"] = double(monthReport().metrics.current.soldRoomNights);
 }
 BENCHMARK(BM_ReportsPeriodFigures)->Unit(benchmark::kMillisecond);
@@ -74,7 +75,7 @@ void BM_ReadyReport(benchmark::State &state) {
   state.SetLabel(kind.key.toStdString());
   qsizetype blocks = 0;
   for (auto _ : state) {
-    const ReportDoc doc = QCoro::waitFor(
+    const ReportDoc doc = BenchAwait::await(
         HotelReportBuilders::buildAsync(kind.key, report, kName, BenchHotel::kHotel));
     blocks = doc.blocks.size();
   }
@@ -90,7 +91,7 @@ void BM_ReadySummaryPdf(benchmark::State &state) {
   const QDateTime issued = QDateTime::currentDateTime();
   int pages = 0;
   for (auto _ : state) {
-    const ReportDoc doc = QCoro::waitFor(
+    const ReportDoc doc = BenchAwait::await(
         HotelReportBuilders::buildAsync(u"overview"_s, report, kName, BenchHotel::kHotel));
     const PageModel model = HotelReportPdf::pages(doc, fonts, {}, issued);
     pages = model.pageCount();

@@ -6,12 +6,12 @@
 
 #include "core/page_registry.h"
 #include "features/front_desk/front_desk_pages.h"
-#include "features/stays/hs_controller.h"
 #include "features/front_desk/screens/hotel_system_screen.h"
 #include "features/front_desk/screens/reservations/res_list_model.h"
 #include "features/front_desk/screens/reservations/res_logic.h"
 #include "features/front_desk/screens/reservations/res_tape_model.h"
 #include "features/front_desk/screens/reservations/reservations_view.h"
+#include "features/stays/hs_controller.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 

@@ -3,6 +3,7 @@
 // the event loop meanwhile (the window's thread), beside a raw baseline: the
 // same VACUUM INTO on a plain SQLite connection, which is what the window
 // waited for while the copy ran on its thread.
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 
 #include "offline/auto_backup.h"
@@ -36,7 +37,7 @@ void BM_StartBackup(benchmark::State &state) {
     state.ResumeTiming();
     BenchHotel::StallMeter meter;
     const QDateTime now = QDateTime::currentDateTime();
-    QCoro::waitFor(AutoBackup::run(now));
+    BenchAwait::await(AutoBackup::run(now));
     stall = std::max(stall, meter.longestMs());
   }
   state.counters["stall_ms"] = double(stall);

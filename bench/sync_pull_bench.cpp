@@ -5,6 +5,7 @@
 // each hotel and the four-year hotel's as a ratio to the one-year hotel's (`_4y_per_1y`):
 //  - a full sync that changes nothing, and an incremental one: the program's CPU, the longest
 //    wait of the event loop (`stall`) and the documents written;
+//  - the longest wait of the event loop in a full pull, the longest of several and their median;
 //  - an incremental sync that brings one stay made at another desk, until the desk shows it;
 //  - the program's CPU in an hour with the desk open and nothing happening, from ten minutes
 //    of the synchroniser's cycles and quick checks driven by a clock of its own;
@@ -12,9 +13,12 @@
 //    merged pull), with the time per row at 4,000 against the one at 1,000;
 //  - a save from the window while a large pull is written apart: how long the save takes and
 //    the longest wait of the event loop.
+// A benchmark whose work did not happen (a sync that did not pull, a stay the desk did not
+// show, a save that did not come during the pull, a task that threw) reports an error.
 #if __has_include("backend_standin.h")
 
 #include "backend_standin.h"
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 #include "hotel/sync_bench_access.h"
 
@@ -159,16 +163,16 @@ public:
     standin_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // It ends with this process, however this one ends.
     standin_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    standin_.start();
-    QByteArray said;
-    while (!said.contains('\n')) {
-      if (!standin_.waitForReadyRead(60000)) qFatal("the stand-in did not say where it listens");
-      said += standin_.readAll();
-    }
-    url_ = QString::fromUtf8(said.mid(said.indexOf("http://")).trimmed());
+    // A stand-in that ends before the run says so: the requests after it fail.
+    QObject::connect(&standin_, &QProcess::finished, [this](int code, QProcess::ExitStatus how) {
+      if (!stopping_)
+        qWarning("the stand-in of the %d-year hotel ended (%s, %d)", years_,
+                 how == QProcess::CrashExit ? "crashed or killed" : "exited", code);
+    });
     use();
   }
   ~Hotel() {
+    stopping_ = true;
     standin_.terminate();
     standin_.waitForFinished(10000);
   }
@@ -176,35 +180,52 @@ public:
   // Makes this hotel the one the program works on: its replica open, its client signed in
   // and the synchroniser begun afresh by a full pull (the first one fills the replica).
   void use() {
+    if (standin_.state() == QProcess::NotRunning) serve();
     LocalDb::initAt(dir_.filePath(QStringLiteral("program")));
     HttpBackendOptions options;
     options.url = url_;
     options.anonKey = BackendStandIn::Options().anonKey;
     options.storageKey.clear();
     BackendClient::setInstance(new HttpBackendClient(options));
-    QCoro::waitFor(BackendClient::instance()->signInWithEmail(kEmail, kPassword));
+    BenchAwait::await(BackendClient::instance()->signInWithEmail(kEmail, kPassword));
     LocalUser me;
     me.uid = uid_;
     me.providerId = kHotel;
     DesktopAuth::setCurrentUser(me);
     OfflineSync::resetForTests();
     OfflineSync::setClockForTests([] { return g_clock; });
-    if (!QCoro::waitFor(OfflineSync::instance().initialPull(kHotel)))
-      qFatal("the first pull failed");
+    // What a desk opened before wrote is sent first: the pull does not overwrite it.
+    BenchAwait::await(OfflineSyncBenchAccess::push());
+    if (!BenchAwait::await(OfflineSync::instance().initialPull(kHotel)))
+      qFatal("the first pull failed, %d entries waiting to be sent", LocalDb::outboxCount());
   }
 
   int years() const { return years_; }
+  bool serving() const { return standin_.state() == QProcess::Running; }
   QString folder(const QString &name) const { return dir_.filePath(name); }
 
 private:
+  // Starts the stand-in's process on the hotel's database (again, when something ended it).
+  void serve() {
+    standin_.start();
+    QByteArray said;
+    while (!said.contains('\n')) {
+      if (!standin_.waitForReadyRead(60000)) qFatal("the stand-in did not say where it listens");
+      said += standin_.readAll();
+    }
+    url_ = QString::fromUtf8(said.mid(said.indexOf("http://")).trimmed());
+  }
+
   int years_;
   QTemporaryDir dir_;
   QProcess standin_;
+  bool stopping_ = false;
   QString url_;
   QString uid_;
 };
 
 std::map<int, std::unique_ptr<Hotel>> g_hotels;
+Hotel *g_current = nullptr; // the one the program works on
 
 // The hotel with that many years, made by the first call and kept for the run; every call
 // makes it the one the program works on.
@@ -212,18 +233,20 @@ Hotel &hotel(int years) {
   std::unique_ptr<Hotel> &h = g_hotels[years];
   if (h) {
     h->use();
+    g_current = h.get();
     return *h;
   }
   // The stand-ins stop while the application is still there.
   if (g_hotels.size() == 1) qAddPostRoutine([] { g_hotels.clear(); });
   h = std::make_unique<Hotel>(years);
+  g_current = h.get();
   return *h;
 }
 
 // The front desk open on the hotel the program works on.
 struct OpenDesk {
   HsController desk;
-  OpenDesk() { QCoro::waitFor(desk.init(kHotel)); }
+  explicit OpenDesk(benchmark::State &state) { BenchAwait::await(state, desk.init(kHotel)); }
   bool shows(const QString &stayId) const {
     return std::any_of(desk.reservations.cbegin(), desk.reservations.cend(),
                        [&](const HsReservation &r) { return r.stayId == stayId; });
@@ -240,19 +263,32 @@ struct SyncFigures {
 // CPU or for its stalls.
 enum class Measure { Cpu, Stalls };
 
-// One cycle of the synchroniser with its clock moved on by secs; then, when given, the wait
-// until done() holds.
-SyncFigures syncAfter(qint64 secs, Measure measure, const std::function<bool()> &done = {}) {
+// Whether the synchroniser's last cycle pulled: a pull that ends notes the synchroniser's
+// clock as the last sync (a cycle keeps the errors of its pull to itself).
+bool pulledNow() {
+  return OfflineSync::instance().lastSync() == g_clock;
+}
+
+// One cycle of the synchroniser with its clock moved on by secs (a pull is due); then, when
+// given, the wait until done() holds. A cycle that did not pull, or a done() that did not come,
+// is the benchmark's error.
+SyncFigures syncAfter(benchmark::State &state, qint64 secs, Measure measure,
+                      const std::function<bool()> &done = {}) {
   g_clock = g_clock.addSecs(secs);
   const qint64 mark = docsMark();
   std::optional<BenchHotel::StallMeter> meter;
   if (measure == Measure::Stalls) meter.emplace();
   const double cpu = cpuMs();
-  QCoro::waitFor(OfflineSync::instance().cycle());
+  BenchAwait::await(state, OfflineSync::instance().cycle());
+  if (!pulledNow())
+    BenchAwait::fail(state, g_current && !g_current->serving()
+                                ? "a cycle did not pull: the stand-in has ended"
+                                : "a cycle did not pull");
   QElapsedTimer waited;
   waited.start();
   while (done && !done() && waited.elapsed() < 60000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  if (done && !done()) BenchAwait::fail(state, "the desk did not show what the sync brought");
   return {cpuMs() - cpu, meter ? meter->longestMs() : 0, writtenSince(mark)};
 }
 
@@ -271,11 +307,12 @@ void BM_SyncThatChangesNothing(benchmark::State &state) {
   for (auto _ : state) {
     for (const int years : kYears) {
       hotel(years);
-      OpenDesk open;
+      OpenDesk open(state);
       std::vector<double> cpus;
       for (const Measure m : {Measure::Cpu, Measure::Stalls}) {
         for (int i = 0; i < kRounds; ++i) {
-          const SyncFigures f = syncAfter(secs, m);
+          const SyncFigures f = syncAfter(state, secs, m);
+          if (state.error_occurred()) return;
           if (m == Measure::Cpu) cpus.push_back(f.cpuMs);
           stall[years] = std::max(stall[years], double(f.stallMs));
           written[years] += double(f.written);
@@ -295,22 +332,52 @@ BENCHMARK(BM_SyncThatChangesNothing)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+// Full syncs that change nothing: the longest wait of the event loop in each, of several.
+void BM_LongestStallOfAFullPull(benchmark::State &state) {
+  constexpr int kPulls = 5;
+  std::map<int, double> longest, typical;
+  for (auto _ : state) {
+    for (const int years : kYears) {
+      hotel(years);
+      std::vector<double> stalls;
+      for (int i = 0; i < kPulls; ++i) {
+        const SyncFigures f = syncAfter(state, TablePull::kFullPullEverySecs, Measure::Stalls);
+        if (state.error_occurred()) return;
+        stalls.push_back(double(f.stallMs));
+      }
+      longest[years] = *std::max_element(stalls.begin(), stalls.end());
+      typical[years] = median(stalls);
+    }
+  }
+  sideBySide(state, "stall_ms", longest);
+  sideBySide(state, "stall_median_ms", typical);
+}
+BENCHMARK(BM_LongestStallOfAFullPull)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Nights the stays another desk makes have not been booked yet: each takes the next two,
+// a night apart from the one before, on through the run.
+int g_staysBooked = 0;
+
 // An incremental sync that brings one stay another desk made, until the open desk shows it.
 void BM_SyncBringingOneStay(benchmark::State &state) {
   std::map<int, double> cpu, stall, written, shown;
   for (auto _ : state) {
     for (const int years : kYears) {
       hotel(years);
-      OpenDesk open;
+      OpenDesk open(state);
       const QJsonObject room =
           LocalDb::allWhere(QStringLiteral("hotel_rooms"), QStringLiteral("room_number"), {"999"})
               .value(0);
+      if (room.isEmpty()) {
+        BenchAwait::fail(state, "the hotel has no spare room");
+        return;
+      }
       std::vector<double> cpus;
       for (int i = 0; i < 2 * kRounds; ++i) {
         const Measure m = i < kRounds ? Measure::Cpu : Measure::Stalls;
-        // Another desk books the spare room a few days ahead, past the nights already booked.
+        // Another desk books the spare room ahead, past the nights already booked.
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QDate in = QDate::currentDate().addDays(40 + 3 * (i + 2 * kRounds * years));
+        const QDate in = QDate::currentDate().addDays(40 + 3 * g_staysBooked++);
         const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
         const QJsonObject stay{{"id", id},
                                {"provider_id", kHotel},
@@ -328,8 +395,10 @@ void BM_SyncBringingOneStay(benchmark::State &state) {
                                {"updated_at", now}};
         BackendQuery insert = BackendClient::instance()->from(QStringLiteral("hotel_stays"));
         insert.insert(stay);
-        QCoro::waitFor(insert.execute());
-        const SyncFigures f = syncAfter(30, m, [&] { return open.shows(id); });
+        BenchAwait::await(state, insert.execute());
+        if (state.error_occurred()) return;
+        const SyncFigures f = syncAfter(state, 30, m, [&] { return open.shows(id); });
+        if (state.error_occurred()) return; // the stay not shown among them
         if (m == Measure::Cpu) cpus.push_back(f.cpuMs);
         stall[years] = std::max(stall[years], double(f.stallMs));
         written[years] += double(f.written);
@@ -354,14 +423,21 @@ void BM_IdleHourWithTheDeskOpen(benchmark::State &state) {
   for (auto _ : state) {
     for (const int years : kYears) {
       hotel(years);
-      OpenDesk open;
+      OpenDesk open(state);
       const qint64 mark = docsMark();
       const double cpu = cpuMs();
       for (qint64 t = 1; t <= kSpanSecs; ++t) {
         g_clock = g_clock.addSecs(1);
-        if (t % (OfflineSync::kCycleMs / 1000) == 0) QCoro::waitFor(OfflineSync::instance().cycle());
+        if (t % (OfflineSync::kCycleMs / 1000) == 0) {
+          BenchAwait::await(state, OfflineSync::instance().cycle());
+          // Every cycle pulls once the last pull is due.
+          const std::optional<QDateTime> last = OfflineSync::instance().lastSync();
+          if (!last || last->secsTo(g_clock) >= TablePull::kPullDueSecs)
+            BenchAwait::fail(state, "a cycle did not pull when a pull was due");
+        }
         if (t % (OfflineSync::kQuickMs / 1000) == 0)
-          QCoro::waitFor(OfflineSyncBenchAccess::quickCheck());
+          BenchAwait::await(state, OfflineSyncBenchAccess::quickCheck());
+        if (state.error_occurred()) return;
       }
       const double hourMs = (cpuMs() - cpu) * (3600.0 / double(kSpanSecs));
       cpuPerHour[years] = hourMs / 1000.0;
@@ -398,9 +474,9 @@ void BM_ReadBackByKey(benchmark::State &state) {
           t.start();
           const Rows back = LocalDb::allWhere(QStringLiteral("hotel_payments"), "id", ids);
           if (round > 0) reads.push_back(double(t.nsecsElapsed()) / 1e6);
-          if (back.size() != n) state.SkipWithError("a row was not read back");
+          if (back.size() != n) BenchAwait::fail(state, "a row was not read back");
           t.restart();
-          if (!TablePull::compare(pulled).isEmpty()) state.SkipWithError("the rows differ");
+          if (!TablePull::compare(pulled).isEmpty()) BenchAwait::fail(state, "the rows differ");
           if (round > 0) compares.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         readMs[n][years] = median(reads);
@@ -425,39 +501,56 @@ BENCHMARK(BM_ReadBackByKey)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A save from the window while the first pull of the hotel into an empty replica is written
 // apart: the save passes between two slices of it, and the pull gives way. How long the save
-// takes, and the longest wait of the event loop until the pull has given way.
+// takes, and the longest wait of the event loop until the pull has given way. A pull that ends
+// before the save comes is pulled again into another empty replica, a few times at most.
 void BM_SaveDuringALargePull(benchmark::State &state) {
+  constexpr int kTries = 3;
   std::map<int, double> saveMs, stall, gaveWay;
   for (auto _ : state) {
     for (const int years : kYears) {
       Hotel &h = hotel(years);
-      QTemporaryDir fresh(h.folder(QStringLiteral("fresh-XXXXXX")));
-      LocalDb::initAt(fresh.path());
-      OfflineSync::resetForTests();
-      OfflineSync::setClockForTests([] { return g_clock; });
-      // The save comes once the pull has committed its first slice: it has many more to go.
-      const qint64 empty = docsMark();
-      qint64 saved = -1;
-      std::optional<BenchHotel::StallMeter> meter; // from the save on
-      QTimer tick;
-      tick.setInterval(5);
-      QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (meter || docsMark() == empty) return;
-        meter.emplace();
-        const QJsonObject room{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                               {"provider_id", kHotel},
-                               {"room_number", "مكتب"}};
-        QElapsedTimer save;
-        save.start();
-        QCoro::waitFor(OfflineClient::instance().from("hotel_rooms").insert(room).exec());
-        saved = save.elapsed();
-      });
-      tick.start();
-      const bool whole = QCoro::waitFor(OfflineSync::instance().initialPull(kHotel));
-      tick.stop();
-      stall[years] = meter ? double(meter->longestMs()) : -1;
-      saveMs[years] = double(saved);
-      gaveWay[years] = saved >= 0 && !whole ? 1 : 0;
+      bool saved = false;
+      for (int attempt = 0; attempt < kTries && !saved; ++attempt) {
+        QTemporaryDir fresh(h.folder(QStringLiteral("fresh-XXXXXX")));
+        LocalDb::initAt(fresh.path());
+        OfflineSync::resetForTests();
+        OfflineSync::setClockForTests([] { return g_clock; });
+        // The save comes once the pull has committed its first slice: it has many more to go.
+        const qint64 empty = docsMark();
+        bool pulling = true;
+        qint64 saveTook = -1;
+        std::optional<BenchHotel::StallMeter> meter; // from the save on
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+          if (!pulling || meter || docsMark() == empty) return;
+          meter.emplace();
+          const QJsonObject room{{"id", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                 {"provider_id", kHotel},
+                                 {"room_number", "مكتب"}};
+          QElapsedTimer save;
+          save.start();
+          BenchAwait::await(state,
+                            OfflineClient::instance().from("hotel_rooms").insert(room).exec());
+          saveTook = save.elapsed();
+        });
+        tick.start();
+        const BenchAwait::Ended<bool> pull =
+            BenchAwait::settle(OfflineSync::instance().initialPull(kHotel));
+        pulling = false;
+        tick.stop();
+        if (!pull.ok()) BenchAwait::fail(state, pull.error);
+        if (state.error_occurred()) return;
+        if (!meter) continue; // the pull ended before the save came
+        saved = true;
+        stall[years] = double(meter->longestMs());
+        saveMs[years] = double(saveTook);
+        gaveWay[years] = *pull.value ? 0 : 1;
+      }
+      if (!saved) {
+        BenchAwait::fail(state, "every pull ended before the save came");
+        return;
+      }
     }
   }
   sideBySide(state, "save_ms", saveMs);

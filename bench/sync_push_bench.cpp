@@ -4,6 +4,7 @@
 #if __has_include("backend_standin.h")
 
 #include "backend_standin.h"
+#include "hotel/bench_await.h"
 #include "hotel/sync_bench_access.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
@@ -36,7 +37,7 @@ struct Fixture {
     options.anonKey = o.anonKey;
     options.storageKey.clear();
     BackendClient::setInstance(new HttpBackendClient(options));
-    QCoro::waitFor(
+    BenchAwait::await(
         BackendClient::instance()->signInWithEmail("bench@velmora.test", "bench-pass-1234"));
     LocalUser me;
     me.uid = uid;
@@ -67,8 +68,9 @@ void BM_Push1000Inserts(benchmark::State &state) {
       }
     });
     state.ResumeTiming();
-    if (!QCoro::waitFor(OfflineSyncBenchAccess::push()) || LocalDb::outboxCount() != 0)
-      state.SkipWithError("the push did not drain the outbox");
+    if (!BenchAwait::await(state, OfflineSyncBenchAccess::push()) || LocalDb::outboxCount() != 0)
+      BenchAwait::fail(state, "the push did not drain the outbox");
+    if (state.error_occurred()) break;
     sent += 1000;
   }
   state.counters["entries/s"] = benchmark::Counter(double(sent), benchmark::Counter::kIsRate);

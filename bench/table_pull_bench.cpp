@@ -120,10 +120,10 @@ struct Fixture {
       // Settings and the like stay as they are; the rest grows with the years.
       const int n = counts.value(table) * (counts.value(table) > 100 ? years : 1);
       for (int i = 0; i < n; ++i) {
-        Row r = table == "hotel_stays"                                          ? stay(i)
+        Row r = table == "hotel_stays" ? stay(i)
                 : (table == "hotel_payments" || table == "hotel_folio_charges")
                     ? money(t, i, 9000 * years)
-                                                                                : generic(t, i);
+                    : generic(t, i);
         if (table == "hotel_staff_profiles") r.insert("employee_id", uuid(2, i));
         if (table == "hotel_shift_types") r.insert("code", QString::number(i));
         if (table == "hotel_staff_roles") r.insert("employee_id", uuid(2, i));

@@ -4,10 +4,11 @@
 //   vel_desk_probe raw <folder>            reads the same documents straight from SQLite
 // "load" prints the open and load times, the longest time the event loop
 // waited between two turns, and the process's peak resident memory.
+#include "hotel/bench_await.h"
 #include "hotel/bench_hotel.h"
 
-#include "features/stays/hs_controller.h"
 #include "features/hotel_common/hotel_tables.h"
+#include "features/stays/hs_controller.h"
 #include "offline/local_db.h"
 
 #include <QApplication>
@@ -55,22 +56,23 @@ int load(const QString &folder) {
   beat.start();
 
   const qint64 t0 = clock.elapsed();
-  QCoro::waitFor(LocalDb::init()); // as the program starts: the checks off the event loop
+  BenchAwait::await(LocalDb::init()); // as the program starts: the checks off the event loop
   if (QDir(LocalDb::dir()) != QDir(replicaOf(folder))) return 3;
   const qint64 opened = clock.elapsed();
   longest = std::max(longest, opened - last);
   last = opened;
   HsController desk;
-  QCoro::waitFor(desk.init(BenchHotel::kHotel));
+  BenchAwait::await(desk.init(BenchHotel::kHotel));
   const bool ok = !desk.reservations.isEmpty();
   const qint64 loaded = clock.elapsed();
   longest = std::max(longest, loaded - last);
-  std::printf("{\"open_ms\": %lld, \"load_ms\": %lld, \"first_load_ms\": %lld, "
-              "\"longest_stall_ms\": %lld, \"peak_kib\": %ld, \"rss_kib\": %ld, \"private_kib\": %ld, "
-              "\"reservations\": %lld, \"ok\": %s}\n",
-              (long long)(opened - t0), (long long)(loaded - opened), (long long)(loaded - t0),
-              (long long)longest, statusKiB("VmHWM:"), statusKiB("VmRSS:"), statusKiB("RssAnon:"),
-              (long long)desk.reservations.size(), ok ? "true" : "false");
+  std::printf(
+      "{\"open_ms\": %lld, \"load_ms\": %lld, \"first_load_ms\": %lld, "
+      "\"longest_stall_ms\": %lld, \"peak_kib\": %ld, \"rss_kib\": %ld, \"private_kib\": %ld, "
+      "\"reservations\": %lld, \"ok\": %s}\n",
+      (long long)(opened - t0), (long long)(loaded - opened), (long long)(loaded - t0),
+      (long long)longest, statusKiB("VmHWM:"), statusKiB("VmRSS:"), statusKiB("RssAnon:"),
+      (long long)desk.reservations.size(), ok ? "true" : "false");
   return ok ? 0 : 1;
 }
 

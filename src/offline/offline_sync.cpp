@@ -749,7 +749,7 @@ QCoro::Task<bool> OfflineSync::pull() {
         out.fetched.rows = co_await fetch(rule, hotel, cursor);
         out.fetched.merge = cursor.has_value();
         out.fetched.cursor =
-            TablePull::newCursor(rule, out.fetched.rows, cursor.has_value(), now());
+            co_await TablePull::newCursorApart(rule, out.fetched.rows, cursor.has_value(), now());
         out.state = FetchOutcome::State::Ok;
       } catch (const BackendError &) {
         out.state = FetchOutcome::State::Refused; // left out of this pull

@@ -4,12 +4,14 @@
 #include "offline/json_text.h"
 #include "offline/local_db.h"
 #include "offline/table_catalogue.h"
+#include "platform/system/worker_thread.h"
 
 #include <QHash>
 #include <QJsonValue>
 #include <QTimeZone>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace TablePull {
@@ -62,6 +64,16 @@ std::optional<QString> newCursor(const Rule &rule, const Rows &rows, bool fromCu
   }
   if (!latest.isValid()) return std::nullopt;
   return isoUtc(latest.addSecs(-kCursorLagSecs));
+}
+
+QCoro::Task<std::optional<QString>> newCursorApart(const Rule &rule, const Rows &rows,
+                                                   bool fromCursor, QDateTime now) {
+  if (!rule.hasCursor() || rows.size() < kRowsWrittenApart)
+    co_return newCursor(rule, rows, fromCursor, now);
+  std::optional<QString> cursor;
+  const std::function<void()> work = [&] { cursor = newCursor(rule, rows, fromCursor, now); };
+  co_await onWorkerThread(work);
+  co_return cursor;
 }
 
 QString cursorKey(const QString &hotelId, const QString &table) {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 // How the synchroniser pulls a mirrored table (one record per table, kept in
@@ -45,6 +47,12 @@ QString windowBound(const Rule &rule, const QDateTime &now);
 // when the stored cursor stays. `fromCursor` tells whether the fetch used one.
 std::optional<QString> newCursor(const Rule &rule, const Rows &rows, bool fromCursor,
                                  const QDateTime &now);
+
+// newCursor, worked out apart from the window's thread for many rows: reading the instant of
+// every row of years of payments holds the window for a tenth of a second. `rows` stays as it
+// is until the task has ended.
+QCoro::Task<std::optional<QString>> newCursorApart(const Rule &rule, const Rows &rows,
+                                                   bool fromCursor, QDateTime now);
 
 // Meta key of a table's change cursor.
 QString cursorKey(const QString &hotelId, const QString &table);
@@ -94,8 +102,8 @@ void apply(const PullResult &result, const QDateTime &now);
 qsizetype rowCount(const PullResult &result);
 // How many documents writing the pull writes or removes.
 qsizetype writeCount(const PullResult &result);
-// From this many rows a pull is compared, and from this many documents to write it is
-// written, apart from the window's thread.
+// From this many rows a pull is compared, and a table's new cursor worked out, and from this
+// many documents to write it is written, apart from the window's thread.
 constexpr qsizetype kRowsWrittenApart = 2000;
 
 // "lastSync" text of a local time, without zone.

@@ -2,6 +2,7 @@
 #include "offline/push_rules.h"
 #include "offline/table_catalogue.h"
 #include "offline/table_pull.h"
+#include "test_support.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -107,10 +108,19 @@ TEST(TablePull, WindowBoundIsAnInstantForCreatedAtAndADateOtherwise) {
                   .isEmpty());
 }
 
+// The cursor is the same worked out where the rows are fetched or, for many rows, apart from
+// the window's thread.
 TEST(TablePull, CursorRules) {
   const Rule &tracked = firstWhere([](const Rule &s) { return s.cursorColumn == "updated_at"; });
   const QDateTime now = QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC);
   const auto rowAt = [](QJsonValue v) { return Row{{"updated_at", v}}; };
+  Rows many; // a second apart, the latest last
+  for (int i = 0; i < kRowsWrittenApart; ++i)
+    many << rowAt(
+        QDateTime(QDate(2025, 5, 1), QTime(0, 0), Qt::UTC).addSecs(i).toString(Qt::ISODateWithMs));
+  Rows latestInTheMiddle = many;
+  latestInTheMiddle[kRowsWrittenApart / 2] = rowAt("2025-05-03T10:00:00.500+02:00");
+  latestInTheMiddle.last() = rowAt(QJsonValue());
   struct Case {
     const char *name;
     Rows rows;
@@ -131,11 +141,19 @@ TEST(TablePull, CursorRules) {
        {rowAt("soon"), rowAt(5)},
        false,
        std::nullopt},
+      {"many rows, the latest last", many, false, "2025-05-01T00:32:49.000Z"},
+      {"many rows, the latest among them in another zone", latestInTheMiddle, true,
+       "2025-05-03T07:59:30.500Z"},
+      {"many rows, none a date-time", Rows(kRowsWrittenApart, rowAt("soon")), false, std::nullopt},
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(newCursor(tracked, c.rows, c.fromCursor, now), c.expected) << c.name;
-  EXPECT_EQ(newCursor(firstWhere([](const Rule &s) { return !s.hasCursor(); }), {}, false, now),
-            std::nullopt);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(newCursor(tracked, c.rows, c.fromCursor, now), c.expected);
+    EXPECT_EQ(test::await(newCursorApart(tracked, c.rows, c.fromCursor, now)), c.expected);
+  }
+  const Rule &untracked = firstWhere([](const Rule &s) { return !s.hasCursor(); });
+  EXPECT_EQ(newCursor(untracked, {}, false, now), std::nullopt);
+  EXPECT_EQ(test::await(newCursorApart(untracked, many, false, now)), std::nullopt);
 }
 
 TEST(TablePull, PullTimingCountsWholeSeconds) {
