@@ -56,15 +56,20 @@ QCoro::Task<Rows> HotelReportsService::fetchStayAdjustments(QString stayId) {
       .rows();
 }
 
-QCoro::Task<void> HotelReportsService::addAdjustment(QString providerId, QString stayId,
-                                                     QString kind, QString reason, double amount) {
-  amount = sv::amount(amount);
+LocalQuery HotelReportsService::adjustmentInsert(const QString &providerId, const QString &stayId,
+                                                 const QString &kind, const QString &reason,
+                                                 double amount) {
   const Row row{{"provider_id", providerId},
                 {"stay_id", stayId},
                 {"kind", kind},
-                {"amount", amount},
+                {"amount", sv::amount(amount)},
                 {"reason", reason.trimmed()}};
-  co_await from("hotel_adjustments").insert(row);
+  return from("hotel_adjustments").insert(row);
+}
+
+QCoro::Task<void> HotelReportsService::addAdjustment(QString providerId, QString stayId,
+                                                     QString kind, QString reason, double amount) {
+  co_await adjustmentInsert(providerId, stayId, kind, reason, amount);
 }
 
 QCoro::Task<QList<HotelAgency>> HotelReportsService::fetchAgencies(QString providerId) {

@@ -48,6 +48,9 @@ public:
   // kind is "discount" or "refund"; the reason is stored trimmed.
   static QCoro::Task<void> addAdjustment(QString providerId, QString stayId, QString kind,
                                          QString reason, double amount);
+  // The same insert, unrun: to be stored together with the writes of one action.
+  static LocalQuery adjustmentInsert(const QString &providerId, const QString &stayId,
+                                     const QString &kind, const QString &reason, double amount);
   // The government fee settings of the hotel's settings row (made when it has none): the base
   // ("rooms" or "rooms_services"), the fixed amount per sold night and the percentage.
   static QCoro::Task<void> saveFees(QString providerId, QString base, double perNight,

@@ -88,17 +88,6 @@ Row changeRow(const QString &providerId, const QString &stayId, const QString &k
   return row;
 }
 
-// The refund a cancellation gives back, as a stay adjustment.
-LocalQuery refundInsert(const QString &providerId, const QString &stayId, const QString &reason,
-                        double amount) {
-  const Row row{{"provider_id", providerId},
-                {"stay_id", stayId},
-                {"kind", QStringLiteral("refund")},
-                {"amount", sv::amount(amount)},
-                {"reason", refundReason(reason).trimmed()}};
-  return from("hotel_adjustments").insert(row);
-}
-
 } // namespace
 
 QCoro::Task<Rows> StayEditService::changes(QString stayId) {
@@ -313,7 +302,9 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       if (hadRoom) left = co_await HotelSystemService::statusLeftBy(oldRoomId, stayId);
       refunds = p.refund > 0 && !refundStored;
       if (refunds)
-        writes << refundInsert(in.providerId, stayId, state.reasonText.trimmed(), p.refund);
+        writes << HotelReportsService::adjustmentInsert(in.providerId, stayId, "refund",
+                                                        refundReason(state.reasonText.trimmed()),
+                                                        p.refund);
       Row values;
       values.insert("status", "cancelled");
       values.insert("total", p.fee);
