@@ -1,6 +1,7 @@
 #include "platform/backend/http_backend_client.h"
 
 #include "platform/crypto/data_protection.h"
+#include "platform/system/signal_wait.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -10,9 +11,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
-
-#include <qcoro/qcoronetworkreply.h>
-#include <qcoro/qcorosignal.h>
 
 #include <chrono>
 
@@ -177,9 +175,12 @@ QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::send(QByteArray verb, 
 
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
       nam_.sendCustomRequest(req, verb, body), [](QNetworkReply *r) { r->deleteLater(); });
+  // An answer that came in as the limit passed is still taken.
   const bool finished =
-      co_await qCoro(reply.get())
-          .waitForFinished(std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : -1));
+      reply->isFinished() ||
+      co_await SignalWait::within(reply.get(), &QNetworkReply::finished,
+                                  std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : -1)) ||
+      reply->isFinished();
   if (!finished) {
     reply->abort();
     throw BackendNetworkError(QStringLiteral("The backend did not answer in time"), true);
@@ -360,7 +361,8 @@ QCoro::Task<BackendSession> HttpBackendClient::refreshWith(QString refreshToken,
 
 QCoro::Task<BackendSession> HttpBackendClient::refreshSession() {
   if (refreshing_) {
-    co_await qCoro(this, &HttpBackendClient::refreshFinished);
+    const std::chrono::milliseconds noLimit(-1);
+    co_await SignalWait::within(this, &HttpBackendClient::refreshFinished, noLimit);
     if (refreshError_) std::rethrow_exception(refreshError_);
     if (!session_)
       throw BackendAuthError(QStringLiteral("Auth session missing!"),
