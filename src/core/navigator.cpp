@@ -1,6 +1,6 @@
 #include "core/navigator.h"
 
-#include <qcoro/qcorosignal.h>
+#include "platform/system/signal_wait.h"
 
 namespace {
 QPointer<Navigator> g_navigator;
@@ -26,8 +26,10 @@ void Navigator::push(QWidget *page) {
 QCoro::Task<void> Navigator::pushAndWait(QWidget *page) {
   QPointer<QWidget> guard = page;
   push(page);
+  // Pages removed together in one turn each tell it; the wait ends at the first.
+  const std::chrono::milliseconds noLimit(-1);
   while (guard && indexOf(guard) >= 0)
-    co_await qCoro(this, &QStackedWidget::widgetRemoved);
+    co_await SignalWait::within(this, &QStackedWidget::widgetRemoved, noLimit);
 }
 
 void Navigator::pop() {
