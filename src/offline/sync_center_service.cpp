@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
+#include <QJsonArray>
 
 #include <algorithm>
 
@@ -66,6 +67,27 @@ QList<Rows> SyncCenterService::conflictsByAction() {
   return byAction;
 }
 
+QSet<QString> SyncCenterService::unsentIds(const QString &table) {
+  QSet<QString> ids;
+  const auto add = [&ids](const QJsonValue &id) {
+    if (id.isString() && !id.toString().isEmpty()) ids.insert(id.toString());
+  };
+  for (const Row &c : LocalDb::conflicts()) {
+    if (c.value(QStringLiteral("table")).toString() != table) continue;
+    const QJsonValue payload = c.value(QStringLiteral("payload"));
+    for (const QJsonValue &row : payload.isArray() ? payload.toArray() : QJsonArray{payload})
+      add(row.toObject().value(QStringLiteral("id")));
+    // An update's or delete's row, by its filter on the id.
+    for (const QJsonValue &f : c.value(QStringLiteral("filters")).toArray()) {
+      const QJsonArray filter = f.toArray();
+      if (filter.at(0).toString() == QLatin1String("eq") &&
+          filter.at(1).toString() == QLatin1String("id"))
+        add(filter.at(2));
+    }
+  }
+  return ids;
+}
+
 int SyncCenterService::conflictCount() {
   return LocalDb::conflictCount();
 }
@@ -108,8 +130,7 @@ QCoro::Task<QString> SyncCenterService::backupNow() {
 }
 
 QCoro::Task<QString> SyncCenterService::backupToFolder(QString folder) {
-  const QString target =
-      QDir(folder).filePath(AutoBackup::fileName(QDateTime::currentDateTime()));
+  const QString target = QDir(folder).filePath(AutoBackup::fileName(QDateTime::currentDateTime()));
   co_return co_await savedTo(target);
 }
 

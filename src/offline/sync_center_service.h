@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -26,6 +27,9 @@ public:
   // beside it unsent (Outbox::kHeldCode), oldest first. A conflict of no action is alone.
   static QList<Rows> conflictsByAction();
   static int conflictCount();
+  // The ids of that table's rows whose write the backend refused or holds beside a refused
+  // write of its action: stored on this device only, never done on the backend.
+  static QSet<QString> unsentIds(const QString &table);
   // Queued again to be sent; a conflict with the others of its action.
   static void retryAll();
   static void retry(qint64 id);

@@ -125,12 +125,12 @@ void SyncBar::rebuild() {
     t = QString::number(c) + QStringLiteral(" عملية لم يقبلها الخادم");
     const QString brief = conflictBrief();
     if (!brief.isEmpty()) t += QStringLiteral(": ") + brief;
-    // The cause the backend gave, as the owner's card words it; rights only when it said so
-    // or gave a code not known here.
+    // The cause the backend gave, as the owner's card words it (a code not known here in the
+    // backend's own message); rights only when it said so.
     const RefusalCauses causes = refusalCauses();
     for (const QString &cause : causes.named)
       t += QStringLiteral(" — ") + cause;
-    if (causes.rightsOrUnknown) t += QStringLiteral(" (غالبًا لنقص صلاحية)");
+    if (causes.rights) t += QStringLiteral(" (غالبًا لنقص صلاحية)");
     t += QStringLiteral(" — أبلغ المالك");
     tone(HsC::red);
   } else if (!s.online) {

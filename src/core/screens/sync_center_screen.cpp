@@ -135,11 +135,14 @@ namespace {
 
 const QString kRightsCode = QStringLiteral("42501");
 
-// The explanation of a code this program knows; none for any other code.
-std::optional<QString> knownExplanation(const QString &c, bool hasError, const QString &error) {
+// The explanation of a code this program knows; none for any other code. What the reader
+// cannot do is left out: only who may ignore a conflict is told to ignore it.
+std::optional<QString> knownExplanation(const QString &c, bool hasError, const QString &error,
+                                        bool mayIgnore = true) {
   if (c == u"23P01")
     return QStringLiteral("الغرفة محجوزة لنفس الفترة من جهاز/مستخدم آخر أثناء انقطاع الإنترنت. غيّر "
-                          "الغرفة أو التواريخ من شاشة الحجوزات ثم تجاهل هذا العنصر.");
+                          "الغرفة أو التواريخ من شاشة الحجوزات") +
+           (mayIgnore ? QStringLiteral(" ثم تجاهل هذا العنصر.") : QStringLiteral("."));
   if (c == u"23505")
     return QStringLiteral("سجل مكرر (نفس الرقم/الاسم/اليوم موجود مسبقًا على الخادم).");
   if (c == u"23503")
@@ -156,10 +159,12 @@ std::optional<QString> knownExplanation(const QString &c, bool hasError, const Q
 
 } // namespace
 
-QString explainError(const std::optional<QString> &code, const std::optional<QString> &error) {
+QString explainError(const std::optional<QString> &code, const std::optional<QString> &error,
+                     bool mayIgnore) {
   const bool hasError = error && !error->isEmpty();
   const QString e = error.value_or(QString());
-  if (auto known = knownExplanation(code.value_or(QString()), hasError, e)) return *known;
+  if (auto known = knownExplanation(code.value_or(QString()), hasError, e, mayIgnore))
+    return *known;
   return hasError ? e : QStringLiteral("خطأ غير معروف");
 }
 
@@ -169,12 +174,14 @@ RefusalCauses refusalCauses() {
     const QString code = c.value(QStringLiteral("code")).toString();
     // A held write was not refused: the write refused beside it says why.
     if (code == Outbox::kHeldCode) continue;
+    if (code == kRightsCode) {
+      out.rights = true;
+      continue;
+    }
+    // A code not known here is named in the backend's own words, as the owner's card shows it.
     const QString error = c.value(QStringLiteral("error")).toString();
-    const auto known = knownExplanation(code, !error.isEmpty(), error);
-    if (!known || code == kRightsCode)
-      out.rightsOrUnknown = true;
-    else if (!out.named.contains(*known))
-      out.named << *known;
+    const QString why = explainError(code, error, false);
+    if (!out.named.contains(why)) out.named << why;
   }
   return out;
 }
@@ -356,7 +363,7 @@ void SyncCenterScreen::buildConflicts() {
               QStringLiteral("color:%1;").arg(HsC::muted.name())));
     bc->addLayout(top);
     bc->addWidget(label(explainError(optText(c.value(QStringLiteral("code"))),
-                                     optText(c.value(QStringLiteral("error")))),
+                                     optText(c.value(QStringLiteral("error"))), allowed),
                         box, QStringLiteral("color:%1;").arg(HsC::ink.name())));
     const QString sum = SyncCenterText::summary(c.value(QStringLiteral("payload")));
     if (!sum.isEmpty())

@@ -21,14 +21,17 @@ class QLabel;
 bool syncCenterAllowed();
 // The conflicts in a few words for the sync bar ("تعديل غرفة × 3، إضافة دفعة").
 QString conflictBrief();
-// What a refusal code means, in Arabic.
-QString explainError(const std::optional<QString> &code, const std::optional<QString> &error);
+// What a refusal code means, in Arabic: a code not known here in the backend's own message.
+// A reader who may not ignore a conflict (mayIgnore false) is not told to ignore it.
+QString explainError(const std::optional<QString> &code, const std::optional<QString> &error,
+                     bool mayIgnore = true);
 // Why the backend refused the conflicts, for the bar of a user who cannot settle them: the
-// explanations of the causes it named (explainError's words), newest first and each once, and
-// whether a refusal was of rights or of a code this program does not know.
+// explanations of the causes it named (explainError's words, a code not known here in the
+// backend's own message, never telling a user who may not ignore a conflict to ignore it),
+// newest first and each once, and whether a refusal was of rights.
 struct RefusalCauses {
   QStringList named;
-  bool rightsOrUnknown = false;
+  bool rights = false;
 };
 RefusalCauses refusalCauses();
 

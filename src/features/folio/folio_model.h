@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,7 @@ struct FolioData {
   Rows adjustments;            // oldest first
   Rows companions;             // by position
   Rows changes;                // newest first
+  QSet<QString> unsentChanges; // ids of the changes the backend refused or holds (sync centre)
   QList<HotelAgency> agencies; // active, by name
 };
 
@@ -57,6 +59,8 @@ QString amountLabel();
 QString categoryLabel(const QString &key);
 QString docTypeLabel(const QString &key); // empty for an unknown type
 QString changeKindLabel(const QString &key);
+// What a change the backend refused or holds says instead of its amount: it was not done.
+inline const QString kUnsentChange = QStringLiteral("لم يُعتمد: رفضه الخادم — راجع مركز المزامنة");
 QString payLabel(const QString &method);
 // The methods a payment may be taken in: the six base ones, then the e-payments.
 QList<QPair<QString, QString>> methods();

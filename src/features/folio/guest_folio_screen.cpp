@@ -626,6 +626,13 @@ void GuestFolioScreen::refresh() {
     const QString detail = text(c, "detail");
     QString sub = Folio::changeWhen(text(c, "created_at"));
     if (!text(c, "reason").isEmpty()) sub += u" · "_s + text(c, "reason");
+    // A change the backend refused (or holds with a refused write) was not done: the stay's
+    // dates and totals went back, so it says so instead of its amount.
+    if (data_->unsentChanges.contains(text(c, "id"))) {
+      lines.append({Folio::changeKindLabel(text(c, "kind")) + u" · "_s + detail,
+                    sub + u" · "_s + Folio::kUnsentChange, u"—"_s, HsC::muted, false});
+      continue;
+    }
     lines.append({Folio::changeKindLabel(text(c, "kind")) + u" · "_s + detail,
                   sub,
                   Folio::changeDelta(c.value("delta")),

@@ -4,6 +4,7 @@
 #include "features/stays/hotel_system_service.h"
 #include "features/stays/stay_edit_service.h"
 #include "offline/offline_sync.h"
+#include "offline/sync_center_service.h"
 
 #include <QObject>
 #include <QSet>
@@ -34,6 +35,7 @@ QCoro::Task<std::shared_ptr<const FolioData>> GuestFolioService::load(QString pr
   data->adjustments = co_await HotelReportsService::fetchStayAdjustments(stayId);
   data->companions = co_await HotelSystemService::fetchStayGuests(stayId);
   data->changes = co_await StayEditService::changes(stayId);
+  data->unsentChanges = SyncCenterService::unsentIds(QStringLiteral("hotel_stay_changes"));
   data->agencies = co_await HotelReportsService::fetchAgencies(providerId);
   co_return data;
 }

@@ -1,5 +1,6 @@
 #include "features/locks/hotel_lock_service.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/locks/adapters/lock_adapter.h"
 #include "offline/desktop_auth.h"
 #include "offline/failure_text.h"
@@ -199,7 +200,8 @@ QCoro::Task<LockResult> HotelLockService::cancel(QString pid, QString room, QStr
   const QString lock = co_await lockOf(pid, room);
   const auto adapter = LockAdapter::of(cfg.type, cfg.p);
   if (!adapter) co_return off();
-  const QDateTime now = QDateTime::currentDateTime();
+  // The lock reads the hotel's wall time, as the validity is given.
+  const QDateTime now = BusinessClock::onHotelClock(BusinessClock::utcNow());
   const LockReq req{room, lock, QString(), QStringLiteral("cancel"), now, now, 1, 1};
   const LockResult result = co_await adapter->run(req);
   const QString note = result.skipped ? kSkipped : result.ok ? QStringLiteral("نجح") : result.message;

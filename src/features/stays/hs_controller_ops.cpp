@@ -411,7 +411,7 @@ QCoro::Task<bool> HsController::assignRoom(QString reservationId, QString roomNu
   auto alive = alive_;
   const bool ok = co_await exec(action);
   if (ok && arrivesNow && *alive && onCheckedIn)
-    onCheckedIn(roomNumber, res->guest, QDateTime::currentDateTime(), checkOut);
+    onCheckedIn(roomNumber, res->guest, HsController::now(), checkOut);
   co_return ok;
 }
 
@@ -433,8 +433,7 @@ QCoro::Task<bool> HsController::checkInStay(QString stayId) {
   };
   auto alive = alive_;
   const bool ok = co_await exec(action);
-  if (ok && *alive && onCheckedIn)
-    onCheckedIn(*roomNumber, guest, QDateTime::currentDateTime(), checkOut);
+  if (ok && *alive && onCheckedIn) onCheckedIn(*roomNumber, guest, HsController::now(), checkOut);
   co_return ok;
 }
 

@@ -250,8 +250,8 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
   const QJsonValue oldRoom = in.stay.value("room_id");
   const bool hadRoom = oldRoom.isString() && !oldRoom.toString().isEmpty();
   const QString oldRoomId = hadRoom ? oldRoom.toString() : QString();
-  // The stay, its rooms, a refund and the change-log row are stored with their outbox entries
-  // in one transaction: all of them or none.
+  // The stay, its rooms, the change-log row and a refund are stored with their outbox entries
+  // in one transaction: all of them or none. Their order is the order the backend gets them.
   QList<LocalQuery> writes;
   bool refunds = false;
 
@@ -301,10 +301,6 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       std::optional<QString> left;
       if (hadRoom) left = co_await HotelSystemService::statusLeftBy(oldRoomId, stayId);
       refunds = p.refund > 0 && !refundStored;
-      if (refunds)
-        writes << HotelReportsService::adjustmentInsert(in.providerId, stayId, "refund",
-                                                        refundReason(state.reasonText.trimmed()),
-                                                        p.refund);
       Row values;
       values.insert("status", "cancelled");
       values.insert("total", p.fee);
@@ -317,6 +313,11 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       writes << from("hotel_stay_changes")
                     .insert(changeRow(in.providerId, stayId, "cancel", p.summary, in.stay, p.fee,
                                       in.total, o));
+      // The refund goes last: the push sends an action's writes in order and holds those after
+      // a refused one, so a refused cancellation never leaves its refund on the backend.
+      if (refunds)
+        writes << HotelReportsService::adjustmentInsert(
+            in.providerId, stayId, "refund", refundReason(state.reasonText.trimmed()), p.refund);
     }
     LocalQuery::runTogether(writes);
   } catch (...) {

@@ -133,8 +133,9 @@ TEST_F(SyncBarTest, ShowsEachStateWithItsTextColoursAndButtons) {
 }
 
 // A receptionist's bar says why the backend refused the write, in the words the owner's card
-// gives for that code; only a refusal of rights, or a code the program does not know, is put
-// down to rights.
+// gives for that code (a code the program does not know in the backend's own message), without
+// telling them to ignore what only the owner may ignore; only a refusal of rights is put down
+// to rights.
 TEST_F(SyncBarTest, AnEmployeesBarNamesTheCauseTheBackendGave) {
   struct Refusal {
     QString table, op, code, error;
@@ -154,7 +155,7 @@ TEST_F(SyncBarTest, AnEmployeesBarNamesTheCauseTheBackendGave) {
   const Refusal rule{"hotel_adjustments", "insert", "P0001", "تجاوز حد الخصم المسموح"};
   const Refusal held{"hotel_payments", "insert", "HELD", ""};
   const QString overlapWhy = "الغرفة محجوزة لنفس الفترة من جهاز/مستخدم آخر أثناء انقطاع الإنترنت. "
-                             "غيّر الغرفة أو التواريخ من شاشة الحجوزات ثم تجاهل هذا العنصر.";
+                             "غيّر الغرفة أو التواريخ من شاشة الحجوزات.";
   const QString duplicateWhy = "سجل مكرر (نفس الرقم/الاسم/اليوم موجود مسبقًا على الخادم).";
   const QList<Case> cases = {
       {"overlap",
@@ -166,9 +167,10 @@ TEST_F(SyncBarTest, AnEmployeesBarNamesTheCauseTheBackendGave) {
       {"rights",
        {rights},
        "1 عملية لم يقبلها الخادم: تعديل غرفة (غالبًا لنقص صلاحية) — أبلغ المالك"},
-      {"unknown code",
-       {unknown},
-       "1 عملية لم يقبلها الخادم: تعديل غرفة (غالبًا لنقص صلاحية) — أبلغ المالك"},
+      {"unknown code", {unknown}, "1 عملية لم يقبلها الخادم: تعديل غرفة — boom — أبلغ المالك"},
+      {"unknown code without a message",
+       {{"hotel_rooms", "update", "XX000", ""}},
+       "1 عملية لم يقبلها الخادم: تعديل غرفة — خطأ غير معروف — أبلغ المالك"},
       {"a rule of the system",
        {rule},
        "1 عملية لم يقبلها الخادم: إضافة خصم/استرداد — تجاوز حد الخصم المسموح — أبلغ المالك"},

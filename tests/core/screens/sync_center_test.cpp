@@ -161,6 +161,20 @@ TEST_F(SyncCenterTest, TheDamagedScreenAndTheUpdateCardReadTheProgramsClock) {
   }
 }
 
+// A room sold twice tells who may ignore the conflict to ignore it once the stay is changed; a
+// receptionist, who has no ignore button, is told only to change the stay.
+TEST_F(SyncCenterTest, OnlyWhoMayIgnoreIsToldToIgnore) {
+  conflict("hotel_stays", "update", "23P01", "overlap");
+  const QString change = u"الغرفة محجوزة لنفس الفترة من جهاز/مستخدم آخر أثناء انقطاع الإنترنت. غيّر "
+                         u"الغرفة أو التواريخ من شاشة الحجوزات"_s;
+  for (const bool owner : {true, false}) {
+    SCOPED_TRACE(owner ? "owner" : "receptionist");
+    DesktopAuth::setCurrentUser(owner ? ownerUser() : staffUser(u"s1"_s, u"salem"_s, u"482613"_s));
+    SyncCenterScreen s;
+    EXPECT_TRUE(shows(&s, change + (owner ? u" ثم تجاهل هذا العنصر."_s : u"."_s)));
+  }
+}
+
 TEST_F(SyncCenterTest, NobodySignedInIsNotAllowed) {
   EXPECT_FALSE(syncCenterAllowed());
   DesktopAuth::setCurrentUser(ownerUser());

@@ -13,6 +13,7 @@
 #include "features/hotel_common/money.h"
 #include "features/stays/hotel_system_service.h"
 #include "offline/offline_sync.h"
+#include "offline/outbox.h"
 #include "offline/table_pull.h"
 #include "platform/backend/backend_client.h"
 #include "support/fake_backend.h"
@@ -184,6 +185,38 @@ TEST_F(GuestFolio, TheChangeHistoryShowsTheHotelsTime) {
   const auto *history = child<FolioLines>(s.get(), u"historyLines"_s);
   ASSERT_EQ(history->lines().size(), 1);
   EXPECT_EQ(history->lines()[0].sub, u"2026-12-17 01:48 · طلب النزيل"_s);
+}
+
+// An offline extension the backend refused (another desk sold the night) went back on the
+// stay: its change-log row, refused itself or held beside the stay's refused write, is not
+// listed as done; one the backend took still is.
+TEST_F(GuestFolio, AChangeTheBackendRefusedIsNotShownAsDone) {
+  struct Case {
+    const char *what;
+    std::optional<QString> code; // the row's write in the sync centre; none: sent
+  };
+  const QString when = u"2026-12-17 01:48 · طلب النزيل"_s;
+  for (const Case &k : {Case{"held beside the refused stay", Outbox::kHeldCode},
+                        Case{"refused itself", u"42501"_s}, Case{"sent", std::nullopt}}) {
+    SCOPED_TRACE(k.what);
+    const QString id = folioStay();
+    extension(id, u"2026-12-16T23:48:18.412Z"_s);
+    const Row row = hotelRows("hotel_stay_changes").constLast();
+    if (k.code) {
+      qint64 seq = 0;
+      LocalDb::tx([&] { seq = LocalDb::enqueue("hotel_stay_changes", "insert", row, {}); });
+      for (const OutboxEntry &e : LocalDb::outbox())
+        if (e.seq == seq) LocalDb::moveToConflict(e, *k.code, u"refused"_s);
+    }
+    auto s = open(id);
+    const auto *history = child<FolioLines>(s.get(), u"historyLines"_s);
+    ASSERT_EQ(history->lines().size(), 1);
+    const FolioLine &line = history->lines()[0];
+    EXPECT_EQ(line.sub, k.code ? when + u" · "_s + Folio::kUnsentChange : when);
+    EXPECT_EQ(line.value, k.code ? u"—"_s : u"+150"_s);
+    LocalDb::remove("hotel_stay_changes", row.value("id").toString());
+    LocalDb::deleteAllConflicts();
+  }
 }
 
 TEST_F(GuestFolio, WithoutRightsTheCardsAndCheckOutAreHidden) {

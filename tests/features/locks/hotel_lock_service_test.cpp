@@ -3,18 +3,21 @@
 // cancelled first, the room map's fallbacks and the log kept while offline.
 #include "features/locks/hotel_lock_service.h"
 
+#include "features/hotel_common/business_clock.h"
+#include "lock_test_kit.h"
 #include "offline/desktop_auth.h"
 #include "offline/offline_client.h"
 #include "offline/secure_store.h"
 #include "platform/system/preferences.h"
 #include "support/qstring_print.h"
 #include "support/scripted_rpc.h"
+#include "support/time_zone.h"
 #include "test_support.h"
-#include "lock_test_kit.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +201,22 @@ TEST_F(LockServiceTest, IssueCancelsOldCardsFirstAndWarnsWhenThatFails) {
   EXPECT_EQ(runs(), (QStringList{u"cancel fail D-205"_s, u"issue ok D-205 1"_s, u"issue ok 206 2"_s}));
   EXPECT_EQ(logged(), (QStringList{u"205|إلغاء القديم قبل الإصدار|failed|فشل الأمر (رمز 4) no card on encoder"_s,
                                    u"205|إصدار كارت 1 من 2|ok|نجح"_s, u"206|إصدار كارت 2 من 2|ok|نجح"_s}));
+}
+
+// A check-out's cancellation gives the lock the hotel's wall time (UTC+2), as an issue's
+// validity is given, not the device's (UTC+9 here).
+TEST_F(LockServiceTest, ACancelGivesTheLockTheHotelsTime) {
+  const test::TimeZone device("XST-9");
+  BusinessClock::setNowForTests(
+      [] { return QDateTime(QDate(2026, 12, 16), QTime(23, 48), Qt::UTC); });
+  const auto realClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
+  LockCfg cfg = encoder(u"ok"_s, u"ok"_s);
+  cfg.p[u"cancel"_s] += u" {from}"_s;
+  use(cfg);
+  rpc.reply(u"hotel_lock_map_get"_s, QJsonObject{});
+  EXPECT_TRUE(
+      test::await(HotelLockService::cancel(kPid, u"101"_s, HotelLockService::kCheckOut)).ok);
+  EXPECT_EQ(runs(), QStringList{u"cancel ok 101 2026-12-17 01:48"_s});
 }
 
 TEST_F(LockServiceTest, ACancelThatIsNotConfiguredIsLoggedAsSkipped) {

@@ -211,6 +211,29 @@ TEST_F(ShiftsScreens, TimesAndDaysReadOnTheHotelsClock) {
   EXPECT_TRUE(confirmTexts.contains(u"2026-12-17"_s)) << confirmTexts.join(u" | "_s).toStdString();
 }
 
+// The periods count from the hotel's date (UTC+2), the one the rows are listed under, not the
+// device's (UTC-10 here): at 22:30 UTC on the 4th it is the 5th at the hotel.
+TEST_F(ShiftsScreens, ThePeriodsStartFromTheHotelsDate) {
+  const test::TimeZone device("XST10");
+  BusinessClock::setNowForTests(
+      [] { return QDateTime(QDate(2026, 3, 4), QTime(22, 30), Qt::UTC); });
+  const auto realClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
+  auto s = open(true);
+  struct Case {
+    int period;
+    const char *from, *to;
+  };
+  for (const Case &c : {Case{0, "2026-03-05", "2026-03-05"}, Case{1, "2026-03-04", "2026-03-04"},
+                        Case{2, "2026-02-27", "2026-03-05"}, Case{3, "2026-03-01", "2026-03-05"}}) {
+    SCOPED_TRACE(c.period);
+    s->choosePeriod(c.period);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+    const QJsonObject asked = rpc.last(u"hotel_shift_track"_s);
+    EXPECT_EQ(asked.value("p_from"), c.from);
+    EXPECT_EQ(asked.value("p_to"), c.to);
+  }
+}
+
 TEST_F(ShiftsScreens, WithoutTheRightEveryRowOnlyViews) {
   rows.append(shiftMap("s-odd", 10, "archived", QDateTime::currentDateTime().addDays(-3), 5));
   auto s = open(false);

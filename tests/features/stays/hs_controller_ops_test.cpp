@@ -1,5 +1,10 @@
 #include "desk_controller_fixture.h"
 
+#include "features/hotel_common/business_clock.h"
+#include "support/time_zone.h"
+
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 using namespace desk;
@@ -330,4 +335,37 @@ TEST_F(ControllerTest, ExpenseAndDeskSwitch) {
   EXPECT_EQ(settings[0].value("enabled"), false);
   EXPECT_EQ(settings[0].value("accept_platform_requests"), false);
   EXPECT_EQ(c.rooms.size(), 3); // the lists stay until the next init
+}
+
+// A check-in's moment, from which its key cards are valid ("من:" in the key-card dialog), is
+// read on the hotel's clock (UTC+2), not the device's (UTC+9 here), whether
+// the guest is checked in or placed in a room on the day they arrive.
+TEST_F(ControllerTest, ACheckInsKeyCardsStartOnTheHotelsClock) {
+  const test::TimeZone device("XST-9");
+  // Held near the real time: the desk's reads are windowed around the device's date.
+  const QDateTime at = QDateTime::currentDateTimeUtc();
+  BusinessClock::setNowForTests([at] { return at; });
+  const QString hotelTime = at.toOffsetFromUtc(2 * 3600).toString("yyyy-MM-dd HH:mm");
+  const auto restore = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
+  struct Case {
+    const char *what;
+    std::function<QCoro::Task<bool>(HsController &, const QString &)> run;
+    const char *room;
+  };
+  const Case cases[] = {
+      {"check-in", [](HsController &c, const QString &id) { return c.checkInStay(id); }, "r101"},
+      {"assignment", [](HsController &c, const QString &id) { return c.assignRoom(id, "102"); },
+       ""},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    const QString id = stay(k.room, day(0), day(2));
+    init();
+    QStringList from;
+    c.onCheckedIn = [&](const QString &, const QString &, const QDateTime &at, const QDate &) {
+      from << at.toString("yyyy-MM-dd HH:mm");
+    };
+    EXPECT_TRUE(test::await(k.run(c, id)));
+    EXPECT_EQ(from, QStringList{hotelTime});
+  }
 }

@@ -1,14 +1,24 @@
 #include "desk_controller_fixture.h"
 
+#include "core/screens/sync_center_screen.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 #include "features/hotel_common/business_clock.h"
+#include "offline/desktop_auth.h"
 #include "offline/outbox.h"
+#include "offline/sync_center_service.h"
+#include "offline/sync_test_access.h"
+#include "platform/backend/backend_client.h"
+#include "support/builders.h"
+#include "support/fake_backend.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -52,8 +62,67 @@ std::pair<QStringList, int> actionSince(int from) {
   return {writes, int(actions.size())};
 }
 
+// The one action the sync centre holds: "table op code" of each of its writes, the refused one
+// first.
+QStringList heldAction() {
+  const QList<Rows> byAction = SyncCenterService::conflictsByAction();
+  if (byAction.size() != 1) return {QString::number(byAction.size()) + " actions"};
+  QStringList out;
+  for (const Row &c : byAction.first())
+    out << c.value("table").toString() + " " + c.value("op").toString() + " " +
+               c.value("code").toString();
+  return out;
+}
+
 class RoomHoldTest : public ControllerTest {
 protected:
+  void TearDown() override {
+    OfflineSync::resetForTests();
+    DesktopAuth::resetForTests();
+    BackendClient::setInstance(nullptr);
+    ControllerTest::TearDown();
+  }
+  // The backend, holding what the replica holds now of the stays and rooms; not reached yet.
+  void backendAsTheReplica() {
+    backend_ = std::make_unique<test::FakeBackend>();
+    backend_->rpcHandler = [](const QString &, const QJsonObject &) { return QJsonValue(); };
+    for (const char *t : {"hotel_stays", "hotel_rooms"})
+      for (const Row &r : LocalDb::all(t))
+        backend_->tables[t].append(r);
+  }
+  // The backend reached, with the user signed in on it, refusing the writes of `table` with
+  // `code` and `message`, and one sync cycle run against it.
+  test::FakeBackend *syncRefusing(const QString &table, const QString &code,
+                                  const QString &message) {
+    test::FakeBackend *b = backend_.release();
+    b->before = [table, code, message](const test::FakeBackend::Request &r) {
+      if (r.table == table && r.op != BackendQuery::Operation::Select)
+        throw BackendError(message, code, {}, {}, 400);
+    };
+    BackendClient::setInstance(b);
+    OfflineSync::resetForTests();
+    DesktopAuth::setCurrentUser(test::localUser("u1", kHotel));
+    b->holdSession("u1");
+    OfflineSyncTestAccess::setHotel(kHotel);
+    test::await(OfflineSync::instance().cycle());
+    return b;
+  }
+  static QJsonObject backendRow(test::FakeBackend *b, const QString &table, const QString &id) {
+    for (const QJsonObject &r : b->tables.value(table))
+      if (r.value("id").toString() == id) return r;
+    return {};
+  }
+  // A confirmed stay in room 101 with 200 paid; its id.
+  QString paidStay() {
+    room("r101", "101", "t-double", 1, "reserved");
+    const QString id = stay("r101", day(3), day(6), "confirmed", 300);
+    put("hotel_payments", {{"id", newId()},
+                           {"provider_id", kHotel},
+                           {"stay_id", id},
+                           {"method", "cash"},
+                           {"amount", 200.0}});
+    return id;
+  }
   StayEditInputs load(const QString &stayId, const QString &label) {
     return test::await(loadStayEditInputs(kHotel, label, doc("hotel_stays", stayId), true));
   }
@@ -73,6 +142,8 @@ protected:
         [&] { return d.result() == QDialog::Accepted || !d.runError().isEmpty(); }, 3000));
     return d.runError();
   }
+
+  std::unique_ptr<test::FakeBackend> backend_;
 };
 
 } // namespace
@@ -269,15 +340,11 @@ TEST_F(RoomHoldTest, AnActionsWritesAreStoredWholeOrNotAtAll) {
 }
 
 // A cancellation in the stay edit stores its refund in the same action as the stay, its room
-// and its change-log row: a refused cancellation leaves no refund to reach the backend.
+// and its change-log row, the refund last. A refused local write stores none of them; when the
+// backend refuses the cancellation, the refund waits beside it in the sync centre, unsent.
 TEST_F(RoomHoldTest, AStayEditsCancellationAndItsRefundAreOneAction) {
-  room("r101", "101", "t-double", 1, "reserved");
-  const QString id = stay("r101", day(3), day(6), "confirmed", 300);
-  put("hotel_payments", {{"id", newId()},
-                         {"provider_id", kHotel},
-                         {"stay_id", id},
-                         {"method", "cash"},
-                         {"amount", 200.0}});
+  const QString id = paidStay();
+  backendAsTheReplica();
   StayEditDialog d(load(id, "غرفة 101"));
   d.show();
   QTest::mouseClick(d.findChild<QPushButton *>("chip_cancel"), Qt::LeftButton);
@@ -295,7 +362,50 @@ TEST_F(RoomHoldTest, AStayEditsCancellationAndItsRefundAreOneAction) {
   EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "available");
   EXPECT_EQ(LocalDb::all("hotel_adjustments").size(), 1);
   const auto [writes, actions] = actionSince(before.queued);
-  EXPECT_EQ(writes, QStringList({"hotel_adjustments:insert", "hotel_stays:update",
-                                 "hotel_rooms:update", "hotel_stay_changes:insert"}));
+  EXPECT_EQ(writes, QStringList({"hotel_stays:update", "hotel_rooms:update",
+                                 "hotel_stay_changes:insert", "hotel_adjustments:insert"}));
   EXPECT_EQ(actions, 1);
+
+  // The backend refuses the cancellation (the guest was checked in at another desk, say).
+  test::FakeBackend *b = syncRefusing("hotel_stays", "42501", "denied");
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(heldAction(),
+            (QStringList{"hotel_stays update 42501", "hotel_rooms update " + Outbox::kHeldCode,
+                         "hotel_stay_changes insert " + Outbox::kHeldCode,
+                         "hotel_adjustments insert " + Outbox::kHeldCode}));
+  EXPECT_EQ(b->countOf("hotel_adjustments", BackendQuery::Operation::Insert), 0);
+  EXPECT_TRUE(b->tables.value("hotel_adjustments").isEmpty());
+  EXPECT_TRUE(b->tables.value("hotel_stay_changes").isEmpty());
+  EXPECT_EQ(backendRow(b, "hotel_stays", id).value("status"), "confirmed");
+  EXPECT_EQ(backendRow(b, "hotel_rooms", "r101").value("status"), "reserved");
+}
+
+// The backend keeps the cancellation and refuses its refund (beyond the person's limit): the
+// stay, its room and its change-log row are stored there, and the refund waits in the sync
+// centre on a card of its own with the backend's sentence.
+TEST_F(RoomHoldTest, ARefundRefusedAfterItsCancellationShowsInTheSyncCentre) {
+  const QString id = paidStay();
+  backendAsTheReplica();
+  StayEditDialog d(load(id, "غرفة 101"));
+  d.show();
+  QTest::mouseClick(d.findChild<QPushButton *>("chip_cancel"), Qt::LeftButton);
+  QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  ASSERT_EQ(LocalDb::all("hotel_adjustments").size(), 1);
+  const QString limit = QStringLiteral("الاسترداد يتجاوز حدّك المسموح");
+  test::FakeBackend *b = syncRefusing("hotel_adjustments", "P0001", limit);
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(backendRow(b, "hotel_stays", id).value("status"), "cancelled");
+  EXPECT_EQ(backendRow(b, "hotel_rooms", "r101").value("status"), "available");
+  EXPECT_EQ(b->tables.value("hotel_stay_changes").size(), 1);
+  EXPECT_TRUE(b->tables.value("hotel_adjustments").isEmpty());
+  EXPECT_EQ(heldAction(), QStringList{"hotel_adjustments insert P0001"});
+
+  SyncCenterScreen centre;
+  QStringList shown;
+  for (const QLabel *l : centre.findChildren<QLabel *>())
+    shown << l->text();
+  EXPECT_TRUE(shown.contains(limit)) << shown.join(" | ").toStdString();
+  EXPECT_TRUE(shown.contains(SyncCenterText::opLabel("insert") + " · " +
+                             SyncCenterText::tableLabel("hotel_adjustments")));
 }

@@ -117,7 +117,8 @@ QCoro::Task<void> HotelShiftsScreen::load() {
     }
     if (!self) co_return;
   }
-  const auto [from, to] = dates(period_, QDate::currentDate());
+  // The periods count from the hotel's date, the one the rows are listed under.
+  const auto [from, to] = dates(period_, BusinessClock::hotelDate());
   const std::optional<QString> outlet = outlet_;
   try {
     HShiftList list = co_await HotelShiftsService::list(pid, from, to, outlet);

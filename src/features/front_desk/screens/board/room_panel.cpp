@@ -242,8 +242,12 @@ void RoomPanel::buildRoom(const HsRoom &room) {
   // Key cards go through the door-lock area's hook; without it the action is not offered.
   const auto keyCards = [this, number, guest] {
     const auto hook = deskLockHooks().afterCheckIn;
-    KeyCardIssue issue{env_.ctx.providerId, number, guest->guest, QDateTime::currentDateTime(),
-                       HsController::dateOf(guest->outDay), false};
+    KeyCardIssue issue{env_.ctx.providerId,
+                       number,
+                       guest->guest,
+                       HsController::now(),
+                       HsController::dateOf(guest->outDay),
+                       false};
     QWidget *screen = env_.screen;
     close_(false);
     if (hook) hook(screen, issue);

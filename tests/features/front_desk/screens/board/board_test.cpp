@@ -13,6 +13,7 @@
 #include "offline/sync_test_access.h"
 #include "platform/backend/backend_client.h"
 #include "support/fake_backend.h"
+#include "support/time_zone.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -228,6 +229,35 @@ TEST_F(BoardTest, PanelOffersTheActionsOfTheRoomsStatus) {
   EXPECT_FALSE(overlay());
   for (QWidget *w : QApplication::topLevelWidgets())
     if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == "folio") l->deleteLater();
+}
+
+// The key cards of a guest in house, asked for from the room's panel, start now on the hotel's
+// clock (UTC+2), not the device's (UTC+9 here), as the key-card dialog's "من:" reads it.
+TEST_F(BoardTest, TheKeysButtonGivesTheHotelsTime) {
+  const test::TimeZone device("XST-9");
+  // Held near the real time: the desk's reads are windowed around the device's date.
+  const QDateTime at = QDateTime::currentDateTimeUtc();
+  BusinessClock::setNowForTests([at] { return at; });
+  const QString hotelTime = at.toOffsetFromUtc(2 * 3600).toString("yyyy-MM-dd HH:mm");
+  const auto restore = qScopeGuard([] {
+    BusinessClock::setNowForTests(nullptr);
+    deskLockHooks().afterCheckIn = nullptr;
+  });
+  room("r102", "102", "t-double", 1, "occupied");
+  stay("r102", day(-1), day(2), "in_house");
+  QStringList from;
+  deskLockHooks().afterCheckIn = [&from](QWidget *, KeyCardIssue issue) -> QCoro::Task<void> {
+    from << issue.from.toString("yyyy-MM-dd HH:mm");
+    co_return;
+  };
+  openBoard();
+  tapRoom("102");
+  ASSERT_TRUE(panel());
+  QPushButton *keys = button(panel(), "🔑 كروت الدخول");
+  ASSERT_TRUE(keys) << panel()->actions().join(" | ").toStdString();
+  keys->click();
+  settle();
+  EXPECT_EQ(from, QStringList{hotelTime});
 }
 
 TEST_F(BoardTest, StatusActionClosesThePanelClearsTheRoomAndWrites) {
@@ -741,7 +771,8 @@ TEST_F(BoardTest, BeforeTheDayStartsStoredDatesShowAsTheyAre) {
   const auto shortDay = [](const QDate &d) { return QString("%1/%2").arg(d.day()).arg(d.month()); };
   tapRoom("101");
   const QString panelDates = longDay(stored) + " ← " + longDay(stored.addDays(3)) + " (3 ليلة)";
-  EXPECT_TRUE(texts(panel()).join('\n').contains(panelDates)) << texts(panel()).join('|').toStdString();
+  EXPECT_TRUE(texts(panel()).join('\n').contains(panelDates))
+      << texts(panel()).join('|').toStdString();
   // The reservations list, the tape's today column and the requests use the same days.
   const HsReservation &r = screen->controller().reservations.first();
   EXPECT_TRUE(resv::subtitle(r).endsWith(shortDay(stored) + " ← " + shortDay(stored.addDays(3))));
