@@ -4,6 +4,7 @@
 #include "features/hotel_common/hotel_roles_service.h"
 #include "features/rates/hotel_pricing_service.h"
 #include "features/reports/metrics_records.h"
+#include "features/stays/hotel_system_service.h"
 #include "features/stays/hs_records.h"
 
 #include <QDate>
@@ -233,7 +234,8 @@ signals:
 private:
   // The load of the lists from the replica; throws on failure.
   QCoro::Task<void> loadLive();
-  QCoro::Task<bool> setRoom(QString roomNumber, QString status);
+  // The room's status by the rule once that change of its facts is stored.
+  QCoro::Task<bool> setRoom(QString roomNumber, HotelSystemService::RoomChange change);
   // The coroutines behind addReservation and addGroupReservation; the
   // records travel by shared pointer (a copy of an aggregate into a coroutine
   // frame is not reliable with every compiler).
