@@ -121,8 +121,8 @@ QCoro::Task<QList<HotelWorkOrder>> HotelRolesService::fetchOrders(QString pid) {
 }
 
 LocalQuery HotelRolesService::orderInsert(const QString &pid, const QString &place,
-                                         const std::optional<QString> &roomId,
-                                         const QString &title, bool urgent) {
+                                          const std::optional<QString> &roomId,
+                                          const QString &title, bool urgent) {
   QJsonObject row;
   row.insert(QStringLiteral("provider_id"), pid);
   row.insert(QStringLiteral("room_id"), roomId ? QJsonValue(*roomId) : QJsonValue());

@@ -372,9 +372,8 @@ QCoro::Task<std::optional<RoomRead>> readRoom(QString roomId, RoomChange change)
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> HotelSystemService::statusAfter(QString roomId,
-                                                                    RoomChange change,
-                                                                    bool always) {
+QCoro::Task<std::optional<QString>>
+HotelSystemService::statusAfter(QString roomId, RoomChange change, bool always) {
   const std::optional<RoomRead> r = co_await readRoom(roomId, std::move(change));
   if (!r) co_return std::nullopt;
   const QString status = roomStatusOf(r->facts);
@@ -385,7 +384,8 @@ QCoro::Task<std::optional<QString>> HotelSystemService::statusAfter(QString room
 QCoro::Task<void> HotelSystemService::addWorkOrder(QString providerId, QString place,
                                                    std::optional<QString> roomId, QString title,
                                                    bool urgent) {
-  QList<LocalQuery> writes{HotelRolesService::orderInsert(providerId, place, roomId, title, urgent)};
+  QList<LocalQuery> writes{
+      HotelRolesService::orderInsert(providerId, place, roomId, title, urgent)};
   if (roomId) {
     RoomChange change;
     change.urgentOrder = urgent;
@@ -463,9 +463,8 @@ QCoro::Task<std::optional<QString>> HotelSystemService::checkInRefusal(QString r
       .arg(guest, roomNumber);
 }
 
-QCoro::Task<std::optional<QString>> HotelSystemService::moveRefusal(QString roomId,
-                                                                    QString stayId, QString guest,
-                                                                    QString roomNumber) {
+QCoro::Task<std::optional<QString>>
+HotelSystemService::moveRefusal(QString roomId, QString stayId, QString guest, QString roomNumber) {
   const std::optional<RoomRefusal> r = co_await roomRefusal(roomId, stayId);
   if (!r) co_return std::nullopt;
   switch (r->why) {

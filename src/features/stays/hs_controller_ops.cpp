@@ -165,8 +165,8 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
   if (res->stayId) {
     std::optional<QString> left;
     if (leftRoomId)
-      left = co_await HotelSystemService::statusAfter(*leftRoomId,
-                                                      RoomChange::leaving(*res->stayId));
+      left =
+          co_await HotelSystemService::statusAfter(*leftRoomId, RoomChange::leaving(*res->stayId));
     // The stay, its new room and the room it leaves change together or not at all.
     Row values;
     values.insert("room_id", roomId);
@@ -193,7 +193,8 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
 // stored, together or not at all.
 QCoro::Task<void> writeStayAndRoom(std::optional<QString> stayId, QString stayStatus,
                                    QString roomId, RoomChange change) {
-  const std::optional<QString> roomStatus = co_await HotelSystemService::statusAfter(roomId, change);
+  const std::optional<QString> roomStatus =
+      co_await HotelSystemService::statusAfter(roomId, change);
   QList<LocalQuery> writes;
   if (stayId) writes << HotelSystemService::stayUpdate(*stayId, statusRow(stayStatus));
   if (roomStatus) writes << HotelSystemService::roomStatusUpdate(roomId, *roomStatus);
