@@ -177,9 +177,12 @@ public:
   // The folio's check-out: no key-card cancellation.
   QCoro::Task<bool> checkOutKeepPaid(QString roomNumber);
   // The folio's check-out by its own stay: only while that stay is in house;
-  // its own room (when it has one) goes to cleaning. No key-card cancellation.
+  // its own room (when it has one) waits to be cleaned and takes the rule's
+  // status (HotelSystemService::roomStatusOf). No key-card cancellation.
   QCoro::Task<bool> checkOutStay(QString stayId);
   QCoro::Task<void> autoCheckOut();
+  // Closing and reopening a room by hand, and cleaning done: the room takes the rule's status
+  // of what then holds it.
   QCoro::Task<bool> block(QString roomNumber);
   QCoro::Task<bool> unblock(QString roomNumber);
   QCoro::Task<bool> markCleaned(QString roomNumber);
