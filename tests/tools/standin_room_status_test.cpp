@@ -1,14 +1,10 @@
 // A work order on a room, written by the program and pushed to the stand-in: the stand-in moves
 // the room by the service's own rule as it stores the order, and the room's status the program
 // writes after it, in the same action, is what both hold once the sync is done.
-#include "platform/backend/standin_fixture.h"
+#include "offline/pulled_standin_fixture.h"
 
 #include "features/stays/hotel_system_service.h"
-#include "offline/desktop_auth.h"
 #include "offline/local_db.h"
-#include "offline/offline_client.h"
-#include "offline/offline_sync.h"
-#include "support/builders.h"
 #include "support/qstring_print.h"
 
 using namespace Qt::StringLiterals;
@@ -17,12 +13,10 @@ namespace {
 
 const QString kPid = u"5a0c6f3e-2b7d-4e19-9c84-1d3f6a2b7e55"_s;
 
-class RoomStatusStandInTest : public test::StandInFixture {
+class RoomStatusStandInTest : public test::PulledStandInFixture {
 protected:
-  test::FreshDb db;
-
   void SetUp() override {
-    StandInFixture::SetUp();
+    PulledStandInFixture::SetUp();
     standIn->putRows(u"providers"_s, {QJsonObject{{"id", kPid}, {"account_id", ownerId}}});
     standIn->putRows(u"room_types"_s, {QJsonObject{{"id", "t1"},
                                                    {"provider_id", kPid},
@@ -36,23 +30,8 @@ protected:
                       room("r3", "103", "maintenance")});
     standIn->putRows(u"hotel_stays"_s, {stay("s1", "r1", "in_house", day(-1), day(2)),
                                         stay("s2", "r2", "confirmed", day(1), day(3))});
-    signInOwner();
-    BackendClient::setInstance(client.release());
-    DesktopAuth::setCurrentUser(test::localUser(ownerId, kPid));
-    OfflineSync::resetForTests();
-    BackendClient *c = BackendClient::instance();
-    OfflineClient::setRemoteRpc([c](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-      co_return co_await c->rpc(name, params);
-    });
-    ASSERT_TRUE(test::await(OfflineSync::instance().initialPull(kPid)));
+    pullAsOwner(kPid);
     OfflineClient::setOnline([] { return true; });
-  }
-  void TearDown() override {
-    OfflineSync::resetForTests();
-    BackendClient::setInstance(nullptr);
-    DesktopAuth::resetForTests();
-    OfflineClient::resetForTests();
-    StandInFixture::TearDown();
   }
   static QJsonObject room(const QString &id, const QString &number, const QString &status) {
     return {{"id", id},   {"provider_id", kPid}, {"room_type_id", "t1"}, {"room_number", number},

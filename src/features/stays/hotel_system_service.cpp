@@ -387,9 +387,10 @@ QCoro::Task<void> HotelSystemService::addWorkOrder(QString providerId, QString p
   QList<LocalQuery> writes{
       HotelRolesService::orderInsert(providerId, place, roomId, title, urgent)};
   if (roomId) {
+    // The backend's rule moves the room for an urgent order only.
     RoomChange change;
     change.urgentOrder = urgent;
-    if (const auto status = co_await statusAfter(*roomId, change, true))
+    if (const auto status = co_await statusAfter(*roomId, change, urgent))
       writes << roomStatusUpdate(*roomId, *status);
   }
   LocalQuery::runTogether(writes);
