@@ -418,13 +418,16 @@ QCoro::Task<void> HotelSystemService::setWorkOrderStatus(QString orderId, QStrin
 
 namespace {
 
-// Why a guest cannot go in house in the room, read afresh; none when it can take them.
-struct RoomRefusal {
-  enum class Why { otherGuest, maintenance, cleaning } why;
-  QString otherGuest;
+// The sentences of one road that puts a guest in house: %1 the guest, %2 the room's number, %3
+// the guest still in house there.
+struct RefusalWords {
+  QString otherGuest, maintenance, cleaning;
 };
 
-QCoro::Task<std::optional<RoomRefusal>> roomRefusal(QString roomId, QString stayId) {
+// Why the guest cannot go in house in the room, read afresh, in those words; none when it can
+// take them.
+QCoro::Task<std::optional<QString>> roomRefusal(QString roomId, QString stayId, QString guest,
+                                                QString roomNumber, RefusalWords words) {
   const LocalQuery inHouseRead = from("hotel_stays")
                                      .select("id, guest_name")
                                      .eq("room_id", roomId)
@@ -432,12 +435,12 @@ QCoro::Task<std::optional<RoomRefusal>> roomRefusal(QString roomId, QString stay
   const Rows inHouse = (co_await inHouseRead).rows();
   for (const Row &other : inHouse)
     if (other.value("id").toString() != stayId)
-      co_return RoomRefusal{RoomRefusal::Why::otherGuest, other.value("guest_name").toString()};
+      co_return words.otherGuest.arg(guest, roomNumber, other.value("guest_name").toString());
   const LocalQuery roomRead = from("hotel_rooms").select("status").eq("id", roomId);
   const Rows room = (co_await roomRead).rows();
   const QString status = room.isEmpty() ? QString() : room.first().value("status").toString();
-  if (status == QLatin1String("maintenance")) co_return RoomRefusal{RoomRefusal::Why::maintenance};
-  if (status == QLatin1String("cleaning")) co_return RoomRefusal{RoomRefusal::Why::cleaning};
+  if (status == QLatin1String("maintenance")) co_return words.maintenance.arg(guest, roomNumber);
+  if (status == QLatin1String("cleaning")) co_return words.cleaning.arg(guest, roomNumber);
   co_return std::nullopt;
 }
 
@@ -447,41 +450,23 @@ QCoro::Task<std::optional<QString>> HotelSystemService::checkInRefusal(QString r
                                                                        QString stayId,
                                                                        QString guest,
                                                                        QString roomNumber) {
-  const std::optional<RoomRefusal> r = co_await roomRefusal(roomId, stayId);
-  if (!r) co_return std::nullopt;
-  switch (r->why) {
-  case RoomRefusal::Why::otherGuest:
-    co_return QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 ما زالت مشغولة بالنزيل %3 الذي لم "
-                             "يسجّل مغادرته بعد.")
-        .arg(guest, roomNumber, r->otherGuest);
-  case RoomRefusal::Why::maintenance:
-    co_return QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 مغلقة للصيانة.").arg(guest, roomNumber);
-  case RoomRefusal::Why::cleaning:
-    break;
-  }
-  co_return QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 بانتظار التنظيف، علّمها «تم التنظيف» "
-                           "أولًا.")
-      .arg(guest, roomNumber);
+  static const RefusalWords words{
+      QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 ما زالت مشغولة بالنزيل %3 الذي لم يسجّل "
+                     "مغادرته بعد."),
+      QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 مغلقة للصيانة."),
+      QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 بانتظار التنظيف، علّمها «تم التنظيف» أولًا.")};
+  return roomRefusal(roomId, stayId, guest, roomNumber, words);
 }
 
 QCoro::Task<std::optional<QString>>
 HotelSystemService::moveRefusal(QString roomId, QString stayId, QString guest, QString roomNumber) {
-  const std::optional<RoomRefusal> r = co_await roomRefusal(roomId, stayId);
-  if (!r) co_return std::nullopt;
-  switch (r->why) {
-  case RoomRefusal::Why::otherGuest:
-    co_return QStringLiteral("لم يُنقل %1 إلى الغرفة %2: ما زالت مشغولة بالنزيل %3 الذي لم يسجّل "
-                             "مغادرته بعد.")
-        .arg(guest, roomNumber, r->otherGuest);
-  case RoomRefusal::Why::maintenance:
-    co_return QStringLiteral("لم يُنقل %1 إلى الغرفة %2: الغرفة مغلقة للصيانة.")
-        .arg(guest, roomNumber);
-  case RoomRefusal::Why::cleaning:
-    break;
-  }
-  co_return QStringLiteral("لم يُنقل %1 إلى الغرفة %2: الغرفة بانتظار التنظيف، علّمها «تم "
-                           "التنظيف» أولًا.")
-      .arg(guest, roomNumber);
+  static const RefusalWords words{
+      QStringLiteral("لم يُنقل %1 إلى الغرفة %2: ما زالت مشغولة بالنزيل %3 الذي لم يسجّل "
+                     "مغادرته بعد."),
+      QStringLiteral("لم يُنقل %1 إلى الغرفة %2: الغرفة مغلقة للصيانة."),
+      QStringLiteral("لم يُنقل %1 إلى الغرفة %2: الغرفة بانتظار التنظيف، علّمها «تم التنظيف» "
+                     "أولًا.")};
+  return roomRefusal(roomId, stayId, guest, roomNumber, words);
 }
 
 QCoro::Task<void> HotelSystemService::addRoom(QString providerId, QString roomTypeId,

@@ -2,13 +2,11 @@
 // the desk's actions over three rooms and five stays, each step checked against the rule as a
 // table of its own (what holds the room, in order), and the faults it was written for walked
 // by name.
-#include "desk_controller_fixture.h"
+#include "features/marketplace/market_fixture.h"
 
 #include "features/marketplace/zv_desk.h"
 #include "features/stays/hotel_system_service.h"
 #include "features/stays/stay_edit_service.h"
-#include "platform/backend/backend_client.h"
-#include "support/fake_backend.h"
 #include "support/qstring_print.h"
 
 #include <gtest/gtest.h>
@@ -59,19 +57,13 @@ struct ModelRoom {
   bool awaitsCleaning = false;
 };
 
-class RoomStatusRuleTest : public ControllerTest {
+class RoomStatusRuleTest : public MarketScreenTest {
 protected:
   void SetUp() override {
-    ControllerTest::SetUp();
-    backend = new test::FakeBackend;
-    BackendClient::setInstance(backend);
+    MarketScreenTest::SetUp();
     backend->procedures["cancel_booking_by_provider"] = [](const QJsonValue &) {
       return QJsonObject{{"refunded", 0}};
     };
-  }
-  void TearDown() override {
-    BackendClient::setInstance(nullptr);
-    ControllerTest::TearDown();
   }
 
   // The model's hotel, stored in the replica as a pull would: confirmed stays, two of them
@@ -88,14 +80,7 @@ protected:
     zv.insert("booking_id", "B1");
     zv.insert("source", "platform");
     put("hotel_stays", zv);
-    put("bookings", {{"id", "B1"},
-                     {"provider_id", kHotel},
-                     {"room_type_id", "t-double"},
-                     {"check_in", day(1)},
-                     {"check_out", day(4)},
-                     {"amount", 300.0},
-                     {"status", "confirmed"},
-                     {"customer_name", "هدى"}});
+    booking("B1", "confirmed", 1, 4);
     stays.append({zv.value("id").toString(), "", "confirmed", 1, "B1"});
     for (const ModelRoom &r : rooms)
       room(r.id, r.number, r.id == "r201" ? "t-single" : "t-double", r.id == "r201" ? 2 : 1,
@@ -159,7 +144,6 @@ protected:
     return !test::await(StayEditService::apply(in, state, p, false, nullptr));
   }
 
-  test::FakeBackend *backend = nullptr;
   QList<ModelRoom> rooms;
   QList<ModelStay> stays;
   QList<ModelOrder> orders;
