@@ -1,6 +1,6 @@
 // An agency's credit ledger on a replica pulled from the stand-in over loopback HTTP: credit
 // older than the other financial rows the device keeps still counts against its settlements.
-#include "platform/backend/standin_fixture.h"
+#include "offline/pulled_standin_fixture.h"
 
 #include "features/rates/hotel_contracts_service.h"
 #include "features/reports/hotel_report.h"
@@ -19,12 +19,10 @@ namespace {
 
 const QString kPid = u"0c6f3a8e-5d2b-4e91-8f7a-3b1c9d4e6a20"_s;
 
-class AgencyLedgerStandInTest : public test::StandInFixture {
+class AgencyLedgerStandInTest : public test::PulledStandInFixture {
 protected:
-  test::FreshDb db;
-
   void SetUp() override {
-    StandInFixture::SetUp();
+    PulledStandInFixture::SetUp();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto at = [&](int daysAgo) {
       return now.addDays(-daysAgo).toString(Qt::ISODateWithMs);
@@ -55,20 +53,9 @@ protected:
                                                                  {"created_at", at(10)},
                                                                  {"updated_at", at(10)}}}}}}};
     ASSERT_TRUE(standIn->seed(seed).isEmpty());
-    signInOwner();
-    BackendClient::setInstance(client.release());
-    DesktopAuth::setCurrentUser(test::localUser(ownerId, kPid));
-    OfflineSync::resetForTests();
-    ASSERT_TRUE(test::await(OfflineSync::instance().initialPull(kPid)));
+    pullAsOwner(kPid);
     // Offline from here on: the figures come from the replica alone.
     OfflineClient::setOnline([] { return false; });
-  }
-  void TearDown() override {
-    OfflineSync::resetForTests();
-    BackendClient::setInstance(nullptr);
-    DesktopAuth::resetForTests();
-    OfflineClient::resetForTests();
-    StandInFixture::TearDown();
   }
 };
 

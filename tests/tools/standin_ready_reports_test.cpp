@@ -1,7 +1,7 @@
 // The ready reports of the demo hotel, made by the program's own services from a replica pulled
 // from the stand-in over loopback HTTP, with the period's metrics asked of the stand-in: every
 // report has content. With VEL_SHOTS set each report is also saved there as a PDF to look at.
-#include "platform/backend/standin_fixture.h"
+#include "offline/pulled_standin_fixture.h"
 
 #include "demo_hotel.h"
 #include "features/accounting/hotel_accounting_service.h"
@@ -31,38 +31,23 @@ namespace {
 
 const QString kPid = u"72ad09ef-f41b-4f34-ae6c-a14d22d140cf"_s;
 
-class ReadyReportsStandInTest : public test::StandInFixture {
+class ReadyReportsStandInTest : public test::PulledStandInFixture {
 protected:
-  // The program's own replica, which the first pull fills.
-  test::FreshDb db;
-
   void SetUp() override {
-    StandInFixture::SetUp();
+    PulledStandInFixture::SetUp();
     ASSERT_TRUE(standIn
                     ->seed({{"demo_hotel",
                              QJsonObject{{"seed", 7}, {"provider_id", kPid}, {"owner_id", ownerId}}}})
                     .isEmpty());
-    signInOwner();
-    BackendClient::setInstance(client.release());
-    DesktopAuth::setCurrentUser(test::localUser(ownerId, kPid));
-    OfflineSync::resetForTests();
-    BackendClient *c = BackendClient::instance();
-    OfflineClient::setRemoteRpc([c](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-      co_return co_await c->rpc(name, params);
-    });
-    ASSERT_TRUE(test::await(OfflineSync::instance().initialPull(kPid)));
+    pullAsOwner(kPid);
     OfflineClient::setOnline([] { return true; });
   }
   void TearDown() override {
-    OfflineSync::resetForTests();
-    BackendClient::setInstance(nullptr);
-    DesktopAuth::resetForTests();
-    OfflineClient::resetForTests();
     HotelAccountingService::resetForTests();
     HotelDocumentsPdfService::setHooksForTests({});
     PrintFonts::resetForTests();
     Preferences::remove(QString::fromLatin1(HotelDocumentsPdfService::kPdfDirKey));
-    StandInFixture::TearDown();
+    PulledStandInFixture::TearDown();
   }
 };
 

@@ -707,6 +707,34 @@ QList<QJsonObject> rowsMatching(const Store &store, const QString &table, const 
   return matching(store.rows(table), parseFilters(req));
 }
 
+// The service's rule of a work order on a room, run as the order is stored: a new urgent
+// order that is not done takes its room out of sale ("maintenance"), and an order finished
+// ("done") hands a room under maintenance to housekeeping ("cleaning").
+void workOrderMovesRoom(Store &store, const QString &table, const QJsonObject *previous,
+                        const QJsonObject &written) {
+  if (table != QLatin1String("hotel_work_orders")) return;
+  const QJsonValue roomId = written.value(QLatin1String("room_id"));
+  if (!roomId.isString()) return;
+  const QString rooms = QStringLiteral("hotel_rooms");
+  std::optional<QJsonObject> room = store.row(rooms, roomId.toString());
+  if (!room) return;
+  const QString status = QStringLiteral("status");
+  const QLatin1String done("done");
+  QString next;
+  if (!previous) {
+    if (written.value(QLatin1String("priority")) == QLatin1String("urgent") &&
+        written.value(status) != done)
+      next = QStringLiteral("maintenance");
+  } else if (previous->value(status) != done && written.value(status) == done &&
+             room->value(status) == QLatin1String("maintenance")) {
+    next = QStringLiteral("cleaning");
+  }
+  if (next.isEmpty() || room->value(status) == next) return;
+  room->insert(status, next);
+  room->insert(QStringLiteral("updated_at"), nowIso());
+  store.updateRow(rooms, roomId.toString(), *room);
+}
+
 HttpResponse restTable(Store &store, const QString &table, const HttpRequest &req,
                        const QJsonObject &relations, const RowRules &rules) {
   try {
@@ -776,6 +804,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               const QString oldId = rowId(current[existing]);
               checkRow(table, merged, current, oldId);
               store.updateRow(table, oldId, merged);
+              workOrderMovesRoom(store, table, &current[existing], merged);
               current[existing] = merged;
               result << merged;
             } else {
@@ -784,6 +813,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               if (rules.writable) rules.writable(table, nullptr, &row);
               checkRow(table, row, current, QString());
               row = store.insertRow(table, row);
+              workOrderMovesRoom(store, table, nullptr, row);
               current.append(row);
               result << row;
             }
@@ -822,6 +852,7 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
             if (rules.writable) rules.writable(table, &r, &changed);
             checkRow(table, changed, store.rows(table), rowId(r));
             store.updateRow(table, rowId(r), changed);
+            workOrderMovesRoom(store, table, &r, changed);
             result << changed;
           }
           requireOneRow(objectShape, result);

@@ -166,7 +166,7 @@ QCoro::Task<void> HotelWorkOrdersScreen::add() {
       roomId.isEmpty() ? std::nullopt : std::optional<QString>(roomId);
   problem_->clear();
   std::function<QCoro::Task<void>()> action = [pid, place, room, title, urgent] {
-    return HotelRolesService::addOrder(pid, place, room, title, urgent);
+    return HotelSystemService::addWorkOrder(pid, place, room, title, urgent);
   };
   co_await run(action, QStringLiteral("فُتح الأمر"));
 }
@@ -174,7 +174,7 @@ QCoro::Task<void> HotelWorkOrdersScreen::add() {
 QCoro::Task<void> HotelWorkOrdersScreen::setStatus(QString orderId, QString status,
                                                    QString message) {
   std::function<QCoro::Task<void>()> action = [orderId, status] {
-    return HotelRolesService::setOrderStatus(orderId, status);
+    return HotelSystemService::setWorkOrderStatus(orderId, status);
   };
   co_await run(action, message);
 }

@@ -19,8 +19,9 @@ class QVBoxLayout;
 QString opsPageStyle(const QString &pageName);
 
 // Maintenance work orders of the hotel: open one for a room or the general
-// facilities, start it, close it. Runs on the replica, offline too; the store
-// takes an urgent order's room off sale and hands it to cleaning once closed.
+// facilities, start it, close it. Runs on the replica, offline too; opening
+// or closing an order on a room writes the room's status by the desk's rule
+// after it (HotelSystemService::addWorkOrder, setWorkOrderStatus).
 class HotelWorkOrdersScreen : public QWidget {
   Q_OBJECT
 public:

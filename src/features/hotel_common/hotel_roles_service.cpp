@@ -120,9 +120,9 @@ QCoro::Task<QList<HotelWorkOrder>> HotelRolesService::fetchOrders(QString pid) {
   co_return orders;
 }
 
-QCoro::Task<void> HotelRolesService::addOrder(QString pid, QString place,
-                                              std::optional<QString> roomId, QString title,
-                                              bool urgent) {
+LocalQuery HotelRolesService::orderInsert(const QString &pid, const QString &place,
+                                          const std::optional<QString> &roomId,
+                                          const QString &title, bool urgent) {
   QJsonObject row;
   row.insert(QStringLiteral("provider_id"), pid);
   row.insert(QStringLiteral("room_id"), roomId ? QJsonValue(*roomId) : QJsonValue());
@@ -130,14 +130,24 @@ QCoro::Task<void> HotelRolesService::addOrder(QString pid, QString place,
   row.insert(QStringLiteral("title"), title.trimmed());
   row.insert(QStringLiteral("priority"),
              urgent ? QStringLiteral("urgent") : QStringLiteral("normal"));
-  co_await OfflineClient::instance().from(QStringLiteral("hotel_work_orders")).insert(row);
+  return OfflineClient::instance().from(QStringLiteral("hotel_work_orders")).insert(row);
 }
 
-QCoro::Task<void> HotelRolesService::setOrderStatus(QString orderId, QString status) {
+LocalQuery HotelRolesService::orderStatusUpdate(const QString &orderId, const QString &status) {
   QJsonObject values;
   values.insert(QStringLiteral("status"), status);
-  co_await OfflineClient::instance()
+  return OfflineClient::instance()
       .from(QStringLiteral("hotel_work_orders"))
       .update(values)
       .eq(QStringLiteral("id"), orderId);
+}
+
+QCoro::Task<void> HotelRolesService::addOrder(QString pid, QString place,
+                                              std::optional<QString> roomId, QString title,
+                                              bool urgent) {
+  co_await orderInsert(pid, place, roomId, title, urgent);
+}
+
+QCoro::Task<void> HotelRolesService::setOrderStatus(QString orderId, QString status) {
+  co_await orderStatusUpdate(orderId, status);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/hotel_common/hotel_perms.h"
+#include "offline/local_query.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -62,4 +63,10 @@ public:
   static QCoro::Task<void> addOrder(QString pid, QString place, std::optional<QString> roomId,
                                     QString title, bool urgent);
   static QCoro::Task<void> setOrderStatus(QString orderId, QString status);
+  // The same writes as prepared queries, not yet run, for an action that stores them with
+  // others (LocalQuery::runTogether).
+  static LocalQuery orderInsert(const QString &pid, const QString &place,
+                                const std::optional<QString> &roomId, const QString &title,
+                                bool urgent);
+  static LocalQuery orderStatusUpdate(const QString &orderId, const QString &status);
 };

@@ -46,9 +46,10 @@ bool activeStay(const Row &r) {
   return s == QLatin1String("confirmed") || s == QLatin1String("in_house");
 }
 
-// A work order moves its room: an urgent open order takes it out of sale, and
-// finishing the order hands it to housekeeping. Local only; the next pull
-// brings the backend's own room.
+// A work order moves its room as the backend's own rule does: an urgent open
+// order takes it out of sale, and finishing the order hands it to
+// housekeeping. Local only; the desk's work-order road writes the room's
+// status by its own rule after the order (HotelSystemService::addWorkOrder).
 void workOrderMovesRoom(const std::optional<Row> &previous, const Row &written) {
   const QString id = QStringLiteral("id");
   const QString status = QStringLiteral("status");

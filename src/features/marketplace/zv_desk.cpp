@@ -18,14 +18,16 @@
 
 namespace {
 
-// The hotel's cancellation of a stay whose booking the backend cancelled. Its room changes
-// only where that stay held it (HotelSystemService::statusLeftBy, read while the stay still
-// holds it); the stay and the room are stored together or not at all.
+// The hotel's cancellation of a stay whose booking the backend cancelled. Its room takes the
+// rule's status once the stay has left it (HotelSystemService::statusAfter, read while the stay
+// still holds it); the stay and the room are stored together or not at all.
 QCoro::Task<void> cancelStay(QString stayId) {
   const Row stay = co_await HotelSystemService::fetchStayDetail(stayId);
   const QString roomId = stay.value("room_id").toString();
   std::optional<QString> left;
-  if (!roomId.isEmpty()) left = co_await HotelSystemService::statusLeftBy(roomId, stayId);
+  if (!roomId.isEmpty())
+    left = co_await HotelSystemService::statusAfter(
+        roomId, HotelSystemService::RoomChange::leaving(stayId));
   Row values;
   values.insert("status", "cancelled");
   QList<LocalQuery> writes{HotelSystemService::stayUpdate(stayId, values)};

@@ -29,8 +29,8 @@ QCoro::Task<bool> confirmPaid(HsController &desk, QString reservationId);
 QCoro::Task<bool> reject(HsController &desk, QString reservationId,
                          std::optional<QString> reason = std::nullopt);
 // The hotel's own cancellation of a marketplace booking, with the refund the
-// backend made; the stay is cancelled and its room handed back only where
-// that stay held it (HotelSystemService::statusLeftBy), in one local write.
+// backend made; the stay is cancelled and its room takes the rule's status
+// once the stay has left it (HotelSystemService::statusAfter), in one local write.
 QCoro::Task<HsZvCancelResult> cancel(HsController &desk, QString bookingId, QString reason);
 // The sentence a failed cancellation shows: the backend's refusal in its own
 // words; anything else is a connection failure.

@@ -1,5 +1,6 @@
 #include "features/stays/hotel_system_service.h"
 
+#include "features/hotel_common/hotel_roles_service.h"
 #include "features/hotel_common/payment_methods.h"
 #include "features/hotel_common/service_values.h"
 #include "offline/offline_client.h"
@@ -307,50 +308,126 @@ QCoro::Task<void> HotelSystemService::setRoomStatus(QString roomId, QString stat
   co_await roomStatusUpdate(roomId, status).partOf(tie);
 }
 
-QCoro::Task<std::optional<QString>> HotelSystemService::statusLeftBy(QString roomId,
-                                                                     QString stayId) {
+QString HotelSystemService::roomStatusOf(const RoomFacts &f) {
+  if (f.urgentOrder || f.closedByHand) return QStringLiteral("maintenance");
+  if (f.guestInHouse) return QStringLiteral("occupied");
+  if (f.awaitsCleaning) return QStringLiteral("cleaning");
+  if (f.stayPlaced) return QStringLiteral("reserved");
+  return QStringLiteral("available");
+}
+
+namespace {
+
+using RoomFacts = HotelSystemService::RoomFacts;
+using RoomChange = HotelSystemService::RoomChange;
+
+struct RoomRead {
+  QString stored;
+  RoomFacts facts;
+};
+
+// The room's stored status and its facts once the change is stored; none without the room.
+QCoro::Task<std::optional<RoomRead>> readRoom(QString roomId, RoomChange change) {
   const LocalQuery roomRead = from("hotel_rooms").select("status").eq("id", roomId);
   const Rows room = (co_await roomRead).rows();
   if (room.isEmpty()) co_return std::nullopt;
   const QJsonArray holding{QStringLiteral("confirmed"), QStringLiteral("in_house")};
-  const LocalQuery placedRead =
+  const LocalQuery staysRead =
       from("hotel_stays").select("id, status").eq("room_id", roomId).inFilter("status", holding);
-  const Rows placed = (co_await placedRead).rows();
-  QString own;
-  bool otherInHouse = false;
-  bool otherWaiting = false;
-  for (const Row &s : placed) {
-    const QString status = s.value("status").toString();
-    if (s.value("id").toString() == stayId)
-      own = status;
-    else if (status == QLatin1String("in_house"))
-      otherInHouse = true;
-    else
-      otherWaiting = true;
+  const Rows stays = (co_await staysRead).rows();
+  const LocalQuery ordersRead = from("hotel_work_orders")
+                                    .select("id, status")
+                                    .eq("room_id", roomId)
+                                    .eq("priority", QStringLiteral("urgent"));
+  const Rows orders = (co_await ordersRead).rows();
+
+  RoomRead r{room.first().value("status").toString(), {}};
+  RoomFacts &f = r.facts;
+  bool urgentBefore = false;
+  for (const Row &o : orders) {
+    if (o.value("status").toString() == QLatin1String("done")) continue;
+    urgentBefore = true;
+    if (!change.orderId || o.value("id").toString() != *change.orderId) f.urgentOrder = true;
   }
-  const QString now = room.first().value("status").toString();
-  if (now == QLatin1String("occupied") && own == QLatin1String("in_house") && !otherInHouse)
-    co_return QStringLiteral("cleaning");
-  if (now == QLatin1String("reserved") && own == QLatin1String("confirmed") && !otherInHouse &&
-      !otherWaiting)
-    co_return QStringLiteral("available");
-  co_return std::nullopt;
+  f.urgentOrder = f.urgentOrder || change.urgentOrder;
+  const bool down = r.stored == QLatin1String("maintenance");
+  f.closedByHand = change.closedByHand.value_or(down && !urgentBefore);
+  f.awaitsCleaning = change.awaitsCleaning.value_or(r.stored == QLatin1String("cleaning"));
+  const auto count = [&f](const QString &status) {
+    if (status == QLatin1String("in_house")) f.guestInHouse = true;
+    if (status == QLatin1String("confirmed")) f.stayPlaced = true;
+  };
+  bool departs = false;
+  for (const Row &s : stays) {
+    const QString status = s.value("status").toString();
+    if (!change.stayId || s.value("id").toString() != *change.stayId)
+      count(status);
+    else if (status == QLatin1String("in_house") && change.stayStatus != status)
+      departs = true;
+  }
+  count(change.stayStatus);
+  if (departs && !change.awaitsCleaning) f.awaitsCleaning = true;
+  co_return r;
 }
 
-QCoro::Task<std::optional<QString>> HotelSystemService::statusTakenBy(QString roomId,
-                                                                      bool inHouse) {
-  if (inHouse) co_return QStringLiteral("occupied");
-  const LocalQuery roomRead = from("hotel_rooms").select("status").eq("id", roomId);
-  const Rows room = (co_await roomRead).rows();
-  if (room.isEmpty() || room.first().value("status").toString() != QLatin1String("available"))
-    co_return std::nullopt;
-  co_return QStringLiteral("reserved");
+} // namespace
+
+QCoro::Task<std::optional<QString>>
+HotelSystemService::statusAfter(QString roomId, RoomChange change, bool always) {
+  const std::optional<RoomRead> r = co_await readRoom(roomId, std::move(change));
+  if (!r) co_return std::nullopt;
+  const QString status = roomStatusOf(r->facts);
+  if (!always && status == r->stored) co_return std::nullopt;
+  co_return status;
 }
 
-QCoro::Task<std::optional<QString>> HotelSystemService::checkInRefusal(QString roomId,
-                                                                       QString stayId,
-                                                                       QString guest,
-                                                                       QString roomNumber) {
+QCoro::Task<void> HotelSystemService::addWorkOrder(QString providerId, QString place,
+                                                   std::optional<QString> roomId, QString title,
+                                                   bool urgent) {
+  QList<LocalQuery> writes{
+      HotelRolesService::orderInsert(providerId, place, roomId, title, urgent)};
+  if (roomId) {
+    // The backend's rule moves the room for an urgent order only.
+    RoomChange change;
+    change.urgentOrder = urgent;
+    if (const auto status = co_await statusAfter(*roomId, change, urgent))
+      writes << roomStatusUpdate(*roomId, *status);
+  }
+  LocalQuery::runTogether(writes);
+}
+
+QCoro::Task<void> HotelSystemService::setWorkOrderStatus(QString orderId, QString status) {
+  const LocalQuery orderRead =
+      from("hotel_work_orders").select("room_id, priority, status").eq("id", orderId);
+  const Rows order = (co_await orderRead).rows();
+  QList<LocalQuery> writes{HotelRolesService::orderStatusUpdate(orderId, status)};
+  const QJsonValue roomId = order.isEmpty() ? QJsonValue() : order.first().value("room_id");
+  const bool finishes = !order.isEmpty() && status == QLatin1String("done") &&
+                        order.first().value("status").toString() != QLatin1String("done");
+  if (finishes && roomId.isString() && !roomId.toString().isEmpty()) {
+    const bool urgent = order.first().value("priority").toString() == QLatin1String("urgent");
+    RoomChange change;
+    change.orderId = orderId;
+    // A finished urgent repair leaves the room to be cleaned.
+    if (urgent) change.awaitsCleaning = true;
+    if (const auto after = co_await statusAfter(roomId.toString(), change, true))
+      writes << roomStatusUpdate(roomId.toString(), *after);
+  }
+  LocalQuery::runTogether(writes);
+}
+
+namespace {
+
+// The sentences of one road that puts a guest in house: %1 the guest, %2 the room's number, %3
+// the guest still in house there.
+struct RefusalWords {
+  QString otherGuest, maintenance, cleaning;
+};
+
+// Why the guest cannot go in house in the room, read afresh, in those words; none when it can
+// take them.
+QCoro::Task<std::optional<QString>> roomRefusal(QString roomId, QString stayId, QString guest,
+                                                QString roomNumber, RefusalWords words) {
   const LocalQuery inHouseRead = from("hotel_stays")
                                      .select("id, guest_name")
                                      .eq("room_id", roomId)
@@ -358,19 +435,38 @@ QCoro::Task<std::optional<QString>> HotelSystemService::checkInRefusal(QString r
   const Rows inHouse = (co_await inHouseRead).rows();
   for (const Row &other : inHouse)
     if (other.value("id").toString() != stayId)
-      co_return QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 ما زالت مشغولة بالنزيل %3 الذي لم "
-                               "يسجّل مغادرته بعد.")
-          .arg(guest, roomNumber, other.value("guest_name").toString());
+      co_return words.otherGuest.arg(guest, roomNumber, other.value("guest_name").toString());
   const LocalQuery roomRead = from("hotel_rooms").select("status").eq("id", roomId);
   const Rows room = (co_await roomRead).rows();
   const QString status = room.isEmpty() ? QString() : room.first().value("status").toString();
-  if (status == QLatin1String("maintenance"))
-    co_return QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 مغلقة للصيانة.").arg(guest, roomNumber);
-  if (status == QLatin1String("cleaning"))
-    co_return QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 بانتظار التنظيف، علّمها «تم التنظيف» "
-                             "أولًا.")
-        .arg(guest, roomNumber);
+  if (status == QLatin1String("maintenance")) co_return words.maintenance.arg(guest, roomNumber);
+  if (status == QLatin1String("cleaning")) co_return words.cleaning.arg(guest, roomNumber);
   co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> HotelSystemService::checkInRefusal(QString roomId,
+                                                                       QString stayId,
+                                                                       QString guest,
+                                                                       QString roomNumber) {
+  static const RefusalWords words{
+      QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 ما زالت مشغولة بالنزيل %3 الذي لم يسجّل "
+                     "مغادرته بعد."),
+      QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 مغلقة للصيانة."),
+      QStringLiteral("لم يُسجَّل دخول %1: الغرفة %2 بانتظار التنظيف، علّمها «تم التنظيف» أولًا.")};
+  return roomRefusal(roomId, stayId, guest, roomNumber, words);
+}
+
+QCoro::Task<std::optional<QString>>
+HotelSystemService::moveRefusal(QString roomId, QString stayId, QString guest, QString roomNumber) {
+  static const RefusalWords words{
+      QStringLiteral("لم يُنقل %1 إلى الغرفة %2: ما زالت مشغولة بالنزيل %3 الذي لم يسجّل "
+                     "مغادرته بعد."),
+      QStringLiteral("لم يُنقل %1 إلى الغرفة %2: الغرفة مغلقة للصيانة."),
+      QStringLiteral("لم يُنقل %1 إلى الغرفة %2: الغرفة بانتظار التنظيف، علّمها «تم التنظيف» "
+                     "أولًا.")};
+  return roomRefusal(roomId, stayId, guest, roomNumber, words);
 }
 
 QCoro::Task<void> HotelSystemService::addRoom(QString providerId, QString roomTypeId,

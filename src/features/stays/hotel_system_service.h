@@ -104,22 +104,71 @@ public:
   // tie: the action the write is one of, when it makes others (LocalQuery::partOf).
   static QCoro::Task<void> updateStay(QString stayId, Row values, ActionTie tie = {});
   static QCoro::Task<void> setRoomStatus(QString roomId, QString status, ActionTie tie = {});
-  // The status the room takes once the stay of that id has left it, read afresh from the room
-  // and the stays placed in it; none when the room stays as it is. It changes only where that
-  // stay held it: a guest in house leaves it to housekeeping and a reservation hands it back to
-  // sale, but while another guest is in house there it stays occupied, and while another
-  // confirmed stay is placed in it it stays reserved.
-  static QCoro::Task<std::optional<QString>> statusLeftBy(QString roomId, QString stayId);
-  // The status the room takes once a stay is placed in it, read afresh from the room: "occupied"
-  // for a guest in house; for a guest of a later day "reserved" over an available room, and
-  // none (the room keeps its status) where it is occupied, being cleaned or under maintenance:
-  // the stay holds it all the same.
-  static QCoro::Task<std::optional<QString>> statusTakenBy(QString roomId, bool inHouse);
+  // The one rule of a room's stored status, from what holds the room: "maintenance" while an
+  // urgent work order is open on it or it was closed by hand; else "occupied" while a guest is
+  // in house there; else "cleaning" while it waits to be cleaned after a departure or a repair;
+  // else "reserved" while a confirmed stay is placed in it; else "available".
+  struct RoomFacts {
+    bool urgentOrder = false;
+    bool closedByHand = false;
+    bool guestInHouse = false;
+    bool awaitsCleaning = false;
+    bool stayPlaced = false;
+  };
+  static QString roomStatusOf(const RoomFacts &facts);
+  // What one action changes of a room's facts; the rest is read from the replica.
+  struct RoomChange {
+    // The stay the action writes: its row in the replica is left out (by id, when it has one),
+    // and counts with `stayStatus` as its status in this room once written (empty: it is not
+    // in this room then). A guest in house who leaves the room leaves it to be cleaned.
+    std::optional<QString> stayId;
+    QString stayStatus;
+    // A work order the action writes: its row is left out (by id, when it has one), and it counts
+    // as an urgent open order on this room once written when `urgentOrder` is set.
+    std::optional<QString> orderId;
+    bool urgentOrder = false;
+    // Set by the action (closing or reopening; a departure, a repair, cleaning done).
+    std::optional<bool> closedByHand;
+    std::optional<bool> awaitsCleaning;
+
+    // The stay of that id leaves the room (moved, cancelled, checked out).
+    static RoomChange leaving(const QString &stayId) {
+      RoomChange c;
+      c.stayId = stayId;
+      return c;
+    }
+    // The stay is in the room with that status once written.
+    static RoomChange placing(const std::optional<QString> &stayId, const QString &status) {
+      RoomChange c;
+      c.stayId = stayId;
+      c.stayStatus = status;
+      return c;
+    }
+  };
+  // The rule's status of the room once the action is stored, its facts read afresh from the
+  // replica and the change: an urgent work order not done on the room; a guest in house and a
+  // confirmed stay placed in it; closed by hand while it is under maintenance with no urgent
+  // order open (a hand closure that meets an urgent order ends with that order); waiting to be
+  // cleaned while it is "cleaning". None when it keeps the status it has (or is not in the
+  // replica); `always`: the status even when it is the stored one (where the backend's own rule
+  // may move the room as it stores the action's other write).
+  static QCoro::Task<std::optional<QString>> statusAfter(QString roomId, RoomChange change,
+                                                         bool always = false);
+  // A work order opened (for a room or the facilities) or its status set, with its room's status
+  // written after it in the same action: the backend moves the room by its own rule as it stores
+  // the order, and the rule's status written after it, tied to it, is what the room keeps there
+  // too (and what the next pull brings). Starting an order changes no room.
+  static QCoro::Task<void> addWorkOrder(QString providerId, QString place,
+                                        std::optional<QString> roomId, QString title, bool urgent);
+  static QCoro::Task<void> setWorkOrderStatus(QString orderId, QString status);
   // Why that guest cannot go in house in the room, read afresh: another guest (not the stay of
   // that id) is still in house there, the room is under maintenance or waits to be cleaned;
-  // none when it can take them. The sentence names the guest and the room's number.
+  // none when it can take them. The sentence names the guest and the room's number: a check-in
+  // that was not made, or (moveRefusal) a move of a guest in house that was refused.
   static QCoro::Task<std::optional<QString>> checkInRefusal(QString roomId, QString stayId,
                                                             QString guest, QString roomNumber);
+  static QCoro::Task<std::optional<QString>> moveRefusal(QString roomId, QString stayId,
+                                                         QString guest, QString roomNumber);
   // updateStay and setRoomStatus as prepared queries, not yet run, for an action whose writes
   // are stored in one transaction (LocalQuery::runTogether).
   static LocalQuery stayUpdate(const QString &stayId, Row values);

@@ -4,6 +4,7 @@
 #include "features/hotel_common/hotel_roles_service.h"
 #include "features/rates/hotel_pricing_service.h"
 #include "features/reports/metrics_records.h"
+#include "features/stays/hotel_system_service.h"
 #include "features/stays/hs_records.h"
 
 #include <QDate>
@@ -179,9 +180,12 @@ public:
   // The folio's check-out: no key-card cancellation.
   QCoro::Task<bool> checkOutKeepPaid(QString roomNumber);
   // The folio's check-out by its own stay: only while that stay is in house;
-  // its own room (when it has one) goes to cleaning. No key-card cancellation.
+  // its own room (when it has one) waits to be cleaned and takes the rule's
+  // status (HotelSystemService::roomStatusOf). No key-card cancellation.
   QCoro::Task<bool> checkOutStay(QString stayId);
   QCoro::Task<void> autoCheckOut();
+  // Closing and reopening a room by hand, and cleaning done: the room takes the rule's status
+  // of what then holds it.
   QCoro::Task<bool> block(QString roomNumber);
   QCoro::Task<bool> unblock(QString roomNumber);
   QCoro::Task<bool> markCleaned(QString roomNumber);
@@ -236,7 +240,8 @@ signals:
 private:
   // The load of the lists from the replica; throws on failure.
   QCoro::Task<void> loadLive();
-  QCoro::Task<bool> setRoom(QString roomNumber, QString status);
+  // The room's status by the rule once that change of its facts is stored.
+  QCoro::Task<bool> setRoom(QString roomNumber, HotelSystemService::RoomChange change);
   // The coroutines behind addReservation and addGroupReservation; the
   // records travel by shared pointer (a copy of an aggregate into a coroutine
   // frame is not reliable with every compiler).

@@ -140,6 +140,8 @@ QList<LocalQuery> groupWrites(const HsGroupBooking &g, const GroupPlan &plan, co
   return writes;
 }
 
+using RoomChange = HotelSystemService::RoomChange;
+
 // A guest goes in house only into a room that can take them: never one another guest has not
 // left, one under maintenance or one that waits to be cleaned (nothing is written).
 QCoro::Task<void> requireRoomTakesGuest(QString roomId, QString stayId, QString guest,
@@ -157,17 +159,14 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
   if (arrivesNow) status = kInHouse;
   if (arrivesNow)
     co_await requireRoomTakesGuest(roomId, res->stayId.value_or(QString()), res->guest, roomNumber);
-  // A later arrival reserves an available room; any other keeps its status while the stay
-  // holds it.
+  // Both rooms are read before the stay moves: what each becomes by the rule once it has.
   const std::optional<QString> roomStatus =
-      co_await HotelSystemService::statusTakenBy(roomId, arrivesNow);
+      co_await HotelSystemService::statusAfter(roomId, RoomChange::placing(res->stayId, status));
   if (res->stayId) {
-    // What the room the stay leaves becomes, read before the stay leaves it.
     std::optional<QString> left;
-    if (leftRoomId) {
-      const QString stayId = *res->stayId;
-      left = co_await HotelSystemService::statusLeftBy(*leftRoomId, stayId);
-    }
+    if (leftRoomId)
+      left =
+          co_await HotelSystemService::statusAfter(*leftRoomId, RoomChange::leaving(*res->stayId));
     // The stay, its new room and the room it leaves change together or not at all.
     Row values;
     values.insert("room_id", roomId);
@@ -190,14 +189,24 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
   LocalQuery::runTogether(writes);
 }
 
-// A stay status (when there is a stay) and its room's status, stored together or not at all.
+// A stay's status (when there is a stay) and its room's status by the rule once the change is
+// stored, together or not at all.
 QCoro::Task<void> writeStayAndRoom(std::optional<QString> stayId, QString stayStatus,
-                                   QString roomId, QString roomStatus) {
+                                   QString roomId, RoomChange change) {
+  const std::optional<QString> roomStatus =
+      co_await HotelSystemService::statusAfter(roomId, change);
   QList<LocalQuery> writes;
   if (stayId) writes << HotelSystemService::stayUpdate(*stayId, statusRow(stayStatus));
-  writes << HotelSystemService::roomStatusUpdate(roomId, roomStatus);
-  LocalQuery::runTogether(writes);
-  co_return;
+  if (roomStatus) writes << HotelSystemService::roomStatusUpdate(roomId, *roomStatus);
+  if (!writes.isEmpty()) LocalQuery::runTogether(writes);
+}
+
+// A departure: the room waits to be cleaned, as far as nothing above it holds the room.
+RoomChange departure(const std::optional<QString> &stayId) {
+  RoomChange change;
+  change.stayId = stayId;
+  change.awaitsCleaning = true;
+  return change;
 }
 
 // The stay of that id leaves, read afresh: never another stay on the same room.
@@ -210,7 +219,7 @@ QCoro::Task<void> writeStayCheckOut(QString stayId) {
     co_await HotelSystemService::updateStay(stayId, statusRow("checked_out"));
     co_return;
   }
-  co_await writeStayAndRoom(stayId, QString("checked_out"), roomId, QString("cleaning"));
+  co_await writeStayAndRoom(stayId, QString("checked_out"), roomId, departure(stayId));
 }
 
 // The arrival's own stay checks in, read afresh: never another stay on the same room, not
@@ -232,7 +241,13 @@ QCoro::Task<void> writeCheckIn(QString stayId, QHash<QString, QString> roomNumbe
                             "عدّل تاريخ وصول الإقامة أولًا.")
                         .arg(guest, arrival.toString(QStringLiteral("d/M/yyyy"))));
   co_await requireRoomTakesGuest(roomId, stayId, guest, *roomNumber);
-  co_await writeStayAndRoom(stayId, kInHouse, roomId, QString("occupied"));
+  co_await writeStayAndRoom(stayId, kInHouse, roomId, RoomChange::placing(stayId, kInHouse));
+}
+
+// The room's status by the rule once the change is stored; nothing when it is already that.
+QCoro::Task<void> writeRoom(QString roomId, RoomChange change) {
+  const std::optional<QString> status = co_await HotelSystemService::statusAfter(roomId, change);
+  if (status) co_await HotelSystemService::setRoomStatus(roomId, *status);
 }
 
 QCoro::Task<void> writeRooms(QString pid, QString typeId, int floor, int firstNumber, int count) {
@@ -448,7 +463,7 @@ QCoro::Task<bool> HsController::doCheckOut(QString roomNumber, bool cancelCards)
   }
   const std::optional<QString> stayId = stayOf(res);
   const std::function<QCoro::Task<void>()> action = [=] {
-    return writeStayAndRoom(stayId, QString("checked_out"), roomId, QString("cleaning"));
+    return writeStayAndRoom(stayId, QString("checked_out"), roomId, departure(stayId));
   };
   auto alive = alive_;
   const bool ok = co_await exec(action);
@@ -469,7 +484,7 @@ QCoro::Task<bool> HsController::checkOutStay(QString stayId) {
   co_return co_await exec(action);
 }
 
-QCoro::Task<bool> HsController::setRoom(QString roomNumber, QString status) {
+QCoro::Task<bool> HsController::setRoom(QString roomNumber, RoomChange change) {
   QString roomId;
   try {
     roomId = roomByNumber(roomNumber).id;
@@ -477,22 +492,29 @@ QCoro::Task<bool> HsController::setRoom(QString roomNumber, QString status) {
     toast(kFailMsg);
     co_return false;
   }
-  const std::function<QCoro::Task<void>()> action = [=] {
-    return HotelSystemService::setRoomStatus(roomId, status);
-  };
+  const std::function<QCoro::Task<void>()> action = [=] { return writeRoom(roomId, change); };
   co_return co_await exec(action);
 }
 
 QCoro::Task<bool> HsController::block(QString roomNumber) {
-  co_return co_await setRoom(roomNumber, QString("maintenance"));
+  RoomChange change;
+  change.closedByHand = true;
+  co_return co_await setRoom(roomNumber, change);
 }
 
+// Reopened by hand, the room is back in service as it stands: no closure and no cleaning
+// pending, and whatever else holds it still does.
 QCoro::Task<bool> HsController::unblock(QString roomNumber) {
-  co_return co_await setRoom(roomNumber, QString("available"));
+  RoomChange change;
+  change.closedByHand = false;
+  change.awaitsCleaning = false;
+  co_return co_await setRoom(roomNumber, change);
 }
 
 QCoro::Task<bool> HsController::markCleaned(QString roomNumber) {
-  co_return co_await setRoom(roomNumber, QString("available"));
+  RoomChange change;
+  change.awaitsCleaning = false;
+  co_return co_await setRoom(roomNumber, change);
 }
 
 QCoro::Task<bool> HsController::addRooms(QString typeName, int floor, int firstNumber, int count) {

@@ -261,6 +261,10 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       values.insert("check_out", sv::d(p.newCheckOut));
       values.insert("total", p.newTotal);
       writes << HotelSystemService::stayUpdate(stayId, values);
+      // The dates change nothing that holds the room: it keeps the rule's status.
+      if (hadRoom)
+        if (const auto status = co_await HotelSystemService::statusAfter(oldRoomId, {}))
+          writes << HotelSystemService::roomStatusUpdate(oldRoomId, *status);
       StayLogOptions o;
       o.after = datesRow(in.stay.value("check_in"), sv::d(p.newCheckOut));
       o.fee = state.mode == QLatin1String("shorten") ? p.fee : 0;
@@ -271,17 +275,19 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       const QString newRoom = sv::text(p.room->value("id"));
       // A guest in house moves only into a room that could take a check-in.
       if (in.inHouse) {
-        const std::optional<QString> refusal = co_await HotelSystemService::checkInRefusal(
+        const std::optional<QString> refusal = co_await HotelSystemService::moveRefusal(
             newRoom, stayId, sv::text(in.stay.value("guest_name")),
             sv::text(p.room->value("room_number")));
         if (refusal) co_return *refusal;
       }
-      // What the room it leaves becomes, read while the stay still holds it, and what the
-      // room it enters becomes.
+      // What the room it leaves and the room it enters become by the rule, read while the
+      // stay still holds the first.
+      using RoomChange = HotelSystemService::RoomChange;
       std::optional<QString> left;
-      if (hadRoom) left = co_await HotelSystemService::statusLeftBy(oldRoomId, stayId);
-      const std::optional<QString> taken =
-          co_await HotelSystemService::statusTakenBy(newRoom, in.inHouse);
+      if (hadRoom)
+        left = co_await HotelSystemService::statusAfter(oldRoomId, RoomChange::leaving(stayId));
+      const std::optional<QString> taken = co_await HotelSystemService::statusAfter(
+          newRoom, RoomChange::placing(stayId, sv::text(in.stay.value("status"))));
       Row values;
       values.insert("room_id", newRoom);
       values.insert("room_type_id", state.selectedType);
@@ -297,9 +303,11 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
                     .insert(changeRow(in.providerId, stayId, "room", p.summary, in.stay, p.newTotal,
                                       in.total, o));
     } else {
-      // What the room it leaves becomes, read before anything is written.
+      // What the room it leaves becomes by the rule, read before anything is written.
       std::optional<QString> left;
-      if (hadRoom) left = co_await HotelSystemService::statusLeftBy(oldRoomId, stayId);
+      if (hadRoom)
+        left = co_await HotelSystemService::statusAfter(
+            oldRoomId, HotelSystemService::RoomChange::leaving(stayId));
       refunds = p.refund > 0 && !refundStored;
       Row values;
       values.insert("status", "cancelled");

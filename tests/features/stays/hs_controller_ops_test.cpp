@@ -226,7 +226,9 @@ TEST_F(ControllerTest, CheckInCheckOutAndRoomStatuses) {
   } statusOps[] = {{&HsController::block, "maintenance"},
                    {&HsController::unblock, "available"},
                    {&HsController::block, "maintenance"},
-                   {&HsController::markCleaned, "available"}};
+                   // Cleaning done does not reopen a room closed by hand.
+                   {&HsController::markCleaned, "maintenance"},
+                   {&HsController::unblock, "available"}};
   for (const auto &op : statusOps) {
     SCOPED_TRACE(op.status);
     EXPECT_TRUE(test::await((c.*op.op)("201")));

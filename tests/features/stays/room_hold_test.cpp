@@ -200,7 +200,7 @@ TEST_F(RoomHoldTest, ALaterStayReservesOnlyAnAvailableRoom) {
 }
 
 // The stay edit moves a guest in house only into a room that could take a check-in; otherwise
-// it says the check-in gate's sentence and writes nothing.
+// it says that the move was refused, naming the guest, the room and why, and writes nothing.
 TEST_F(RoomHoldTest, AGuestInHouseMovesOnlyIntoARoomThatTakesACheckIn) {
   struct Case {
     const char *status;
@@ -208,9 +208,10 @@ TEST_F(RoomHoldTest, AGuestInHouseMovesOnlyIntoARoomThatTakesACheckIn) {
     QString refusal; // none: moved
   };
   const Case cases[] = {
-      {"cleaning", false, "لم يُسجَّل دخول ضيف: الغرفة 102 بانتظار التنظيف، علّمها «تم التنظيف» أولًا."},
+      {"cleaning", false,
+       "لم يُنقل ضيف إلى الغرفة 102: الغرفة بانتظار التنظيف، علّمها «تم التنظيف» أولًا."},
       {"occupied", true,
-       "لم يُسجَّل دخول ضيف: الغرفة 102 ما زالت مشغولة بالنزيل سالم الذي لم يسجّل مغادرته بعد."},
+       "لم يُنقل ضيف إلى الغرفة 102: ما زالت مشغولة بالنزيل سالم الذي لم يسجّل مغادرته بعد."},
       {"available", false, {}},
   };
   for (const Case &k : cases) {
