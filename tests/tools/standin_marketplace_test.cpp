@@ -94,7 +94,7 @@ TEST_F(MarketStandInTest, ListingAndAcceptingSwitch) {
   EXPECT_FALSE(d.accepting);
   EXPECT_FALSE(test::await(HotelZvService::providerState(kPid)).accepting);
 
-  const auto avail = test::await(HotelZvService::availability(kPid, QDateTime::currentDateTime()));
+  const auto avail = test::await(HotelZvService::availability(kPid, QDate::currentDate()));
   ASSERT_EQ(avail.size(), 1);
   EXPECT_EQ(avail[0].free.value(0), 3);
   EXPECT_EQ(avail[0].free.value(3), 2); // the confirmed booking holds a room from day 3

@@ -1,6 +1,7 @@
 #include "core/ui/date_pick.h"
 
 #include "core/ui/hs_style.h"
+#include "core/ui/wall_clock.h"
 
 #include <QCalendarWidget>
 
@@ -14,7 +15,7 @@
 DatePickButton::DatePickButton(const QString &label, std::optional<QDate> date, QDate min,
                                QDate max, QWidget *parent)
     : QPushButton(parent), label_(label), date_(date), min_(min), max_(max),
-      startDay_(QDate::currentDate()) {
+      startDay_(WallClock::shown(QDateTime::currentDateTimeUtc()).date()) {
   HsStyle::style(this, HsStyle::Button::Ghost);
   setCursor(Qt::PointingHandCursor);
   relabel();

@@ -24,7 +24,7 @@ public:
     emptyText_ = text;
     relabel();
   }
-  // The day the calendar opens on when no date is set (today by default).
+  // The day the calendar opens on when no date is set (today on the wall clock by default).
   void setStartDay(const QDate &day) { startDay_ = day; }
 
 signals:

@@ -1,5 +1,6 @@
 #include "features/accounting/hotel_accounting_service.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/service_values.h"
@@ -603,7 +604,8 @@ QCoro::Task<void> HotelAccountingService::reverse(QString pid, HEntry entry, QSt
   QString description = QStringLiteral("عكس القيد #");
   if (entry.entryNo) description += QString::number(*entry.entryNo);
   if (!reason.isEmpty()) description += QStringLiteral(" — ") + reason;
-  const QDate today = QDate::currentDate();
+  // Dated as the backend dates one: the hotel's business day.
+  const QDate today = BusinessClock::today();
   co_await requireBooksRight(pid);
   requireOpenDate(pid, today);
   QList<LocalQuery> writes =

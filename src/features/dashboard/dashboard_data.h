@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/dashboard/dashboard_period.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/outlets/outlet_records.h"
 #include "features/reports/metrics_records.h"
 #include "features/treasury/hotel_treasury_service.h"
@@ -146,8 +147,8 @@ public:
   // Shows the period's cached values at once and asks for a cycle, even when
   // the period is the one already shown.
   void setPeriod(DashPeriod period);
-  // A cycle for the period shown now, counted from the machine's date.
-  DashCycle cycle(QDate today = QDate::currentDate());
+  // A cycle for the period shown now, counted from the hotel's business day.
+  DashCycle cycle(QDate today = BusinessClock::today());
 
 signals:
   void cycleDue();

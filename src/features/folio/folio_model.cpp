@@ -37,8 +37,26 @@ bool isUuid(const QString &s) {
 
 namespace Folio {
 
+namespace {
+Rows sent(const Rows &rows, const QSet<QString> &unsent) {
+  if (unsent.isEmpty()) return rows;
+  Rows out;
+  for (const Row &r : rows)
+    if (!unsent.contains(r.value(u"id"_s).toString())) out.append(r);
+  return out;
+}
+} // namespace
+
+Rows donePayments(const FolioData &data) {
+  return sent(data.payments, data.unsentPayments);
+}
+
+Rows doneAdjustments(const FolioData &data) {
+  return sent(data.adjustments, data.unsentAdjustments);
+}
+
 FolioFigures figures(const FolioData &data) {
-  return stayFigures(data.stay, data.charges, data.payments, data.adjustments);
+  return stayFigures(data.stay, data.charges, donePayments(data), doneAdjustments(data));
 }
 
 std::optional<double> parseAmount(const QString &raw) {
@@ -160,13 +178,14 @@ HotelInvoiceInput invoiceInput(const FolioData &data, const GuestFields &guest,
   in.checkOut = QDate::fromString(text(data.stay, "check_out").left(10), Qt::ISODate);
   for (const Row &c : data.charges)
     in.extras.append({num(c.value("amount")), categoryLabel(text(c, "category"))});
-  for (const Row &a : data.adjustments)
+  const Rows adjustments = doneAdjustments(data);
+  for (const Row &a : adjustments)
     if (text(a, "kind") == u"discount"_s)
       in.extras.append({-num(a.value("amount")), u"خصم · "_s + text(a, "reason")});
   if (f.prepaid > 0) in.payments.append({f.prepaid, u"مدفوع مسبقاً (زنتافو / مقدّم)"_s});
-  for (const Row &p : data.payments)
+  for (const Row &p : donePayments(data))
     in.payments.append({num(p.value("amount")), payLabel(text(p, "method"))});
-  for (const Row &a : data.adjustments)
+  for (const Row &a : adjustments)
     if (text(a, "kind") == u"refund"_s)
       in.payments.append({-num(a.value("amount")), u"استرداد · "_s + text(a, "reason")});
   in.guestName = nameOrDash(guest.name);

@@ -18,19 +18,26 @@
 // Everything the folio reads for one stay.
 struct FolioData {
   Row stay;
-  Rows charges;                // oldest first
-  Rows payments;               // oldest first
-  Rows adjustments;            // oldest first
-  Rows companions;             // by position
-  Rows changes;                // newest first
-  QSet<QString> unsentChanges; // ids of the changes the backend refused or holds (sync centre)
-  QList<HotelAgency> agencies; // active, by name
+  Rows charges;                    // oldest first
+  Rows payments;                   // oldest first
+  Rows adjustments;                // oldest first
+  Rows companions;                 // by position
+  Rows changes;                    // newest first
+  QSet<QString> unsentChanges;     // ids of the changes the backend refused or holds (sync centre)
+  QSet<QString> unsentPayments;    // the same of the payments
+  QSet<QString> unsentAdjustments; // and of the discounts and refunds
+  QList<HotelAgency> agencies;     // active, by name
 };
 
 // The folio's rules and words, free of any widget.
 namespace Folio {
 
+// The figures of the payments and adjustments the backend took or will take: one it refused
+// or holds was not done and counts nowhere.
 FolioFigures figures(const FolioData &data);
+// Those payments and adjustments, oldest first.
+Rows donePayments(const FolioData &data);
+Rows doneAdjustments(const FolioData &data);
 
 // A typed amount read as every amount field reads it (Money::parse: Arabic
 // digits and separator too); valid when above zero.
@@ -61,6 +68,8 @@ QString docTypeLabel(const QString &key); // empty for an unknown type
 QString changeKindLabel(const QString &key);
 // What a change the backend refused or holds says instead of its amount: it was not done.
 inline const QString kUnsentChange = QStringLiteral("لم يُعتمد: رفضه الخادم — راجع مركز المزامنة");
+// The same of a payment, a discount or a refund: it was not recorded.
+inline const QString kUnsentPayment = QStringLiteral("لم يُسجَّل: رفضه الخادم — راجع مركز المزامنة");
 QString payLabel(const QString &method);
 // The methods a payment may be taken in: the six base ones, then the e-payments.
 QList<QPair<QString, QString>> methods();

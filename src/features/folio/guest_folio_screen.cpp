@@ -673,15 +673,27 @@ void GuestFolioScreen::refresh() {
   lines.clear();
   if (f.prepaid > 0)
     lines.append({u"مدفوع مسبقاً (زنتافو / مقدّم)"_s, {}, Money::fromUnits(f.prepaid).document()});
-  for (const Row &a : data_->adjustments)
-    if (text(a, "kind") == u"refund"_s)
-      lines.append({u"استرداد · "_s + text(a, "reason"),
-                    {},
-                    Money::fromUnits(-amountOf(a)).document(),
-                    HsC::red});
-  for (const Row &p : data_->payments)
-    lines.append(
-        {Folio::payLabel(text(p, "method")), {}, Money::fromUnits(amountOf(p)).document()});
+  // A payment or an adjustment the backend refused (or holds with a refused write) was not
+  // recorded: listed with what was asked and why, not as done, and counted nowhere.
+  const auto unsentLine = [](const QString &title, double amount) {
+    return FolioLine{title, Money::fromUnits(amount).document() + u" · "_s + Folio::kUnsentPayment,
+                     u"—"_s, HsC::muted, false};
+  };
+  for (const Row &a : data_->adjustments) {
+    if (text(a, "kind") != u"refund"_s) continue;
+    const QString title = u"استرداد · "_s + text(a, "reason");
+    if (data_->unsentAdjustments.contains(text(a, "id")))
+      lines.append(unsentLine(title, -amountOf(a)));
+    else
+      lines.append({title, {}, Money::fromUnits(-amountOf(a)).document(), HsC::red});
+  }
+  for (const Row &p : data_->payments) {
+    const QString title = Folio::payLabel(text(p, "method"));
+    if (data_->unsentPayments.contains(text(p, "id")))
+      lines.append(unsentLine(title, amountOf(p)));
+    else
+      lines.append({title, {}, Money::fromUnits(amountOf(p)).document()});
+  }
   receipts_->setLines(lines);
   receipts_->setVisible(!lines.isEmpty());
   paymentForm_->setVisible(!isClosed || owed);
@@ -698,10 +710,11 @@ void GuestFolioScreen::refresh() {
   lines.clear();
   for (const Row &a : data_->adjustments) {
     const bool discount = text(a, "kind") == u"discount"_s;
-    lines.append({(discount ? u"خصم · "_s : u"استرداد · "_s) + text(a, "reason"),
-                  {},
-                  Money::fromUnits(-amountOf(a)).document(),
-                  HsC::red});
+    const QString title = (discount ? u"خصم · "_s : u"استرداد · "_s) + text(a, "reason");
+    if (data_->unsentAdjustments.contains(text(a, "id")))
+      lines.append(unsentLine(title, -amountOf(a)));
+    else
+      lines.append({title, {}, Money::fromUnits(-amountOf(a)).document(), HsC::red});
   }
   adjustments_->setLines(lines);
   adjustments_->setVisible(!lines.isEmpty());

@@ -36,6 +36,8 @@ QCoro::Task<std::shared_ptr<const FolioData>> GuestFolioService::load(QString pr
   data->companions = co_await HotelSystemService::fetchStayGuests(stayId);
   data->changes = co_await StayEditService::changes(stayId);
   data->unsentChanges = SyncCenterService::unsentIds(QStringLiteral("hotel_stay_changes"));
+  data->unsentPayments = SyncCenterService::unsentIds(QStringLiteral("hotel_payments"));
+  data->unsentAdjustments = SyncCenterService::unsentIds(QStringLiteral("hotel_adjustments"));
   data->agencies = co_await HotelReportsService::fetchAgencies(providerId);
   co_return data;
 }

@@ -84,9 +84,9 @@ QCoro::Task<ZvExtra> HotelZvService::extra(QString pid) {
   co_return ZvExtra::from(reply::map(r, name));
 }
 
-QCoro::Task<QList<ZvAvailType>> HotelZvService::availability(QString pid, QDateTime from) {
+QCoro::Task<QList<ZvAvailType>> HotelZvService::availability(QString pid, QDate from) {
   QJsonObject p = pidParams(pid);
-  p.insert("p_from", sv::d(from.date()));
+  p.insert("p_from", sv::d(from));
   p.insert("p_days", 14);
   const RpcOptions reads = RpcOptions::reads();
   const QString name = QStringLiteral("hotel_zv_availability");

@@ -31,7 +31,7 @@ public:
   static QCoro::Task<ZvData> load(QString pid);
   static QCoro::Task<ZvExtra> extra(QString pid);
   // Free rooms per type for the 14 nights from `from`'s date.
-  static QCoro::Task<QList<ZvAvailType>> availability(QString pid, QDateTime from);
+  static QCoro::Task<QList<ZvAvailType>> availability(QString pid, QDate from);
   static QCoro::Task<void> setCancellation(QString pid, QString policy, std::optional<int> days);
   struct Discount {
     QString id;

@@ -209,11 +209,11 @@ QList<std::pair<QString, QString>> periods() {
 std::pair<QDateTime, std::optional<QDateTime>> bounds(const QString &period,
                                                       const QDateTime &now) {
   const QDate first(now.date().year(), now.date().month(), 1);
-  const QDateTime monthStart(first, QTime(0, 0), now.timeSpec());
+  const QDateTime monthStart(first, QTime(0, 0), now.timeZone());
   if (period == QLatin1String("7")) return {now.addSecs(-604800), std::nullopt};
   if (period == QLatin1String("90")) return {now.addSecs(-7776000), std::nullopt};
   if (period == QLatin1String("prev"))
-    return {QDateTime(first.addMonths(-1), QTime(0, 0), now.timeSpec()), monthStart};
+    return {QDateTime(first.addMonths(-1), QTime(0, 0), now.timeZone()), monthStart};
   return {monthStart, std::nullopt};
 }
 

@@ -66,8 +66,8 @@ bool matches(const ZvBooking &b, const QString &search);
 
 // The periods, in their order: key and label.
 QList<std::pair<QString, QString>> periods();
-// The period's bounds on the local clock; "month" (and any unknown key) from
-// the first of this month, open-ended.
+// The period's bounds on the clock `now` is read on (the screen passes the hotel's); "month"
+// (and any unknown key) from the first of this month, open-ended.
 std::pair<QDateTime, std::optional<QDateTime>> bounds(const QString &period, const QDateTime &now);
 
 // Texts: money with two decimals and " د.ل", a day, a day and time (on the hotel's clock), an age.

@@ -50,7 +50,7 @@ QCoro::Task<Rows> HotelReportsService::fetchAdjustmentsOfStays(QString providerI
 
 QCoro::Task<Rows> HotelReportsService::fetchStayAdjustments(QString stayId) {
   co_return (co_await from("hotel_adjustments")
-                 .select("kind, amount, reason, created_at")
+                 .select("id, kind, amount, reason, created_at")
                  .eq("stay_id", stayId)
                  .order("created_at"))
       .rows();

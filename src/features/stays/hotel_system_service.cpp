@@ -610,11 +610,12 @@ QCoro::Task<Rows> HotelSystemService::fetchExpenses(QString providerId) {
 QCoro::Task<void> HotelSystemService::addExpense(QString providerId, QString category, QString note,
                                                  double amount) {
   amount = sv::amount(amount);
-  // expense_date is the device's local date, filled by the local client.
+  // Of the hotel's business day, as the backend dates an expense written without one.
   const Row row{{"provider_id", providerId},
                 {"category", category},
                 {"amount", amount},
-                {"note", nullIfEmpty(note)}};
+                {"note", nullIfEmpty(note)},
+                {"expense_date", sv::d(BusinessClock::today())}};
   co_await from("hotel_expenses").insert(row);
 }
 

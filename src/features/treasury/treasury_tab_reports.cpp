@@ -147,7 +147,7 @@ QCoro::Task<void> TreasuryTabReports::output(ReportDoc doc, HotelOut mode) {
 QCoro::Task<void> TreasuryTabReports::exportXlsx(ReportDoc doc, QString prefix) {
   QPointer<TreasuryTabReports> self = this;
   auto path = std::make_shared<std::optional<QString>>();
-  const QString name = tre::workbookName(prefix, QDate::currentDate());
+  const QString name = tre::workbookName(prefix, BusinessClock::hotelDate()); // dated as its PDF
   const BusyRunner::Action action = [doc, name, path]() -> QCoro::Task<void> {
     ReportDoc book = tre::forWorkbook(doc);
     auto saving = HotelReportXlsx::save(std::move(book), name);

@@ -1,16 +1,21 @@
 #include "core/ui/chip.h"
+#include "core/ui/date_pick.h"
 #include "core/ui/hs_pill.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/kpi_tile.h"
 #include "core/ui/text.h"
+#include "core/ui/wall_clock.h"
 
 #include "support/qstring_print.h"
+#include "support/time_zone.h"
 
+#include <QCalendarWidget>
 #include <QImage>
 #include <QList>
 #include <QPair>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -97,6 +102,22 @@ TEST_F(HouseWidgets, PillShowsItsSelectionAndCallsOnTap) {
   EXPECT_EQ(label->font().weight(), QFont::Bold);
   const QImage shot = pill.grab().toImage();
   EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, 3)), HsC::blue);
+}
+
+// Without a date the calendar opens on today as the wall clock (the hotel's, in the program)
+// reads it, not the device's: here a clock 26 hours ahead of the device's zone.
+TEST(DatePick, OpensOnTheWallClocksDay) {
+  const test::TimeZone device("XST12");
+  WallClock::set([](const QDateTime &t) { return t.toOffsetFromUtc(14 * 3600); });
+  const auto deviceClock = qScopeGuard([] { WallClock::set({}); });
+  const QDate before = QDateTime::currentDateTimeUtc().toOffsetFromUtc(14 * 3600).date();
+  DatePickButton pick(u"من "_s, std::nullopt, QDate(2000, 1, 1), QDate(2100, 1, 1));
+  const QDate after = QDateTime::currentDateTimeUtc().toOffsetFromUtc(14 * 3600).date();
+  pick.click();
+  auto *calendar = pick.findChild<QCalendarWidget *>();
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_TRUE(calendar->selectedDate() == before || calendar->selectedDate() == after)
+      << calendar->selectedDate().toString().toStdString();
 }
 
 TEST(HsC, TagColoursFollowTheStatusColour) {

@@ -19,7 +19,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 TEST(BooksLockCard, ButtonsFollowTheLockAndTheRole) {
-  const QDate today = QDate::currentDate();
+  const test::HotelNewYear clock; // the lock's days are the hotel's
+  const QDate today = test::HotelNewYear::kDay;
   const QDate monthEnd = QDate(today.year(), today.month(), 1).addDays(-1);
   struct Case {
     const char *name;
@@ -145,8 +146,10 @@ TEST_F(SettingsCard, ShowsTheStoredDelayAndSwitchesTheClose) {
 }
 
 TEST_F(SettingsCard, YearCloseAsksFirstAndReloadsTheBooks) {
+  const test::HotelNewYear clock; // the year to close is the hotel's
   showCard({{"accounting_start", u"2019-01-01"_s}});
-  const int lastYear = QDate::currentDate().year() - 1;
+  const int lastYear = 2023;
+  EXPECT_EQ(card->findChild<QPushButton *>("closeYear")->text(), u"إقفال سنة 2023"_s);
   auto *button = card->findChild<QPushButton *>("closeYear");
   ASSERT_TRUE(button);
 

@@ -194,6 +194,16 @@ TEST_F(Recon, AReplyForAnAccountNoLongerChosenIsDropped) {
   EXPECT_EQ(rpc.callsOf("hotel_bank_recon").size(), 2);
 }
 
+// The statement is read as of the hotel's business day, not the device's date.
+TEST_F(Recon, ReadsAsOfTheHotelsDay) {
+  const test::HotelNewYear clock;
+  rpc.reply("hotel_bank_accounts", accounts());
+  rpc.reply("hotel_bank_recon", reconReply(500, 200));
+  open();
+  ASSERT_TRUE(test::settle([&] { return !rpc.callsOf("hotel_bank_recon").isEmpty(); }));
+  EXPECT_EQ(rpc.callsOf("hotel_bank_recon").value(0).value("p_as_of"), QJsonValue("2024-12-31"));
+}
+
 TEST_F(Recon, TilesListsAndManualPairing) {
   rpc.reply("hotel_bank_accounts", accounts());
   rpc.reply("hotel_bank_recon", reconReply(500, 200));

@@ -2,9 +2,11 @@
 
 #include "core/ui/hs_snack_bar.h"
 #include "features/accounting/screens/books_sections.h"
+#include "features/hotel_common/business_clock.h"
 #include "offline/offline_client.h"
 #include "platform/backend/backend_error.h"
 #include "support/scripted_rpc.h"
+#include "support/time_zone.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -20,6 +22,22 @@
 #include <utility>
 
 namespace test {
+
+// The hotel's clock at 04:00 on 1 January 2025, its business day still 31 December 2024,
+// while the device (UTC+9) reads 11:00 on the 1st: a day or a year the books take from the
+// device's date shows here.
+struct HotelNewYear {
+  static inline const QDate kDay{2024, 12, 31};
+  TimeZone device{"XST-9"};
+  HotelNewYear() {
+    BusinessClock::setDayStartHour(6);
+    BusinessClock::setNowForTests(
+        [] { return QDateTime(QDate(2025, 1, 1), QTime(2, 0), Qt::UTC); });
+  }
+  ~HotelNewYear() { BusinessClock::setNowForTests(nullptr); }
+  HotelNewYear(const HotelNewYear &) = delete;
+  HotelNewYear &operator=(const HotelNewYear &) = delete;
+};
 
 // A books screen that records the changes asked of it.
 class FakeBooksHost : public BooksScreenHost {

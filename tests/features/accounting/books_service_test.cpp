@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "features/accounting/hotel_accounting_service.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_tables.h"
 #include "features/hotel_common/service_values.h"
 #include "offline/local_db.h"
@@ -8,8 +9,10 @@
 #include "offline/table_catalogue.h"
 #include "platform/backend/backend_error.h"
 #include "support/scripted_rpc.h"
+#include "support/time_zone.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -300,7 +303,13 @@ TEST_F(BooksService, RefusalsWriteNothing) {
   EXPECT_EQ(LocalDb::all("hotel_journal_entries").size(), 1);
 }
 
+// The mirror is dated on the hotel's business day, as the backend dates one: at 04:00 on the
+// hotel's clock that is still the day before, whatever the device's zone.
 TEST_F(BooksService, OfflineReversalMirrorsLinesAndMarksTheOriginal) {
+  const test::TimeZone device("XST-9");
+  BusinessClock::setDayStartHour(6);
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2025, 6, 10), QTime(2, 0), Qt::UTC); });
+  const auto systemClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
   struct Case {
     std::optional<qint64> no;
     QString reason;
@@ -326,7 +335,7 @@ TEST_F(BooksService, OfflineReversalMirrorsLinesAndMarksTheOriginal) {
     ASSERT_NE(mirror, b.entries.end());
     EXPECT_EQ(mirror->description, c.description);
     EXPECT_EQ(mirror->status, "posted");
-    EXPECT_EQ(mirror->date, QDate::currentDate());
+    EXPECT_EQ(mirror->date, QDate(2025, 6, 9));
     EXPECT_EQ(mirror->reversesEntryId, "orig");
     // Lines come back in the store's order; each is the original's mirror.
     QStringList got;

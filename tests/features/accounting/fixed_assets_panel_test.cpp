@@ -87,6 +87,7 @@ TEST_F(Assets, EmptyRegister) {
 }
 
 TEST_F(Assets, AddReadsDateLifeAndPayment) {
+  const test::HotelNewYear clock; // the date starts on the hotel's business day
   open({{"treasuries", QJsonArray{QJsonObject{{"id", u"t1"_s}, {"name", u"الصندوق"_s}}}}});
   rpc.reply("hotel_fa_add", QJsonValue());
   struct Case {
@@ -125,6 +126,7 @@ TEST_F(Assets, AddReadsDateLifeAndPayment) {
     QDialog *d = dialog();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->findChild<QComboBox *>("field_pay")->currentData().toString(), u"t:t1"_s);
+    EXPECT_EQ(d->findChild<QLineEdit *>("field_date")->text(), u"2024-12-31"_s);
     test::type(d, "name", u"مكيف"_s);
     test::type(d, "cost", "1000");
     test::type(d, "date", c.date);
@@ -148,7 +150,9 @@ TEST_F(Assets, AddReadsDateLifeAndPayment) {
   }
 }
 
+// The form's date starts on the hotel's business day.
 TEST_F(Assets, DisposalWithoutReceivingTreasury) {
+  const test::HotelNewYear clock;
   open({{"assets", QJsonArray{asset("a", "active", 1000, 200, 10, 800, 0)}}});
   rpc.reply("hotel_fa_dispose", QJsonValue());
   auto flow = panel->dispose(asset("a", "active", 1000, 200, 10, 800, 0));
@@ -162,6 +166,7 @@ TEST_F(Assets, DisposalWithoutReceivingTreasury) {
   EXPECT_EQ(sent.value("p_treasury"), QJsonValue());
   EXPECT_DOUBLE_EQ(sent.value("p_proceeds").toDouble(), 150);
   EXPECT_EQ(sent.value("p_asset"), QJsonValue("a"));
+  EXPECT_EQ(sent.value("p_on"), QJsonValue("2024-12-31"));
   EXPECT_FALSE(sent.contains("p_pid"));
 }
 

@@ -64,7 +64,7 @@ HTre treasury(int sort, bool active = true, const QString &kind = u"admin"_s) {
 TEST(OwnerDashboardScreen, OpensFromTheCacheAndFollowsThePeriodChips) {
   Refused backend;
   const QString hotel = u"h-dash-screen"_s;
-  const DashCycle seed(nullptr, hotel, DashPeriod::month, QDate::currentDate());
+  const DashCycle seed(nullptr, hotel, DashPeriod::month, BusinessClock::today());
   MetricsRange cur;
   cur.current.roomRevenue = 250'000;
   cur.current.occupancy = 0.5;
@@ -147,9 +147,14 @@ TEST(OwnerDashboardScreen, OpensFromTheCacheAndFollowsThePeriodChips) {
 
 // A year's figures made on this device from a replica that holds only its last months say so
 // and name the days they hold; the same figures from the backend are the year.
+// The year is the hotel's: at 05:00 on the hotel's 1 January the business day is still the
+// last of the year before, whatever the device's zone says.
 TEST(OwnerDashboardScreen, AYearMadeOnTheDeviceIsNamedByTheDaysItHolds) {
   Refused backend;
-  const QDate today = QDate::currentDate();
+  const test::TimeZone device("XST-9");
+  BusinessClock::setDayStartHour(6);
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2025, 1, 1), QTime(3, 0), Qt::UTC); });
+  const QDate today(2024, 12, 31);
   const DashRange year = dashRanges(DashPeriod::year, today).current;
   const QDate whole = HotelReportsService::replicaWholeFrom(year.from, today);
   ASSERT_TRUE(whole.isValid());
@@ -204,6 +209,39 @@ TEST(OwnerDashboardScreen, AYearMadeOnTheDeviceIsNamedByTheDaysItHolds) {
     cycles += 2; // on opening and on the period's choice
     backend.settle(cycles);
   }
+  BusinessClock::setNowForTests(nullptr);
+}
+
+// The greeting is said at the hotel's hour and the periods the loads read count from the
+// hotel's business day, in a device zone on either side of the hotel's.
+TEST(OwnerDashboardScreen, GreetsAndCountsOnTheHotelsClock) {
+  Refused backend;
+  BusinessClock::setDayStartHour(6);
+  struct Case {
+    const char *zone; // the device's
+    QTime utc;        // on 2025-06-10
+    QString greeting;
+    QDate day;
+  };
+  QDateTime now;
+  BusinessClock::setNowForTests([&] { return now; });
+  int cycles = 0;
+  for (const Case &c : {Case{"XST10", QTime(5, 30), u"صباح الخير"_s, QDate(2025, 6, 10)},
+                        Case{"XST-9", QTime(13, 0), u"مساء الخير"_s, QDate(2025, 6, 10)},
+                        Case{"UTC", QTime(17, 0), u"مساء النور"_s, QDate(2025, 6, 10)},
+                        Case{"XST-9", QTime(23, 30), u"صباح الخير"_s, QDate(2025, 6, 10)}}) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.utc.toString().toStdString());
+    const test::TimeZone device(c.zone);
+    now = QDateTime(QDate(2025, 6, 10), c.utc, Qt::UTC);
+    OwnerDashboard dash(u"h-dash-clock"_s, u"فندق الواحة"_s, {});
+    dash.resize(1280, 900);
+    dash.show();
+    dash.buildNow();
+    EXPECT_EQ(child<QLabel>(dash, u"dashGreeting"_s)->text(), c.greeting);
+    EXPECT_EQ(dash.state().cycle().today(), c.day);
+    backend.settle(++cycles);
+  }
+  BusinessClock::setNowForTests(nullptr);
 }
 
 // The page's layout for its width: squares per line and their side, the key
@@ -217,7 +255,7 @@ TEST(OwnerDashboardScreen, LaysOutForItsWidth) {
   for (int sort : {9, 2, 7, 1, 5, 3, 8, 4, 6})
     summary.treasuries << treasury(sort);
   summary.treasuries << treasury(0, false);
-  const DashCycle seed(nullptr, hotel, DashPeriod::month, QDate::currentDate());
+  const DashCycle seed(nullptr, hotel, DashPeriod::month, BusinessClock::today());
   seed.storeTreasury(summary);
 
   struct Case {
@@ -273,7 +311,7 @@ TEST(OwnerDashboardScreen, LaysOutForItsWidth) {
 TEST(OwnerDashboardScreen, LegendEntriesWholeAndMoveArrowsDrawn) {
   Refused backend;
   const QString hotel = u"h-dash-legend"_s;
-  const DashCycle seed(nullptr, hotel, DashPeriod::month, QDate::currentDate());
+  const DashCycle seed(nullptr, hotel, DashPeriod::month, BusinessClock::today());
   seed.storeMoves({{u"2026-03-01"_s, u"إيداع نقدي"_s, 50'000, 0, false},
                    {u"2026-03-02"_s, u"صرف مصروف"_s, 0, 20'000, false}});
   QList<HsRoom> rooms;
@@ -359,7 +397,7 @@ TEST(OwnerDashboardScreen, BackendOnlyFiguresOfflineAreNeverNothing) {
     });
     const QString hotel = u"h-dash-offline-"_s + QLatin1String(c.name);
     if (c.readBefore) {
-      const DashCycle seed(nullptr, hotel, DashPeriod::month, QDate::currentDate());
+      const DashCycle seed(nullptr, hotel, DashPeriod::month, BusinessClock::today());
       HTreSummary summary;
       summary.enabled = true;
       summary.treasuries << treasury(1);

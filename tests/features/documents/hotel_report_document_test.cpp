@@ -3,6 +3,7 @@
 #include "features/documents/document_texts.h"
 #include "features/documents/hotel_documents_pdf_service.h"
 #include "features/documents/hotel_invoice_document.h"
+#include "features/documents/report/hotel_report_pdf.h"
 #include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "platform/print/print_layout.h"
@@ -177,8 +178,8 @@ TEST_F(HotelReportDocument, SavedReportOpensWithItsPagesAndArabicText) {
   EXPECT_TRUE(pdf.getAllText(pages - 1).text().contains(u"زنتافو"_s));
 }
 
-// Printed at 23:30 UTC with the device in UTC, a report and a stay document are dated on the
-// hotel's day (UTC+2), the next one, and the report's offered name follows.
+// Printed at 23:30 UTC with the device in UTC, a report, a ready report and a stay document
+// are dated on the hotel's day (UTC+2), the next one, and the reports' offered names follow.
 TEST_F(HotelReportDocument, DocumentsAreDatedOnTheHotelsDay) {
   const test::TimeZone device("UTC");
   BusinessClock::setNowForTests(
@@ -205,8 +206,13 @@ TEST_F(HotelReportDocument, DocumentsAreDatedOnTheHotelsDay) {
     return doc;
   };
   test::await(HotelStayDocument::print(stay, u"stay"_s, HotelOut::save));
+  ReportDoc ready;
+  ready.title = u"ملخص"_s;
+  test::await(HotelReportPdf::print(ready, HotelOut::save));
   EXPECT_EQ(offered.value(0), Service::reportName(hotelDay) + u".pdf"_s);
   EXPECT_EQ(stayDay, hotelDay);
+  EXPECT_TRUE(offered.contains(u"report_ملخص_2025-07-01.pdf"_s))
+      << offered.join(u" | "_s).toStdString();
 }
 
 TEST(HotelReportName, IsTheDayOfTheReport) {

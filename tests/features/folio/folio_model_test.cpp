@@ -178,6 +178,26 @@ TEST(FolioDocuments, InvoiceListsAndContractMoneyComeFromTheFolio) {
   EXPECT_EQ(c.docTypeLabel, u"الوثيقة"_s);
 }
 
+// A payment or refund the backend refused was not made: the printed invoice and contract leave
+// it out as the figures do.
+TEST(FolioDocuments, WhatTheBackendRefusedIsNotPrinted) {
+  FolioData d = sample();
+  d.payments[0].insert("id", "p1");
+  d.adjustments[1].insert("id", "a2");
+  d.unsentPayments = {u"p1"_s};
+  d.unsentAdjustments = {u"a2"_s};
+  EXPECT_DOUBLE_EQ(Folio::figures(d).paid(), 100);
+  EXPECT_DOUBLE_EQ(Folio::figures(d).due(), 500 + 75 - 30 - 100);
+  const HotelInvoiceInput in =
+      Folio::invoiceInput(d, {u"أ"_s, {}, {}, {}, u"id_card"_s}, u"فندق"_s, 125, u"x"_s);
+  ASSERT_EQ(in.payments.size(), 1);
+  EXPECT_EQ(in.payments[0].label, u"مدفوع مسبقاً (زنتافو / مقدّم)"_s);
+  EXPECT_EQ(in.extras.constLast().label, u"خصم · سبب"_s) << "the discount was taken";
+  const HotelContractInput c =
+      Folio::contractInput(d, {u"أ ب ج"_s, {}, {}, {}, u"visa"_s}, u"فندق"_s, 125, u"x"_s);
+  EXPECT_DOUBLE_EQ(c.paid, 100);
+}
+
 TEST(FolioReport, OutputCodesBecomeMessages) {
   EXPECT_EQ(Folio::reportText(u"direct:HP"_s), u"أُرسلت إلى الطابعة: HP"_s);
   EXPECT_EQ(Folio::reportText(u"saved:/tmp/a.pdf"_s), u"حُفظ الملف: /tmp/a.pdf"_s);

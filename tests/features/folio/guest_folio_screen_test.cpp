@@ -219,6 +219,62 @@ TEST_F(GuestFolio, AChangeTheBackendRefusedIsNotShownAsDone) {
   }
 }
 
+// A payment, a refund or a discount whose write the backend refused (or holds beside a refused
+// write of its action) was not recorded: it is listed as not done, what was asked in its
+// line, and counts neither in what was paid nor in what is due; one the backend took counts.
+TEST_F(GuestFolio, APaymentOrAdjustmentTheBackendRefusedIsNotCounted) {
+  struct Case {
+    const char *what;
+    const char *table;
+    const char *kind;            // an adjustment's; empty: a payment
+    std::optional<QString> code; // the row's write in the sync centre; none: sent
+    QString paid, due;
+  };
+  const auto units = [](double v) { return Money::fromUnits(v).document(); };
+  // A stay of 500 with 100 paid ahead: 400 due before the row.
+  for (const Case &k : {
+           Case{"payment refused", "hotel_payments", "", u"42501"_s, units(100), units(400)},
+           Case{"payment held", "hotel_payments", "", Outbox::kHeldCode, units(100), units(400)},
+           Case{"payment sent", "hotel_payments", "", std::nullopt, units(300), units(200)},
+           Case{"refund refused", "hotel_adjustments", "refund", u"42501"_s, units(100),
+                units(400)},
+           Case{"refund sent", "hotel_adjustments", "refund", std::nullopt, units(100), units(420)},
+           Case{"discount held", "hotel_adjustments", "discount", Outbox::kHeldCode, units(100),
+                units(400)},
+       }) {
+    SCOPED_TRACE(k.what);
+    const QString id = folioStay();
+    const bool payment = QLatin1String(k.kind).isEmpty();
+    const double amount = payment ? 200 : 20;
+    Row row{{"id", newId()},
+            {"provider_id", kHotel},
+            {"stay_id", id},
+            {"amount", amount},
+            {"reason", "سبب"},
+            {"method", "cash"},
+            {"created_at", "2025-03-02T10:00:00Z"}};
+    if (!payment) row.insert("kind", QString::fromLatin1(k.kind));
+    put(QString::fromLatin1(k.table), row);
+    if (k.code) {
+      qint64 seq = 0;
+      LocalDb::tx([&] { seq = LocalDb::enqueue(QString::fromLatin1(k.table), "insert", row, {}); });
+      for (const OutboxEntry &e : LocalDb::outbox())
+        if (e.seq == seq) LocalDb::moveToConflict(e, *k.code, u"refused"_s);
+    }
+    auto s = open(id);
+    EXPECT_EQ(tile(s.get(), u"المدفوع"_s), k.paid);
+    EXPECT_EQ(tile(s.get(), u"المتبقي"_s), k.due);
+    const QString list = payment ? u"receiptLines"_s : u"adjustmentLines"_s;
+    const QList<FolioLine> lines = child<FolioLines>(s.get(), list)->lines();
+    ASSERT_FALSE(lines.isEmpty());
+    const FolioLine &line = lines.constLast();
+    const QString shown = units(payment ? amount : -amount);
+    EXPECT_EQ(line.sub, k.code ? shown + u" · "_s + Folio::kUnsentPayment : QString());
+    EXPECT_EQ(line.value, k.code ? u"—"_s : shown);
+    LocalDb::deleteAllConflicts();
+  }
+}
+
 TEST_F(GuestFolio, WithoutRightsTheCardsAndCheckOutAreHidden) {
   auto s = open(folioStay(), false);
   EXPECT_FALSE(s->findChild<FolioLines *>(u"receiptLines"_s)->isVisibleTo(s.get()));

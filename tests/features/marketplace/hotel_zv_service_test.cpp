@@ -115,8 +115,7 @@ TEST(HotelZvService, ExtraAndAvailabilityParsers) {
   test::ScriptedRpc rpc;
   rpc.reply("hotel_zv_availability",
             QJsonArray{obj(R"({"id":1,"name":"مفردة","total":"4","free":[4,"3",2.7]})")});
-  const auto rows =
-      test::await(HotelZvService::availability("h1", QDateTime(QDate(2026, 3, 7), QTime(23, 0))));
+  const auto rows = test::await(HotelZvService::availability("h1", QDate(2026, 3, 7)));
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].total, 4);
   EXPECT_EQ(rows[0].free, (QList<int>{4, 3, 2}));

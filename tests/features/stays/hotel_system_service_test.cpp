@@ -2,7 +2,12 @@
 
 #include "desk_fixture.h"
 
+#include "features/hotel_common/business_clock.h"
+#include "features/hotel_common/service_values.h"
+#include "support/time_zone.h"
+
 #include <QJsonArray>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <limits>
@@ -310,12 +315,25 @@ TEST_F(HotelSystemServiceTest, BadPaymentsAreRefusedAndNothingIsQueued) {
   EXPECT_TRUE(LocalDb::all("hotel_payments").isEmpty());
 }
 
+// At 04:00 on the hotel's clock (the device at UTC+9 already at 11:00) an expense is of the
+// hotel's business day, the day before.
+TEST_F(HotelSystemServiceTest, AnExpenseIsOfTheHotelsDay) {
+  const test::TimeZone device("XST-9");
+  BusinessClock::setDayStartHour(6);
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2025, 6, 10), QTime(2, 0), Qt::UTC); });
+  const auto realClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
+  test::await(HSS::addExpense(kHotel, "cleaning", "", 20));
+  const QList<Row> rows = LocalDb::all("hotel_expenses");
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].value("expense_date").toString(), "2025-06-09");
+}
+
 TEST_F(HotelSystemServiceTest, ExpensesOfTheLastNinetyDays) {
   test::await(HSS::addExpense(kHotel, "cleaning", "", 20));
   const Rows added = test::await(HSS::fetchExpenses(kHotel));
   ASSERT_EQ(added.size(), 1);
   EXPECT_TRUE(added[0].value("note").isNull());
-  EXPECT_EQ(added[0].value("expense_date").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
+  EXPECT_EQ(added[0].value("expense_date").toString(), sv::d(BusinessClock::today()));
 
   put("hotel_expenses", {{"id", "e90"},
                          {"provider_id", kHotel},

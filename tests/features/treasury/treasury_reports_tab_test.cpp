@@ -16,11 +16,13 @@
 #include "platform/system/preferences.h"
 #include "support/machine_fonts.h"
 #include "support/qstring_print.h"
+#include "support/time_zone.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -211,7 +213,13 @@ TEST_F(TreasuryReportsTab, OutputsSayHowTheyEnded) {
     QString message;
     QString suggested;
   };
-  const QString today = day(QDate::currentDate());
+  // At 01:30 on the hotel's 1 July (23:30 UTC, the device in UTC still on 30 June) a workbook
+  // is named by the hotel's date, as its PDF is.
+  const test::TimeZone device("UTC");
+  BusinessClock::setNowForTests(
+      [] { return QDateTime(QDate(2025, 6, 30), QTime(23, 30), Qt::UTC); });
+  const auto realClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
+  const QString today = u"2025-07-01"_s;
   const QList<Case> cases = {
       {"repPdf", dir.filePath(u"s.pdf"_s), u"تم حفظ الملف"_s, {}},
       {"repPdf", std::nullopt, QString(), {}},

@@ -6,6 +6,7 @@
 #include "core/ui/view_kit.h"
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/books_sections.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 
@@ -99,7 +100,7 @@ QWidget *rulesCard() {
 
 QWidget *lockCard(BooksScreenHost &host) {
   const std::optional<QDate> locked = host.health() ? host.health()->lockedUntil : std::nullopt;
-  const QDate today = QDate::currentDate();
+  const QDate today = BusinessClock::today();
   const QDate yesterday = today.addDays(-1);
   const QDate monthEnd = QDate(today.year(), today.month(), 1).addDays(-1);
   const QString pid = host.pid();
@@ -279,10 +280,10 @@ QWidget *BooksSettingsCard::yearSection() {
     years = BooksExtra::list(s.value(QStringLiteral("years")));
   } catch (const FormatError &) {
   }
-  const int lastYear = QDate::currentDate().year() - 1;
+  const int lastYear = BusinessClock::today().year() - 1;
   const QDate start = QDate::fromString(
       bx::text(s.value(QStringLiteral("accounting_start"))).left(10), Qt::ISODate);
-  const int startYear = start.isValid() ? start.year() : QDate::currentDate().year();
+  const int startYear = start.isValid() ? start.year() : BusinessClock::today().year();
 
   QString badge;
   bool badgeOn = false;
@@ -321,7 +322,7 @@ QWidget *BooksSettingsCard::yearSection() {
 
 QCoro::Task<void> BooksSettingsCard::closeYear() {
   QPointer<BooksSettingsCard> self(this);
-  const int year = QDate::currentDate().year() - 1;
+  const int year = BusinessClock::today().year() - 1;
   const QString y = QString::number(year);
   const QString title = QStringLiteral("إقفال السنة المالية ") + y;
   const QString text =

@@ -8,6 +8,7 @@
 #include "core/ui/view_kit.h"
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/books_sections.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 
@@ -91,7 +92,7 @@ std::optional<StatementGap> statementGap(const QString &typed, const QJsonValue 
 }
 
 BankReconPanel::BankReconPanel(QString pid, QWidget *parent)
-    : BxPanel(parent), pid_(std::move(pid)), asOf_(QDate::currentDate()) {
+    : BxPanel(parent), pid_(std::move(pid)), asOf_(BusinessClock::today()) {
   setObjectName(QStringLiteral("bankReconPanel"));
   balance_ = new QLineEdit(this);
   balance_->setObjectName(QStringLiteral("statementBalance"));
@@ -356,7 +357,7 @@ QCoro::Task<void> BankReconPanel::pickDate() {
   dlg->setLayoutDirection(Qt::RightToLeft);
   auto *col = new QVBoxLayout(dlg);
   auto *calendar = new QCalendarWidget(dlg);
-  calendar->setDateRange(QDate(2020, 1, 1), QDate::currentDate());
+  calendar->setDateRange(QDate(2020, 1, 1), BusinessClock::today());
   calendar->setSelectedDate(asOf_);
   col->addWidget(calendar);
   addButtons(dlg, col, QStringLiteral("اختيار"));

@@ -5,6 +5,7 @@
 #include "core/ui/view_kit.h"
 #include "features/accounting/books_extra.h"
 #include "features/accounting/screens/books_sections.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 
@@ -175,7 +176,7 @@ QCoro::Task<void> FixedAssetsPanel::add() {
     pay.append({QStringLiteral("t:") + str(t, "id"), QStringLiteral("من ") + str(t, "name")});
   pay.append({QStringLiteral("credit"), QStringLiteral("آجل على المورد")});
   pay.append({QStringLiteral("capital"), QStringLiteral("مساهمة المالك / رصيد افتتاحي")});
-  const QString today = QDate::currentDate().toString(Qt::ISODate);
+  const QString today = BusinessClock::today().toString(Qt::ISODate);
   const QList<BxField> fields{
       {QStringLiteral("name"), QStringLiteral("اسم الأصل (مكيف، سيارة، أثاث غرفة…)")},
       {QStringLiteral("cat"), QStringLiteral("التصنيف"), false, QString(), std::nullopt, true},
@@ -225,7 +226,7 @@ QCoro::Task<void> FixedAssetsPanel::dispose(Row asset) {
     receivers.append({str(t, "id"), str(t, "name")});
   const QList<BxField> fields{
       {QStringLiteral("date"), QStringLiteral("تاريخ الاستبعاد (yyyy-mm-dd)"), false,
-       QDate::currentDate().toString(Qt::ISODate)},
+       BusinessClock::today().toString(Qt::ISODate)},
       {QStringLiteral("amt"), QStringLiteral("مبلغ البيع (0 للتخريد)"), true, QStringLiteral("0")},
       {QStringLiteral("tre"), QStringLiteral("الخزينة المستلمة"), false, QString(), receivers},
       {QStringLiteral("note"), QStringLiteral("السبب"), false, QString(), std::nullopt, true},

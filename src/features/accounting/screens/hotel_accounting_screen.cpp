@@ -11,6 +11,7 @@
 #include "features/accounting/screens/account_chart.h"
 #include "features/accounting/screens/entry_form_section.h"
 #include "features/accounting/screens/journal_section.h"
+#include "features/hotel_common/business_clock.h"
 #include "offline/failure_text.h"
 #include "platform/backend/backend_error.h"
 
@@ -311,7 +312,7 @@ QWidget *HotelAccountingScreen::enableView() {
       if (!self) return;
       const QString pid = self->pid_;
       auto running =
-          self->run([pid]() { return HotelAccountingService::enable(pid, QDate::currentDate()); },
+          self->run([pid]() { return HotelAccountingService::enable(pid, BusinessClock::today()); },
                     QStringLiteral("تم تفعيل المحاسبة"));
     });
     enable->setObjectName(QStringLiteral("enableBooks"));

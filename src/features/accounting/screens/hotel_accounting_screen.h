@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/accounting/screens/books_sections.h"
+#include "features/hotel_common/business_clock.h"
 
 #include <QDate>
 #include <QList>
@@ -36,7 +37,7 @@ struct EntryFormLine {
 
 // The manual entry being typed; it outlives section changes and reloads.
 struct EntryForm {
-  QDate date = QDate::currentDate();
+  QDate date = BusinessClock::today();
   QString description;
   QList<EntryFormLine> lines{EntryFormLine{}, EntryFormLine{}};
 };

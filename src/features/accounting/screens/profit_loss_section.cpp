@@ -7,6 +7,7 @@
 #include "features/accounting/screens/statement_figures.h"
 #include "features/accounting/screens/statement_table.h"
 #include "features/accounting/screens/statement_view.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 
@@ -108,7 +109,7 @@ QWidget *costBreakdown(const DetailedPl &pl) {
 } // namespace
 
 QWidget *profitLossSection(BooksScreenHost &host) {
-  const QDate today = QDate::currentDate();
+  const QDate today = BusinessClock::today();
   const QString key = host.view().statementPeriod;
   const DateRange r = range(key, today);
   const DateRange p = prevRange(key, today);

@@ -8,6 +8,7 @@
 #include "features/accounting/screens/statement_figures.h"
 #include "features/accounting/screens/statement_table.h"
 #include "features/accounting/screens/statement_view.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 
@@ -138,7 +139,7 @@ QWidget *ledgerSection(BooksScreenHost &host) {
     parts << vk::note(QStringLiteral("اختر حساباً لعرض حركته."));
     return sectionColumn({vk::card(parts)});
   }
-  const QDate today = QDate::currentDate();
+  const QDate today = BusinessClock::today();
   const std::optional<QDate> from =
       v.ledgerPeriod == QLatin1String("month")
           ? std::optional<QDate>(QDate(today.year(), today.month(), 1))
@@ -237,7 +238,7 @@ QWidget *trialBalanceSection(BooksScreenHost &host) {
 }
 
 QWidget *incomeSection(BooksScreenHost &host) {
-  const DateRange r = range(host.view().statementPeriod, QDate::currentDate());
+  const DateRange r = range(host.view().statementPeriod, BusinessClock::today());
   const IncomeStatement s = HotelAccountingService::incomeStatement(host.bundle(), r.start, r.end);
   const bool loss = s.net < 0;
   Card *card = vk::card(
@@ -255,7 +256,8 @@ QWidget *incomeSection(BooksScreenHost &host) {
 
 QWidget *balanceSheetSection(BooksScreenHost &host) {
   // Every counted entry dated today or earlier.
-  const BalanceSheet s = HotelAccountingService::balanceSheet(host.bundle(), QDate::currentDate());
+  const BalanceSheet s =
+      HotelAccountingService::balanceSheet(host.bundle(), BusinessClock::today());
   const auto group = [](const QString &title, const QColor &color, const QList<StatementRow> &rows,
                         qint64 total) {
     return vk::card({coloured(title, color), amountLines(rows), divider(),

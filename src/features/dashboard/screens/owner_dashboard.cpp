@@ -5,6 +5,7 @@
 #include "features/dashboard/dashboard_charts.h"
 #include "features/dashboard/dashboard_figures.h"
 #include "features/dashboard/dashboard_loads.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 #include "features/reports/hotel_reports_service.h"
@@ -370,22 +371,22 @@ struct Page {
   QString hotelName;
   DashGeometry geo;
   OwnerDashboard::Open open;
-  QDateTime now;
+  QDateTime now; // on the hotel's clock
+  QDate today;   // the hotel's business day, the one the loads count their periods from
 
   const DashData &d() const { return state.data(); }
   qint64 roomRevenue() const { return d().current ? d().current->current.roomRevenue : 0; }
   qint64 outletTotal() const { return d().outlets ? d().outlets->total : 0; }
   qint64 prevRoomRevenue() const { return d().previous ? d().previous->current.roomRevenue : 0; }
   qint64 prevOutletTotal() const { return d().outletsPrevious ? d().outletsPrevious->total : 0; }
-  DashRanges ranges() const { return dashRanges(state.period(), now.date()); }
+  DashRanges ranges() const { return dashRanges(state.period(), today); }
   // Figures made on this device for days the replica does not hold whole: from
   // this day on they are whole.
-  QDate wholeFrom() const { return dashWholeFrom(ranges().current, d().current, now.date()); }
+  QDate wholeFrom() const { return dashWholeFrom(ranges().current, d().current, today); }
   // The previous figures, unless they too were made from what the replica lacks.
   const std::optional<MetricsRange> &previous() const {
     static const std::optional<MetricsRange> none;
-    return dashWholeFrom(ranges().previous, d().previous, now.date()).isValid() ? none
-                                                                                 : d().previous;
+    return dashWholeFrom(ranges().previous, d().previous, today).isValid() ? none : d().previous;
   }
   void go(const QString &section) const {
     if (open) open(section);
@@ -473,9 +474,8 @@ QFrame *revenueTile(const Page &pg) {
     note->setObjectName(u"dashRevenueSales"_s);
     col->addWidget(note);
   }
-  const DashRevenueSeries series =
-      dashRevenueSeries(dashRanges(pg.state.period(), pg.now.date()).current, pg.d().current,
-                        pg.d().outlets);
+  const DashRevenueSeries series = dashRevenueSeries(
+      dashRanges(pg.state.period(), pg.today).current, pg.d().current, pg.d().outlets);
   col->addWidget(words(series.caption, 11, 600, HsC::muted));
   auto *curve = new DashSparkline(kIndigo, 70);
   curve->setObjectName(u"dashRevenueCurve"_s);
@@ -1057,8 +1057,13 @@ void OwnerDashboard::scheduleBuild() {
 void OwnerDashboard::buildNow() {
   buildDue_ = false;
   builtKey_ = layoutKey();
-  const Page pg{*state_, inputs_, hotelName_, dashGeometry(viewport()->width()), open_,
-                QDateTime::currentDateTime()};
+  const Page pg{*state_,
+                inputs_,
+                hotelName_,
+                dashGeometry(viewport()->width()),
+                open_,
+                BusinessClock::onHotelClock(BusinessClock::utcNow()),
+                BusinessClock::today()};
   auto *page = new QWidget;
   page->setObjectName(u"dashPage"_s);
   page->setStyleSheet(u"QWidget#dashPage{background:%1;}"_s.arg(HsC::bg.name()));
@@ -1069,8 +1074,8 @@ void OwnerDashboard::buildNow() {
   col->addWidget(header(pg, this));
   if (const QDate whole = pg.wholeFrom(); whole.isValid()) {
     col->addSpacing(12);
-    QLabel *note = words(HotelReportsService::replicaNote(pg.ranges().current.from, pg.now.date()),
-                         12.5, 600, QColor::fromRgba(0xFF92400E));
+    QLabel *note = words(HotelReportsService::replicaNote(pg.ranges().current.from, pg.today), 12.5,
+                         600, QColor::fromRgba(0xFF92400E));
     note->setObjectName(u"dashReplicaNote"_s);
     note->setWordWrap(true);
     note->setStyleSheet(note->styleSheet() +

@@ -544,9 +544,10 @@ QCoro::Task<QString> HotelReportPdf::print(ReportDoc doc, HotelOut out) {
   auto loading = Service::fonts();
   const PrintFontPair fonts = co_await std::move(loading);
   const QImage logo = Service::hotelLogoImage();
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = BusinessClock::utcNow();
   PagePainter painter = Service::pagesOf(pages(doc, fonts, logo, now));
-  QString name = u"report_"_s + doc.title + u"_"_s + now.toString(u"yyyy-MM-dd"_s);
+  QString name =
+      u"report_"_s + doc.title + u"_"_s + BusinessClock::hotelDateAt(now).toString(u"yyyy-MM-dd"_s);
   auto showing = Service::showDoc(std::move(painter), std::move(name), out);
   const QString code = co_await std::move(showing);
   co_return code;

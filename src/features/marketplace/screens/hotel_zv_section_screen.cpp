@@ -5,6 +5,7 @@
 #include "core/ui/hs_pill.h"
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/marketplace/hotel_zv_service.h"
 #include "features/marketplace/screens/zv_booking_popup.h"
 #include "features/marketplace/screens/zv_kit.h"
@@ -144,11 +145,12 @@ QCoro::Task<void> HotelZvSectionScreen::load() {
 QCoro::Task<void> HotelZvSectionScreen::loadAv() {
   QPointer<HotelZvSectionScreen> self(this);
   const QString pid = o_.pid;
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDate from = BusinessClock::today();
   try {
-    QList<ZvAvailType> rows = co_await HotelZvService::availability(pid, now);
+    QList<ZvAvailType> rows = co_await HotelZvService::availability(pid, from);
     if (!self) co_return;
     avail_ = rows;
+    availFrom_ = from;
     availLoaded_ = true;
   } catch (...) {
     if (!self) co_return;
@@ -405,7 +407,7 @@ QWidget *HotelZvSectionScreen::availTab() {
     grid->setObjectName(QStringLiteral("availGrid"));
     auto *g = new QGridLayout(grid);
     g->setSpacing(4);
-    const QDate first = QDate::currentDate();
+    const QDate first = availFrom_;
     for (int i = 0; i < 14; ++i) {
       const QDate d = first.addDays(i);
       auto *h = text(zvl::weekday(d) + QLatin1Char('\n') + zvl::dayMonth(d), ink(8, 600, HsC::muted));

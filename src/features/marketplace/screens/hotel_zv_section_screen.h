@@ -130,6 +130,7 @@ private:
   std::optional<ZvExtra> extra_;
   bool extraFailed_ = false;
   QList<ZvAvailType> avail_;
+  QDate availFrom_; // the hotel's business day the availability was read from
   bool availLoaded_ = false;
   int window_ = 180;
   // The property being edited.

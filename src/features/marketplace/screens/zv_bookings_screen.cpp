@@ -9,19 +9,20 @@
 #include "core/ui/hs_style.h"
 #include "core/ui/page_bar.h"
 #include "core/ui/text.h"
+#include "core/ui/view_kit.h"
+#include "features/hotel_common/business_clock.h"
+#include "features/hotel_common/money.h"
 #include "features/marketplace/hotel_zv_service.h"
+#include "features/marketplace/screens/hotel_platform_contract_screen.h"
+#include "features/marketplace/screens/hotel_zv_section_screen.h"
 #include "features/marketplace/screens/hotel_zv_wallet_screen.h"
 #include "features/marketplace/screens/zv_booking_list.h"
 #include "features/marketplace/screens/zv_booking_popup.h"
-#include "features/marketplace/screens/hotel_platform_contract_screen.h"
-#include "features/marketplace/screens/hotel_zv_section_screen.h"
 #include "features/marketplace/screens/zv_kit.h"
-#include "core/ui/view_kit.h"
-#include "features/hotel_common/money.h"
 #include "features/marketplace/zv_desk.h"
-#include "offline/reply.h"
 #include "features/stays/hotel_system_service.h"
 #include "features/stays/hs_controller.h"
+#include "offline/reply.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -403,7 +404,9 @@ QCoro::Task<void> ZvBookingsScreen::load(bool silent) {
     redraw();
   }
   try {
-    const auto [from, to] = ZvHub::bounds(period_, QDateTime::currentDateTime());
+    // The months begin at the hotel's midnight.
+    const auto [from, to] =
+        ZvHub::bounds(period_, BusinessClock::onHotelClock(BusinessClock::utcNow()));
     const QString pid = o_.pid;
     const QDateTime start = from;
     const std::optional<QDateTime> end = to;

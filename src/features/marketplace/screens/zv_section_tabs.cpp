@@ -9,6 +9,7 @@
 #include "core/ui/hs_snack_bar.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/net_image.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/marketplace/hotel_zv_service.h"
 #include "features/marketplace/screens/zv_kit.h"
 
@@ -867,7 +868,7 @@ QWidget *HotelZvSectionScreen::dateBox(const QString &label, bool start) {
   col->setSpacing(3);
   col->addWidget(text(label, ink(9, 600, HsC::muted)));
   auto *row = new QHBoxLayout;
-  const QDate today = QDate::currentDate();
+  const QDate today = BusinessClock::today();
   auto *pick = new DatePickButton(QString(), date, today, today.addDays(730));
   pick->setObjectName(start ? QStringLiteral("offerStart") : QStringLiteral("offerEnd"));
   pick->setEmptyText(start ? QStringLiteral("من اليوم") : QStringLiteral("اختر التاريخ"));

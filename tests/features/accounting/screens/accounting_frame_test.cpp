@@ -2,6 +2,8 @@
 // load failure, the enable view and the health banner.
 #include "books_screen_fixture.h"
 
+#include "../books_extra_fixture.h"
+
 #include "core/page_registry.h"
 #include "features/accounting/accounting_pages.h"
 #include "platform/backend/backend_error.h"
@@ -72,6 +74,23 @@ TEST_F(BooksScreenTest, AFailedActionShowsItsSentenceAndReloadsNothing) {
     EXPECT_FALSE(screen->busy());
     EXPECT_FALSE(screen->loading());
   }
+}
+
+// The books switched on "from today" start on the hotel's business day, and a new entry is
+// dated on it, whatever the device's date.
+TEST_F(BooksScreenTest, TheBooksStartOnTheHotelsDay) {
+  const test::HotelNewYear clock;
+  EXPECT_EQ(EntryForm{}.date, test::HotelNewYear::kDay);
+  LocalDb::put("hotel_system_settings", kHotel, {{"provider_id", kHotel}});
+  test::ScriptedRpc rpc;
+  rpc.reply("hotel_can", true);
+  rpc.refuse("hotel_books_health", OfflineClient::kOfflineMessage, OfflineClient::kOfflineCode);
+  rpc.reply("hotel_enable_accounting", QJsonValue());
+  open(0);
+  ASSERT_NE(find<QPushButton>("enableBooks"), nullptr);
+  find<QPushButton>("enableBooks")->click();
+  idle();
+  EXPECT_EQ(rpc.last("hotel_enable_accounting").value("p_start"), QJsonValue("2024-12-31"));
 }
 
 TEST_F(BooksScreenTest, AFailedFirstLoadOffersRetryAndTheEnableViewIsTheOwners) {

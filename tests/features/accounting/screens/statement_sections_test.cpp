@@ -2,8 +2,10 @@
 
 #include "core/ui/kpi_tile.h"
 #include "features/accounting/screens/statement_figures.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
+#include "support/time_zone.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -84,15 +86,22 @@ std::optional<Cells> tableRow(QTableView *t, const QString &label) {
   return std::nullopt;
 }
 
+// The sections count their periods from the hotel's business day: at 04:00 on the hotel's
+// 1 January 2025 that is still 31 December 2024, while the device (UTC+9) is at 11:00 on the
+// 1st. Every test here runs at that moment, so a period counted from the device's date fails.
 class StatementSectionsTest : public ::testing::Test {
 protected:
-  const QDate today = QDate::currentDate();
+  const test::TimeZone device{"XST-9"};
+  const QDate today = QDate(2024, 12, 31);
   const QDate thisMonth = QDate(today.year(), today.month(), 1);
   const QDate lastMonth = thisMonth.addMonths(-1);
   FakeStatementsHost host;
 
   // The program runs right to left throughout.
   void SetUp() override {
+    BusinessClock::setDayStartHour(6);
+    BusinessClock::setNowForTests(
+        [] { return QDateTime(QDate(2025, 1, 1), QTime(2, 0), Qt::UTC); });
     QApplication::setLayoutDirection(Qt::RightToLeft);
     host.books.start = QDate(2020, 1, 1);
     host.books.accounts = {
@@ -101,7 +110,10 @@ protected:
         account("5010", "exp"),   account("5041", "exp"),  account("5061", "exp")};
   }
 
-  void TearDown() override { QApplication::setLayoutDirection(Qt::LeftToRight); }
+  void TearDown() override {
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    BusinessClock::setNowForTests(nullptr);
+  }
 
   std::unique_ptr<QWidget> show(QWidget *section) {
     std::unique_ptr<QWidget> w(section);

@@ -6,6 +6,7 @@
 
 #include "core/navigator.h"
 #include "core/ui/form_dialog.h"
+#include "features/hotel_common/business_clock.h"
 #include "offline/local_db.h"
 #include "platform/backend/backend_error.h"
 #include "support/profile_numbers.h"
@@ -20,6 +21,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
@@ -368,6 +370,33 @@ TEST_F(HubTest, BookingTimesAndWithdrawalDatesReadOnTheHotelsClock) {
   for (QLabel *l : h->wallet()->findChildren<QLabel *>())
     shown << l->text();
   EXPECT_TRUE(shown.contains("طلب 3 · 2026-10-02")) << shown.join(" | ").toStdString();
+}
+
+// "This month" and "last month" are the hotel's months: a request that came at 00:30 on the
+// hotel's 1 June (22:30 UTC on 31 May) is June's, one an hour earlier May's, with the device
+// in UTC.
+TEST_F(HubTest, TheMonthsAreTheHotels) {
+  const test::TimeZone device("UTC");
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2025, 6, 10), QTime(9, 0), Qt::UTC); });
+  const auto realClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
+  for (const auto &[id, at] :
+       {std::pair{"June", "2025-05-31T22:30:00Z"}, std::pair{"May", "2025-05-31T21:30:00Z"}}) {
+    booking(QString::fromLatin1(id), "confirmed");
+    Row row = LocalDb::all("bookings").constLast();
+    row.insert("created_at", QString::fromLatin1(at));
+    put("bookings", row);
+  }
+  init();
+  auto h = hub();
+  for (const auto &[period, id] : {std::pair{"month", "June"}, std::pair{"prev", "May"}}) {
+    SCOPED_TRACE(period);
+    h->setPeriod(QString::fromLatin1(period));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h->loading(); }));
+    QStringList ids;
+    for (const ZvBooking &b : h->rows())
+      ids << b.id();
+    EXPECT_EQ(ids, QStringList{QString::fromLatin1(id)});
+  }
 }
 
 // A row is painted, not built: tapping its header opens its details (with the

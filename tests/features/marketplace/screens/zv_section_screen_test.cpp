@@ -4,7 +4,9 @@
 #include "features/marketplace/screens/hotel_platform_contract_screen.h"
 #include "features/marketplace/screens/hotel_zv_section_screen.h"
 
+#include "core/ui/date_pick.h"
 #include "core/ui/hs_snack_bar.h"
+#include "features/hotel_common/business_clock.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/backend_error.h"
 #include "support/fake_backend.h"
@@ -14,7 +16,9 @@
 #include "test_support.h"
 
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -94,6 +98,40 @@ TEST(ZvSection, DiscountsReadArabicDigitsAndRefuseTheUnreadable) {
   const QJsonObject sent = rpc.last("hotel_zv_set_discounts");
   EXPECT_EQ(sent.value("p_items").toArray().first().toObject().value("percent").toDouble(), 15);
   EXPECT_TRUE(sent.value("p_starts").isNull());
+}
+
+// At 04:00 on the hotel's clock (02:00 UTC, the device at UTC+9 on the 10th) the hotel's day is
+// still the 9th: the availability is read and shown from it, and an offer may start on it.
+TEST(ZvSection, AvailabilityAndOffersStartOnTheHotelsDay) {
+  const test::TimeZone device("XST-9");
+  BusinessClock::setDayStartHour(6);
+  BusinessClock::setNowForTests([] { return QDateTime(QDate(2025, 6, 10), QTime(2, 0), Qt::UTC); });
+  const auto realClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
+  const QDate day(2025, 6, 9);
+  test::ScriptedRpc rpc;
+  rpc.reply("hotel_zv_get", listing());
+  rpc.reply("hotel_zv_extra", QJsonObject{{"policy", "no_refund"}});
+  rpc.reply("hotel_zv_availability",
+            QJsonArray{QJsonObject{
+                {"id", "t1"}, {"name", "مزدوجة"}, {"total", 2}, {"free", QJsonArray{2}}}});
+  HotelZvSectionScreen rooms({kPid, nullptr, true, {}, u"rooms"_s});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rooms.loading(); }));
+  rooms.setTab(u"c"_s);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rooms.availLoaded(); }));
+  EXPECT_EQ(rpc.last("hotel_zv_availability").value("p_from"), QJsonValue("2025-06-09"));
+  QStringList heads;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QLabel *l : rooms.findChild<QWidget *>(u"availGrid"_s)->findChildren<QLabel *>())
+    heads << l->text();
+  EXPECT_TRUE(heads.contains(u"الاثنين\n9/6"_s)) << heads.join(u" | "_s).toStdString();
+
+  HotelZvSectionScreen offers({kPid, nullptr, true, {}, u"disc"_s});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !offers.loading(); }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  auto *start = offers.findChild<DatePickButton *>(u"offerStart"_s);
+  ASSERT_NE(start, nullptr);
+  start->pick(day.addDays(-1));
+  EXPECT_EQ(start->date(), day);
 }
 
 // The contract's dates of stored times are the hotel's days (UTC+2) with the device in UTC; a

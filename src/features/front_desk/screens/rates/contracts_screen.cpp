@@ -7,6 +7,7 @@
 #include "core/ui/text.h"
 #include "features/front_desk/screens/rates/contract_editors.h"
 #include "features/front_desk/screens/rates/rates_kit.h"
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/service_values.h"
 #include "features/stays/hs_controller.h"
 #include "features/stays/hs_data.h"
@@ -200,7 +201,8 @@ QWidget *HotelContractsScreen::companyCard(const HotelCompany &c) {
   auto *top = new QHBoxLayout;
   top->setSpacing(8);
   top->addWidget(line(plain(c.name, HsC::ink, true)));
-  const auto [statusText, statusColor] = status(c, QDateTime::currentDateTime());
+  const auto [statusText, statusColor] =
+      status(c, BusinessClock::onHotelClock(BusinessClock::utcNow()));
   top->addWidget(rates::tag(statusText, statusColor, QStringLiteral("status")));
   top->addStretch(1);
   auto *edit = editButton();

@@ -6,8 +6,10 @@
 #include "core/ui/date_pick.h"
 #include "features/front_desk/screens/rates/contract_editors.h"
 #include "features/front_desk/screens/rates/contracts_screen.h"
+#include "support/time_zone.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 
 using namespace desk;
 
@@ -137,6 +139,22 @@ TEST_F(ContractsScreenTest, TakenNameIsSaidInsideTheDialog) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }));
   ASSERT_EQ(page->companies().size(), 2);
   EXPECT_TRUE(toasts(page.get()).contains("أُضيفت الشركة"));
+}
+
+// A contract that ran to 10 June 2030 has ended at 00:30 on the hotel's 11 June (22:30 UTC),
+// while the device, in UTC, is still on the 10th.
+TEST_F(ContractsScreenTest, TheStatusIsTheHotelsDay) {
+  const test::TimeZone device("UTC");
+  BusinessClock::setNowForTests(
+      [] { return QDateTime(QDate(2030, 6, 10), QTime(22, 30), Qt::UTC); });
+  const auto realClock = qScopeGuard([] { BusinessClock::setNowForTests(nullptr); });
+  Row ended = agency("a1", "شركة النور", 0);
+  ended.insert("valid_to", "2030-06-10");
+  put("hotel_agencies", ended);
+  auto page = open();
+  auto *card = page->findChild<QWidget *>("company_a1");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->findChild<QLabel *>("status")->text(), "عقد منتهٍ");
 }
 
 TEST_F(ContractsScreenTest, StatusPillTexts) {
