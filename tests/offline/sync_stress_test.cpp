@@ -14,6 +14,7 @@
 #include "features/stays/hs_data.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
+#include "offline/local_query.h"
 #include "offline/offline_sync.h"
 #include "offline/table_pull.h"
 
@@ -178,6 +179,10 @@ TEST_F(SyncStress, CheckInsAtARandomPaceWhileLargeFullSyncsRunBackToBack) {
     test::await(OfflineSync::instance().syncNow());
   OfflineSync::instance().stop();
   EXPECT_EQ(LocalDb::outboxCount(), 0);
+  // The desk's last reload ends before the test does.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !desk.loading && !desk.reloadingAfterPull() && LocalQuery::inFlight() == 0; },
+      120000));
 
   EXPECT_EQ(checkedIn, kRooms);
   EXPECT_EQ(LocalDb::conflictCount(), 0);

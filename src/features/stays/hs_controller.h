@@ -84,6 +84,8 @@ public:
   bool mode = true;
   bool acceptPlatform = true;
   bool loading = false;
+  // A reload after a pull runs (or waits to run again).
+  bool reloadingAfterPull() const { return pullReloading_; }
   HotelAccess access;
   QList<HsRoom> rooms;
   QList<HsReservation> reservations;
