@@ -37,22 +37,12 @@ bool isUuid(const QString &s) {
 
 namespace Folio {
 
-namespace {
-Rows sent(const Rows &rows, const QSet<QString> &unsent) {
-  if (unsent.isEmpty()) return rows;
-  Rows out;
-  for (const Row &r : rows)
-    if (!unsent.contains(r.value(u"id"_s).toString())) out.append(r);
-  return out;
-}
-} // namespace
-
 Rows donePayments(const FolioData &data) {
-  return sent(data.payments, data.unsentPayments);
+  return recordedRows(data.payments, data.unsentPayments);
 }
 
 Rows doneAdjustments(const FolioData &data) {
-  return sent(data.adjustments, data.unsentAdjustments);
+  return recordedRows(data.adjustments, data.unsentAdjustments);
 }
 
 FolioFigures figures(const FolioData &data) {

@@ -5,6 +5,7 @@
 #include "features/reports/hotel_reports_service.h"
 #include "features/stays/hotel_system_service.h"
 #include "offline/offline_client.h"
+#include "offline/sync_center_service.h"
 #include "platform/backend/backend_error.h"
 
 #include <QJsonArray>
@@ -226,7 +227,12 @@ QCoro::Task<StayEditInputs> StayEditService::load(QString providerId, QString ro
     const Rows charges = co_await HotelSystemService::fetchCharges(stayId);
     const Rows payments = co_await HotelSystemService::fetchPayments(stayId);
     const Rows adjustments = co_await HotelReportsService::fetchStayAdjustments(stayId);
-    in.account = stayFigures(stay, charges, payments, adjustments);
+    // A payment or refund the backend refused is not the guest's: the folio leaves it out too.
+    in.account = stayFigures(
+        stay, charges,
+        recordedRows(payments, SyncCenterService::unsentIds(QStringLiteral("hotel_payments"))),
+        recordedRows(adjustments,
+                     SyncCenterService::unsentIds(QStringLiteral("hotel_adjustments"))));
   } catch (...) {
     in.paidKnown = false;
   }

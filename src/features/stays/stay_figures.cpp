@@ -29,3 +29,11 @@ FolioFigures stayFigures(const Row &stay, const Rows &charges, const Rows &payme
   f.refunds = sumOf(adjustments, QStringLiteral("refund"));
   return f;
 }
+
+Rows recordedRows(const Rows &rows, const QSet<QString> &unsent) {
+  if (unsent.isEmpty()) return rows;
+  Rows out;
+  for (const Row &r : rows)
+    if (!unsent.contains(r.value(QStringLiteral("id")).toString())) out.append(r);
+  return out;
+}

@@ -2,6 +2,8 @@
 
 #include "offline/row.h"
 
+#include <QSet>
+
 // A stay's account: amounts in currency units as stored, a missing one as 0.
 // The folio, its invoice and the stay edit all count what is due by it.
 struct FolioFigures {
@@ -23,3 +25,8 @@ struct FolioFigures {
 // (discounts and refunds by their "kind").
 FolioFigures stayFigures(const Row &stay, const Rows &charges, const Rows &payments,
                          const Rows &adjustments);
+
+// The rows whose write was recorded: without those whose id is among `unsent` (refused by the
+// backend, or held beside a refused write: SyncCenterService::unsentIds). What was never
+// recorded is neither counted nor refunded.
+Rows recordedRows(const Rows &rows, const QSet<QString> &unsent);

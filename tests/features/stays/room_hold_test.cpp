@@ -410,3 +410,32 @@ TEST_F(RoomHoldTest, ARefundRefusedAfterItsCancellationShowsInTheSyncCentre) {
   EXPECT_TRUE(shown.contains(SyncCenterText::opLabel("insert") + " · " +
                              SyncCenterText::tableLabel("hotel_adjustments")));
 }
+
+// A payment the backend refused was never the guest's: the stay edit does not count it as paid,
+// and cancelling the stay refunds nothing of it (as the folio leaves it out of its figures).
+TEST_F(RoomHoldTest, ACancellationRefundsNoPaymentTheBackendRefused) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "refused" : "recorded");
+    const QString id = paidStay();
+    if (refused) {
+      const Row payment = LocalDb::all("hotel_payments").constLast();
+      qint64 seq = 0;
+      LocalDb::tx([&] { seq = LocalDb::enqueue("hotel_payments", "insert", payment, {}); });
+      for (const OutboxEntry &e : LocalDb::outbox())
+        if (e.seq == seq) LocalDb::moveToConflict(e, "42501", "denied");
+    }
+    const StayEditInputs in = load(id, "غرفة 101");
+    EXPECT_EQ(in.account.paid(), refused ? 0.0 : 200.0);
+    StayEditDialog d(in);
+    d.show();
+    QTest::mouseClick(d.findChild<QPushButton *>("chip_cancel"), Qt::LeftButton);
+    QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+    EXPECT_EQ(doc("hotel_stays", id).value("status"), "cancelled");
+    EXPECT_EQ(LocalDb::all("hotel_adjustments").size(), refused ? 0 : 1);
+    for (const char *t : {"hotel_adjustments", "hotel_payments", "hotel_stays"})
+      for (const Row &r : LocalDb::all(t))
+        LocalDb::remove(t, r.value("id").toString());
+    LocalDb::deleteAllConflicts();
+  }
+}
