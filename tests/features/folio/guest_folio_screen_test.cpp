@@ -745,6 +745,16 @@ TEST_F(GuestFolio, Shots) {
                             {"doc_number", "P998877"},
                             {"position", 1}});
   extension(id, u"2025-03-02T09:30:00Z"_s);
+  // A second payment and a second night that the backend refused: listed, not counted.
+  payment(id, 80, u"2025-03-02T11:00:00Z"_s);
+  extension(id, u"2025-03-02T11:30:00Z"_s);
+  for (const char *table : {"hotel_payments", "hotel_stay_changes"}) {
+    qint64 seq = 0;
+    const Row row = hotelRows(table).constLast();
+    LocalDb::tx([&] { seq = LocalDb::enqueue(table, "insert", row, {}); });
+    for (const OutboxEntry &e : LocalDb::outbox())
+      if (e.seq == seq) LocalDb::moveToConflict(e, u"42501"_s, u"denied"_s);
+  }
   auto s = open(id);
   s->resize(1100, 1900);
   QTest::qWait(50);
