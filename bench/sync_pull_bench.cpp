@@ -336,7 +336,8 @@ BENCHMARK(BM_SyncThatChangesNothing)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// Full syncs that change nothing: the longest wait of the event loop in each, of several.
+// Full syncs that change nothing: the longest wait of the event loop in each, of several, and
+// the most CPU time the window's thread used between two of its turns.
 void BM_LongestStallOfAFullPull(benchmark::State &state) {
   constexpr int kPulls = 5;
   std::map<int, double> longest, typical, busy;
