@@ -5,7 +5,9 @@
 // each hotel and the four-year hotel's as a ratio to the one-year hotel's (`_4y_per_1y`):
 //  - a full sync that changes nothing, and an incremental one: the program's CPU, the longest
 //    wait of the event loop (`stall`) and the documents written;
-//  - the longest wait of the event loop in a full pull, the longest of several and their median;
+//  - the longest wait of the event loop in a full pull, the longest of several and their median,
+//    and the most CPU time the window's thread used between two turns of it (`busy`: the wait
+//    without the time the thread waited for a core on a loaded machine);
 //  - an incremental sync that brings one stay made at another desk, until the desk shows it;
 //  - the program's CPU in an hour with the desk open and nothing happening, from ten minutes
 //    of the synchroniser's cycles and quick checks driven by a clock of its own;
@@ -256,6 +258,7 @@ struct OpenDesk {
 struct SyncFigures {
   double cpuMs = 0;
   qint64 stallMs = 0;
+  double busyMs = 0;
   qint64 written = 0;
 };
 
@@ -289,7 +292,8 @@ SyncFigures syncAfter(benchmark::State &state, qint64 secs, Measure measure,
   while (done && !done() && waited.elapsed() < 60000)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   if (done && !done()) BenchAwait::fail(state, "the desk did not show what the sync brought");
-  return {cpuMs() - cpu, meter ? meter->longestMs() : 0, writtenSince(mark)};
+  return {cpuMs() - cpu, meter ? meter->longestMs() : 0, meter ? meter->longestBusyMs() : 0,
+          writtenSince(mark)};
 }
 
 // A figure per hotel, and the four-year hotel's against the one-year hotel's.
@@ -332,10 +336,11 @@ BENCHMARK(BM_SyncThatChangesNothing)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// Full syncs that change nothing: the longest wait of the event loop in each, of several.
+// Full syncs that change nothing: the longest wait of the event loop in each, of several, and
+// the most CPU time the window's thread used between two of its turns.
 void BM_LongestStallOfAFullPull(benchmark::State &state) {
   constexpr int kPulls = 5;
-  std::map<int, double> longest, typical;
+  std::map<int, double> longest, typical, busy;
   for (auto _ : state) {
     for (const int years : kYears) {
       hotel(years);
@@ -344,6 +349,7 @@ void BM_LongestStallOfAFullPull(benchmark::State &state) {
         const SyncFigures f = syncAfter(state, TablePull::kFullPullEverySecs, Measure::Stalls);
         if (state.error_occurred()) return;
         stalls.push_back(double(f.stallMs));
+        busy[years] = std::max(busy[years], f.busyMs);
       }
       longest[years] = *std::max_element(stalls.begin(), stalls.end());
       typical[years] = median(stalls);
@@ -351,6 +357,7 @@ void BM_LongestStallOfAFullPull(benchmark::State &state) {
   }
   sideBySide(state, "stall_ms", longest);
   sideBySide(state, "stall_median_ms", typical);
+  sideBySide(state, "busy_ms", busy);
 }
 BENCHMARK(BM_LongestStallOfAFullPull)->Iterations(1)->Unit(benchmark::kSecond);
 

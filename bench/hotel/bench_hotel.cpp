@@ -1,7 +1,7 @@
 #include "bench_hotel.h"
 
-#include "features/stays/hs_controller.h"
 #include "features/hotel_common/service_values.h"
+#include "features/stays/hs_controller.h"
 #include "offline/doc_key.h"
 #include "offline/local_db.h"
 
@@ -9,10 +9,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTimer>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QUuid>
 
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -196,11 +197,22 @@ void openAt(const QString &folder) {
     LocalDb::initAt(folder);
 }
 
+namespace {
+// The CPU time the calling thread has used, in milliseconds.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+} // namespace
+
 struct StallMeter::State {
   QElapsedTimer clock;
   QTimer beat;
   qint64 last = 0;
   qint64 longest = 0;
+  double lastCpu = threadCpuMs();
+  double longestBusy = 0;
 };
 
 StallMeter::StallMeter() : state_(new State) {
@@ -210,6 +222,9 @@ StallMeter::StallMeter() : state_(new State) {
     const qint64 now = s->clock.elapsed();
     s->longest = std::max(s->longest, now - s->last);
     s->last = now;
+    const double cpu = threadCpuMs();
+    s->longestBusy = std::max(s->longestBusy, cpu - s->lastCpu);
+    s->lastCpu = cpu;
   });
   state_->beat.start();
 }
@@ -222,12 +237,15 @@ qint64 StallMeter::longestMs() {
   return std::max(state_->longest, state_->clock.elapsed() - state_->last);
 }
 
+double StallMeter::longestBusyMs() {
+  return std::max(state_->longestBusy, threadCpuMs() - state_->lastCpu);
+}
+
 double privateMiB() {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray &line : f.readAll().split('\n'))
-    if (line.startsWith("RssAnon:"))
-      return line.mid(8).trimmed().split(' ')[0].toDouble() / 1024.0;
+    if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ')[0].toDouble() / 1024.0;
   return -1;
 }
 } // namespace BenchHotel

@@ -40,13 +40,17 @@ void openAt(const QString &folder);
 const Made &openYears(int years);
 
 // Measures the longest wait of the event loop between two turns while work
-// runs through it: a beat every 2 ms notes each turn.
+// runs through it: a beat every 2 ms notes each turn. Made on the window's thread.
 class StallMeter {
 public:
   StallMeter();
   ~StallMeter();
   // The longest wait so far, in milliseconds, up to now.
   qint64 longestMs();
+  // The most CPU time the window's thread used between two turns, in milliseconds, up to now:
+  // the part of a wait that is the program's own work, whatever else keeps the machine's
+  // cores busy (a wait on a loaded machine is also the time the thread waited for a core).
+  double longestBusyMs();
 
 private:
   struct State;

@@ -2,6 +2,7 @@
 
 #include "platform/crypto/data_protection.h"
 #include "platform/system/signal_wait.h"
+#include "platform/system/worker_thread.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -13,6 +14,8 @@
 #include <QSettings>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -39,6 +42,21 @@ std::optional<QJsonValue> parseJson(const QByteArray &body) {
   if (err.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
     return std::nullopt;
   return doc.array().at(0);
+}
+
+// From this size a reply is parsed apart from the window's thread: a page of a thousand stays
+// (half a megabyte) takes milliseconds to parse, and a pull's tables page at the same time, so
+// that several pages' replies arrive between two turns of the event loop.
+constexpr qsizetype kParsedApartBytes = 64 * 1024;
+
+// parseJson, on a worker thread for a large reply. The body is taken by reference (no class
+// temporary in an awaited call, GCC 12): it stays as it is until the task has ended.
+QCoro::Task<std::optional<QJsonValue>> parseJsonApart(const QByteArray &body) {
+  if (body.size() < kParsedApartBytes) co_return parseJson(body);
+  std::optional<QJsonValue> parsed;
+  const std::function<void()> parse = [&] { parsed = parseJson(body); };
+  co_await onWorkerThread(parse);
+  co_return parsed;
 }
 
 QJsonObject parseObject(const QByteArray &body) {
@@ -584,7 +602,7 @@ QCoro::Task<QJsonValue> HttpBackendClient::runQuery(const BackendQuery &query) {
       co_await call(Service::Rest, verb, q.apply(endpoint("/rest/v1/" + encodePath(query.table()))),
                     headers, body, query.timeoutMs());
   if (!wantRows) co_return QJsonValue(QJsonValue::Null);
-  const auto parsed = parseJson(a.body);
+  const std::optional<QJsonValue> parsed = co_await parseJsonApart(a.body);
   if (!parsed)
     throw BackendError(QStringLiteral("The backend answered with malformed JSON"),
                        QStringLiteral("PGRST102"), {}, {}, a.status);

@@ -1,5 +1,7 @@
 #include "standin_fixture.h"
 
+#include "offline/fault_proxy.h"
+
 using test::errorOf;
 using test::idsOf;
 using test::run;
@@ -11,8 +13,9 @@ protected:
   void SetUp() override {
     StandInFixture::SetUp();
     // The hotels these rows name are the owner's: a hotel's rows are its people's only.
-    standIn->putRows(QStringLiteral("providers"), {QJsonObject{{"id", "p1"}, {"account_id", ownerId}},
-                                                   QJsonObject{{"id", "p2"}, {"account_id", ownerId}}});
+    standIn->putRows(QStringLiteral("providers"),
+                     {QJsonObject{{"id", "p1"}, {"account_id", ownerId}},
+                      QJsonObject{{"id", "p2"}, {"account_id", ownerId}}});
     signInOwner();
   }
   BackendQuery rooms() { return client->from(QStringLiteral("hotel_rooms")).select(); }
@@ -118,32 +121,80 @@ TEST_F(TablesTest, OrderWithNullsFirstOrLast) {
 }
 
 TEST_F(TablesTest, PagesOfAThousandRowsReachEveryRow) {
-  QList<QJsonObject> rows;
-  for (int i = 0; i < 2500; ++i)
-    rows << QJsonObject{{"id", QStringLiteral("s%1").arg(i, 4, 10, QLatin1Char('0'))},
-                        {"provider_id", "p1"}};
-  standIn->putRows(QStringLiteral("hotel_stays"), rows);
-  // One read never brings more than a page.
-  EXPECT_EQ(run(client->from(QStringLiteral("hotel_stays")).select(QStringLiteral("id")).execute())
-                .toArray()
-                .size(),
-            1000);
-  QStringList all;
-  for (qint64 offset = 0;; offset += 1000) {
-    const QJsonArray page = run(client->from(QStringLiteral("hotel_stays"))
-                                    .select(QStringLiteral("id"))
-                                    .eq("provider_id", "p1")
-                                    .order("id", false, false)
-                                    .range(offset, offset + 999)
-                                    .execute())
-                                .toArray();
-    all << idsOf(page);
-    if (page.size() <= 999) break;
+  // Pages of long rows are large replies, parsed apart from the window's thread.
+  struct Case {
+    const char *name;
+    int noteLength;
+  };
+  const QList<Case> cases{{"short rows", 0}, {"long rows", 200}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<QJsonObject> rows;
+    for (int i = 0; i < 2500; ++i) {
+      const QString id = QStringLiteral("s%1").arg(i, 4, 10, QLatin1Char('0'));
+      rows << QJsonObject{{"id", id},
+                          {"provider_id", "p1"},
+                          {"guest_name", id + QString(c.noteLength, QChar(0x0646))}};
+    }
+    standIn->putRows(QStringLiteral("hotel_stays"), rows);
+    // One read never brings more than a page.
+    EXPECT_EQ(
+        run(client->from(QStringLiteral("hotel_stays")).select(QStringLiteral("id")).execute())
+            .toArray()
+            .size(),
+        1000);
+    QList<QJsonObject> all;
+    for (qint64 offset = 0;; offset += 1000) {
+      const QJsonArray page = run(client->from(QStringLiteral("hotel_stays"))
+                                      .select(QStringLiteral("id,guest_name"))
+                                      .eq("provider_id", "p1")
+                                      .order("id", false, false)
+                                      .range(offset, offset + 999)
+                                      .execute())
+                                  .toArray();
+      for (const QJsonValue &r : page)
+        all << r.toObject();
+      if (page.size() <= 999) break;
+    }
+    ASSERT_EQ(all.size(), 2500);
+    for (int i = 0; i < 2500; ++i) {
+      const QJsonObject &want = rows[2499 - i];
+      ASSERT_EQ(all[i].value("id"), want.value("id")) << "row " << i;
+      ASSERT_EQ(all[i].value("guest_name"), want.value("guest_name")) << "row " << i;
+    }
   }
-  ASSERT_EQ(all.size(), 2500);
-  EXPECT_EQ(all.first(), QStringLiteral("s2499"));
-  EXPECT_EQ(all.last(), QStringLiteral("s0000"));
-  EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 2500);
+}
+
+TEST_F(TablesTest, AGarbledReplyIsAFormatRefusalWhateverItsSize) {
+  FaultProxy proxy(standIn->port());
+  ASSERT_TRUE(proxy.start());
+  HttpBackendOptions options;
+  options.url = proxy.url();
+  options.anonKey = standIn->options().anonKey;
+  HttpBackendClient through(options);
+  run(through.signInWithEmail(kOwnerEmail, kOwnerPassword));
+  QByteArray rows = "[";
+  for (int i = 0; i < 2000; ++i)
+    rows += R"({"id":"s)" + QByteArray::number(i) + R"(","guest_name":"a guest of the hotel"},)";
+  struct Case {
+    const char *name;
+    QByteArray body;
+  };
+  // Cut off in the middle of a row, as a reply whose connection broke.
+  const QList<Case> cases{{"short", rows.left(40)}, {"long", rows.left(rows.size() - 10)}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    proxy.clearRules();
+    FaultProxy::Rule garbled;
+    garbled.path = QStringLiteral("/rest/v1/hotel_stays");
+    garbled.status = 200;
+    garbled.body = c.body;
+    proxy.addRule(garbled);
+    const auto e =
+        errorOf<BackendError>(through.from(QStringLiteral("hotel_stays")).select().execute());
+    EXPECT_EQ(e.code, QStringLiteral("PGRST102"));
+    EXPECT_EQ(e.httpStatus, 200);
+  }
 }
 
 TEST_F(TablesTest, ColumnListsAndEmbeddedResources) {
