@@ -88,8 +88,17 @@ bool moveDbFiles(const QString &from, const QString &to) {
 
 } // namespace
 
-QString AutoBackup::fileName(const QDateTime &localTime) {
-  const QString stamp = localTime.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+namespace {
+std::function<QDateTime(const QDateTime &)> g_nameClock; // the window's thread only
+} // namespace
+
+void AutoBackup::setNameClock(std::function<QDateTime(const QDateTime &)> clock) {
+  g_nameClock = std::move(clock);
+}
+
+QString AutoBackup::fileName(const QDateTime &instant) {
+  const QDateTime shown = g_nameClock ? g_nameClock(instant) : instant.toLocalTime();
+  const QString stamp = shown.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
   return QStringLiteral("vel_backup_") +
          QString(stamp).replace(QLatin1Char(':'), QLatin1Char('-')) + QStringLiteral(".db");
 }

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 // Copies of the local database in the backups folder: one a day at start-up,
@@ -26,8 +27,12 @@ public:
   // The newest backup file, the one a damaged replica is restored from.
   static std::optional<QFileInfo> latest();
 
-  // "vel_backup_2025-03-07T09-15-42.db" for that local time.
-  static QString fileName(const QDateTime &localTime);
+  // "vel_backup_2025-03-07T09-15-42.db": that instant as the names' clock reads it.
+  static QString fileName(const QDateTime &instant);
+  // The clock backup names are read on. The application sets the hotel's at its start, so that
+  // a name reads as the time the sync centre shows beside it; an empty one (the default) puts
+  // the device's back.
+  static void setNameClock(std::function<QDateTime(const QDateTime &)> clock);
 
   // Writes a compacted copy of the open database to target (the backups folder
   // under fileName(now) when empty) and returns the path written. An existing

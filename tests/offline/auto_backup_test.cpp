@@ -1,3 +1,4 @@
+#include "support/time_zone.h"
 #include "test_support.h"
 
 #include "offline/auto_backup.h"
@@ -39,6 +40,17 @@ Row row(const char *id) {
 TEST(AutoBackup, FileNameIsTheLocalTimeWithDashes) {
   const QDateTime t(QDate(2025, 3, 7), QTime(9, 15, 42, 500), Qt::LocalTime);
   EXPECT_EQ(AutoBackup::fileName(t), "vel_backup_2025-03-07T09-15-42.db");
+}
+
+// The application reads names on the hotel's clock (UTC+2 here) whatever the device's zone: a
+// backup's name says the time the sync centre shows beside it.
+TEST(AutoBackup, FileNameIsOnTheClockTheApplicationSets) {
+  const test::TimeZone device("XST-9");
+  const QDateTime instant(QDate(2025, 3, 7), QTime(7, 15, 42), Qt::UTC);
+  EXPECT_EQ(AutoBackup::fileName(instant), "vel_backup_2025-03-07T16-15-42.db");
+  AutoBackup::setNameClock([](const QDateTime &t) { return t.toOffsetFromUtc(2 * 3600); });
+  EXPECT_EQ(AutoBackup::fileName(instant), "vel_backup_2025-03-07T09-15-42.db");
+  AutoBackup::setNameClock(nullptr);
 }
 
 TEST(AutoBackup, DailyCopyIsDueAfterTwentyFourWholeHours) {

@@ -88,13 +88,19 @@ TEST(RoomClosureRules, AClosureMeetsTheGuestInHouseAndTheStaysOfItsNights) {
   };
   const Case cases[] = {
       {"in house, leaving today", {"سالم", kDay.addDays(-2), kDay, true}, kDay, true},
-      {"arrives on the last night", {"هدى", kDay.addDays(2), kDay.addDays(4), false},
-       kDay.addDays(2), true},
-      {"arrives after the last night", {"هدى", kDay.addDays(3), kDay.addDays(4), false},
-       kDay.addDays(2), false},
+      {"arrives on the last night",
+       {"هدى", kDay.addDays(2), kDay.addDays(4), false},
+       kDay.addDays(2),
+       true},
+      {"arrives after the last night",
+       {"هدى", kDay.addDays(3), kDay.addDays(4), false},
+       kDay.addDays(2),
+       false},
       {"left this morning", {"منى", kDay.addDays(-3), kDay, false}, kDay.addDays(2), false},
-      {"far ahead of an open-ended closure", {"نور", kDay.addDays(90), kDay.addDays(92), false},
-       std::nullopt, true},
+      {"far ahead of an open-ended closure",
+       {"نور", kDay.addDays(90), kDay.addDays(92), false},
+       std::nullopt,
+       true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,8 +172,9 @@ TEST_F(RoomClosuresTest, AClosureWhoseStartCannotBeReadIsKept) {
   screen.show();
   while (screen.loading())
     QCoreApplication::processEvents();
-  ASSERT_EQ(screen.closures().size(), 2);
-  for (const QJsonObject &c : screen.closures()) {
+  const QList<QJsonObject> shown = screen.closures(); // a reopen may reload the screen's list
+  ASSERT_EQ(shown.size(), 2);
+  for (const QJsonObject &c : shown) {
     const QString from = c.value("from_date").toString();
     SCOPED_TRACE(from.toStdString());
     test::await(screen.reopen(c));
@@ -212,7 +219,9 @@ TEST_F(RoomClosuresTest, TheScreenOffersReopenOnlyForCurrentClosures) {
   EXPECT_EQ(stored().size(), 3);
   EXPECT_EQ(changed, 1);
   // Reopening the one that starts on the business date removes it.
-  for (const QJsonObject &c : screen.closures())
+  // A copy: reopening reloads the screen's list.
+  const QList<QJsonObject> shown = screen.closures();
+  for (const QJsonObject &c : shown)
     if (c.value("kind") == "admin" && c.value("from_date") == "2026-03-10")
       test::await(screen.reopen(c));
   EXPECT_EQ(stored().size(), 2);
