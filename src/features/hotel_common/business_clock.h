@@ -40,4 +40,6 @@ public:
   static QDateTime hotelTime(const QString &stored);
   // An instant as the hotel's clock reads it.
   static QDateTime onHotelClock(const QDateTime &instant);
+  // Now as the hotel's clock reads it (the test clock's now in tests).
+  static QDateTime hotelNow() { return onHotelClock(utcNow()); }
 };

@@ -201,7 +201,7 @@ QCoro::Task<LockResult> HotelLockService::cancel(QString pid, QString room, QStr
   const auto adapter = LockAdapter::of(cfg.type, cfg.p);
   if (!adapter) co_return off();
   // The lock reads the hotel's wall time, as the validity is given.
-  const QDateTime now = BusinessClock::onHotelClock(BusinessClock::utcNow());
+  const QDateTime now = BusinessClock::hotelNow();
   const LockReq req{room, lock, QString(), QStringLiteral("cancel"), now, now, 1, 1};
   const LockResult result = co_await adapter->run(req);
   const QString note = result.skipped ? kSkipped : result.ok ? QStringLiteral("نجح") : result.message;

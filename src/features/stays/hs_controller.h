@@ -113,9 +113,6 @@ public:
   // again into BusinessClock (whose clock tests set).
   static QDate today() { return BusinessClock::today(); }
   static QDate dateOf(int offset) { return today().addDays(offset); }
-  // Now on the hotel's clock, whatever the device's zone: a check-in's moment as its key
-  // cards are issued from it and the key-card dialog reads it.
-  static QDateTime now() { return BusinessClock::onHotelClock(BusinessClock::utcNow()); }
 
   // --- The synchroniser's part (OfflineSync by default; tests replace them) ---
   // Refreshes the signed-in user's access from the backend; ignores its failures.

@@ -426,7 +426,7 @@ QCoro::Task<bool> HsController::assignRoom(QString reservationId, QString roomNu
   auto alive = alive_;
   const bool ok = co_await exec(action);
   if (ok && arrivesNow && *alive && onCheckedIn)
-    onCheckedIn(roomNumber, res->guest, HsController::now(), checkOut);
+    onCheckedIn(roomNumber, res->guest, BusinessClock::hotelNow(), checkOut);
   co_return ok;
 }
 
@@ -448,7 +448,8 @@ QCoro::Task<bool> HsController::checkInStay(QString stayId) {
   };
   auto alive = alive_;
   const bool ok = co_await exec(action);
-  if (ok && *alive && onCheckedIn) onCheckedIn(*roomNumber, guest, HsController::now(), checkOut);
+  if (ok && *alive && onCheckedIn)
+    onCheckedIn(*roomNumber, guest, BusinessClock::hotelNow(), checkOut);
   co_return ok;
 }
 

@@ -1062,7 +1062,7 @@ void OwnerDashboard::buildNow() {
                 hotelName_,
                 dashGeometry(viewport()->width()),
                 open_,
-                BusinessClock::onHotelClock(BusinessClock::utcNow()),
+                BusinessClock::hotelNow(),
                 BusinessClock::today()};
   auto *page = new QWidget;
   page->setObjectName(u"dashPage"_s);

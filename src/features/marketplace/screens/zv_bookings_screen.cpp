@@ -406,7 +406,7 @@ QCoro::Task<void> ZvBookingsScreen::load(bool silent) {
   try {
     // The months begin at the hotel's midnight.
     const auto [from, to] =
-        ZvHub::bounds(period_, BusinessClock::onHotelClock(BusinessClock::utcNow()));
+        ZvHub::bounds(period_, BusinessClock::hotelNow());
     const QString pid = o_.pid;
     const QDateTime start = from;
     const std::optional<QDateTime> end = to;

@@ -245,7 +245,7 @@ void RoomPanel::buildRoom(const HsRoom &room) {
     KeyCardIssue issue{env_.ctx.providerId,
                        number,
                        guest->guest,
-                       HsController::now(),
+                       BusinessClock::hotelNow(),
                        HsController::dateOf(guest->outDay),
                        false};
     QWidget *screen = env_.screen;

@@ -202,7 +202,7 @@ QWidget *HotelContractsScreen::companyCard(const HotelCompany &c) {
   top->setSpacing(8);
   top->addWidget(line(plain(c.name, HsC::ink, true)));
   const auto [statusText, statusColor] =
-      status(c, BusinessClock::onHotelClock(BusinessClock::utcNow()));
+      status(c, BusinessClock::hotelNow());
   top->addWidget(rates::tag(statusText, statusColor, QStringLiteral("status")));
   top->addStretch(1);
   auto *edit = editButton();
