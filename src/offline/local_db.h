@@ -203,7 +203,8 @@ public:
   static void requeueConflict(qint64 id);
   static void requeueAllConflicts();
   // Queues again the conflicts of that user (every user when empty) that were
-  // not yet retried automatically three times; returns how many. A write held
+  // not yet retried automatically three times, but an update refused for the state it was made
+  // from (Outbox::kStaleCode); returns how many. A write held
   // beside a refused one of its action goes when that one goes.
   static int requeueAutoConflicts(const QString &userId);
   // Deletes the conflicts of the dropped tables (not those held for their action); returns

@@ -328,6 +328,8 @@ struct LocalQuery::Awaiter::State {
   bool byColumn = false;
   // The action the write is one of (ActionTie); empty when it stands alone.
   QString action;
+  // The columns of the state an update was made from (whenStill).
+  QStringList conditions;
 
   bool started = false;
   bool done = false;
@@ -554,7 +556,13 @@ struct LocalQuery::Awaiter::State {
   QueryResult update() const {
     const TableEntry &t = TableCatalogue::of(table);
     const Rows found = matched();
+    if (!conditions.isEmpty() && found.isEmpty())
+      refuse(Outbox::kStaleCode, QStringLiteral("تغيّر السجل في أثناء ذلك، فلم يُحفظ التغيير. "
+                                                "افتحه من جديد وأعد المحاولة."));
     const Row &changes = values.isEmpty() ? Row() : values.first();
+    QJsonObject extra = tied();
+    if (!conditions.isEmpty())
+      extra.insert(Outbox::kConditionKey, QJsonArray::fromStringList(conditions));
     Rows kept;
     inTx([&] {
       for (const Row &doc : found) {
@@ -565,7 +573,7 @@ struct LocalQuery::Awaiter::State {
         afterWrite(t, doc, changed);
         kept << changed;
       }
-      LocalDb::enqueue(table, QStringLiteral("update"), changes, filterList, tied());
+      LocalDb::enqueue(table, QStringLiteral("update"), changes, filterList, extra);
     });
     told();
     return written(std::move(kept));
@@ -828,6 +836,12 @@ LocalQuery &LocalQuery::delete_() {
   if (started()) return *this;
   state_->op = Op::Delete;
   return *this;
+}
+
+LocalQuery &LocalQuery::whenStill(const QString &column, const QJsonValue &value) {
+  if (started() || isNullish(value)) return *this;
+  if (!state_->conditions.contains(column)) state_->conditions << column;
+  return eq(column, value);
 }
 
 LocalQuery &LocalQuery::partOf(const ActionTie &tie) {

@@ -134,6 +134,12 @@ public:
   LocalQuery &upsert(const Rows &rows, const UpsertOptions &options = {});
   // The builder's "delete" ("delete" is a C++ keyword).
   LocalQuery &delete_();
+  // An update made from a state the person read: it applies only where the row still holds that
+  // value (an equality filter). Here, an update that finds no such row is refused with
+  // BackendError "STALE" (Outbox::kStaleCode), nothing written or queued; on the backend, an
+  // update applied to no row is refused the same way and shown in the sync centre. A null value
+  // is no condition (the backend matches no row on a null equality).
+  LocalQuery &whenStill(const QString &column, const QJsonValue &value);
   // The write is one of the action's (ActionTie); a read ignores it.
   LocalQuery &partOf(const ActionTie &tie);
 

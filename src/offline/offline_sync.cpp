@@ -9,6 +9,7 @@
 #include "offline/push_rules.h"
 #include "offline/read_apart.h"
 #include "offline/table_catalogue.h"
+#include "offline/value_rules.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/http_backend_client.h"
 #include "platform/system/worker_thread.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <coroutine>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -173,6 +175,21 @@ struct FetchStart {
     if (LocalDb::outboxCount() > 0)
       for (const OutboxEntry &e : LocalDb::outbox())
         docs.add(e);
+    // A row this device added that the backend refused (or holds beside a refused write) stays
+    // listed as not done until the person settles it in the sync centre, where its table's area
+    // shows it so (TableEntry::keepsRefusedRows).
+    if (LocalDb::conflictCount() > 0)
+      for (const Row &c : LocalDb::conflicts()) {
+        OutboxEntry added;
+        added.op = c.value(QStringLiteral("op")).toString();
+        if (added.op != QLatin1String("insert") && added.op != QLatin1String("upsert")) continue;
+        added.table = c.value(QStringLiteral("table")).toString();
+        const TableEntry *entry = TableCatalogue::find(added.table);
+        if (!entry || !entry->keepsRefusedRows) continue;
+        added.payload = c.value(QStringLiteral("payload"));
+        added.extra = c.value(QStringLiteral("extra")).toObject();
+        docs.add(added);
+      }
     for (TablePull::Fetched &f : pulled.tables) {
       if (!f.difference) return false;
       const QStringList &keys = keyColumnsOf(f.table);
@@ -267,6 +284,7 @@ void OfflineSync::resetForTests() {
   s.lastFullPullAt_.reset();
   s.installAt_.reset();
   s.watchedSig_.clear();
+  s.refusedTables_.clear();
   s.clock_ = nullptr;
   s.requestLimitMs_ = kRequestLimitMs;
   s.batchLimit_ = kBatchMax;
@@ -440,6 +458,8 @@ QCoro::Task<void> OfflineSync::cycleOnce() {
       notify();
       const int before = LocalDb::outboxCount();
       const bool drained = co_await push();
+      // The tables of the writes the backend refused, once for the whole push.
+      tellChanged(std::exchange(refusedTables_, {}));
       if (LocalDb::outboxCount() < before) dirty_ = true;
       if (drained && TablePull::pullDue(lastPullAt_, dirty_, now())) {
         // A change made while the pull runs is left for the next one.
@@ -508,6 +528,10 @@ QCoro::Task<QJsonValue> OfflineSync::replay(const OutboxEntry &e) {
   } else if (e.op == QLatin1String("update")) {
     q.update(e.payload.toObject());
     applyFilters(q, e.filters);
+    // The rows it changed come back, so that an update made from a state the row no longer
+    // holds is seen.
+    if (!Outbox::conditionOf(e.extra).isEmpty())
+      q.select(TableCatalogue::of(e.table).keyColumns.join(u','));
   } else if (e.op == QLatin1String("delete")) {
     q.delete_();
     applyFilters(q, e.filters);
@@ -561,6 +585,25 @@ QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
       co_return true;
     }
   }
+  if (!error && e.op == QLatin1String("update") && !Outbox::conditionOf(e.extra).isEmpty() &&
+      answer.isArray() && answer.toArray().isEmpty()) {
+    // Applied to no row: the row was changed elsewhere since the state this update was made
+    // from. A failed look-up ends the push with the entry untouched.
+    bool applied = false;
+    try {
+      applied = co_await alreadyApplied(e);
+    } catch (...) {
+      co_return false;
+    }
+    if (Outbox::storeGeneration() != generation) co_return false;
+    if (!applied) {
+      LocalDb::moveToConflict(e, Outbox::kStaleCode,
+                              QStringLiteral("غُيّر السجل على جهاز آخر في أثناء ذلك."));
+      refreshCounts();
+      co_await restoreRefused(e);
+      co_return Outbox::storeGeneration() == generation;
+    }
+  }
   if (!error) {
     LocalDb::removeOutbox(e.seq);
     refreshCounts();
@@ -598,7 +641,8 @@ QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
   case Action::Conflict:
     LocalDb::moveToConflict(e, f.code, f.message);
     refreshCounts();
-    co_return true;
+    co_await restoreRefused(e);
+    co_return Outbox::storeGeneration() == generation;
   case Action::StorageConflict:
     LocalDb::moveToConflict(e, QStringLiteral("STORAGE"), f.message);
     refreshCounts();
@@ -609,6 +653,110 @@ QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
   }
   LocalDb::bumpTry(e.seq, f.message);
   co_return false;
+}
+
+QCoro::Task<bool> OfflineSync::alreadyApplied(const OutboxEntry &e) {
+  // Only an entry sent before without an answer may have arrived: on its first send, a row that
+  // holds what it sets was set so by another desk (two reversals of one entry), and is refused.
+  if (e.tries == 0) co_return false;
+  BackendClient *c = client();
+  if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
+  const QStringList state = Outbox::conditionOf(e.extra);
+  const QJsonObject sets = e.payload.toObject();
+  // The row the update meant, by its filters other than the state it was made from.
+  QJsonArray meant;
+  for (const QJsonValue &f : e.filters)
+    if (!state.contains(f.toArray().at(1).toString())) meant.append(f);
+  if (meant.isEmpty()) co_return false;
+  BackendQuery q = c->from(e.table).select(QStringLiteral("*"));
+  applyFilters(q, meant);
+  q.limit(1).timeout(requestLimitMs_);
+  const QJsonValue found = co_await q.execute();
+  const Row held = found.toArray().at(0).toObject();
+  if (held.isEmpty()) co_return false;
+  for (auto it = sets.begin(); it != sets.end(); ++it)
+    if (!ValueRules::equals(held.value(it.key()), it.value())) co_return false;
+  co_return true;
+}
+
+QCoro::Task<void> OfflineSync::restoreRefused(OutboxEntry refused) {
+  const QString hotel = pid_;
+  BackendClient *c = client();
+  if (hotel.isEmpty() || !c) co_return;
+  // The rows of the refused write and of the writes of its action now held beside it.
+  QHash<QString, QStringList> ids;
+  // Their tables are told either way: what reads them leaves out what was never recorded.
+  QStringList refusedTables;
+  const auto note = [&](const QString &table, const QString &op, const QJsonArray &filters) {
+    if (table != Outbox::kStorageTable && !refusedTables.contains(table)) refusedTables << table;
+    // Only an update or a delete changed rows the backend still holds as they were; a refused
+    // insert stays listed as not done where its area shows it.
+    if (op != QLatin1String("update") && op != QLatin1String("delete")) return;
+    if (keyColumnsOf(table) != QStringList{QStringLiteral("id")}) return;
+    for (const QJsonValue &fv : filters) {
+      const QJsonArray f = fv.toArray();
+      if (f.at(1).toString() != QLatin1String("id")) continue;
+      if (f.at(0).toString() == QLatin1String("eq") && f.at(2).isString())
+        ids[table] << f.at(2).toString();
+      else if (f.at(0).toString() == QLatin1String("in"))
+        for (const QJsonValue &v : f.at(2).toArray())
+          if (v.isString()) ids[table] << v.toString();
+    }
+  };
+  note(refused.table, refused.op, refused.filters);
+  const QString act = Outbox::actionOf(refused.extra);
+  if (!act.isEmpty())
+    for (const Row &held : LocalDb::conflicts()) {
+      if (Outbox::actionOf(held.value(QStringLiteral("extra")).toObject()) != act) continue;
+      note(held.value(QStringLiteral("table")).toString(),
+           held.value(QStringLiteral("op")).toString(),
+           held.value(QStringLiteral("filters")).toArray());
+    }
+  for (const QString &t : std::as_const(refusedTables))
+    if (!refusedTables_.contains(t)) refusedTables_ << t;
+  if (ids.isEmpty()) co_return;
+  const auto &rules = TablePull::rules();
+  try {
+    const FetchStart start;
+    TablePull::PullResult pulled;
+    pulled.hotelId = hotel;
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+      const auto rule = std::find_if(rules.begin(), rules.end(),
+                                     [&](const TablePull::Rule &r) { return r.table == it.key(); });
+      if (rule == rules.end()) continue;
+      QStringList wanted = it.value();
+      wanted.removeDuplicates();
+      BackendQuery q = c->from(rule->table).select(rule->columns);
+      if (rule->scope == TablePull::Scope::Pid)
+        q.eq(QStringLiteral("provider_id"), hotel);
+      else if (rule->scope == TablePull::Scope::Id)
+        q.eq(QStringLiteral("id"), hotel);
+      q.inFilter(QStringLiteral("id"), QJsonArray::fromStringList(wanted));
+      q.timeout(requestLimitMs_);
+      const QJsonValue answer = co_await q.execute();
+      TablePull::Fetched &fetched = pulled.tables.emplace_back();
+      fetched.table = rule->table;
+      fetched.merge = true;
+      for (const QJsonValue &v : answer.toArray())
+        fetched.rows.append(v.toObject());
+    }
+    if (pulled.tables.isEmpty()) co_return;
+    co_await compareWithHeld(pulled);
+    bool applied = false;
+    LocalDb::tx([&] {
+      if (!start.spare(pulled)) return;
+      for (const TablePull::Fetched &f : pulled.tables)
+        TablePull::write(f, LocalDb::here());
+      applied = true;
+    });
+    if (applied) {
+      notify();
+      for (const QString &t : tablesWritten(pulled))
+        if (!refusedTables_.contains(t)) refusedTables_ << t;
+    }
+  } catch (...) {
+    // Left for the next pull.
+  }
 }
 
 QCoro::Task<bool> OfflineSync::sendTogether(const QList<OutboxEntry> &batch) {

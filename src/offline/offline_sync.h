@@ -102,6 +102,8 @@ signals:
   void cycleEnded();
   // A pull wrote documents of these tables that were not in the replica as they are now: rows
   // added, changed or removed. A pull that brought only what the replica held tells nothing.
+  // Also told when the backend refused a write of these tables (and the writes held beside
+  // it): what was never recorded there counts nowhere, and what it changed here went back.
   void tablesChanged(const QStringList &tables);
 
 private:
@@ -134,6 +136,15 @@ private:
   // Sends one entry and settles it; false when the push must end there. An entry held
   // back is not sent.
   QCoro::Task<bool> pushOne(const OutboxEntry &entry);
+  // A conditioned update (Outbox::kConditionKey) the backend applied to no row: true when it
+  // was sent before without an answer and the row already holds what it sets (that send
+  // arrived). Throws on a failed look-up.
+  QCoro::Task<bool> alreadyApplied(const OutboxEntry &entry);
+  // After the backend refused a write: the rows that it and the writes held beside it (its
+  // action's) changed here go back to what the backend holds, at once. Rows an entry still
+  // queued changes, or written here meanwhile, are left as they are; a failed read leaves them
+  // for the next pull.
+  QCoro::Task<void> restoreRefused(OutboxEntry refused);
   // Sends inserts of one table as one request; true when all were stored.
   QCoro::Task<bool> sendTogether(const QList<OutboxEntry> &batch);
   QCoro::Task<bool> pull();
@@ -171,5 +182,8 @@ private:
   QTimer debounce_;
   std::function<QDateTime()> clock_;
   int requestLimitMs_ = kRequestLimitMs;
+  // The tables of the writes a push saw refused (and of those held beside them, and of the rows
+  // put back as the backend holds them), told when the push ends.
+  QStringList refusedTables_;
   int batchLimit_ = kBatchMax;
 };

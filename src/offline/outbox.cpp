@@ -47,6 +47,13 @@ quint64 storeGeneration() {
   return g_generation;
 }
 
+QStringList conditionOf(const QJsonObject &extra) {
+  QStringList out;
+  for (const QJsonValue &c : extra.value(kConditionKey).toArray())
+    if (c.isString()) out << c.toString();
+  return out;
+}
+
 QString actionOf(const QJsonObject &extra) {
   const QJsonValue act = extra.value(kActionKey);
   return act.isString() ? act.toString() : QString();
@@ -74,12 +81,15 @@ void QueuedDocs::add(const OutboxEntry &e) {
     return;
   }
   const QJsonObject sets = e.op == QLatin1String("update") ? e.payload.toObject() : QJsonObject();
+  // The state an update was made from says which row it meant, not which it changes: the row
+  // may hold another state by now.
+  const QStringList state = conditionOf(e.extra);
   Match m;
   for (const QJsonValue &fv : e.filters) {
     const QJsonArray f = fv.toArray();
     const QString kind = f.at(0).toString();
     const QString column = f.at(1).toString();
-    if (sets.contains(column)) continue;
+    if (sets.contains(column) || state.contains(column)) continue;
     if (kind == QLatin1String("eq"))
       m.append({column, QJsonArray{f.at(2)}});
     else if (kind == QLatin1String("in"))
@@ -510,6 +520,8 @@ int LocalDb::requeueAutoConflicts(const QString &userId) {
         done << st.int64(0);
         continue;
       }
+      // An update made from a state its row no longer holds is refused again whenever sent.
+      if (st.text(6) == Outbox::kStaleCode) continue;
       const QJsonValue uid = extra.value(QStringLiteral("uid"));
       if (!userId.isEmpty() && uid.isString() && !uid.toString().isEmpty() &&
           uid.toString() != userId)

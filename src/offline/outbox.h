@@ -43,6 +43,16 @@ const QStringList &droppedTables();
 inline const QString kActionKey = QStringLiteral("act");
 // The code of a conflict held back, unsent, beside a refused write of its action.
 inline const QString kHeldCode = QStringLiteral("HELD");
+// An update made from a state the desk read (LocalQuery::whenStill) names the columns of that
+// state under this key of its extra values; the state itself is among its filters. The backend
+// applying such an update to no row means the row was changed elsewhere meanwhile: the update
+// is refused (kStaleCode), unless the row already holds what it sets (its earlier send arrived
+// and the answer was lost).
+inline const QString kConditionKey = QStringLiteral("cond");
+// The code of an update refused because its row no longer holds the state it was made from.
+inline const QString kStaleCode = QStringLiteral("STALE");
+// The columns of the state an update was made from; empty for any other entry.
+QStringList conditionOf(const QJsonObject &extra);
 // The action id in an entry's or conflict's extra values; empty when it has none.
 QString actionOf(const QJsonObject &extra);
 // What LocalDb::holdBack did with an entry.
@@ -71,8 +81,8 @@ int countOwn(SqliteDb &db, const QString &userId);
 // The documents that queued entries change, whoever queued them: an insert's or upsert's row
 // by its conflict columns (its table's key columns when it names none), an update's or
 // delete's by its filters. Only equality and list filters narrow what an entry changes, and
-// not on a column the update itself sets: an entry is never taken to change fewer documents
-// than it does.
+// not on a column the update itself sets nor on one of the state it was made from: an entry is
+// never taken to change fewer documents than it does.
 class QueuedDocs {
 public:
   void add(const OutboxEntry &entry);

@@ -88,6 +88,21 @@ QSet<QString> SyncCenterService::unsentIds(const QString &table) {
   return ids;
 }
 
+QSet<QString> SyncCenterService::unsentInserts(const QString &table) {
+  QSet<QString> ids;
+  for (const Row &c : LocalDb::conflicts()) {
+    if (c.value(QStringLiteral("table")).toString() != table ||
+        c.value(QStringLiteral("op")).toString() != QLatin1String("insert"))
+      continue;
+    const QJsonValue payload = c.value(QStringLiteral("payload"));
+    for (const QJsonValue &row : payload.isArray() ? payload.toArray() : QJsonArray{payload}) {
+      const QJsonValue id = row.toObject().value(QStringLiteral("id"));
+      if (id.isString() && !id.toString().isEmpty()) ids.insert(id.toString());
+    }
+  }
+  return ids;
+}
+
 int SyncCenterService::conflictCount() {
   return LocalDb::conflictCount();
 }

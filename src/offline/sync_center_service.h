@@ -30,6 +30,9 @@ public:
   // The ids of that table's rows whose write the backend refused or holds beside a refused
   // write of its action: stored on this device only, never done on the backend.
   static QSet<QString> unsentIds(const QString &table);
+  // The ids of the rows this device inserted into that table whose insert the backend refused
+  // or holds: they are on this device only, and count in no figure.
+  static QSet<QString> unsentInserts(const QString &table);
   // Queued again to be sent; a conflict with the others of its action.
   static void retryAll();
   static void retry(qint64 id);

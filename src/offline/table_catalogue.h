@@ -69,6 +69,11 @@ struct TableEntry {
   std::optional<TablePull::Rule> pull;
   // A refused write of it is discarded instead of kept as a conflict.
   bool dropRefusedWrites = false;
+  // A row added here whose insert the backend refused (or holds beside a refused write) stays
+  // in the replica, and no pull removes it, until the person settles it in the sync centre: its
+  // area lists it as not done and counts it nowhere. Elsewhere such a row goes with the next
+  // pull that does not bring it.
+  bool keepsRefusedRows = false;
 
   // Values a new local row starts from, before the caller's.
   Row defaults;

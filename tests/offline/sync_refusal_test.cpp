@@ -213,8 +213,9 @@ TEST_F(SyncRefusal, RedoneOfflineExtensionGoesWithItsChangeLogRow) {
 }
 
 // A second desk checks a guest in while the network is gone; meanwhile the first desk cancels
-// that stay and sells its room's nights to another guest. The check-in comes back refused and
-// the room's "occupied" waits beside it: the backend's room keeps its status.
+// that stay and sells its room's nights to another guest. The check-in comes back refused (the
+// stay is no longer the confirmed one it was made from) and the room's "occupied" waits beside
+// it: the backend's room keeps its status.
 TEST_F(SyncRefusal, OfflineCheckInRefusedSetsNoRoomStatusOnTheBackend) {
   seed("reserved");
   goOffline();
@@ -236,8 +237,8 @@ TEST_F(SyncRefusal, OfflineCheckInRefusedSetsNoRoomStatusOnTheBackend) {
   proxy->clearRules();
   test::await(sync.syncNow());
   EXPECT_EQ(LocalDb::outboxCount(), 0);
-  EXPECT_EQ(heldAction(),
-            (QStringList{"hotel_stays update 23P01", "hotel_rooms update " + Outbox::kHeldCode}));
+  EXPECT_EQ(heldAction(), (QStringList{"hotel_stays update " + Outbox::kStaleCode,
+                                       "hotel_rooms update " + Outbox::kHeldCode}));
   EXPECT_EQ(backendRow("hotel_rooms", "room-201").value("status").toString(), "reserved");
   EXPECT_EQ(backendRow("hotel_stays", "stay-a").value("status").toString(), "cancelled");
 }

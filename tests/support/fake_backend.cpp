@@ -288,12 +288,12 @@ QJsonValue FakeBackend::select(const BackendQuery &q) const {
   return rows.isEmpty() ? QJsonValue() : rows.first();
 }
 
-void FakeBackend::write(const BackendQuery &q) {
+QJsonArray FakeBackend::write(const BackendQuery &q) {
   auto &rows = tables[q.table()];
   using Op = BackendQuery::Operation;
   switch (q.operation()) {
   case Op::Select:
-    return;
+    return {};
   case Op::Insert: {
     const QJsonArray in = rowsOf(q.values());
     // Rows earlier in the same list count as stored.
@@ -310,7 +310,7 @@ void FakeBackend::write(const BackendQuery &q) {
     }
     for (const QJsonValue &v : in)
       rows.append(v.toObject());
-    return;
+    return {};
   }
   case Op::Upsert: {
     QStringList keys = q.onConflict().split(',', Qt::SkipEmptyParts);
@@ -331,22 +331,26 @@ void FakeBackend::write(const BackendQuery &q) {
       for (auto it = row.begin(); it != row.end(); ++it)
         old->insert(it.key(), it.value());
     }
-    return;
+    return {};
   }
   case Op::Update: {
     const QJsonObject values = q.values().toObject();
+    QJsonArray changed;
     for (auto &row : rows)
-      if (matches(row, q.filters()))
+      if (matches(row, q.filters())) {
         for (auto it = values.begin(); it != values.end(); ++it)
           row.insert(it.key(), it.value());
-    return;
+        changed.append(row);
+      }
+    return changed;
   }
   case Op::Delete:
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const QJsonObject &row) { return matches(row, q.filters()); }),
                rows.end());
-    return;
+    return {};
   }
+  return {};
 }
 
 QCoro::Task<QJsonValue> FakeBackend::runQuery(const BackendQuery &q) {
@@ -354,7 +358,9 @@ QCoro::Task<QJsonValue> FakeBackend::runQuery(const BackendQuery &q) {
   if (delayMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
   if (before) before(r);
   if (q.operation() == BackendQuery::Operation::Select) co_return select(q);
-  write(q);
+  const QJsonArray changed = write(q);
+  // A write asked for its rows back gives them, as the service does.
+  if (q.returning() && q.operation() == BackendQuery::Operation::Update) co_return changed;
   co_return QJsonValue();
 }
 

@@ -120,7 +120,8 @@ private:
   Request enter(const Request &request);
   QJsonValue accountCall(const QString &name, const QJsonArray &args);
   QJsonValue select(const BackendQuery &q) const;
-  void write(const BackendQuery &q);
+  // The rows an update changed, as they are once changed; none for the other writes.
+  QJsonArray write(const BackendQuery &q);
   // The old token is used up and a new one given, as the hosted service does.
   BackendSession open(const QString &token);
 

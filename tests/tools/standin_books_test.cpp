@@ -7,11 +7,11 @@
 #include "features/accounting/hotel_accounting_service.h"
 #include "features/accounting/screens/hotel_accounting_screen.h"
 #include "features/outlets/hotel_outlet_service.h"
+#include "features/reports/hotel_reports_service.h"
 #include "features/stays/hotel_system_service.h"
 #include "features/treasury/custody/hotel_custody_screen.h"
 #include "features/treasury/hotel_treasuries_screen.h"
 #include "features/treasury/hotel_treasury_service.h"
-#include "features/reports/hotel_reports_service.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
@@ -358,19 +358,31 @@ TEST_F(BooksStandInTest, SalePointSalesTheirVoidsAndTheMarketplacesMoneyArePoste
   providers[0].insert("commission_rate", 10);
   standIn->putRows("providers", providers);
   QList<QJsonObject> stays = standIn->rows("hotel_stays");
-  stays << QJsonObject{{"id", "st-zv"}, {"provider_id", kHotel}, {"room_id", "r-101"},
-                       {"guest_name", "منى الشريف"}, {"source", "platform"},
-                       {"status", "in_house"}, {"paid", 400}, {"total", 400},
+  stays << QJsonObject{{"id", "st-zv"},
+                       {"provider_id", kHotel},
+                       {"room_id", "r-101"},
+                       {"guest_name", "منى الشريف"},
+                       {"source", "platform"},
+                       {"status", "in_house"},
+                       {"paid", 400},
+                       {"total", 400},
                        {"check_in", today().toString(Qt::ISODate)},
                        {"check_out", today().addDays(2).toString(Qt::ISODate)}};
   standIn->putRows("hotel_stays", stays);
-  standIn->putRows("withdrawal_requests",
-                   {QJsonObject{{"id", "w-1"}, {"provider_id", kHotel}, {"sequence_number", 1},
-                                {"amount", 250}, {"status", "approved"},
-                                {"requested_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}},
-                    QJsonObject{{"id", "w-2"}, {"provider_id", kHotel}, {"sequence_number", 2},
-                                {"amount", 90}, {"status", "pending"},
-                                {"requested_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}}});
+  standIn->putRows(
+      "withdrawal_requests",
+      {QJsonObject{{"id", "w-1"},
+                   {"provider_id", kHotel},
+                   {"sequence_number", 1},
+                   {"amount", 250},
+                   {"status", "approved"},
+                   {"requested_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}},
+       QJsonObject{{"id", "w-2"},
+                   {"provider_id", kHotel},
+                   {"sequence_number", 2},
+                   {"amount", 90},
+                   {"status", "pending"},
+                   {"requested_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}}});
   enable(today().addDays(-5));
   using S = HotelOutletService;
   const HOSale cash = test::await(S::sale("o-cafe", {{"i-1", {}, 2}}, {}));
@@ -383,7 +395,8 @@ TEST_F(BooksStandInTest, SalePointSalesTheirVoidsAndTheMarketplacesMoneyArePoste
   for (const HAccount &a : b.accounts)
     if (a.name == QStringLiteral("إيرادات مقهى السطح")) revenue = &a;
   ASSERT_NE(revenue, nullptr);
-  EXPECT_EQ(test::await(S::list(kHotel)).outlets.at(0).revenue, QStringLiteral("إيرادات مقهى السطح"));
+  EXPECT_EQ(test::await(S::list(kHotel)).outlets.at(0).revenue,
+            QStringLiteral("إيرادات مقهى السطح"));
   QMap<QString, qint64> t = trial(b);
   EXPECT_EQ(t.value(revenue->code), -25000);
   EXPECT_EQ(t.value("1010"), 1000000 + 10000); // the opening and the cash sale
@@ -399,9 +412,10 @@ TEST_F(BooksStandInTest, SalePointSalesTheirVoidsAndTheMarketplacesMoneyArePoste
   test::await(S::voidSale(cash.id, QStringLiteral("طلب مكرر")));
   const AcctBundle after = books();
   ASSERT_EQ(after.entries.size(), b.entries.size() + 1);
-  const auto reversal = std::find_if(after.entries.begin(), after.entries.end(), [&](const HEntry &e) {
-    return e.description.startsWith(QStringLiteral("إلغاء إيصال ")) && e.refType == "outlet";
-  });
+  const auto reversal =
+      std::find_if(after.entries.begin(), after.entries.end(), [&](const HEntry &e) {
+        return e.description.startsWith(QStringLiteral("إلغاء إيصال ")) && e.refType == "outlet";
+      });
   ASSERT_NE(reversal, after.entries.end());
   t = trial(after);
   EXPECT_EQ(t.value(revenue->code), -15000);
@@ -547,6 +561,58 @@ TEST_F(BooksStandInTest, EntriesWrittenOfflineArriveNumberedAndAccountsKeepTheir
                           [](const HAccount &a) { return a.code == "1010"; }),
             1);
   EXPECT_EQ(LocalDb::conflictCount(), 1); // the second 1010, refused
+}
+
+// Two desks reverse one entry: this one offline, the other (another client of the backend) while
+// this one is away. The backend keeps the first reversal; this desk's mark of the original is
+// refused as made from a state the entry no longer holds, and its mirror and lines, which go
+// after the mark, are held with it: one mirror only reaches the backend.
+TEST_F(BooksStandInTest, AnEntryReversedOnTwoDesksIsReversedOnce) {
+  seedHotel();
+  enable(today().addDays(-5));
+  AcctBundle b = books();
+  test::await(HotelAccountingService::createEntry(
+      kHotel, today(), "إيجار قاعة", lines(b, {{"1010", 250000}, {"4080", -250000}}), true));
+  b = books();
+  const auto hall = std::find_if(b.entries.begin(), b.entries.end(),
+                                 [](const HEntry &e) { return e.description == "إيجار قاعة"; });
+  ASSERT_NE(hall, b.entries.end());
+  ASSERT_EQ(hall->status, "posted");
+  const HEntry original = *hall;
+
+  // This desk syncs only when the test says so.
+  OfflineClient::setOnLocalWrite([] {});
+  OfflineClient::setOnline([] { return false; });
+  test::await(HotelAccountingService::reverse(kHotel, original, "من هذا المكتب"));
+  OfflineClient::setOnline([] { return true; });
+  ASSERT_EQ(LocalDb::outbox().first().table, "hotel_journal_entries");
+  ASSERT_EQ(LocalDb::outbox().first().op, "update"); // the mark goes first
+
+  auto other = makeClient();
+  run(other->signInWithEmail(kOwnerEmail, kOwnerPassword));
+  run(other->rpc("hotel_reverse_entry",
+                 QJsonObject{{"p_entry", original.id}, {"p_reason", "من المكتب الآخر"}}));
+
+  test::await(OfflineSync::instance().syncNow());
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  int mirrors = 0;
+  for (const QJsonObject &e : standIn->rows("hotel_journal_entries"))
+    if (e.value("reverses_entry_id").toString() == original.id) {
+      ++mirrors;
+      EXPECT_TRUE(e.value("description").toString().contains("المكتب الآخر"));
+    }
+  EXPECT_EQ(mirrors, 1);
+  QStringList codes;
+  for (const Row &c : LocalDb::conflicts())
+    codes << c.value("table").toString() + " " + c.value("op").toString() + " " +
+                 c.value("code").toString();
+  codes.sort();
+  EXPECT_EQ(codes,
+            (QStringList{"hotel_journal_entries insert HELD", "hotel_journal_entries update HELD",
+                         "hotel_journal_entries update STALE", "hotel_journal_lines insert HELD",
+                         "hotel_journal_lines insert HELD"}));
+  // The books add up as the backend keeps them: the rent reversed once.
+  EXPECT_FALSE(trial(books()).contains("4080"));
 }
 
 TEST_F(BooksStandInTest, StockReceivedWastedAndPaidForIsValuedAndPosted) {

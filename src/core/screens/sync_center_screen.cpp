@@ -151,6 +151,10 @@ std::optional<QString> knownExplanation(const QString &c, bool hasError, const Q
   if (c == u"P0001")
     return hasError ? error : QStringLiteral("رفضت قواعد النظام العملية (مثل حدّ الخصم).");
   if (c == u"STORAGE") return QStringLiteral("تعذّر رفع الملف.");
+  if (c == Outbox::kStaleCode)
+    return QStringLiteral("غُيّر هذا السجل على جهاز آخر في أثناء ذلك، فلم يُطبَّق هذا التغيير "
+                          "عليه وبقي كما حفظه الجهاز الآخر. راجعه على الشاشة") +
+           (mayIgnore ? QStringLiteral(" ثم تجاهل هذا العنصر.") : QStringLiteral("."));
   if (c == Outbox::kHeldCode)
     return QStringLiteral("لم تُرسل: رفض الخادم عملية أخرى من نفس الإجراء، فبقيت معها وتُعاد أو "
                           "تُتجاهل معها.");
@@ -235,8 +239,7 @@ QString indented(const QJsonObject &record) {
 QString shownTime(const QString &stored) {
   // Stored in UTC; shown on the clock the sync bar shows the last sync on.
   const QDateTime at = QDateTime::fromString(stored, Qt::ISODateWithMs);
-  if (at.isValid())
-    return WallClock::shown(at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  if (at.isValid()) return WallClock::shown(at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   QString t = stored;
   const int tPos = t.indexOf(u'T');
   if (tPos >= 0) t[tPos] = u' ';
@@ -531,10 +534,10 @@ void SyncCenterScreen::buildBackups() {
     auto *name = label(f.fileName(), box, QStringLiteral("font-weight:600;"));
     name->setLayoutDirection(Qt::LeftToRight);
     bc->addWidget(name);
-    bc->addWidget(
-        label(QString::number(qRound64(f.size() / 1024.0)) + QStringLiteral(" KB · ") +
-                  WallClock::shown(f.lastModified()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-              box, QStringLiteral("color:%1;").arg(HsC::muted.name())));
+    bc->addWidget(label(
+        QString::number(qRound64(f.size() / 1024.0)) + QStringLiteral(" KB · ") +
+            WallClock::shown(f.lastModified()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        box, QStringLiteral("color:%1;").arg(HsC::muted.name())));
     col->addWidget(box);
   }
   col->addSpacing(8);

@@ -9,6 +9,7 @@
 #include "offline/offline_client.h"
 #include "offline/read_apart.h"
 #include "offline/reply.h"
+#include "offline/sync_center_service.h"
 #include "offline/value_rules.h"
 #include "platform/backend/backend_error.h"
 
@@ -356,7 +357,8 @@ Rows accountRows(const QString &pid) {
 
 // The books as fetch gives them, read at once on the calling thread (the
 // thread apart of readApart).
-AcctBundle readBooks(const QString &pid) {
+// `unsent`: the entries this device wrote that the backend refused or holds, left out.
+AcctBundle readBooks(const QString &pid, const QSet<QString> &unsent) {
   AcctBundle books;
 
   const Rows settings = hotelRows(kSettings, pid);
@@ -393,6 +395,8 @@ AcctBundle readBooks(const QString &pid) {
   };
   for (qsizetype r = 0; r < entries.size(); ++r) {
     HEntry e = entryOf(entries, r);
+    // Never on the backend: neither it nor its lines count (its lines find no entry).
+    if (!unsent.isEmpty() && unsent.contains(e.id)) continue;
     shared(e.status);
     shared(e.refType);
     at.insert(e.id, books.entries.size());
@@ -441,7 +445,10 @@ AcctBundle readBooks(const QString &pid) {
 QCoro::Task<AcctBundle> HotelAccountingService::fetch(QString pid) {
   // Years of books take long to read and sort: the window keeps turning.
   AcctBundle books;
-  const std::function<void()> read = [&books, &pid] { books = readBooks(pid); };
+  // An entry the backend refused (a second reversal of one entry, a locked day) or holds beside
+  // a refused write is in no book: read here, since the conflicts are not read apart.
+  const QSet<QString> unsent = SyncCenterService::unsentInserts(kEntries);
+  const std::function<void()> read = [&books, &pid, &unsent] { books = readBooks(pid, unsent); };
   co_await readApart(read);
   co_return books;
 }
@@ -582,7 +589,9 @@ QCoro::Task<void> HotelAccountingService::postEntry(QString entryId) {
     requireOpenDate(pid, dateOf(row->value(QLatin1String("entry_date")), kEntries, "entry_date"));
   Row posted;
   posted.insert(kStatus, QStringLiteral("posted"));
-  const LocalQuery write = from(kEntries).update(posted).eq(kId, entryId);
+  // Only a draft is posted: one another desk posted or deleted meanwhile is refused.
+  const LocalQuery write =
+      from(kEntries).update(posted).eq(kId, entryId).whenStill(kStatus, QStringLiteral("draft"));
   co_await write;
 }
 
@@ -608,11 +617,17 @@ QCoro::Task<void> HotelAccountingService::reverse(QString pid, HEntry entry, QSt
   const QDate today = BusinessClock::today();
   co_await requireBooksRight(pid);
   requireOpenDate(pid, today);
-  QList<LocalQuery> writes =
-      offlineCreate(pid, today, description, mirror, true, QStringLiteral("reversal"), entry.id);
+  // The original is marked first, and only while it is still posted as this desk read it; its
+  // mirror and lines go after it, so that a mark the backend refuses (another desk reversed the
+  // entry meanwhile) holds them back and no second mirror is posted.
   Row reversed;
   reversed.insert(kStatus, QStringLiteral("reversed"));
-  writes << from(kEntries).update(reversed).eq(kId, entry.id);
+  QList<LocalQuery> writes{from(kEntries)
+                               .update(reversed)
+                               .eq(kId, entry.id)
+                               .whenStill(kStatus, QStringLiteral("posted"))};
+  writes << offlineCreate(pid, today, description, mirror, true, QStringLiteral("reversal"),
+                          entry.id);
   LocalQuery::runTogether(writes);
 }
 

@@ -37,6 +37,10 @@ bool isUuid(const QString &s) {
 
 namespace Folio {
 
+Rows doneCharges(const FolioData &data) {
+  return recordedRows(data.charges, data.unsentCharges);
+}
+
 Rows donePayments(const FolioData &data) {
   return recordedRows(data.payments, data.unsentPayments);
 }
@@ -46,7 +50,7 @@ Rows doneAdjustments(const FolioData &data) {
 }
 
 FolioFigures figures(const FolioData &data) {
-  return stayFigures(data.stay, data.charges, donePayments(data), doneAdjustments(data));
+  return stayFigures(data.stay, doneCharges(data), donePayments(data), doneAdjustments(data));
 }
 
 std::optional<double> parseAmount(const QString &raw) {
@@ -166,7 +170,7 @@ HotelInvoiceInput invoiceInput(const FolioData &data, const GuestFields &guest,
   HotelInvoiceInput in;
   in.checkIn = QDate::fromString(text(data.stay, "check_in").left(10), Qt::ISODate);
   in.checkOut = QDate::fromString(text(data.stay, "check_out").left(10), Qt::ISODate);
-  for (const Row &c : data.charges)
+  for (const Row &c : doneCharges(data))
     in.extras.append({num(c.value("amount")), categoryLabel(text(c, "category"))});
   const Rows adjustments = doneAdjustments(data);
   for (const Row &a : adjustments)

@@ -26,16 +26,18 @@ struct FolioData {
   QSet<QString> unsentChanges;     // ids of the changes the backend refused or holds (sync centre)
   QSet<QString> unsentPayments;    // the same of the payments
   QSet<QString> unsentAdjustments; // and of the discounts and refunds
+  QSet<QString> unsentCharges;     // and of the folio charges
   QList<HotelAgency> agencies;     // active, by name
 };
 
 // The folio's rules and words, free of any widget.
 namespace Folio {
 
-// The figures of the payments and adjustments the backend took or will take: one it refused
-// or holds was not done and counts nowhere.
+// The figures of the charges, payments and adjustments the backend took or will take: one it
+// refused or holds was not done and counts nowhere.
 FolioFigures figures(const FolioData &data);
-// Those payments and adjustments, oldest first.
+// Those charges, payments and adjustments, oldest first.
+Rows doneCharges(const FolioData &data);
 Rows donePayments(const FolioData &data);
 Rows doneAdjustments(const FolioData &data);
 
@@ -68,7 +70,7 @@ QString docTypeLabel(const QString &key); // empty for an unknown type
 QString changeKindLabel(const QString &key);
 // What a change the backend refused or holds says instead of its amount: it was not done.
 inline const QString kUnsentChange = QStringLiteral("لم يُعتمد: رفضه الخادم — راجع مركز المزامنة");
-// The same of a payment, a discount or a refund: it was not recorded.
+// The same of a charge, a payment, a discount or a refund: it was not recorded.
 inline const QString kUnsentPayment = QStringLiteral("لم يُسجَّل: رفضه الخادم — راجع مركز المزامنة");
 QString payLabel(const QString &method);
 // The methods a payment may be taken in: the six base ones, then the e-payments.

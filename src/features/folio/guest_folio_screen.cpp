@@ -658,11 +658,20 @@ void GuestFolioScreen::refresh() {
     lines.append({u"👤 "_s + text(c, "full_name"), text(c, "doc_number"), {}, {}, true});
   companions_->setLines(lines);
 
+  // A payment, a charge or an adjustment the backend refused (or holds with a refused write)
+  // was not recorded: listed with what was asked and why, not as done, and counted nowhere.
+  const auto unsentLine = [](const QString &title, double amount) {
+    return FolioLine{title, Money::fromUnits(amount).document() + u" · "_s + Folio::kUnsentPayment,
+                     u"—"_s, HsC::muted, false};
+  };
   lines.clear();
   for (const Row &c : data_->charges) {
     QString title = Folio::categoryLabel(text(c, "category"));
     if (!text(c, "note").isEmpty()) title += u" · "_s + text(c, "note");
-    lines.append({title, {}, Money::fromUnits(amountOf(c)).document()});
+    if (data_->unsentCharges.contains(text(c, "id")))
+      lines.append(unsentLine(title, amountOf(c)));
+    else
+      lines.append({title, {}, Money::fromUnits(amountOf(c)).document()});
   }
   charges_->setLines(lines);
   charges_->setVisible(!lines.isEmpty());
@@ -673,12 +682,6 @@ void GuestFolioScreen::refresh() {
   lines.clear();
   if (f.prepaid > 0)
     lines.append({u"مدفوع مسبقاً (زنتافو / مقدّم)"_s, {}, Money::fromUnits(f.prepaid).document()});
-  // A payment or an adjustment the backend refused (or holds with a refused write) was not
-  // recorded: listed with what was asked and why, not as done, and counted nowhere.
-  const auto unsentLine = [](const QString &title, double amount) {
-    return FolioLine{title, Money::fromUnits(amount).document() + u" · "_s + Folio::kUnsentPayment,
-                     u"—"_s, HsC::muted, false};
-  };
   for (const Row &a : data_->adjustments) {
     if (text(a, "kind") != u"refund"_s) continue;
     const QString title = u"استرداد · "_s + text(a, "reason");

@@ -38,6 +38,7 @@ QCoro::Task<std::shared_ptr<const FolioData>> GuestFolioService::load(QString pr
   data->unsentChanges = SyncCenterService::unsentIds(QStringLiteral("hotel_stay_changes"));
   data->unsentPayments = SyncCenterService::unsentIds(QStringLiteral("hotel_payments"));
   data->unsentAdjustments = SyncCenterService::unsentIds(QStringLiteral("hotel_adjustments"));
+  data->unsentCharges = SyncCenterService::unsentIds(QStringLiteral("hotel_folio_charges"));
   data->agencies = co_await HotelReportsService::fetchAgencies(providerId);
   co_return data;
 }

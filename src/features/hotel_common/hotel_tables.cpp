@@ -160,6 +160,7 @@ QList<TableEntry> hotelTables() {
                    {"created_at", K::Time}}},
       {.name = "hotel_folio_charges",
        .pull = tracked("created_at", 400),
+       .keepsRefusedRows = true, // the folio lists it as not recorded
        .generatesId = true,
        .stampedAt = kCreatedAt,
        .indexed = {{"provider_id", K::ForeignId},
@@ -175,6 +176,7 @@ QList<TableEntry> hotelTables() {
       // payments less all its settlements, and neither may be missing a row.
       {.name = "hotel_payments",
        .pull = tracked(),
+       .keepsRefusedRows = true, // the folio lists it as not recorded
        .generatesId = true,
        .stampedAt = kCreatedAt,
        .constraints = {C::check(
@@ -188,6 +190,7 @@ QList<TableEntry> hotelTables() {
                    {"created_at", K::Time}}},
       {.name = "hotel_adjustments",
        .pull = tracked("created_at", 400),
+       .keepsRefusedRows = true, // the folio lists it as not recorded
        .generatesId = true,
        .stampedAt = kCreatedAt,
        .indexed = {{"provider_id", K::ForeignId},
@@ -225,6 +228,7 @@ QList<TableEntry> hotelTables() {
       {.name = "hotel_stay_changes",
        .sealed = true,
        .pull = tracked("created_at", 400),
+       .keepsRefusedRows = true, // the folio lists it as not done
        .defaults = {{"delta", 0}, {"fee", 0}, {"refund", 0}},
        .generatesId = true,
        .stampedAt = kCreatedAt,

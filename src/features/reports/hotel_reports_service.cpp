@@ -32,9 +32,9 @@ QCoro::Task<Rows> HotelReportsService::fetchAllAdjustments(QString providerId) {
 
 LocalQuery HotelReportsService::adjustmentsOfStaysQuery(const QString &providerId,
                                                         const QJsonArray &stayIds) {
-  // Read by column: only the three fields of each document are read.
+  // Read by column: only these fields of each document are read.
   return from("hotel_adjustments")
-      .select("stay_id, kind, amount")
+      .select("id, stay_id, kind, amount")
       .inFilter("stay_id", stayIds)
       .eq("provider_id", providerId)
       .not_("stay_id", "is", QJsonValue::Null)
@@ -110,7 +110,8 @@ QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate fr
 
   const int startHour = co_await HotelMetricsService::dayStartHour(providerId);
   const QDateTime first = BusinessClock::midnightUtc(from_).addSecs(qint64(startHour) * 3600);
-  const QDateTime last = BusinessClock::midnightUtc(to.addDays(1)).addSecs(qint64(startHour) * 3600);
+  const QDateTime last =
+      BusinessClock::midnightUtc(to.addDays(1)).addSecs(qint64(startHour) * 3600);
   const QString start = sv::iso(first);
   const QString end = sv::iso(last);
 
@@ -173,9 +174,9 @@ QCoro::Task<HotelReport> HotelReportsService::build(QString providerId, QDate fr
   r.cancellations += int((co_await cancelledBookings).table().size());
 
   const LocalQuery settingsQuery = from("hotel_system_settings")
-                                      .select("gov_fee_percent, gov_fee_per_night, gov_fee_base")
-                                      .eq("provider_id", providerId)
-                                      .maybeSingle();
+                                       .select("gov_fee_percent, gov_fee_per_night, gov_fee_base")
+                                       .eq("provider_id", providerId)
+                                       .maybeSingle();
   const std::optional<Row> settings = (co_await settingsQuery).maybeRow();
   if (settings) {
     r.feePercent = sv::n(settings->value("gov_fee_percent"));
@@ -198,11 +199,10 @@ QCoro::Task<QList<AgencyLedgerRow>> HotelReportsService::fetchLedger(QString pro
                                  .order("created_at")
                                  .byColumn();
   const Rows payments = (co_await credits).rows();
-  const LocalQuery settled =
-      from("hotel_agency_settlements")
-          .select("agency_id, amount")
-          .eq("provider_id", providerId)
-          .byColumn();
+  const LocalQuery settled = from("hotel_agency_settlements")
+                                 .select("agency_id, amount")
+                                 .eq("provider_id", providerId)
+                                 .byColumn();
   const Rows settlements = (co_await settled).rows();
 
   QList<AgencyLedgerRow> out;
@@ -239,21 +239,20 @@ QCoro::Task<QList<AgencyLedgerRow>> HotelReportsService::fetchLedger(QString pro
 
 QCoro::Task<void> HotelReportsService::saveFees(QString providerId, QString base, double perNight,
                                                 double percent) {
-  Row row{{"provider_id", providerId},
-          {"gov_fee_percent", percent},
-          {"gov_fee_per_night", perNight},
-          {"gov_fee_base", base == QLatin1String("rooms_services") ? base : QStringLiteral("rooms")},
-          {"updated_at", sv::iso(BusinessClock::utcNow())}};
+  Row row{
+      {"provider_id", providerId},
+      {"gov_fee_percent", percent},
+      {"gov_fee_per_night", perNight},
+      {"gov_fee_base", base == QLatin1String("rooms_services") ? base : QStringLiteral("rooms")},
+      {"updated_at", sv::iso(BusinessClock::utcNow())}};
   co_await HotelSettingsStore::upsertSettings(row);
 }
 
 QCoro::Task<void> HotelReportsService::addSettlement(QString providerId, QString agencyId,
                                                      QString method, double amount) {
   amount = sv::amount(amount);
-  const Row row{{"provider_id", providerId},
-                {"agency_id", agencyId},
-                {"amount", amount},
-                {"method", method}};
+  const Row row{
+      {"provider_id", providerId}, {"agency_id", agencyId}, {"amount", amount}, {"method", method}};
   co_await from("hotel_agency_settlements").insert(row);
 }
 

@@ -71,7 +71,7 @@ const QJsonArray kOpenBookingStatuses{QStringLiteral("pending"), QStringLiteral(
 LocalQuery amountsOfStays(const QString &table, const QString &providerId,
                           const QJsonArray &stayIds) {
   return from(table)
-      .select("stay_id, amount")
+      .select("id, stay_id, amount")
       .inFilter("stay_id", stayIds)
       .eq("provider_id", providerId)
       .byColumn();
@@ -282,7 +282,14 @@ QCoro::Task<void> HotelSystemService::saveGuestDetails(QString stayId, QString d
   co_await from("hotel_stays").update(values).eq("id", stayId);
 }
 
-LocalQuery HotelSystemService::stayUpdate(const QString &stayId, Row values) {
+Row HotelSystemService::stateOf(const Row &stay) {
+  Row state;
+  for (const char *column : {"status", "room_id"})
+    state.insert(QLatin1String(column), stay.value(QLatin1String(column)));
+  return state;
+}
+
+LocalQuery HotelSystemService::stayUpdate(const QString &stayId, Row values, const Row &readState) {
   for (const char *money : {"total", "paid"})
     if (values.contains(QLatin1String(money))) {
       const QJsonValue v = values.value(QLatin1String(money));
@@ -292,7 +299,10 @@ LocalQuery HotelSystemService::stayUpdate(const QString &stayId, Row values) {
   const auto in = sv::date(values.value("check_in")), out = sv::date(values.value("check_out"));
   if (in && out && *out < *in)
     sv::refuse(QStringLiteral("لا يمكن أن يسبق تاريخ المغادرة تاريخ الوصول."));
-  return from("hotel_stays").update(values).eq("id", stayId);
+  LocalQuery q = from("hotel_stays").update(values).eq("id", stayId);
+  for (auto it = readState.begin(); it != readState.end(); ++it)
+    q.whenStill(it.key(), it.value());
+  return q;
 }
 
 LocalQuery HotelSystemService::roomStatusUpdate(const QString &roomId, const QString &status) {
@@ -300,8 +310,9 @@ LocalQuery HotelSystemService::roomStatusUpdate(const QString &roomId, const QSt
   return from("hotel_rooms").update(values).eq("id", roomId);
 }
 
-QCoro::Task<void> HotelSystemService::updateStay(QString stayId, Row values, ActionTie tie) {
-  co_await stayUpdate(stayId, std::move(values)).partOf(tie);
+QCoro::Task<void> HotelSystemService::updateStay(QString stayId, Row values, ActionTie tie,
+                                                 Row readState) {
+  co_await stayUpdate(stayId, std::move(values), readState).partOf(tie);
 }
 
 QCoro::Task<void> HotelSystemService::setRoomStatus(QString roomId, QString status, ActionTie tie) {
@@ -400,7 +411,10 @@ QCoro::Task<void> HotelSystemService::setWorkOrderStatus(QString orderId, QStrin
   const LocalQuery orderRead =
       from("hotel_work_orders").select("room_id, priority, status").eq("id", orderId);
   const Rows order = (co_await orderRead).rows();
-  QList<LocalQuery> writes{HotelRolesService::orderStatusUpdate(orderId, status)};
+  LocalQuery orderWrite = HotelRolesService::orderStatusUpdate(orderId, status);
+  // From the status this desk holds: one another desk set meanwhile is refused, not overwritten.
+  if (!order.isEmpty()) orderWrite.whenStill("status", order.first().value("status"));
+  QList<LocalQuery> writes{orderWrite};
   const QJsonValue roomId = order.isEmpty() ? QJsonValue() : order.first().value("room_id");
   const bool finishes = !order.isEmpty() && status == QLatin1String("done") &&
                         order.first().value("status").toString() != QLatin1String("done");

@@ -102,7 +102,8 @@ public:
                                             QString phone,
                                             std::optional<QString> docImagePath = std::nullopt);
   // tie: the action the write is one of, when it makes others (LocalQuery::partOf).
-  static QCoro::Task<void> updateStay(QString stayId, Row values, ActionTie tie = {});
+  static QCoro::Task<void> updateStay(QString stayId, Row values, ActionTie tie = {},
+                                      Row readState = {});
   static QCoro::Task<void> setRoomStatus(QString roomId, QString status, ActionTie tie = {});
   // The one rule of a room's stored status, from what holds the room: "maintenance" while an
   // urgent work order is open on it or it was closed by hand; else "occupied" while a guest is
@@ -171,7 +172,13 @@ public:
                                                          QString guest, QString roomNumber);
   // updateStay and setRoomStatus as prepared queries, not yet run, for an action whose writes
   // are stored in one transaction (LocalQuery::runTogether).
-  static LocalQuery stayUpdate(const QString &stayId, Row values);
+  // `readState`: the stay's values as the desk read them when the change was made (its status, its
+  // room...): the update applies only while the stay still holds them, here and on the backend
+  // (LocalQuery::whenStill), so that a change made from a state another desk has since changed
+  // is refused, not applied over it.
+  static LocalQuery stayUpdate(const QString &stayId, Row values, const Row &readState = {});
+  // The stay's state an update is made from: its status and its room, as read.
+  static Row stateOf(const Row &stay);
   static LocalQuery roomStatusUpdate(const QString &roomId, const QString &status);
   // "23505" when the hotel already has that room number.
   static QCoro::Task<void> addRoom(QString providerId, QString roomTypeId, QString roomNumber,

@@ -13,6 +13,8 @@
 #include "offline/failure_text.h"
 #include "offline/offline_client.h"
 #include "offline/offline_sync.h"
+#include "offline/outbox.h"
+#include "offline/sync_center_service.h"
 #include "platform/system/time_limit.h"
 
 #include <QSet>
@@ -267,6 +269,8 @@ QCoro::Task<void> HsController::loadLive() {
   fill->localDay = localDay;
   fill->typeNames = std::move(names);
   fill->roomNumbers = std::move(roomNumbers);
+  for (const char *money : {"hotel_folio_charges", "hotel_payments", "hotel_adjustments"})
+    fill->unsent.unite(SyncCenterService::unsentInserts(QLatin1String(money)));
   const std::shared_ptr<const HsStayList::Basis> basis = fill;
   const std::shared_ptr<const HsStayList> previous = stayList_;
   const std::shared_ptr<const HsStayList> list = co_await HsStayList::read(previous, basis);
@@ -502,6 +506,10 @@ QString HsController::messageFor(std::exception_ptr error) const {
     f.own = opSentence;
     f.marks = {{QStringLiteral("hotel_stays_no_room_overlap"), kOverlapMsg},
                {QStringLiteral("23P01"), kOverlapMsg}};
+    // The stay changed here since the desk read it (a pull brought another desk's change).
+    f.codes = {{Outbox::kStaleCode,
+                QStringLiteral("تغيّرت هذه الإقامة في أثناء ذلك، فلم يُحفظ التغيير. راجعها "
+                               "على الشاشة وأعد المحاولة.")}};
     f.refusal = f.network = f.other = kFailMsg;
     f.unknown = kFailMsg;
     f.unavailable = kDeskUnavailable;

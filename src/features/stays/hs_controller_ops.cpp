@@ -163,6 +163,8 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
   const std::optional<QString> roomStatus =
       co_await HotelSystemService::statusAfter(roomId, RoomChange::placing(res->stayId, status));
   if (res->stayId) {
+    // The stay as this desk holds it: the move applies only while it still does.
+    const Row stay = co_await HotelSystemService::fetchStayDetail(*res->stayId);
     std::optional<QString> left;
     if (leftRoomId)
       left =
@@ -171,7 +173,8 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
     Row values;
     values.insert("room_id", roomId);
     values.insert("status", status);
-    QList<LocalQuery> writes{HotelSystemService::stayUpdate(*res->stayId, values)};
+    QList<LocalQuery> writes{
+        HotelSystemService::stayUpdate(*res->stayId, values, HotelSystemService::stateOf(stay))};
     if (roomStatus) writes << HotelSystemService::roomStatusUpdate(roomId, *roomStatus);
     if (left) writes << HotelSystemService::roomStatusUpdate(*leftRoomId, *left);
     LocalQuery::runTogether(writes);
@@ -190,13 +193,17 @@ QCoro::Task<void> writeAssignment(std::shared_ptr<const HsReservation> res, QStr
 }
 
 // A stay's status (when there is a stay) and its room's status by the rule once the change is
-// stored, together or not at all.
+// stored, together or not at all. The stay's status changes only from the state this desk
+// holds (its status and room, read afresh): one another desk changed meanwhile is refused.
 QCoro::Task<void> writeStayAndRoom(std::optional<QString> stayId, QString stayStatus,
                                    QString roomId, RoomChange change) {
+  Row readState;
+  if (stayId)
+    readState = HotelSystemService::stateOf(co_await HotelSystemService::fetchStayDetail(*stayId));
   const std::optional<QString> roomStatus =
       co_await HotelSystemService::statusAfter(roomId, change);
   QList<LocalQuery> writes;
-  if (stayId) writes << HotelSystemService::stayUpdate(*stayId, statusRow(stayStatus));
+  if (stayId) writes << HotelSystemService::stayUpdate(*stayId, statusRow(stayStatus), readState);
   if (roomStatus) writes << HotelSystemService::roomStatusUpdate(roomId, *roomStatus);
   if (!writes.isEmpty()) LocalQuery::runTogether(writes);
 }
@@ -216,7 +223,8 @@ QCoro::Task<void> writeStayCheckOut(QString stayId) {
     throw HsOpError(QString("لا يمكن تسجيل المغادرة: النزيل غير مقيم في الفندق الآن."));
   const QString roomId = stay.value("room_id").toString();
   if (roomId.isEmpty()) {
-    co_await HotelSystemService::updateStay(stayId, statusRow("checked_out"));
+    co_await HotelSystemService::updateStay(stayId, statusRow("checked_out"), {},
+                                            HotelSystemService::stateOf(stay));
     co_return;
   }
   co_await writeStayAndRoom(stayId, QString("checked_out"), roomId, departure(stayId));

@@ -60,6 +60,8 @@ std::optional<QJsonArray> staysTouched(const QList<LocalDb::DocChange> &changes)
 // What the listed stays take from their money rows, by stay id.
 struct StaySums {
   QHash<QString, double> charges, payments, discounts, refunds;
+  // Rows never recorded on the backend, left out of every sum.
+  const QSet<QString> *unsent = nullptr;
 
   // Each reads its table's rows of the stays (ids), at once on this thread.
   void readCharges(const QString &pid, const QJsonArray &ids) {
@@ -70,10 +72,12 @@ struct StaySums {
   }
   void readAdjustments(const QString &pid, const QJsonArray &ids) {
     const ColumnTable t = HotelReportsService::adjustmentsOfStaysQuery(pid, ids).readHere().table();
+    const qsizetype idAt = t.columns.indexOf(kId);
     const qsizetype stayAt = t.columns.indexOf(kStayId);
     const qsizetype amountAt = t.columns.indexOf(QStringLiteral("amount"));
     const qsizetype kindAt = t.columns.indexOf(QStringLiteral("kind"));
     for (qsizetype i = 0; i < t.size(); ++i) {
+      if (isUnsent(t, i, idAt)) continue;
       const QString stay = sv::text(ColumnTable::json(t.at(i, stayAt)));
       const double amount = sv::n(ColumnTable::json(t.at(i, amountAt)));
       if (ColumnTable::json(t.at(i, kindAt)).toString() == QLatin1String("discount"))
@@ -100,11 +104,18 @@ struct StaySums {
   }
 
 private:
+  bool isUnsent(const ColumnTable &t, qsizetype row, qsizetype idAt) const {
+    if (!unsent || unsent->isEmpty() || idAt < 0) return false;
+    const QJsonValue id = ColumnTable::json(t.at(row, idAt));
+    return id.isString() && unsent->contains(id.toString());
+  }
   // Every stay id to the sum of the rows' amounts.
-  static void add(QHash<QString, double> &sums, const ColumnTable &t) {
+  void add(QHash<QString, double> &sums, const ColumnTable &t) const {
+    const qsizetype idAt = t.columns.indexOf(kId);
     const qsizetype stayAt = t.columns.indexOf(kStayId);
     const qsizetype amountAt = t.columns.indexOf(QStringLiteral("amount"));
     for (qsizetype i = 0; i < t.size(); ++i) {
+      if (isUnsent(t, i, idAt)) continue;
       const QJsonValue stay = ColumnTable::json(t.at(i, stayAt));
       if (!stay.isString()) continue;
       sums[stay.toString()] += sv::n(ColumnTable::json(t.at(i, amountAt)));
@@ -155,6 +166,7 @@ std::shared_ptr<const HsStayList> HsStayList::readAll(const Basis &b, quint64 ma
   Rows stays;
   Rows bookings;
   StaySums sums;
+  sums.unsent = &b.unsent;
   const std::vector<std::function<void()>> reads = {
       [&] {
         stays = staysRead.readHere().rows();
@@ -204,6 +216,7 @@ std::shared_ptr<const HsStayList> HsStayList::readAll(const Basis &b, quint64 ma
     }
   if (!lateIds.isEmpty()) {
     StaySums more;
+    more.unsent = &b.unsent;
     more.readAll(pid, lateIds);
     more.setOn(res, &late);
   }
@@ -228,7 +241,7 @@ std::shared_ptr<const HsStayList> HsStayList::readAgain(const HsStayList &previo
     freshPlaces.append({*place, fresh.size()});
     fresh.append(HsReservation::fromStay(s, b.typeNames, b.roomNumbers, b.day0));
   }
-  addSums(pid, fresh);
+  addSums(pid, fresh, b.unsent);
   std::sort(freshPlaces.begin(), freshPlaces.end(),
             [](const auto &x, const auto &y) { return x.first < y.first; });
 
@@ -270,13 +283,15 @@ std::shared_ptr<const HsStayList> HsStayList::readAgain(const HsStayList &previo
   return list;
 }
 
-void HsStayList::addSums(const QString &pid, QList<HsReservation> &list) {
+void HsStayList::addSums(const QString &pid, QList<HsReservation> &list,
+                         const QSet<QString> &unsent) {
   // Only the listed stays take sums: read just their rows.
   QJsonArray stayIds;
   for (const HsReservation &r : std::as_const(list))
     if (r.stayId) stayIds.append(*r.stayId);
   if (stayIds.isEmpty()) return;
   StaySums sums;
+  sums.unsent = &unsent;
   sums.readAll(pid, stayIds);
   sums.setOn(list);
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -31,6 +32,9 @@ public:
     QDate localDay;                      // the device's date, which places the windows of the reads
     QHash<QString, QString> typeNames;   // active room-type id to name
     QHash<QString, QString> roomNumbers; // room id to number
+    // The charges, payments and adjustments the backend refused or holds beside a refused write
+    // (SyncCenterService::unsentInserts): never recorded, they count in no stay's sums.
+    QSet<QString> unsent;
     bool operator==(const Basis &) const = default;
   };
 
@@ -63,7 +67,8 @@ private:
   static std::shared_ptr<const HsStayList> readAll(const Basis &basis, quint64 mark);
   static std::shared_ptr<const HsStayList> readAgain(const HsStayList &previous, const Basis &basis,
                                                      quint64 mark, const QJsonArray &stayIds);
-  static void addSums(const QString &providerId, QList<HsReservation> &list);
+  static void addSums(const QString &providerId, QList<HsReservation> &list,
+                      const QSet<QString> &unsent);
 
   Basis basis_;
   quint64 mark_ = 0;

@@ -41,6 +41,14 @@ QString errorTextOf(std::exception_ptr error) {
   }
 }
 
+// The stay's state the edit was made from: its status and room, and the column it changes
+// from a value read (the departure of an extension), when given.
+Row madeFrom(const Row &stay, const char *changed = nullptr) {
+  Row state = HotelSystemService::stateOf(stay);
+  if (changed) state.insert(QLatin1String(changed), stay.value(QLatin1String(changed)));
+  return state;
+}
+
 Row valuesOf(std::initializer_list<std::pair<const char *, QJsonValue>> pairs) {
   Row r;
   for (const auto &[k, v] : pairs)
@@ -227,9 +235,11 @@ QCoro::Task<StayEditInputs> StayEditService::load(QString providerId, QString ro
     const Rows charges = co_await HotelSystemService::fetchCharges(stayId);
     const Rows payments = co_await HotelSystemService::fetchPayments(stayId);
     const Rows adjustments = co_await HotelReportsService::fetchStayAdjustments(stayId);
-    // A payment or refund the backend refused is not the guest's: the folio leaves it out too.
+    // A charge, payment or refund the backend refused is not the guest's: the folio leaves it
+    // out too.
     in.account = stayFigures(
-        stay, charges,
+        stay,
+        recordedRows(charges, SyncCenterService::unsentIds(QStringLiteral("hotel_folio_charges"))),
         recordedRows(payments, SyncCenterService::unsentIds(QStringLiteral("hotel_payments"))),
         recordedRows(adjustments,
                      SyncCenterService::unsentIds(QStringLiteral("hotel_adjustments"))));
@@ -241,6 +251,9 @@ QCoro::Task<StayEditInputs> StayEditService::load(QString providerId, QString ro
 }
 
 QString StayEditService::runErrorFor(const QString &text) {
+  if (text.contains(Outbox::kStaleCode))
+    return QStringLiteral("تغيّرت هذه الإقامة في أثناء ذلك، فلم يُحفظ التعديل. أغلق النافذة "
+                          "وافتحها من جديد.");
   if (text.contains(QLatin1String("23P01")) || text.contains(QLatin1String("no_room_overlap")))
     return QStringLiteral("الغرفة محجوزة لنزيل آخر في هذه الفترة.");
   if (text.contains(QStringLiteral("الخصم")) || text.contains(QStringLiteral("حدّك")) ||
@@ -266,7 +279,7 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       Row values;
       values.insert("check_out", sv::d(p.newCheckOut));
       values.insert("total", p.newTotal);
-      writes << HotelSystemService::stayUpdate(stayId, values);
+      writes << HotelSystemService::stayUpdate(stayId, values, madeFrom(in.stay, "check_out"));
       // The dates change nothing that holds the room: it keeps the rule's status.
       if (hadRoom)
         if (const auto status = co_await HotelSystemService::statusAfter(oldRoomId, {}))
@@ -298,7 +311,7 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       values.insert("room_id", newRoom);
       values.insert("room_type_id", state.selectedType);
       values.insert("total", p.newTotal);
-      writes << HotelSystemService::stayUpdate(stayId, values);
+      writes << HotelSystemService::stayUpdate(stayId, values, madeFrom(in.stay));
       if (left) writes << HotelSystemService::roomStatusUpdate(oldRoomId, *left);
       if (taken) writes << HotelSystemService::roomStatusUpdate(newRoom, *taken);
       StayLogOptions o;
@@ -318,7 +331,7 @@ QCoro::Task<std::optional<QString>> StayEditService::apply(StayEditInputs in, St
       Row values;
       values.insert("status", "cancelled");
       values.insert("total", p.fee);
-      writes << HotelSystemService::stayUpdate(stayId, values);
+      writes << HotelSystemService::stayUpdate(stayId, values, madeFrom(in.stay));
       if (left) writes << HotelSystemService::roomStatusUpdate(oldRoomId, *left);
       StayLogOptions o;
       o.fee = p.fee;

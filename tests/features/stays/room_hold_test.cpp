@@ -1,6 +1,8 @@
 #include "desk_controller_fixture.h"
 
 #include "core/screens/sync_center_screen.h"
+#include "features/folio/folio_model.h"
+#include "features/folio/guest_folio_service.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 #include "features/hotel_common/business_clock.h"
 #include "offline/desktop_auth.h"
@@ -82,11 +84,12 @@ protected:
     BackendClient::setInstance(nullptr);
     ControllerTest::TearDown();
   }
-  // The backend, holding what the replica holds now of the stays and rooms; not reached yet.
+  // The backend, holding what the replica holds now of the stays, rooms and payments; not
+  // reached yet.
   void backendAsTheReplica() {
     backend_ = std::make_unique<test::FakeBackend>();
     backend_->rpcHandler = [](const QString &, const QJsonObject &) { return QJsonValue(); };
-    for (const char *t : {"hotel_stays", "hotel_rooms"})
+    for (const char *t : {"hotel_stays", "hotel_rooms", "hotel_payments"})
       for (const Row &r : LocalDb::all(t))
         backend_->tables[t].append(r);
   }
@@ -438,4 +441,79 @@ TEST_F(RoomHoldTest, ACancellationRefundsNoPaymentTheBackendRefused) {
         LocalDb::remove(t, r.value("id").toString());
     LocalDb::deleteAllConflicts();
   }
+}
+
+// When the backend refuses a write, what it changed on the desk goes back to what the backend
+// holds as the refusing sync ends, and what it added counts nowhere: the folio, the stay edit,
+// the invoice and the desk's lists read the backend's figures at once.
+TEST_F(RoomHoldTest, ARefusedExtensionIsUndoneOnTheDeskAtOnce) {
+  const QString id = paidStay();
+  backendAsTheReplica();
+  StayEditDialog d(load(id, "غرفة 101"));
+  d.show();
+  QTest::mouseClick(d.findChild<QPushButton *>("chip_extend"), Qt::LeftButton);
+  QTest::mouseClick(d.findChild<QPushButton *>("plus"), Qt::LeftButton);
+  QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  ASSERT_GT(doc("hotel_stays", id).value("check_out").toString(), day(6));
+  ASSERT_GT(doc("hotel_stays", id).value("total").toDouble(), 300.0);
+
+  syncRefusing("hotel_stays", "42501", "denied");
+  EXPECT_EQ(doc("hotel_stays", id).value("check_out"), day(6));
+  EXPECT_EQ(doc("hotel_stays", id).value("total").toDouble(), 300.0);
+  const auto folio = test::await(GuestFolioService::load(kHotel, id));
+  EXPECT_EQ(Folio::figures(*folio).roomTotal, 300.0);
+  EXPECT_EQ(Folio::figures(*folio).due(), 100.0);
+  // The extension stays listed in the change log, as not done.
+  ASSERT_EQ(folio->changes.size(), 1);
+  EXPECT_TRUE(folio->unsentChanges.contains(folio->changes.first().value("id").toString()));
+  EXPECT_EQ(load(id, "غرفة 101").account.roomTotal, 300.0);
+}
+
+TEST_F(RoomHoldTest, ARefusedChargeCountsNowhere) {
+  const QString id = paidStay();
+  backendAsTheReplica();
+  test::await(HotelSystemService::addCharge(kHotel, id, "minibar", "مشروبات", 25));
+  init();
+  ASSERT_EQ(c.reservations.size(), 1);
+  ASSERT_EQ(c.reservations.first().extras, 25.0);
+
+  syncRefusing("hotel_folio_charges", "42501", "denied");
+  const auto folio = test::await(GuestFolioService::load(kHotel, id));
+  ASSERT_EQ(folio->charges.size(), 1); // listed, as not recorded
+  EXPECT_TRUE(folio->unsentCharges.contains(folio->charges.first().value("id").toString()));
+  EXPECT_EQ(Folio::figures(*folio).extras, 0.0);
+  EXPECT_EQ(Folio::figures(*folio).due(), 100.0);
+  const HotelInvoiceInput invoice = Folio::invoiceInput(*folio, {}, "فندق", 100, "101");
+  EXPECT_TRUE(invoice.extras.isEmpty());
+  const HotelContractInput contract = Folio::contractInput(*folio, {}, "فندق", 100, "101");
+  EXPECT_EQ(contract.total, 300.0);
+  EXPECT_EQ(load(id, "غرفة 101").account.extras, 0.0);
+  // The desk reloads on the refusal and leaves the charge out of the stay's sums.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return c.reservations.size() == 1 && c.reservations.first().extras == 0.0; }, 3000));
+}
+
+TEST_F(RoomHoldTest, ARefusedCancellationBringsTheStayBackToTheLists) {
+  const QString id = paidStay();
+  backendAsTheReplica();
+  init();
+  ASSERT_EQ(c.reservations.size(), 1);
+  StayEditDialog d(load(id, "غرفة 101"));
+  d.show();
+  QTest::mouseClick(d.findChild<QPushButton *>("chip_cancel"), Qt::LeftButton);
+  QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  init(); // the desk as it reloads after the dialog
+  ASSERT_TRUE(c.reservations.isEmpty());
+
+  syncRefusing("hotel_stays", "42501", "denied");
+  EXPECT_EQ(doc("hotel_stays", id).value("status"), "confirmed");
+  EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "reserved");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return c.reservations.size() == 1; }, 3000));
+  EXPECT_EQ(c.reservations.first().stayId, id);
+  // The refund held with the cancellation is not counted as paid back.
+  const auto folio = test::await(GuestFolioService::load(kHotel, id));
+  EXPECT_EQ(Folio::figures(*folio).refunds, 0.0);
+  EXPECT_EQ(Folio::figures(*folio).received, 200.0);
 }
