@@ -6,6 +6,7 @@
 #include "features/hotel_common/service_values.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/sync_center_service.h"
 #include "offline/table_catalogue.h"
 #include "platform/backend/backend_error.h"
 #include "support/scripted_rpc.h"
@@ -133,13 +134,20 @@ TEST_F(BooksService, FetchReadsApartFromTheWindow) {
     put("hotel_journal_lines", lineRow("d" + id, "e" + id, "cash", 2.0, 0.0));
     put("hotel_journal_lines", lineRow("c" + id, "e" + id, "sales", 0.0, 2.0));
   }
+  // The window only looks up which entries the backend refused, a read of the conflicts that
+  // does not grow with the books.
+  int conflictSteps = 0;
+  sqlite3_progress_handler(
+      LocalDb::db().handle(), 1, [](void *n) { return ++*static_cast<int *>(n), 0; },
+      &conflictSteps);
+  SyncCenterService::unsentInserts("hotel_journal_entries");
   int windowSteps = 0;
   sqlite3_progress_handler(
       LocalDb::db().handle(), 1, [](void *n) { return ++*static_cast<int *>(n), 0; },
       &windowSteps);
   const AcctBundle b = test::await(S::fetch(kHotel));
   sqlite3_progress_handler(LocalDb::db().handle(), 0, nullptr, nullptr);
-  EXPECT_EQ(windowSteps, 0);
+  EXPECT_EQ(windowSteps, conflictSteps);
   EXPECT_EQ(b.start, QDate(2025, 3, 1));
   EXPECT_EQ(b.accounts.size(), 3);
   ASSERT_EQ(b.entries.size(), 200);
@@ -351,10 +359,10 @@ TEST_F(BooksService, OfflineReversalMirrorsLinesAndMarksTheOriginal) {
                                    [](const HEntry &x) { return x.id == "orig"; });
     EXPECT_EQ(orig->status, "reversed");
     EXPECT_EQ(outboxShape(),
-              QStringList({"hotel_journal_entries insert draft", "hotel_journal_lines insert",
+              QStringList({"hotel_journal_entries update reversed",
+                           "hotel_journal_entries insert draft", "hotel_journal_lines insert",
                            "hotel_journal_lines insert", "hotel_journal_lines insert",
-                           "hotel_journal_entries update posted",
-                           "hotel_journal_entries update reversed"}));
+                           "hotel_journal_entries update posted"}));
     // Start the next case from empty books.
     for (const Row &r : LocalDb::all("hotel_journal_entries"))
       LocalDb::remove("hotel_journal_entries", r.value("id").toString());
