@@ -165,7 +165,9 @@ struct BackendUploadOptions {
 //
 // Errors raised by the tasks:
 // - BackendNetworkError: no connection, refused, reset, or the time-out ran
-//   out. Never a refusal.
+//   out. Never a refusal. A request's time-out covers the refresh of the
+//   session it waits for; a refresh with no answer in time is this error
+//   (timed out) and keeps the session.
 // - BackendAuthError (a BackendError): the authentication service refused
 //   (wrong password, invalid refresh token, bad code, ...). Its code is the
 //   service's error code ("invalid_credentials", ...), httpStatus its status.
@@ -202,6 +204,7 @@ public:
                                                       const QString &password) = 0;
   virtual QCoro::Task<BackendSession> signInWithPhone(const QString &phone,
                                                       const QString &password) = 0;
+  // Within the client's own time limit; a refresh already running is awaited.
   virtual QCoro::Task<BackendSession> refreshSession() = 0;
   virtual QCoro::Task<BackendSession> setSession(const QString &refreshToken) = 0;
   // The local session is dropped even when the service cannot be told.

@@ -26,6 +26,15 @@ constexpr int kProbeTimeoutMs = 9000;
 // A refresh that failed for network reasons is tried again after this.
 constexpr int kRefreshRetryMs = 15000;
 
+BackendNetworkError timedOut() {
+  return BackendNetworkError(QStringLiteral("The backend did not answer in time"), true);
+}
+
+// A wait of at most ms milliseconds; without a limit when ms is 0 or less.
+std::chrono::milliseconds waitLimit(qint64 ms) {
+  return std::chrono::milliseconds(ms > 0 ? ms : -1);
+}
+
 QByteArray jsonBytes(const QJsonValue &v) {
   if (v.isObject()) return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
   if (v.isArray()) return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
@@ -180,7 +189,13 @@ QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::send(QByteArray verb, 
                                                                Headers headers, QByteArray body,
                                                                int timeoutMs, bool withSession,
                                                                bool strictSession) {
-  if (withSession) co_await ensureFresh(strictSession);
+  // The limit covers the refresh the request may wait for: what the refresh leaves is the
+  // request's own time.
+  const QDeadlineTimer deadline =
+      timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+  if (withSession) co_await ensureFresh(strictSession, deadline);
+  const qint64 leftMs = deadline.remainingTime(); // -1: no limit
+  if (leftMs == 0) throw timedOut();
   QNetworkRequest req(url);
   req.setRawHeader("apikey", options_.anonKey.toUtf8());
   const QString bearer = withSession && session_ ? session_->accessToken : options_.anonKey;
@@ -196,12 +211,11 @@ QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::send(QByteArray verb, 
   // An answer that came in as the limit passed is still taken.
   const bool finished =
       reply->isFinished() ||
-      co_await SignalWait::within(reply.get(), &QNetworkReply::finished,
-                                  std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : -1)) ||
+      co_await SignalWait::within(reply.get(), &QNetworkReply::finished, waitLimit(leftMs)) ||
       reply->isFinished();
   if (!finished) {
     reply->abort();
-    throw BackendNetworkError(QStringLiteral("The backend did not answer in time"), true);
+    throw timedOut();
   }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid() || status.toInt() == 0)
@@ -318,10 +332,15 @@ void HttpBackendClient::refreshSoon() {
   }(this);
 }
 
-QCoro::Task<void> HttpBackendClient::ensureFresh(bool strict) {
+QCoro::Task<void> HttpBackendClient::ensureFresh(bool strict, QDeadlineTimer deadline) {
   if (!session_ || !session_->isExpired(10)) co_return;
+  int limitMs = options_.requestLimitMs;
+  if (!deadline.isForever()) {
+    limitMs = int(deadline.remainingTime());
+    if (limitMs <= 0) throw timedOut();
+  }
   try {
-    co_await refreshSession();
+    co_await refreshWithin(limitMs);
   } catch (const BackendAuthError &e) {
     // The session is over (and dropped). Tables and storage would have refused
     // the expired token: say so as the service does. Sign-in functions and
@@ -333,11 +352,11 @@ QCoro::Task<void> HttpBackendClient::ensureFresh(bool strict) {
 }
 
 QCoro::Task<BackendSession> HttpBackendClient::tokenGrant(const QString &grant,
-                                                          const QJsonObject &body) {
+                                                          const QJsonObject &body, int timeoutMs) {
   QueryString q;
   q.add(QStringLiteral("grant_type"), grant);
   const Answer a = co_await call(Service::Auth, "POST", q.apply(endpoint("/auth/v1/token")), {},
-                                 jsonBytes(body), 0, false);
+                                 jsonBytes(body), timeoutMs, false);
   BackendSession s = BackendSession::fromJson(parseObject(a.body));
   if (!s.isValid())
     throw BackendAuthError(QStringLiteral("The backend gave no session"),
@@ -348,7 +367,7 @@ QCoro::Task<BackendSession> HttpBackendClient::tokenGrant(const QString &grant,
 QCoro::Task<BackendSession> HttpBackendClient::signInWithPassword(QString loginKey, QString login,
                                                                   QString password) {
   const QJsonObject body{{loginKey, login}, {QStringLiteral("password"), password}};
-  BackendSession s = co_await tokenGrant(QStringLiteral("password"), body);
+  BackendSession s = co_await tokenGrant(QStringLiteral("password"), body, options_.requestLimitMs);
   setSessionState(s, AuthEvent::SignedIn);
   co_return s;
 }
@@ -363,10 +382,13 @@ QCoro::Task<BackendSession> HttpBackendClient::signInWithPhone(const QString &ph
   return signInWithPassword(QStringLiteral("phone"), phone, password);
 }
 
-QCoro::Task<BackendSession> HttpBackendClient::refreshWith(QString refreshToken, AuthEvent event) {
+QCoro::Task<BackendSession> HttpBackendClient::refreshWith(QString refreshToken, AuthEvent event,
+                                                           int timeoutMs) {
+  // Only a refusal of the token ends the session: a refresh with no answer in time is a
+  // network failure (timed out), and the session stays for the next attempt.
   try {
     const QJsonObject body{{QStringLiteral("refresh_token"), refreshToken}};
-    BackendSession s = co_await tokenGrant(QStringLiteral("refresh_token"), body);
+    BackendSession s = co_await tokenGrant(QStringLiteral("refresh_token"), body, timeoutMs);
     setSessionState(s, event);
     co_return s;
   } catch (const BackendAuthError &) {
@@ -378,9 +400,17 @@ QCoro::Task<BackendSession> HttpBackendClient::refreshWith(QString refreshToken,
 }
 
 QCoro::Task<BackendSession> HttpBackendClient::refreshSession() {
+  return refreshWithin(options_.requestLimitMs);
+}
+
+QCoro::Task<BackendSession> HttpBackendClient::refreshWithin(int limitMs) {
   if (refreshing_) {
-    const std::chrono::milliseconds noLimit(-1);
-    co_await SignalWait::within(this, &HttpBackendClient::refreshFinished, noLimit);
+    // The running refresh ends within its own limit; this caller waits at most its own. A
+    // refresh that ended as the limit passed is still taken.
+    const bool ended = co_await SignalWait::within(this, &HttpBackendClient::refreshFinished,
+                                                   waitLimit(limitMs)) ||
+                       !refreshing_;
+    if (!ended) throw timedOut();
     if (refreshError_) std::rethrow_exception(refreshError_);
     if (!session_)
       throw BackendAuthError(QStringLiteral("Auth session missing!"),
@@ -395,7 +425,7 @@ QCoro::Task<BackendSession> HttpBackendClient::refreshSession() {
   refreshError_ = nullptr;
   std::optional<BackendSession> result;
   try {
-    result = co_await refreshWith(session_->refreshToken, AuthEvent::TokenRefreshed);
+    result = co_await refreshWith(session_->refreshToken, AuthEvent::TokenRefreshed, limitMs);
   } catch (...) {
     refreshError_ = std::current_exception();
   }
@@ -406,7 +436,7 @@ QCoro::Task<BackendSession> HttpBackendClient::refreshSession() {
 }
 
 QCoro::Task<BackendSession> HttpBackendClient::setSession(const QString &refreshToken) {
-  co_return co_await refreshWith(refreshToken, AuthEvent::SignedIn);
+  co_return co_await refreshWith(refreshToken, AuthEvent::SignedIn, options_.requestLimitMs);
 }
 
 QCoro::Task<void> HttpBackendClient::signOut(SignOutScope scope) {
@@ -418,7 +448,8 @@ QCoro::Task<void> HttpBackendClient::signOut(SignOutScope scope) {
   q.add(QStringLiteral("scope"), scopeText);
   std::exception_ptr failure;
   try {
-    co_await call(Service::Auth, "POST", q.apply(endpoint("/auth/v1/logout")), {}, {}, 0);
+    co_await call(Service::Auth, "POST", q.apply(endpoint("/auth/v1/logout")), {}, {},
+                  options_.requestLimitMs);
   } catch (const BackendAuthError &) {
     // An already ended session signs out locally all the same.
   } catch (...) {
@@ -429,8 +460,8 @@ QCoro::Task<void> HttpBackendClient::signOut(SignOutScope scope) {
 }
 
 QCoro::Task<BackendSession> HttpBackendClient::verify(const QJsonObject &body) {
-  const Answer a =
-      co_await call(Service::Auth, "POST", endpoint("/auth/v1/verify"), {}, jsonBytes(body), 0);
+  const Answer a = co_await call(Service::Auth, "POST", endpoint("/auth/v1/verify"), {},
+                                 jsonBytes(body), options_.requestLimitMs);
   const QJsonObject o = parseObject(a.body);
   BackendSession s = BackendSession::fromJson(o);
   if (s.isValid()) {
@@ -462,8 +493,8 @@ QCoro::Task<BackendUser> HttpBackendClient::updateUser(std::optional<QString> pa
   QJsonObject body;
   if (password) body.insert(QStringLiteral("password"), *password);
   if (phone) body.insert(QStringLiteral("phone"), *phone);
-  const Answer a =
-      co_await call(Service::Auth, "PUT", endpoint("/auth/v1/user"), {}, jsonBytes(body), 0);
+  const Answer a = co_await call(Service::Auth, "PUT", endpoint("/auth/v1/user"), {},
+                                 jsonBytes(body), options_.requestLimitMs);
   BackendUser u = BackendUser::fromJson(parseObject(a.body));
   if (session_ && u.id == session_->user.id) {
     session_->user = u;
@@ -475,7 +506,8 @@ QCoro::Task<BackendUser> HttpBackendClient::updateUser(std::optional<QString> pa
 // ---------------------------------------------------------------- second factor
 
 QCoro::Task<QList<BackendFactor>> HttpBackendClient::listFactors() {
-  const Answer a = co_await call(Service::Auth, "GET", endpoint("/auth/v1/user"), {}, {}, 0);
+  const Answer a = co_await call(Service::Auth, "GET", endpoint("/auth/v1/user"), {}, {},
+                                 options_.requestLimitMs);
   const QJsonObject user = parseObject(a.body);
   QList<BackendFactor> out;
   for (const QJsonValue &f : user.value(QLatin1String("factors")).toArray())
@@ -488,8 +520,8 @@ QCoro::Task<BackendTotpEnrollment> HttpBackendClient::enrollTotp(const QString &
   const QJsonObject body{{QStringLiteral("factor_type"), QStringLiteral("totp")},
                          {QStringLiteral("issuer"), issuer},
                          {QStringLiteral("friendly_name"), friendlyName}};
-  const Answer a =
-      co_await call(Service::Auth, "POST", endpoint("/auth/v1/factors"), {}, jsonBytes(body), 0);
+  const Answer a = co_await call(Service::Auth, "POST", endpoint("/auth/v1/factors"), {},
+                                 jsonBytes(body), options_.requestLimitMs);
   const QJsonObject o = parseObject(a.body);
   const QJsonObject totp = o.value(QLatin1String("totp")).toObject();
   co_return BackendTotpEnrollment{o.value(QLatin1String("id")).toString(),
@@ -501,7 +533,7 @@ QCoro::Task<BackendTotpEnrollment> HttpBackendClient::enrollTotp(const QString &
 QCoro::Task<QString> HttpBackendClient::challengeFactor(const QString &factorId) {
   const Answer a = co_await call(
       Service::Auth, "POST", endpoint("/auth/v1/factors/" + encodePath(factorId) + "/challenge"),
-      {}, "{}", 0);
+      {}, "{}", options_.requestLimitMs);
   co_return parseObject(a.body).value(QLatin1String("id")).toString();
 }
 
@@ -512,7 +544,7 @@ QCoro::Task<BackendSession> HttpBackendClient::verifyFactor(const QString &facto
                          {QStringLiteral("code"), code}};
   const Answer a = co_await call(Service::Auth, "POST",
                                  endpoint("/auth/v1/factors/" + encodePath(factorId) + "/verify"),
-                                 {}, jsonBytes(body), 0);
+                                 {}, jsonBytes(body), options_.requestLimitMs);
   BackendSession s = BackendSession::fromJson(parseObject(a.body));
   if (s.isValid()) setSessionState(s, AuthEvent::MfaVerified);
   co_return s;
@@ -520,7 +552,7 @@ QCoro::Task<BackendSession> HttpBackendClient::verifyFactor(const QString &facto
 
 QCoro::Task<void> HttpBackendClient::unenrollFactor(const QString &factorId) {
   co_await call(Service::Auth, "DELETE", endpoint("/auth/v1/factors/" + encodePath(factorId)), {},
-                {}, 0);
+                {}, options_.requestLimitMs);
 }
 
 // ---------------------------------------------------------------- tables

@@ -2,6 +2,7 @@
 
 #include "platform/backend/backend_client.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QTimer>
 
@@ -14,6 +15,11 @@ struct HttpBackendOptions {
   QString storageKey = QStringLiteral("backend/session_v1");
   // Seconds before expiry at which the session is refreshed.
   int refreshMarginSecs = 60;
+  // Limit in milliseconds of what is sent without a limit of its own: the refresh the timer
+  // starts, refreshSession(), the refresh a request without a limit waits for, and the account
+  // calls (sign-in, sign-out, verification, user, second factor). As long as the
+  // synchroniser's limit of one request (OfflineSync::kRequestLimitMs). 0: no limit.
+  int requestLimitMs = 30000;
 };
 
 // BackendClient over HTTP: the hosted service's REST, RPC, auth, storage and
@@ -23,7 +29,17 @@ struct HttpBackendOptions {
 // DataProtection; when it cannot be sealed it lives in memory only. It is
 // refreshed by a timer shortly before it expires and, failing that, before
 // the next request that needs it. An authentication refusal of the refresh
-// drops the session (signed out); a network failure keeps it.
+// drops the session (signed out); a network failure keeps it, and so does a
+// refresh the service took and did not answer in time (BackendNetworkError,
+// timed out): the next request or sync cycle refreshes again.
+//
+// Time limits: a request's limit covers the whole request, the refresh of the
+// session it waits for included. The refresh it starts takes from that limit,
+// and the request itself is sent with what is left (none left: timed out); so
+// refresh and request together end within the one limit. A refresh already
+// running (the timer's, another request's) is awaited at most that limit too,
+// and runs on within its own. A refresh asked for without a limit, and every
+// account call, has HttpBackendOptions::requestLimitMs.
 class HttpBackendClient : public BackendClient {
   Q_OBJECT
 public:
@@ -102,10 +118,16 @@ private:
   QCoro::Task<Answer> call(Service service, QByteArray verb, QUrl url,
                            QList<QPair<QByteArray, QByteArray>> headers, QByteArray body,
                            int timeoutMs, bool withSession = true);
-  QCoro::Task<void> ensureFresh(bool strict);
+  // Refreshes a session due for it, or waits for the refresh that runs, until the deadline
+  // (a deadline that never passes: within the client's own limit).
+  QCoro::Task<void> ensureFresh(bool strict, QDeadlineTimer deadline);
+  // refreshSession within limitMs (0: no limit): the refresh started here has that limit,
+  // and a refresh already running is awaited at most that long.
+  QCoro::Task<BackendSession> refreshWithin(int limitMs);
   QCoro::Task<BackendSession> signInWithPassword(QString loginKey, QString login, QString password);
-  QCoro::Task<BackendSession> tokenGrant(const QString &grant, const QJsonObject &body);
-  QCoro::Task<BackendSession> refreshWith(QString refreshToken, AuthEvent event);
+  QCoro::Task<BackendSession> tokenGrant(const QString &grant, const QJsonObject &body,
+                                         int timeoutMs);
+  QCoro::Task<BackendSession> refreshWith(QString refreshToken, AuthEvent event, int timeoutMs);
   QCoro::Task<BackendSession> verify(const QJsonObject &body);
   void refreshSoon();
 
