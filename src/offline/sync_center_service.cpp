@@ -107,6 +107,13 @@ int SyncCenterService::conflictCount() {
   return LocalDb::conflictCount();
 }
 
+int SyncCenterService::refusedCount() {
+  const Rows all = LocalDb::conflicts();
+  return int(std::count_if(all.cbegin(), all.cend(), [](const Row &c) {
+    return c.value(QStringLiteral("code")).toString() != Outbox::kHeldCode;
+  }));
+}
+
 void SyncCenterService::retryAll() {
   LocalDb::requeueAllConflicts();
 }

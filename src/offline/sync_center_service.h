@@ -27,6 +27,9 @@ public:
   // beside it unsent (Outbox::kHeldCode), oldest first. A conflict of no action is alone.
   static QList<Rows> conflictsByAction();
   static int conflictCount();
+  // The conflicts the backend refused, without the writes held beside them (Outbox::kHeldCode),
+  // which it never answered.
+  static int refusedCount();
   // The ids of that table's rows whose write the backend refused or holds beside a refused
   // write of its action: stored on this device only, never done on the backend.
   static QSet<QString> unsentIds(const QString &table);

@@ -3,6 +3,7 @@
 #include "platform/backend/standin_fixture.h"
 
 #include "features/hotel_common/payment_methods.h"
+#include "features/stays/hotel_system_service.h"
 #include "features/staff/staff_accounts_service.h"
 #include "offline/desktop_auth.h"
 #include "offline/offline_client.h"
@@ -185,6 +186,48 @@ TEST(DemoHotel, HoldsWhatTheFrontDeskShowsOnItsBusinessDay) {
   }
 }
 
+// Every room of the demo hotel stores the program's status of what holds it, read as the
+// program reads a room: an urgent work order not done on it, a guest in house and a confirmed
+// stay placed in it (however far ahead); "cleaning" only for a room a guest left today, and
+// "maintenance" with no urgent order as a closure by hand. The moments of the test above.
+TEST(DemoHotel, EveryRoomHoldsTheStatusOfTheRoomRule) {
+  for (const QDateTime &now : {QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC),
+                               QDateTime(QDate(2027, 7, 2), QTime(15, 0), Qt::UTC),
+                               QDateTime(QDate(2027, 3, 10), QTime(1, 0), Qt::UTC)}) {
+    SCOPED_TRACE(now.toString(Qt::ISODate).toStdString());
+    const DemoHotel h = standin::generateDemoHotel(plan(now));
+    const QString today = h.businessDate.toString(Qt::ISODate);
+    QHash<QString, HotelSystemService::RoomFacts> facts;
+    QSet<QString> leftToday;
+    for (const QJsonObject &o : h.tables.value("hotel_work_orders"))
+      if (text(o, "priority") == QLatin1String("urgent") && text(o, "status") != QLatin1String("done"))
+        facts[text(o, "room_id")].urgentOrder = true;
+    for (const QJsonObject &s : h.tables.value("hotel_stays")) {
+      const QString status = text(s, "status");
+      HotelSystemService::RoomFacts &f = facts[text(s, "room_id")];
+      f.guestInHouse = f.guestInHouse || status == QLatin1String("in_house");
+      f.stayPlaced = f.stayPlaced || status == QLatin1String("confirmed");
+      if (status == QLatin1String("checked_out") && text(s, "check_out") == today)
+        leftToday.insert(text(s, "room_id"));
+    }
+    QHash<QString, int> counted;
+    for (const QJsonObject &r : h.tables.value("hotel_rooms")) {
+      const QString stored = text(r, "status");
+      SCOPED_TRACE(text(r, "room_number").toStdString() + " " + stored.toStdString());
+      HotelSystemService::RoomFacts f = facts.value(text(r, "id"));
+      f.awaitsCleaning = stored == QLatin1String("cleaning");
+      f.closedByHand = stored == QLatin1String("maintenance") && !f.urgentOrder;
+      if (f.awaitsCleaning) {
+        EXPECT_TRUE(leftToday.contains(text(r, "id")));
+      }
+      EXPECT_EQ(HotelSystemService::roomStatusOf(f), stored);
+      ++counted[stored];
+    }
+    // The desk meets every status on its first run.
+    for (const char *status : {"available", "occupied", "reserved", "cleaning", "maintenance"})
+      EXPECT_GT(counted.value(QLatin1String(status)), 0) << status;
+  }
+}
 
 // Every demo employee a desk offers a sign-in code to ("تعيين رمز": all but
 // the manager, who signs in with a password) takes one through the call the

@@ -89,6 +89,9 @@ struct Room {
   int floor;
   int type;
   QString status = QStringLiteral("available");
+  // What holds the room today besides its stays.
+  bool urgentRepair = false;   // an urgent work order open on it
+  bool awaitsCleaning = false; // its guest left today and it is not cleaned yet
 };
 
 // A stay planned on a room's time line, before its money is written.
@@ -430,8 +433,26 @@ void Generator::partners() {
   }
 }
 
+// The program's one rule of a room's status, in its order: maintenance for an open urgent
+// work order; occupied for a guest in house; cleaning while it waits to be cleaned; reserved for
+// a confirmed stay placed in it, however far ahead; available otherwise.
+QString ruleStatus(const Room &room, const QList<Plan> &plans) {
+  bool inHouse = false, placed = false;
+  for (const Plan &p : plans) {
+    inHouse = inHouse || p.status == QLatin1String("in_house");
+    placed = placed || p.status == QLatin1String("confirmed");
+  }
+  if (room.urgentRepair) return QStringLiteral("maintenance");
+  if (inHouse) return QStringLiteral("occupied");
+  if (room.awaitsCleaning) return QStringLiteral("cleaning");
+  if (placed) return QStringLiteral("reserved");
+  return QStringLiteral("available");
+}
+
 // What each room is doing today, so the desk has every case on the first run.
-enum Scenario { InHouse, DepartsToday, Turnover, ArrivesToday, LeftToday, OutOfOrder, Vacant };
+// A vacant room is reserved by the stays booked ahead in it; a free one has none and is
+// available.
+enum Scenario { InHouse, DepartsToday, Turnover, ArrivesToday, LeftToday, OutOfOrder, Vacant, Free };
 
 void Generator::stays() {
   QList<int> order;
@@ -441,7 +462,7 @@ void Generator::stays() {
     std::swap(order[i], order[rng_.below(i + 1)]);
   const QList<std::pair<Scenario, int>> mix = {
       {InHouse, 22},  {DepartsToday, 3}, {Turnover, 2}, {ArrivesToday, 5},
-      {LeftToday, 2}, {OutOfOrder, 1},   {Vacant, 5}};
+      {LeftToday, 2}, {OutOfOrder, 1},   {Vacant, 3},       {Free, 2}};
   int k = 0;
   for (const auto &[scenario, count] : mix)
     for (int c = 0; c < count && k < order.size(); ++c) {
@@ -450,6 +471,7 @@ void Generator::stays() {
       timeline(room, scenario, plans);
       for (const Plan &p : plans)
         writeStay(room, p);
+      room.status = ruleStatus(room, plans);
     }
   for (const Room &r : std::as_const(rooms_))
     add("hotel_rooms", {{"id", r.id},
@@ -468,26 +490,23 @@ void Generator::timeline(Room &room, int scenario, QList<Plan> &plans) {
   switch (scenario) {
   case InHouse:
     now.append({today_.addDays(-rng_.between(1, 5)), today_.addDays(rng_.between(1, 6)), in});
-    room.status = QStringLiteral("occupied");
     break;
   case DepartsToday:
   case Turnover:
     now.append({today_.addDays(-rng_.between(1, 4)), today_, in});
     if (scenario == Turnover) now.append({today_, today_.addDays(rng_.between(1, 4)), booked});
-    room.status = QStringLiteral("occupied");
     break;
   case ArrivesToday:
     now.append({today_.addDays(-rng_.between(3, 6)), today_.addDays(-rng_.between(1, 2)), out});
     now.append({today_, today_.addDays(rng_.between(1, 5)), booked});
-    room.status = QStringLiteral("reserved");
     break;
   case LeftToday:
     now.append({today_.addDays(-rng_.between(1, 3)), today_, out});
-    room.status = QStringLiteral("cleaning");
+    room.awaitsCleaning = true;
     break;
   case OutOfOrder:
     now.append({today_.addDays(-rng_.between(6, 9)), today_.addDays(-4), out});
-    room.status = QStringLiteral("maintenance");
+    room.urgentRepair = true;
     break;
   default:
     now.append({today_.addDays(-rng_.between(4, 8)), today_.addDays(-rng_.between(1, 3)), out});
@@ -510,7 +529,7 @@ void Generator::timeline(Room &room, int scenario, QList<Plan> &plans) {
   }
   plans.append(now);
   // Forward: fewer bookings the further ahead.
-  if (scenario == OutOfOrder) return;
+  if (scenario == OutOfOrder || scenario == Free) return;
   cursor = std::max(now.last().out, today_.addDays(1));
   const QDate end = today_.addDays(60);
   while (true) {
@@ -830,7 +849,7 @@ void Generator::dayCloses() {
 void Generator::operations() {
   // The room out of order, with its urgent work order; two open jobs elsewhere.
   for (const Room &r : std::as_const(rooms_)) {
-    if (r.status != QLatin1String("maintenance")) continue;
+    if (!r.urgentRepair) continue;
     add("hotel_room_closures", {{"id", rng_.uuid()},
                                 {"room_id", r.id},
                                 {"kind", "maintenance"},

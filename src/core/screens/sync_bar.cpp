@@ -9,6 +9,7 @@
 #include "core/ui/wall_clock.h"
 #include "offline/desktop_auth.h"
 #include "offline/login_service.h"
+#include "offline/sync_center_service.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -107,7 +108,9 @@ void SyncBar::rebuild() {
     hide();
     return;
   }
-  const int n = s.pending, c = s.conflicts;
+  const int n = s.pending;
+  // Only what the backend refused: the writes held beside a refused one were never answered.
+  const int c = s.conflicts > 0 ? SyncCenterService::refusedCount() : 0;
   const bool allowed = syncCenterAllowed();
   const auto user = DesktopAuth::currentUser();
   // The bar takes the status tag colours of its state.

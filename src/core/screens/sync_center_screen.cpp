@@ -120,6 +120,8 @@ QString conflictBrief() {
   QStringList order;
   QHash<QString, int> counts;
   for (const Row &c : SyncCenterService::conflicts()) {
+    // A held write was not refused: the bar names only what the backend refused.
+    if (c.value(QStringLiteral("code")).toString() == Outbox::kHeldCode) continue;
     const QString l = SyncCenterText::opLabel(c.value(QStringLiteral("op")).toString()) + u' ' +
                       SyncCenterText::tableLabel(c.value(QStringLiteral("table")).toString());
     if (!counts.contains(l)) order << l;

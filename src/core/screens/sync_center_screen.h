@@ -19,7 +19,8 @@ class QLabel;
 // Whether the signed-in user may see the sync centre's actions (drop
 // conflicts, backups, sync now). Nobody signed in: false.
 bool syncCenterAllowed();
-// The conflicts in a few words for the sync bar ("تعديل غرفة × 3، إضافة دفعة").
+// The refused conflicts in a few words for the sync bar ("تعديل غرفة × 3، إضافة دفعة"); a write
+// held beside a refused one is not named.
 QString conflictBrief();
 // What a refusal code means, in Arabic: a code not known here in the backend's own message.
 // A reader who may not ignore a conflict (mayIgnore false) is not told to ignore it.

@@ -197,16 +197,16 @@ QString bucketCaption(MetricsBucket bucket) {
   return QStringLiteral("الإيراد اليومي");
 }
 
-// A paid outlet sale's local calendar date, or an invalid date.
+// A paid outlet sale's business date, the hotel's day it was made on whatever the device's
+// zone (as the periods and the sales report count it), or an invalid date.
 QDate paidSaleDate(const QJsonObject &row) {
   if (row.value(QLatin1String("status")).toString() != QLatin1String("paid"))
     return {};
-  QDateTime at = QDateTime::fromString(row.value(QLatin1String("at")).toString(), Qt::ISODateWithMs);
+  const QDateTime at =
+      QDateTime::fromString(row.value(QLatin1String("at")).toString(), Qt::ISODateWithMs);
   if (!at.isValid())
     return {};
-  if (at.timeSpec() != Qt::LocalTime)
-    at = at.toLocalTime();
-  return at.date();
+  return BusinessClock::businessDateAt(at, BusinessClock::dayStartHour());
 }
 
 } // namespace

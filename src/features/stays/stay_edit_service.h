@@ -51,7 +51,9 @@ public:
   // Check-in of the next confirmed or in-house stay of the same room from
   // this stay's check-out on; absent when none or the stay has no room.
   static QCoro::Task<std::optional<QDate>> nextConflict(Row stay);
-  // Rooms the stay may move to, by room number.
+  // Rooms the stay may move to, by room number: free for its nights, not under maintenance,
+  // and for a guest in house only those the move's gate (HotelSystemService::moveRefusal) lets
+  // through.
   static QCoro::Task<Rows> freeRooms(QString providerId, Row stay);
 
   static QCoro::Task<void> log(QString providerId, QString stayId, QString kind, QString detail,

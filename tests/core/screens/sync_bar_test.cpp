@@ -174,9 +174,10 @@ TEST_F(SyncBarTest, AnEmployeesBarNamesTheCauseTheBackendGave) {
       {"a rule of the system",
        {rule},
        "1 عملية لم يقبلها الخادم: إضافة خصم/استرداد — تجاوز حد الخصم المسموح — أبلغ المالك"},
-      {"a write held beside the refused one",
-       {overlap, held},
-       "2 عملية لم يقبلها الخادم: إضافة دفعة، إضافة إقامة/حجز — " + overlapWhy + " — أبلغ المالك"},
+      // Held writes were never answered: only the refused one is counted and named.
+      {"writes held beside the refused one",
+       {overlap, held, held},
+       "1 عملية لم يقبلها الخادم: إضافة إقامة/حجز — " + overlapWhy + " — أبلغ المالك"},
       {"two causes and rights",
        {overlap, rights, dayClose, overlap},
        "4 عملية لم يقبلها الخادم: إضافة إقامة/حجز × 2، إضافة إقفال يوم، تعديل غرفة — " +
@@ -195,6 +196,19 @@ TEST_F(SyncBarTest, AnEmployeesBarNamesTheCauseTheBackendGave) {
     EXPECT_EQ(bar.textColor(), red);
     EXPECT_TRUE(bar.centerButton()->isHidden());
   }
+}
+
+// The owner's bar counts, as the employee's does, only what the backend refused: two writes
+// of the refused stay's action held beside it are neither counted nor named.
+TEST_F(SyncBarTest, TheOwnersBarCountsOnlyTheRefusedWrites) {
+  DesktopAuth::setCurrentUser(ownerUser());
+  addConflict("hotel_stays", "insert", "23P01", "conflicting key value");
+  addConflict("hotel_payments", "insert", "HELD", "");
+  addConflict("hotel_rooms", "update", "HELD", "");
+  SyncBar bar;
+  sync->set(st(true, 0, 3));
+  EXPECT_EQ(bar.text(), "1 عملية رفضها الخادم وتحتاج مراجعتك (مركز التعارضات) — إضافة إقامة/حجز");
+  EXPECT_EQ(bar.textColor(), red);
 }
 
 TEST_F(SyncBarTest, SyncNowIsDisabledWhileSyncingAndRunsACycle) {

@@ -1,5 +1,6 @@
 #include "features/dashboard/dashboard_figures.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/money.h"
 #include "support/qstring_print.h"
 #include "support/time_zone.h"
@@ -255,6 +256,38 @@ TEST(DashboardFigures, RevenueCurveFollowsTheSeriesBuckets) {
   EXPECT_EQ(dashRevenueSeries(dashRanges(DashPeriod::half, t).current, std::nullopt, std::nullopt)
                 .bucket,
             MetricsBucket::month);
+}
+
+// A sale counts on the hotel's business day (UTC+2, from the day-start hour), as the periods
+// and the sales report count it, on a device nine hours ahead of UTC.
+TEST(DashboardFigures, ASaleLandsOnTheHotelsDayWhateverTheDevicesZone) {
+  const test::TimeZone device("XST-9");
+  const int hour = BusinessClock::dayStartHour();
+  BusinessClock::setDayStartHour(6);
+  const QDate t(2026, 3, 1);
+  const DashRange week = dashRanges(DashPeriod::week, t).current;
+  const struct {
+    const char *at;
+    QDate day;
+  } cases[] = {
+      // 22:00 at the hotel, 05:00 the next day on the device.
+      {"2026-02-28T20:00:00Z", QDate(2026, 2, 28)},
+      // 04:30 at the hotel, before its day starts.
+      {"2026-03-01T02:30:00Z", QDate(2026, 2, 28)},
+      {"2026-03-01T09:00:00+02:00", QDate(2026, 3, 1)},
+      // 05:59 at the hotel on the range's first date: the day before's, outside the range.
+      {"2026-02-23T03:59:00Z", QDate(2026, 2, 22)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.at);
+    HOReport sales;
+    sales.rows = {sale(u"paid"_s, QString::fromLatin1(c.at), 10)};
+    const DashRevenueSeries days = dashRevenueSeries(week, std::nullopt, sales);
+    QList<double> expected(days.points.size(), 0);
+    if (c.day >= week.from && c.day <= week.to) expected[week.from.daysTo(c.day)] = 10;
+    EXPECT_EQ(days.values(), expected);
+  }
+  BusinessClock::setDayStartHour(hour);
 }
 
 } // namespace

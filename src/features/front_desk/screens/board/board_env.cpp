@@ -22,6 +22,47 @@ const RoomStatusLook &roomStatusLook(HsRoomStatus status) {
   return roomStatusLooks().at(int(status));
 }
 
+QString reopenedText(const QString &number, HsRoomStatus after) {
+  if (after == HsRoomStatus::maintenance)
+    return QStringLiteral("لم يُعَد فتح الغرفة ") + number +
+           QStringLiteral(": تبقى في الصيانة حتى يُنجَز أمر الصيانة العاجل المفتوح عليها.");
+  return QStringLiteral("أُعيد فتح الغرفة ") + number;
+}
+
+QString cleanedText(const QString &number, HsRoomStatus after) {
+  const QString room = QStringLiteral("الغرفة ") + number;
+  switch (after) {
+  case HsRoomStatus::available:
+    return room + QStringLiteral(" جاهزة وظهرت كمتاحة");
+  case HsRoomStatus::reserved:
+    return room + QStringLiteral(" جاهزة وظهرت كمحجوزة");
+  case HsRoomStatus::occupied:
+    return room + QStringLiteral(" جاهزة وظهرت كمشغولة");
+  case HsRoomStatus::maintenance:
+    return room + QStringLiteral(" نظيفة وتبقى في الصيانة");
+  case HsRoomStatus::cleaning:
+    break;
+  }
+  return room + QStringLiteral(" ما زالت بانتظار التنظيف");
+}
+
+namespace {
+
+QCoro::Task<void> sayAfter(QPointer<QWidget> screen, QPointer<HsController> c,
+                           QCoro::Task<bool> write, QString number,
+                           QString (*words)(const QString &, HsRoomStatus)) {
+  const bool stored = co_await std::move(write);
+  if (!stored || !screen || !c) co_return;
+  // The controller has read the rooms again once the write is stored.
+  for (const HsRoom &r : c->rooms)
+    if (r.number == number) {
+      BoardEnv::toastOn(screen, words(number, r.status));
+      co_return;
+    }
+}
+
+} // namespace
+
 void retireWidget(QWidget *w) {
   if (!w) return;
   w->hide();
@@ -70,4 +111,9 @@ void BoardEnv::openPage(const QString &id, const QVariantMap &args) const {
     nav->push(w);
   else
     w->show();
+}
+
+void BoardEnv::sayRoomAfter(QCoro::Task<bool> write, const QString &number,
+                            QString (*words)(const QString &, HsRoomStatus)) const {
+  sayAfter(screen, c, std::move(write), number, words);
 }

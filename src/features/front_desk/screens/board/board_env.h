@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <qcoro/qcorotask.h>
+
 class HsController;
 struct HsViewState;
 class QWidget;
@@ -28,6 +30,12 @@ const QList<RoomStatusLook> &roomStatusLooks();
 void retireWidget(QWidget *w);
 const RoomStatusLook &roomStatusLook(HsRoomStatus status);
 
+// What is said once a room reopened by hand, or marked cleaned, is stored: the status it then
+// has, as the desk read it again after the write. A reopened room that an open urgent work
+// order keeps under maintenance says so; a cleaned room says what it became.
+QString reopenedText(const QString &number, HsRoomStatus after);
+QString cleanedText(const QString &number, HsRoomStatus after);
+
 // What the room board, its panel and the housekeeping view work with: the
 // front desk's controller, the main screen's choices, and the screen itself
 // for messages, overlays and the pages opened over it.
@@ -47,4 +55,9 @@ struct BoardEnv {
   static bool canOpen(const QString &id);
   // Opens that page over the main screen with the arguments it is given.
   void openPage(const QString &id, const QVariantMap &args) const;
+  // Says the words of the room's status once the write is stored (and the desk reloaded). A
+  // refused or failed write has shown its reason through the controller, and nothing more is
+  // said.
+  void sayRoomAfter(QCoro::Task<bool> write, const QString &number,
+                    QString (*words)(const QString &, HsRoomStatus)) const;
 };

@@ -6,6 +6,7 @@
 #include "features/front_desk/screens/hs_view_kit.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,7 +16,30 @@ HousekeepingView::HousekeepingView(const BoardEnv &env, QWidget *parent)
   setLayoutDirection(Qt::RightToLeft);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
-  connect(env_.c, &HsController::changed, this, &HousekeepingView::rebuild);
+  const auto follow = [this] {
+    rebuild();
+    QStringList waiting;
+    for (const HsRoom &r : env_.c->rooms)
+      if (r.status == HsRoomStatus::cleaning && !r.id.isEmpty()) waiting << r.id;
+    readCauses(waiting);
+  };
+  connect(env_.c, &HsController::changed, this, follow);
+  follow();
+}
+
+QCoro::Task<void> HousekeepingView::readCauses(QStringList roomIds) {
+  QPointer<HousekeepingView> self(this);
+  const int mine = ++reads_;
+  QHash<QString, CleaningCause> read;
+  try {
+    read = co_await RoomCleaning::causes(env_.c->providerId.value_or(env_.ctx.providerId),
+                                         roomIds);
+  } catch (...) {
+    // The rows keep saying only that the room waits to be cleaned.
+  }
+  // A later read, for the rooms as they stand now, decides.
+  if (!self || mine != reads_ || read == causes_) co_return;
+  causes_ = read;
   rebuild();
 }
 
@@ -49,16 +73,22 @@ void HousekeepingView::rebuild() {
                        look)
                  : hsv::btn(
                        QStringLiteral("إعادة فتح"),
+                       // Said once stored: an open urgent work order keeps the room under
+                       // maintenance.
                        [env, number] {
-                         env.c->unblock(number);
-                         env.toast(QStringLiteral("أُعيد فتح الغرفة ") + number);
+                         env.sayRoomAfter(env.c->unblock(number), number, reopenedText);
                        },
                        look);
     b->setObjectName(QStringLiteral("house_") + number);
+    QString why = QStringLiteral("مغلقة للصيانة");
+    if (cleaning) {
+      const auto cause = causes_.find(r->id);
+      why = cause == causes_.end()                ? QStringLiteral("بانتظار التنظيف")
+            : *cause == CleaningCause::repair ? QStringLiteral("بانتظار التنظيف بعد الصيانة")
+                                              : QStringLiteral("بانتظار التنظيف بعد المغادرة");
+    }
     rows << hsv::row(hsv::bold(QStringLiteral("غرفة ") + number + QStringLiteral(" · ") + r->type),
-                     cleaning ? QStringLiteral("بانتظار التنظيف بعد المغادرة")
-                              : QStringLiteral("مغلقة للصيانة"),
-                     b);
+                     why, b);
   }
   auto *list = hsv::card(rows);
 

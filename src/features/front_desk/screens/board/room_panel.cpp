@@ -252,21 +252,56 @@ void RoomPanel::buildRoom(const HsRoom &room) {
     close_(false);
     if (hook) hook(screen, issue);
   };
+  // A guest in house keeps the guest's actions whatever else holds the room: the room's rule
+  // puts an urgent repair or a hand closure above the guest, and the guest is still there.
+  const bool inHouse = guest && guest->status == HsResStatus::inHouse;
+  const auto guestActions = [&] {
+    if (!hasStay) {
+      // Without a stay of its own only the room changes: no receipt is made here.
+      add(
+          QStringLiteral("تسجيل مغادرة"),
+          [this, ctl, number] {
+            done(ctl->checkOut(number), QStringLiteral("تمت المغادرة — الغرفة بانتظار التنظيف"));
+          },
+          kGreen, false);
+      if (keys) add(QStringLiteral("🔑 كروت الدخول"), keyCards, HsC::blue, true);
+      return;
+    }
+    if (BoardEnv::canOpen(QStringLiteral("folio")))
+      add(
+          QStringLiteral("كشف حساب النزيل والمغادرة"),
+          [this, guest, number] { openFolio(*guest, number); }, kGreen, false);
+    if (BoardEnv::canOpen(QStringLiteral("folio.charge")))
+      add(
+          QStringLiteral("＋ إضافة خدمة / وجبة"),
+          [this, guest, number] { openFolio(*guest, number, QStringLiteral("charge")); }, HsC::blue,
+          true);
+    if (keys) add(QStringLiteral("🔑 كروت الدخول"), keyCards, HsC::blue, true);
+    add(
+        QStringLiteral("نقل لغرفة أخرى"),
+        [this, stay = *guest->stayId, number] { moveStay(stay, number); }, HsC::blue, true);
+  };
   switch (room.status) {
   case HsRoomStatus::maintenance:
+    if (inHouse) guestActions();
+    // Said once stored, as the room then stands: an open urgent work order keeps it under
+    // maintenance, and a reopening writes nothing then.
     add(
         QStringLiteral("إعادة فتح الغرفة"),
         [this, ctl, number] {
-          done(ctl->unblock(number), QStringLiteral("أُعيد فتح الغرفة ") + number);
+          const BoardEnv env = env_;
+          close_(true);
+          env.sayRoomAfter(ctl->unblock(number), number, reopenedText);
         },
-        HsC::blue, false);
+        inHouse ? kGrey : HsC::blue, inHouse);
     break;
   case HsRoomStatus::cleaning:
     add(
         QStringLiteral("✔ تم التنظيف"),
         [this, ctl, number] {
-          done(ctl->markCleaned(number),
-               QStringLiteral("الغرفة ") + number + QStringLiteral(" جاهزة وظهرت كمتاحة"));
+          const BoardEnv env = env_;
+          close_(true);
+          env.sayRoomAfter(ctl->markCleaned(number), number, cleanedText);
         },
         HsC::blue, false);
     break;
@@ -297,30 +332,7 @@ void RoomPanel::buildRoom(const HsRoom &room) {
     break;
   }
   case HsRoomStatus::occupied:
-    if (!hasStay) {
-      // Without a stay of its own only the room changes: no receipt is made here.
-      add(
-          QStringLiteral("تسجيل مغادرة"),
-          [this, ctl, number] {
-            done(ctl->checkOut(number), QStringLiteral("تمت المغادرة — الغرفة بانتظار التنظيف"));
-          },
-          kGreen, false);
-      if (keys) add(QStringLiteral("🔑 كروت الدخول"), keyCards, HsC::blue, true);
-      break;
-    }
-    if (BoardEnv::canOpen(QStringLiteral("folio")))
-      add(
-          QStringLiteral("كشف حساب النزيل والمغادرة"),
-          [this, guest, number] { openFolio(*guest, number); }, kGreen, false);
-    if (BoardEnv::canOpen(QStringLiteral("folio.charge")))
-      add(
-          QStringLiteral("＋ إضافة خدمة / وجبة"),
-          [this, guest, number] { openFolio(*guest, number, QStringLiteral("charge")); }, HsC::blue,
-          true);
-    if (keys) add(QStringLiteral("🔑 كروت الدخول"), keyCards, HsC::blue, true);
-    add(
-        QStringLiteral("نقل لغرفة أخرى"),
-        [this, stay = *guest->stayId, number] { moveStay(stay, number); }, HsC::blue, true);
+    guestActions();
     break;
   case HsRoomStatus::available:
     add(

@@ -31,6 +31,10 @@ TEST_F(BoardTest, Shots) {
   paid.insert("paid", 200.0);
   put("hotel_stays", paid);
   stay("", day(0), day(3), "confirmed", 300);
+  // Room 110 is under an urgent repair with its guest in house.
+  Row repaired = doc("hotel_stays", stay("x110", day(-2), day(1), "in_house", 600));
+  repaired.insert("guest_name", "خالد عمر الزوي");
+  put("hotel_stays", repaired);
   RoomBoardView *b = openBoard(1400, 900);
   ASSERT_NE(b, nullptr);
   screen->grab().save(folder + "/board_wide.png");
@@ -42,6 +46,11 @@ TEST_F(BoardTest, Shots) {
   tapRoom("103");
   QTest::qWait(400);
   screen->grab().save(folder + "/board_drawer_available.png");
+  overlay()->dismiss();
+  settle();
+  tapRoom("110");
+  QTest::qWait(400);
+  screen->grab().save(folder + "/board_drawer_repair_in_house.png");
   overlay()->dismiss();
   settle();
   board()->findChild<QPushButton *>("roomsPricesToggle")->click();

@@ -10,11 +10,13 @@
 #include "features/hotel_common/money.h"
 #include "features/outlets/hotel_outlet_service.h"
 #include "features/stays/desk_lock_hooks.h"
+#include "features/stays/hotel_system_service.h"
 #include "offline/sync_test_access.h"
 #include "platform/backend/backend_client.h"
 #include "support/fake_backend.h"
 #include "support/time_zone.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -165,8 +167,10 @@ TEST_F(BoardTest, PanelOffersTheActionsOfTheRoomsStatus) {
   room("r202", "202", "t-single", 2, "reserved");
   room("r203", "203", "t-single", 2, "cleaning");
   room("r204", "204", "t-single", 2, "maintenance");
+  room("r205", "205", "t-single", 2, "maintenance"); // an urgent repair over a guest in house
   stay("r102", day(-1), day(2), "in_house");
   stay("r202", day(0), day(1), "confirmed");
+  stay("r205", day(-2), day(1), "in_house");
   struct Case {
     const char *room;
     bool folio;
@@ -185,6 +189,12 @@ TEST_F(BoardTest, PanelOffersTheActionsOfTheRoomsStatus) {
       {"202", false, {"تسجيل دخول النزيل"}},
       {"203", false, {"✔ تم التنظيف"}},
       {"204", false, {"إعادة فتح الغرفة"}},
+      {"205", false, {"نقل لغرفة أخرى", "إعادة فتح الغرفة"}},
+      {"205",
+       true,
+       {"كشف حساب النزيل والمغادرة", "＋ إضافة خدمة / وجبة", "🔑 كروت الدخول", "نقل لغرفة أخرى",
+        "إعادة فتح الغرفة"},
+       true},
   };
   QList<PageContext> opened;
   // The folio page and its charge form come together from the folio's area.
@@ -270,6 +280,73 @@ TEST_F(BoardTest, StatusActionClosesThePanelClearsTheRoomAndWrites) {
   EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "maintenance");
   writesDone();
   EXPECT_TRUE(near(tileColour("101"), QColor("#8A94A0")));
+}
+
+// A room action says what the room became, read once its write is stored: reopened under an
+// urgent work order still open, the room stays under maintenance and nothing is written or
+// sent; cleaned while a later stay is placed in it, it reads reserved. The panel and the
+// housekeeping view say the same.
+TEST_F(BoardTest, ARoomActionSaysWhatTheRoomBecame) {
+  const QString kept =
+      "لم يُعَد فتح الغرفة 204: تبقى في الصيانة حتى يُنجَز أمر الصيانة العاجل المفتوح عليها.";
+  struct Case {
+    const char *what;
+    const char *before;
+    bool urgentOrder, laterStay, housekeeping;
+    QString says;
+    const char *after;
+  };
+  const Case cases[] = {
+      {"reopened", "maintenance", false, false, false, "أُعيد فتح الغرفة 204", "available"},
+      {"reopened under an open urgent order", "maintenance", true, false, false, kept,
+       "maintenance"},
+      {"the same from housekeeping", "maintenance", true, false, true, kept, "maintenance"},
+      {"cleaned", "cleaning", false, false, false, "الغرفة 204 جاهزة وظهرت كمتاحة", "available"},
+      {"cleaned with a later stay placed in it", "cleaning", false, true, false,
+       "الغرفة 204 جاهزة وظهرت كمحجوزة", "reserved"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    room("r204", "204", "t-single", 2, k.before);
+    if (k.urgentOrder)
+      put("hotel_work_orders", {{"id", "wo-204"},
+                                {"provider_id", kHotel},
+                                {"room_id", "r204"},
+                                {"place", "غرفة 204"},
+                                {"title", "تسرب مياه"},
+                                {"priority", "urgent"},
+                                {"status", "open"},
+                                {"created_at", iso(QDateTime::currentDateTimeUtc())}});
+    const QString later = k.laterStay ? stay("r204", day(3), day(5)) : QString();
+    openBoard();
+    const int before = LocalDb::outbox().size();
+    if (k.housekeeping) {
+      screen->setSection("house");
+      settle();
+      auto *house = screen->content()->findChild<HousekeepingView *>();
+      ASSERT_TRUE(house);
+      click(house, "house_204");
+    } else {
+      tapRoom("204");
+      ASSERT_TRUE(panel());
+      const QString action = QLatin1String(k.before) == QLatin1String("cleaning")
+                                 ? QString("✔ تم التنظيف")
+                                 : QString("إعادة فتح الغرفة");
+      ASSERT_TRUE(button(panel(), action));
+      button(panel(), action)->click();
+    }
+    EXPECT_TRUE(toastBecomes(k.says)) << toastText().toStdString();
+    if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty())
+      screen->grab().save(folder + "/room_action_" + QString::number(&k - cases) + ".png");
+    writesDone();
+    EXPECT_EQ(doc("hotel_rooms", "r204").value("status"), k.after);
+    const QStringList sent =
+        QLatin1String(k.after) == QLatin1String(k.before) ? QStringList{} : QStringList{k.after};
+    EXPECT_EQ(roomWrites(before, "r204"), sent);
+    screen.reset();
+    LocalDb::remove("hotel_work_orders", "wo-204");
+    if (k.laterStay) LocalDb::remove("hotel_stays", later);
+  }
 }
 
 TEST_F(BoardTest, GuestBoxShowsWhatIsLeftToPay) {
@@ -509,7 +586,9 @@ TEST_F(BoardTest, HousekeepingListsCleaningAndMaintenanceOnly) {
   settle();
   house = screen->content()->findChild<HousekeepingView *>();
   EXPECT_TRUE(texts(house).contains("2 غرفة"));
-  EXPECT_TRUE(texts(house).contains("بانتظار التنظيف بعد المغادرة"));
+  // Why it waits is read after the rows are shown.
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return texts(house).contains("بانتظار التنظيف بعد المغادرة"); }));
   EXPECT_TRUE(texts(house).contains("مغلقة للصيانة"));
   EXPECT_EQ(house->findChild<QPushButton *>("house_102")->text(), "تم التنظيف");
   EXPECT_EQ(house->findChild<QPushButton *>("house_201")->text(), "إعادة فتح");
@@ -520,6 +599,57 @@ TEST_F(BoardTest, HousekeepingListsCleaningAndMaintenanceOnly) {
   writesDone();
   house = screen->content()->findChild<HousekeepingView *>();
   EXPECT_FALSE(house->findChild<QPushButton *>("house_102"));
+}
+
+// Housekeeping says why a room waits to be cleaned: after a repair when an urgent work order
+// finished on it was opened after its last guest left, after the departure otherwise.
+TEST_F(BoardTest, HousekeepingSaysWhyARoomWaitsToBeCleaned) {
+  const auto finishedRepair = [](const QString &id, const QString &roomId, int openedDay) {
+    put("hotel_work_orders",
+        {{"id", id},
+         {"provider_id", kHotel},
+         {"room_id", roomId},
+         {"place", "غرفة"},
+         {"title", "تسرب مياه"},
+         {"priority", "urgent"},
+         {"status", "done"},
+         {"created_at",
+          iso(BusinessClock::midnightUtc(HsController::dateOf(openedDay)).addSecs(12 * 3600))}});
+  };
+  struct Case {
+    const char *number;
+    int leftDay;                  // its last guest's check-out
+    std::optional<int> repaired;  // the day an urgent order finished since was opened
+    QString says;
+  };
+  const Case cases[] = {
+      {"102", 0, std::nullopt, "بانتظار التنظيف بعد المغادرة"},
+      {"202", -5, -1, "بانتظار التنظيف بعد الصيانة"},
+      {"203", -1, -4, "بانتظار التنظيف بعد المغادرة"}, // repaired, then a guest left
+  };
+  for (const Case &k : cases) {
+    const QString id = QString("r") + k.number;
+    room(id, k.number, "t-double", QString(k.number).left(1).toInt(), "cleaning");
+    stay(id, day(k.leftDay - 2), day(k.leftDay), "checked_out");
+    if (k.repaired) finishedRepair("wo-" + id, id, *k.repaired);
+  }
+  signIn("", {}, true);
+  open();
+  screen->setSection("house");
+  settle();
+  const auto reason = [&](const char *number) {
+    auto *house = screen->content()->findChild<HousekeepingView *>();
+    auto *b = house ? house->findChild<QPushButton *>(QString("house_") + number) : nullptr;
+    auto *l = b ? b->parentWidget()->findChild<QLabel *>("rowSubtitle") : nullptr;
+    return l ? l->text() : QString();
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.number);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reason(k.number) == k.says; }))
+        << reason(k.number).toStdString();
+  }
+  if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty())
+    screen->grab().save(folder + "/housekeeping_causes.png");
 }
 
 TEST_F(BoardTest, CheckInForAnAvailableRoomAssignsExactlyThatRoom) {
@@ -550,6 +680,40 @@ TEST_F(BoardTest, MoveOpensTheStayEditOnItsRoomChange) {
   auto *edit = screen->findChild<StayEditDialog *>();
   ASSERT_TRUE(edit);
   EXPECT_EQ(edit->state().mode, "room");
+  edit->reject();
+  settle();
+}
+
+// A guest in house is offered only the rooms the move's own gate lets through: not one waiting
+// to be cleaned, under maintenance, or still held by a guest who has not left though his stay
+// ended; the gate refuses each room the list leaves out and takes the one it offers.
+TEST_F(BoardTest, TheMoveOffersOnlyTheRoomsItsGateLetsThrough) {
+  room("r101", "101", "t-double", 1, "occupied");
+  const QString moving = guestStay("سالم", "r101", day(-1), day(2), "in_house");
+  room("r102", "102", "t-double", 1, "cleaning");
+  room("r103", "103", "t-double", 1);
+  room("r104", "104", "t-double", 1, "occupied");
+  stay("r104", day(-3), day(-1), "in_house"); // should have left yesterday
+  room("r105", "105", "t-double", 1, "maintenance");
+  openBoard();
+  tapRoom("101");
+  button(panel(), "نقل لغرفة أخرى")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<StayEditDialog *>() != nullptr; }));
+  auto *edit = screen->findChild<StayEditDialog *>();
+  auto *rooms = edit->findChild<QComboBox *>("room");
+  ASSERT_TRUE(rooms);
+  QStringList offered;
+  for (int i = 0; i < rooms->count(); ++i)
+    offered << rooms->itemText(i);
+  EXPECT_EQ(offered, QStringList{"غرفة 103"});
+  for (const char *number : {"102", "103", "104", "105"}) {
+    SCOPED_TRACE(number);
+    const auto refused = test::await(
+        HotelSystemService::moveRefusal(QString("r") + number, moving, "سالم", number));
+    EXPECT_EQ(refused.has_value(), QString(number) != "103");
+  }
+  if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty())
+    edit->grab().save(folder + "/move_dialog.png");
   edit->reject();
   settle();
 }
