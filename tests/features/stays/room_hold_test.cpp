@@ -202,8 +202,9 @@ TEST_F(RoomHoldTest, ALaterStayReservesOnlyAnAvailableRoom) {
     }
 }
 
-// The stay edit moves a guest in house only into a room that could take a check-in; otherwise
-// it says that the move was refused, naming the guest, the room and why, and writes nothing.
+// The stay edit moves a guest in house only into a room that could take a check-in: it offers
+// no other room, and the move's own gate says why it refuses one, naming the guest, the room and
+// why, and writes nothing.
 TEST_F(RoomHoldTest, AGuestInHouseMovesOnlyIntoARoomThatTakesACheckIn) {
   struct Case {
     const char *status;
@@ -225,7 +226,16 @@ TEST_F(RoomHoldTest, AGuestInHouseMovesOnlyIntoARoomThatTakesACheckIn) {
         k.otherGuest ? guestStay("سالم", "r102", day(-3), day(-1), "in_house") : QString();
     const QString id = stay("r101", day(-1), day(2), "in_house");
     const Snapshot before = snapshot();
-    EXPECT_EQ(moveInDialog(id, "r102"), k.refusal);
+    if (k.refusal.isEmpty()) {
+      EXPECT_EQ(moveInDialog(id, "r102"), k.refusal);
+    } else {
+      StayEditDialog d(load(id, "غرفة 101"));
+      d.show();
+      QTest::mouseClick(d.findChild<QPushButton *>("chip_room"), Qt::LeftButton);
+      EXPECT_LT(d.findChild<QComboBox *>("room")->findData(QString("r102")), 0);
+      EXPECT_EQ(test::await(HotelSystemService::moveRefusal("r102", id, "ضيف", "102")),
+                std::optional<QString>(k.refusal));
+    }
     if (k.refusal.isEmpty()) {
       EXPECT_EQ(doc("hotel_stays", id).value("room_id"), "r102");
       EXPECT_EQ(doc("hotel_rooms", "r102").value("status"), "occupied");
