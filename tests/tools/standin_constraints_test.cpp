@@ -14,6 +14,7 @@
 #include "test_support.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -357,3 +358,73 @@ TEST(StandInConstraints, TheDemoHotelKeepsThem) {
 }
 
 } // namespace
+
+namespace {
+
+// A table's defaults read as lines: "table column=value", today's date as "today".
+QStringList defaultLines(const QString &table, const QJsonObject &values, QStringList today) {
+  QStringList out;
+  for (auto it = values.begin(); it != values.end(); ++it)
+    out << table + u' ' + it.key() + u'=' +
+               QString::fromUtf8(
+                   QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact));
+  for (const QString &c : today)
+    out << table + u' ' + c + u"=today"_s;
+  return out;
+}
+
+} // namespace
+
+// A new row stored on the backend takes in the columns it leaves out the very values the
+// program's store gives the row it keeps.
+TEST(StandInConstraints, NewRowsTakeTheDefaultsTheProgramsTablesDeclare) {
+  registerHotelTables();
+  QStringList program, standIn;
+  for (const TableEntry *t : TableCatalogue::all()) {
+    QJsonObject values;
+    for (auto it = t->defaults.begin(); it != t->defaults.end(); ++it)
+      values.insert(it.key(), it.value());
+    program << defaultLines(t->name, values, t->todayDefaults);
+  }
+  const auto &all = standin::columnDefaults();
+  for (auto it = all.begin(); it != all.end(); ++it)
+    standIn << defaultLines(it.key(), it->values, it->today);
+  program.sort();
+  standIn.sort();
+  EXPECT_EQ(standIn.join(u'\n'), program.join(u'\n'));
+  EXPECT_FALSE(program.isEmpty());
+}
+
+// The rows a write compares are found through an index of their values: two values the
+// database takes as equal are found alike, whatever their form, and no others.
+TEST(StandInConstraints, RowsAreFoundAlikeAsTheDatabaseComparesThem) {
+  struct Case {
+    const char *name;
+    QJsonValue stored, given;
+    bool alike;
+  } cases[] = {
+      {"the same text", "room-201", "room-201", true},
+      {"another text", "room-201", "room-202", false},
+      {"an instant and a date of its day", "2026-12-20T10:00:00+05:00", "2026-12-20", true},
+      {"a date and its midnight in UTC written in another zone", "2026-01-01",
+       "2025-12-31T19:00:00-05:00", true},
+      {"one instant in two zones across midnight", "2026-12-20T23:30:00-05:00",
+       "2026-12-21T04:30:00Z", true},
+      {"an instant and the date after it in UTC", "2026-12-20T22:00:00Z", "2026-12-21", false},
+      {"a whole number and the same as a fraction", 3, 3.0, true},
+      {"zero and minus zero", 0, -0.0, true},
+      {"a number and its text", 3, "3", false},
+      {"null and null", QJsonValue(), QJsonValue(), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    standin::TableRows rows(u"hotel_day_closes"_s,
+                            {QJsonObject{{"id", "other"}, {"k", "unrelated"}},
+                             QJsonObject{{"id", "held"}, {"k", c.stored}}});
+    EXPECT_EQ(rows.find(QJsonObject{{"k", c.given}}, {u"k"_s}), c.alike ? 1 : -1);
+    // Changed in place, the row is found under its new value only.
+    rows.put(QJsonObject{{"id", "held"}, {"k", "moved"}}, 1);
+    EXPECT_EQ(rows.find(QJsonObject{{"k", c.given}}, {u"k"_s}), -1);
+    EXPECT_EQ(rows.find(QJsonObject{{"k", "moved"}}, {u"k"_s}), 1);
+  }
+}

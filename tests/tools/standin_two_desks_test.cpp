@@ -10,6 +10,7 @@
 #include "features/hotel_common/business_clock.h"
 #include "features/stays/hs_controller.h"
 #include "offline/local_db.h"
+#include "offline/local_query.h"
 #include "offline/outbox.h"
 #include "offline/sync_center_service.h"
 #include "support/qstring_print.h"
@@ -225,4 +226,7 @@ TEST_F(TwoDesksTest, AChangeWhoseRowAlreadyHoldsItIsDoneOnlyWhenItWasSentBefore)
   EXPECT_EQ(LocalDb::conflictCount(), 2); // none more
   EXPECT_EQ(standInRow("hotel_stays", "s3").value("status"), "in_house");
   EXPECT_EQ(standInRow("hotel_rooms", "r3").value("status"), "occupied");
+  // The desk reloads after each pull: let its last reload end before it goes.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 10000));
 }

@@ -239,6 +239,10 @@ struct Filter {
   QString op;
   QString value;
   bool negated = false;
+  // An "in" filter's list, read once for every row it is tried on, and the same items as a set:
+  // a text value that is not a date equals only the very same text.
+  QStringList items;
+  QSet<QString> itemSet;
 };
 
 QStringList parseInList(const QString &text) {
@@ -281,7 +285,9 @@ bool holds(const Filter &f, const QJsonValue &value) {
     return false;
   }
   if (f.op == QLatin1String("in")) {
-    for (const QString &item : parseInList(f.value))
+    if (value.isString() && !looksLikeDate(value.toString()))
+      return f.itemSet.contains(value.toString());
+    for (const QString &item : f.items)
       if (compareWithText(value, item) == 0) return true;
     return false;
   }
@@ -327,22 +333,25 @@ QList<Filter> parseFilters(const HttpRequest &req) {
                     QStringLiteral("\"failed to parse filter (%1)\" (line 1, column 1)").arg(raw),
                     QStringLiteral("unexpected \"%1\" expecting operator").arg(rest.left(1)),
                     {}};
+    if (f.op == QLatin1String("in")) {
+      f.items = parseInList(f.value);
+      f.itemSet = QSet<QString>(f.items.begin(), f.items.end());
+    }
     out << f;
   }
   return out;
 }
 
+bool matches(const QJsonObject &row, const QList<Filter> &filters) {
+  for (const Filter &f : filters)
+    if (!passes(f, row.value(f.column))) return false;
+  return true;
+}
+
 QList<QJsonObject> matching(const QList<QJsonObject> &rows, const QList<Filter> &filters) {
   QList<QJsonObject> out;
-  for (const QJsonObject &r : rows) {
-    bool ok = true;
-    for (const Filter &f : filters)
-      if (!passes(f, r.value(f.column))) {
-        ok = false;
-        break;
-      }
-    if (ok) out << r;
-  }
+  for (const QJsonObject &r : rows)
+    if (matches(r, filters)) out << r;
   return out;
 }
 
@@ -522,8 +531,16 @@ PgError checkViolation(const QString &table, const RowConstraint &c, const QJson
       {}};
 }
 
-QJsonObject newRow(const QJsonObject &given) {
+QJsonObject newRow(const QString &table, const QJsonObject &given) {
   QJsonObject row = given;
+  // The columns the caller leaves out take the service's defaults; a null given stays null.
+  if (const auto d = columnDefaults().constFind(table); d != columnDefaults().constEnd()) {
+    for (auto it = d->values.begin(); it != d->values.end(); ++it)
+      if (!row.contains(it.key())) row.insert(it.key(), it.value());
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    for (const QString &c : d->today)
+      if (!row.contains(c)) row.insert(c, today);
+  }
   if (!row.contains(QLatin1String("id"))) row.insert(QStringLiteral("id"), newUuid());
   if (row.value(QLatin1String("id")).isNull())
     throw PgError{400,
@@ -648,35 +665,220 @@ const QList<RowConstraint> &rowConstraints() {
   return all;
 }
 
-void checkRow(const QString &table, const QJsonObject &row, const QList<QJsonObject> &others,
-              const QString &selfId) {
+const QHash<QString, ColumnDefaults> &columnDefaults() {
+  const auto values = [](std::initializer_list<std::pair<const char *, QJsonValue>> list) {
+    QJsonObject o;
+    for (const auto &[column, value] : list)
+      o.insert(QLatin1String(column), value);
+    return o;
+  };
+  static const QHash<QString, ColumnDefaults> all{
+      {QStringLiteral("hotel_rooms"), {values({{"floor", 0}, {"status", "available"}}), {}}},
+      {QStringLiteral("hotel_stays"),
+       {values({{"status", "confirmed"},
+                {"total", 0},
+                {"paid", 0},
+                {"source", "internal"},
+                {"contract_no", QJsonValue::Null},
+                {"discount_percent", 0}}),
+        {}}},
+      {QStringLiteral("hotel_agencies"),
+       {values({{"is_active", true},
+                {"contract_type", "none"},
+                {"discount_percent", 0},
+                {"fixed_prices", QJsonObject()},
+                {"credit_limit", 0},
+                {"pay_days", 30}}),
+        {}}},
+      {QStringLiteral("hotel_guest_categories"),
+       {values({{"is_active", true}, {"discount_percent", 0}}), {}}},
+      {QStringLiteral("hotel_price_rules"),
+       {values({{"days", "all"}, {"kind", "pct"}, {"priority", 1}, {"is_active", true}}), {}}},
+      {QStringLiteral("hotel_booking_groups"),
+       {values({{"bill_mode", "single"}, {"rooms_count", 0}}), {}}},
+      {QStringLiteral("hotel_stay_changes"),
+       {values({{"delta", 0}, {"fee", 0}, {"refund", 0}}), {}}},
+      {QStringLiteral("hotel_attendance"), {values({{"source", "manual"}}), {}}},
+      {QStringLiteral("hotel_day_closes"),
+       {values({{"room_revenue", 0},
+                {"extras_total", 0},
+                {"receipts_total", 0},
+                {"expected", QJsonObject()},
+                {"actual", QJsonObject()},
+                {"difference", 0}}),
+        {}}},
+      {QStringLiteral("hotel_expenses"), {{}, {QStringLiteral("expense_date")}}},
+      {QStringLiteral("hotel_work_orders"),
+       {values({{"priority", "normal"}, {"status", "open"}}), {}}},
+      {QStringLiteral("hotel_system_settings"),
+       {values({{"enabled", false},
+                {"accept_platform_requests", true},
+                {"gov_fee_percent", 0},
+                {"gov_fee_per_night", 0},
+                {"gov_fee_base", "room"},
+                {"discount_limit_reception", 50},
+                {"discount_limit_accountant", 100},
+                {"early_checkout_nights", 0},
+                {"dyn_on", false},
+                {"dyn_steps", QJsonArray{QJsonObject{{"occ", 60}, {"up", 5}},
+                                         QJsonObject{{"occ", 75}, {"up", 10}},
+                                         QJsonObject{{"occ", 90}, {"up", 20}}}},
+                {"dyn_floor", 80},
+                {"dyn_ceil", 160}}),
+        {}}},
+  };
+  return all;
+}
+
+namespace {
+
+constexpr QChar kColumnBreak(0x1f);
+
+// The text a value is indexed under: values that compare equal share it. A date or an instant
+// stands under its day (the first ten characters), and is looked up under the days beside it
+// too, since an instant's zone can move its day by one.
+std::optional<QString> indexText(const QJsonValue &v) {
+  switch (v.type()) {
+  case QJsonValue::Null:
+  case QJsonValue::Undefined:
+    return std::nullopt;
+  case QJsonValue::Double: {
+    const double d = v.toDouble();
+    return u'n' + QString::number(d == 0 ? 0.0 : d, 'g', 17);
+  }
+  case QJsonValue::Bool:
+    return QString::fromLatin1(v.toBool() ? "b1" : "b0");
+  case QJsonValue::String: {
+    const QString s = v.toString();
+    return looksLikeDate(s) ? u'd' + s.left(10) : u's' + s;
+  }
+  default:
+    return u'j' + QString::fromUtf8(jsonText(v));
+  }
+}
+
+QStringList lookupTexts(const QJsonValue &v) {
+  const std::optional<QString> own = indexText(v);
+  if (!own) return {};
+  const QDate day = own->startsWith(u'd') ? QDate::fromString(own->mid(1), Qt::ISODate) : QDate();
+  if (!day.isValid()) return {*own};
+  return {u'd' + day.addDays(-1).toString(Qt::ISODate), *own,
+          u'd' + day.addDays(1).toString(Qt::ISODate)};
+}
+
+std::optional<QString> rowText(const QJsonObject &row, const QStringList &columns) {
+  QString out;
+  for (const QString &c : columns) {
+    const std::optional<QString> t = indexText(row.value(c));
+    if (!t) return std::nullopt;
+    out += *t + kColumnBreak;
+  }
+  return out;
+}
+
+} // namespace
+
+TableRows::TableRows(QString table, QList<QJsonObject> rows)
+    : table_(std::move(table)), rows_(std::move(rows)) {}
+
+TableRows::Index &TableRows::index(const QStringList &columns) const {
+  const QString name = columns.join(kColumnBreak);
+  auto it = indexes_.find(name);
+  if (it != indexes_.end()) return *it;
+  Index built;
+  for (qsizetype i = 0; i < rows_.size(); ++i)
+    if (const auto text = rowText(rows_[i], columns)) built[*text].append(i);
+  return *indexes_.insert(name, built);
+}
+
+QList<qsizetype> TableRows::candidates(const QJsonObject &row, const QStringList &columns) const {
+  QStringList keys{QString()};
+  for (const QString &c : columns) {
+    const QStringList texts = lookupTexts(row.value(c));
+    if (texts.isEmpty()) return {}; // NULLs never collide in a unique index
+    QStringList longer;
+    for (const QString &k : std::as_const(keys))
+      for (const QString &t : texts)
+        longer << k + t + kColumnBreak;
+    keys = longer;
+  }
+  const Index &at = index(columns);
+  QList<qsizetype> out;
+  for (const QString &k : std::as_const(keys))
+    out += at.value(k);
+  if (keys.size() > 1) {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+  return out;
+}
+
+qsizetype TableRows::find(const QJsonObject &row, const QStringList &columns) const {
+  for (qsizetype i : candidates(row, columns))
+    if (sameOn(row, rows_[i], columns)) return i;
+  return -1;
+}
+
+qsizetype TableRows::put(const QJsonObject &row, qsizetype at) {
+  const bool added = at < 0;
+  if (added) at = rows_.size();
+  for (auto it = indexes_.begin(); it != indexes_.end(); ++it) {
+    const QStringList columns = it.key().split(kColumnBreak);
+    if (!added)
+      if (const auto old = rowText(rows_[at], columns)) {
+        auto bucket = it->find(*old);
+        bucket->removeOne(at);
+        if (bucket->isEmpty()) it->erase(bucket);
+      }
+    if (const auto text = rowText(row, columns)) {
+      QList<qsizetype> &bucket = (*it)[*text];
+      bucket.insert(std::lower_bound(bucket.begin(), bucket.end(), at) - bucket.begin(), at);
+    }
+  }
+  if (added)
+    rows_.append(row);
+  else
+    rows_[at] = row;
+  return at;
+}
+
+void TableRows::check(const QJsonObject &row, qsizetype self) const {
   QList<RowConstraint> rules;
   for (const RowConstraint &c : rowConstraints())
-    if (c.table == table) rules << c;
+    if (c.table == table_) rules << c;
   // The database checks the row itself before it looks at the others.
   for (const RowConstraint &c : rules)
-    if (c.kind == RowConstraint::Kind::Check && !c.holds(row)) throw checkViolation(table, c, row);
+    if (c.kind == RowConstraint::Kind::Check && !c.holds(row)) throw checkViolation(table_, c, row);
   QList<std::pair<QString, QStringList>> keys{
-      {table + QStringLiteral("_pkey"), {QStringLiteral("id")}}};
-  if (const QStringList cols = keyColumns(table); !cols.isEmpty())
+      {table_ + QStringLiteral("_pkey"), {QStringLiteral("id")}}};
+  if (const QStringList cols = keyColumns(table_); !cols.isEmpty())
     keys.append(
-        {table + QLatin1Char('_') + cols.join(QLatin1Char('_')) + QStringLiteral("_key"), cols});
+        {table_ + QLatin1Char('_') + cols.join(QLatin1Char('_')) + QStringLiteral("_key"), cols});
   for (const RowConstraint &c : rules)
     if (c.kind == RowConstraint::Kind::Unique) keys.append({c.name, c.columns});
-  const auto self = [&](const QJsonObject &o) { return !selfId.isNull() && rowId(o) == selfId; };
   for (const auto &[name, cols] : keys)
-    for (const QJsonObject &o : others)
-      if (!self(o) && sameOn(row, o, cols)) throw duplicate(name, cols, row);
+    for (qsizetype i : candidates(row, cols))
+      if (i != self && sameOn(row, rows_[i], cols)) throw duplicate(name, cols, row);
   for (const RowConstraint &c : rules) {
     if (c.kind != RowConstraint::Kind::Exclusion || !c.holds(row)) continue;
     const auto mine = rangeOf(row, c.columns[1], c.columns[2]);
     if (!mine) continue;
-    for (const QJsonObject &o : others) {
-      if (self(o) || !sameOn(row, o, {c.columns[0]}) || !c.holds(o)) continue;
+    for (qsizetype i : candidates(row, {c.columns[0]})) {
+      const QJsonObject &o = rows_[i];
+      if (i == self || !sameOn(row, o, {c.columns[0]}) || !c.holds(o)) continue;
       const auto theirs = rangeOf(o, c.columns[1], c.columns[2]);
       if (theirs && mine->overlaps(*theirs)) throw exclusion(c, row, *mine, o, *theirs);
     }
   }
+}
+
+void checkRow(const QString &table, const QJsonObject &row, const QList<QJsonObject> &others,
+              const QString &selfId) {
+  qsizetype self = -1;
+  if (!selfId.isNull())
+    for (qsizetype i = 0; i < others.size() && self < 0; ++i)
+      if (rowId(others[i]) == selfId) self = i;
+  TableRows(table, others).check(row, self);
 }
 
 std::optional<int> compareWithText(const QJsonValue &value, const QString &text) {
@@ -785,36 +987,33 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
         }
         store.tx([&] {
           // Read once; each row of a list sees the rows written before it.
-          QList<QJsonObject> current = store.rows(table);
+          TableRows current(table, store.rows(table));
           for (const QJsonObject &g : given) {
-            qsizetype existing = -1;
-            if (upsert)
-              for (qsizetype i = 0; i < current.size() && existing < 0; ++i)
-                if (sameOn(g, current[i], conflict)) existing = i;
+            const qsizetype existing = upsert ? current.find(g, conflict) : -1;
             if (existing >= 0) {
+              const QJsonObject &before = current.rows()[existing];
               // A row the caller may not see is not theirs to overwrite.
-              if (rules.visible && !rules.visible(table, current[existing]))
-                throw rowRuleRefusal(table);
+              if (rules.visible && !rules.visible(table, before)) throw rowRuleRefusal(table);
               if (ignore) continue;
-              QJsonObject merged = current[existing];
+              QJsonObject merged = before;
               for (auto it = g.begin(); it != g.end(); ++it)
                 merged.insert(it.key(), it.value());
               merged.insert(QStringLiteral("updated_at"), nowIso());
-              if (rules.writable) rules.writable(table, &current[existing], &merged);
-              const QString oldId = rowId(current[existing]);
-              checkRow(table, merged, current, oldId);
-              store.updateRow(table, oldId, merged);
-              workOrderMovesRoom(store, table, &current[existing], merged);
-              current[existing] = merged;
+              if (rules.writable) rules.writable(table, &before, &merged);
+              current.check(merged, existing);
+              const QJsonObject previous = before;
+              store.updateRow(table, rowId(previous), merged);
+              workOrderMovesRoom(store, table, &previous, merged);
+              current.put(merged, existing);
               result << merged;
             } else {
-              QJsonObject row = newRow(g);
+              QJsonObject row = newRow(table, g);
               if (rules.stamp) rules.stamp(table, row);
               if (rules.writable) rules.writable(table, nullptr, &row);
-              checkRow(table, row, current, QString());
+              current.check(row);
               row = store.insertRow(table, row);
               workOrderMovesRoom(store, table, nullptr, row);
-              current.append(row);
+              current.put(row);
               result << row;
             }
           }
@@ -830,29 +1029,36 @@ HttpResponse restTable(Store &store, const QString &table, const HttpRequest &re
               {},
               {}};
         store.tx([&] {
-          const QList<QJsonObject> current = store.rows(table);
-          QList<QJsonObject> hits = matching(current, filters);
-          if (rules.visible)
-            hits.removeIf([&](const QJsonObject &r) { return !rules.visible(table, r); });
+          // Read once: every matched row is checked against the rows as the ones changed
+          // before it left them.
+          TableRows current(table, store.rows(table));
+          QList<qsizetype> hits;
+          for (qsizetype i = 0; i < current.rows().size(); ++i) {
+            const QJsonObject &r = current.rows()[i];
+            if (matches(r, filters) && (!rules.visible || rules.visible(table, r))) hits << i;
+          }
           if (req.method == "DELETE") {
-            for (const QJsonObject &r : hits) {
+            for (qsizetype i : std::as_const(hits)) {
+              const QJsonObject &r = current.rows()[i];
               if (rules.writable) rules.writable(table, &r, nullptr);
               store.deleteRow(table, rowId(r));
+              result << r;
             }
-            result = hits;
             requireOneRow(objectShape, result);
             return;
           }
           const QJsonObject values = bodyRows(req).value(0);
-          for (const QJsonObject &r : hits) {
+          for (qsizetype i : std::as_const(hits)) {
+            const QJsonObject r = current.rows()[i];
             QJsonObject changed = r;
             for (auto it = values.begin(); it != values.end(); ++it)
               changed.insert(it.key(), it.value());
             changed.insert(QStringLiteral("updated_at"), nowIso());
             if (rules.writable) rules.writable(table, &r, &changed);
-            checkRow(table, changed, store.rows(table), rowId(r));
+            current.check(changed, i);
             store.updateRow(table, rowId(r), changed);
             workOrderMovesRoom(store, table, &r, changed);
+            current.put(changed, i);
             result << changed;
           }
           requireOneRow(objectShape, result);

@@ -2,8 +2,10 @@
 
 #include "http_server.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -60,9 +62,49 @@ struct RowConstraint {
 // Every such rule, as the service declares it.
 const QList<RowConstraint> &rowConstraints();
 
-// Throws the service's refusal when `row`, written to the table, breaks its
-// primary key, its key columns or one of its rules against `others` (the row
-// stored there under selfId, when given, is the row itself).
+// What the service's columns give a new row that leaves them out: values, and
+// the columns that take the service's current date (yyyy-MM-dd, UTC).
+struct ColumnDefaults {
+  QJsonObject values;
+  QStringList today;
+};
+
+// Every table's defaults, as the service declares them.
+const QHash<QString, ColumnDefaults> &columnDefaults();
+
+// One table's rows as a write request holds them while it writes, with the
+// columns its keys and rules compare indexed: a row written is compared only
+// with the rows that share its values there, so that a request writing n rows
+// reads the table once and takes time linear in n.
+class TableRows {
+public:
+  TableRows(QString table, QList<QJsonObject> rows);
+
+  const QList<QJsonObject> &rows() const { return rows_; }
+  // The first row alike `row` on every one of `columns` (a NULL is alike
+  // nothing), or -1.
+  qsizetype find(const QJsonObject &row, const QStringList &columns) const;
+  // Throws the service's refusal when `row`, written to the table, breaks its
+  // primary key, its key columns or one of its rules against the rows held
+  // (the one at `self`, when given, is the row itself).
+  void check(const QJsonObject &row, qsizetype self = -1) const;
+  // Holds `row` in place of the one at `at`, or after the others when `at` is -1; gives its place.
+  qsizetype put(const QJsonObject &row, qsizetype at = -1);
+
+private:
+  // Rows by the text of their values in some columns (QHash key: the columns joined).
+  using Index = QHash<QString, QList<qsizetype>>;
+  Index &index(const QStringList &columns) const;
+  // The rows that may be alike `row` on `columns`, in table order (the caller compares them).
+  QList<qsizetype> candidates(const QJsonObject &row, const QStringList &columns) const;
+
+  QString table_;
+  QList<QJsonObject> rows_;
+  mutable QHash<QString, Index> indexes_;
+};
+
+// TableRows::check of one row against `others` (the row stored there under
+// selfId, when given, is the row itself).
 void checkRow(const QString &table, const QJsonObject &row, const QList<QJsonObject> &others,
               const QString &selfId);
 
