@@ -20,7 +20,8 @@ namespace {
 
 // The hotel's cancellation of a stay whose booking the backend cancelled. Its room takes the
 // rule's status once the stay has left it (HotelSystemService::statusAfter, read while the stay
-// still holds it); the stay and the room are stored together or not at all.
+// still holds it); the stay and the room are stored together or not at all, and only while the
+// stay is as it was read here (another desk's check-in meanwhile refuses it).
 QCoro::Task<void> cancelStay(QString stayId) {
   const Row stay = co_await HotelSystemService::fetchStayDetail(stayId);
   const QString roomId = stay.value("room_id").toString();
@@ -30,7 +31,8 @@ QCoro::Task<void> cancelStay(QString stayId) {
         roomId, HotelSystemService::RoomChange::leaving(stayId));
   Row values;
   values.insert("status", "cancelled");
-  QList<LocalQuery> writes{HotelSystemService::stayUpdate(stayId, values)};
+  QList<LocalQuery> writes{
+      HotelSystemService::stayUpdate(stayId, values, HotelSystemService::stateOf(stay))};
   if (left) writes << HotelSystemService::roomStatusUpdate(roomId, *left);
   LocalQuery::runTogether(writes);
 }

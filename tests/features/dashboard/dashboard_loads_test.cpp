@@ -1,4 +1,5 @@
 #include "features/dashboard/dashboard_loads.h"
+#include "features/hotel_common/business_clock.h"
 
 #include "features/treasury/treasury_fixture.h"
 #include "support/qstring_print.h"
@@ -175,7 +176,7 @@ TEST(DashboardLoads, TheStateRunsACycleWhenOneIsDue) {
   state.open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.data().shifts.has_value(); }));
   EXPECT_EQ(rpc.last(u"hotel_shift_track"_s).value("p_to"_L1).toString(),
-            QDate::currentDate().toString(Qt::ISODate));
+            BusinessClock::today().toString(Qt::ISODate));
   (void)QTest::qWaitFor([&] { return rpc.count(u"hotel_metrics_range"_s) >= 2; });
   QTest::qWait(20);
 }

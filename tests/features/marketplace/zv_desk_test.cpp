@@ -1,6 +1,8 @@
 #include "features/marketplace/zv_desk.h"
 #include "features/stays/desk_controller_fixture.h"
 
+#include "offline/local_db.h"
+#include "offline/outbox.h"
 #include "platform/backend/backend_client.h"
 #include "support/builders.h"
 #include "support/fake_backend.h"
@@ -212,6 +214,11 @@ TEST_F(MarketTest, ProviderCancellationRefundsAndFreesAReservedRoom) {
   EXPECT_EQ(doc("hotel_stays", reserved.value("id").toString()).value("status"), "cancelled");
   EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "available");
   EXPECT_EQ(cancelCalls().last().value("p_reason"), "ظرف طارئ");
+  // Made from the stay as the desk read it: another desk's check-in meanwhile refuses it.
+  QStringList madeFrom;
+  for (const OutboxEntry &e : LocalDb::outbox())
+    if (e.table == "hotel_stays" && e.op == "update") madeFrom = Outbox::conditionOf(e.extra);
+  EXPECT_TRUE(madeFrom.contains("status")) << madeFrom.join(',').toStdString();
   EXPECT_GE(syncs, 1);
 
   // A guest who arrived is refused before any call.

@@ -328,7 +328,7 @@ TEST_F(ControllerTest, ExpenseAndDeskSwitch) {
   init();
   EXPECT_TRUE(test::await(c.addExpense("صيانة", "", 80)));
   ASSERT_EQ(c.expenses.size(), 1);
-  EXPECT_EQ(c.expenses[0].day, HsController::dateOf(0).daysTo(QDate::currentDate()));
+  EXPECT_EQ(c.expenses[0].day, 0); // of the hotel's business day, whatever the device's date
 
   EXPECT_TRUE(test::await(c.setMode(false)));
   EXPECT_FALSE(c.mode);
