@@ -108,8 +108,11 @@ int SyncCenterService::conflictCount() {
 }
 
 int SyncCenterService::refusedCount() {
-  const Rows all = LocalDb::conflicts();
-  return int(std::count_if(all.cbegin(), all.cend(), [](const Row &c) {
+  return refusedCount(LocalDb::conflicts());
+}
+
+int SyncCenterService::refusedCount(const Rows &conflicts) {
+  return int(std::count_if(conflicts.cbegin(), conflicts.cend(), [](const Row &c) {
     return c.value(QStringLiteral("code")).toString() != Outbox::kHeldCode;
   }));
 }

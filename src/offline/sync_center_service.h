@@ -30,6 +30,7 @@ public:
   // The conflicts the backend refused, without the writes held beside them (Outbox::kHeldCode),
   // which it never answered.
   static int refusedCount();
+  static int refusedCount(const Rows &conflicts);
   // The ids of that table's rows whose write the backend refused or holds beside a refused
   // write of its action: stored on this device only, never done on the backend.
   static QSet<QString> unsentIds(const QString &table);

@@ -3,7 +3,7 @@
 // since changed is refused on the backend, not applied over it: the backend keeps desk B's, the
 // writes tied to desk A's change are held with it, and desk A's replica goes back to what the
 // backend holds as soon as the sync that refused it ends.
-#include "offline/pulled_standin_fixture.h"
+#include "two_desks_fixture.h"
 
 #include "core/screens/sync_center_screen.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
@@ -24,10 +24,10 @@ namespace {
 
 const QString kPid = u"5a0c6f3e-2b7d-4e19-9c84-1d3f6a2b7e55"_s;
 
-class TwoDesksTest : public test::PulledStandInFixture {
+class TwoDesksTest : public test::TwoDesksFixture {
 protected:
   void SetUp() override {
-    PulledStandInFixture::SetUp();
+    TwoDesksFixture::SetUp();
     const QDate today = BusinessClock::today();
     const auto day = [&](int d) { return today.addDays(d).toString(Qt::ISODate); };
     standIn->putRows(u"providers"_s, {QJsonObject{{"id", kPid}, {"account_id", ownerId}}});
@@ -49,23 +49,7 @@ protected:
                                                        {"stay_id", "s1"},
                                                        {"method", "cash"},
                                                        {"amount", 200}}});
-    pullAsOwner(kPid);
-    OfflineClient::setOnline([] { return true; });
-    // Desk A syncs only when the test says so.
-    OfflineClient::setOnLocalWrite([] {});
-    savedSync_ = HsController::syncNowHook;
-    savedAccess_ = HsController::refreshAccessHook;
-    HsController::syncNowHook = []() -> QCoro::Task<void> { co_return; };
-    HsController::refreshAccessHook = []() -> QCoro::Task<void> { co_return; };
-
-    deskB = makeClient();
-    test::run(deskB->signInWithEmail(kOwnerEmail, kOwnerPassword));
-  }
-  void TearDown() override {
-    HsController::syncNowHook = savedSync_;
-    HsController::refreshAccessHook = savedAccess_;
-    deskB.reset();
-    PulledStandInFixture::TearDown();
+    openDesks(kPid);
   }
   static QJsonObject room(const QString &id, const QString &number, const QString &status) {
     return {{"id", id},   {"provider_id", kPid}, {"room_type_id", "t1"}, {"room_number", number},
@@ -76,26 +60,6 @@ protected:
     return {{"id", id},         {"provider_id", kPid},       {"room_type_id", "t1"},
             {"room_id", room},  {"guest_name", "ضيف " + id}, {"check_in", in},
             {"check_out", out}, {"status", status},          {"total", 300}};
-  }
-  // Desk B's change of one row, sent as its synchroniser sends it: made from the state it read.
-  void onDeskB(const QString &table, const QString &id, const QJsonObject &values,
-               const QJsonObject &from = {}) {
-    BackendQuery q = deskB->from(table);
-    q.update(values).eq("id", id);
-    for (auto it = from.begin(); it != from.end(); ++it)
-      q.eq(it.key(), it.value());
-    q.select("id");
-    ASSERT_EQ(test::run(q.execute()).toArray().size(), 1) << table.toStdString();
-  }
-  QJsonObject standInRow(const QString &table, const QString &id) const {
-    for (const QJsonObject &r : standIn->rows(table))
-      if (r.value("id").toString() == id) return r;
-    return {};
-  }
-  static Row local(const QString &table, const QString &id) {
-    for (const Row &r : LocalDb::all(table))
-      if (r.value("id").toString() == id) return r;
-    return {};
   }
   // The refused action of that stay in the sync centre: "table op code", the refused one first.
   static QStringList actionOf(const QString &stayId) {
@@ -111,11 +75,6 @@ protected:
     }
     return {};
   }
-
-  std::unique_ptr<BackendClient> deskB;
-
-private:
-  std::function<QCoro::Task<void>()> savedSync_, savedAccess_;
 };
 
 } // namespace

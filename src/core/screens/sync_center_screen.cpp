@@ -332,7 +332,9 @@ void SyncCenterScreen::buildConflicts() {
     return;
   }
   auto *head = new QHBoxLayout;
-  head->addWidget(label(QString::number(conflicts.size()) + QStringLiteral(" عملية مرفوضة"),
+  // Writes held beside a refused one were never answered: they are not counted as refused.
+  head->addWidget(label(QString::number(SyncCenterService::refusedCount(conflicts)) +
+                            QStringLiteral(" عملية مرفوضة"),
                         content, QStringLiteral("font-weight:700;font-size:12pt;")),
                   1);
   auto *retryAllBtn =
@@ -407,7 +409,7 @@ void SyncCenterScreen::retryAll() {
 
 QCoro::Task<void> SyncCenterScreen::ignoreAll() {
   QPointer<SyncCenterScreen> self = this;
-  const int count = SyncCenterService::conflictCount();
+  const int count = SyncCenterService::refusedCount();
   const bool ok = co_await Dialogs::confirm(
       this, QStringLiteral("تجاهل كل التعارضات (") + QString::number(count) + QStringLiteral(")؟"),
       QStringLiteral("ستُحذف نهائيًا من هذا الجهاز ولن تُرسل للخادم."), QStringLiteral("تجاهل الكل"),

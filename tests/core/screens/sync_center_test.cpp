@@ -281,6 +281,7 @@ TEST_F(SyncCenterTest, HeldWritesShowOnTheirRefusedWritesCardAndGoWithIt) {
   refuseTheExtension();
   SyncCenterScreen *s = openCenter();
   EXPECT_EQ(heldLines(s), held);
+  EXPECT_TRUE(shows(s, "2 عملية مرفوضة")); // the payment and the extension, not what it held
   QTest::mouseClick(buttonIn(s, "إعادة المحاولة"), Qt::LeftButton);
   QStringList queued;
   for (const OutboxEntry &e : LocalDb::outbox())
