@@ -844,6 +844,12 @@ LocalQuery &LocalQuery::whenStill(const QString &column, const QJsonValue &value
   return eq(column, value);
 }
 
+LocalQuery &LocalQuery::whenStillEmpty(const QString &column) {
+  if (started()) return *this;
+  if (!state_->conditions.contains(column)) state_->conditions << column;
+  return addFilter({FilterOp::Is, column, QJsonValue::Null});
+}
+
 LocalQuery &LocalQuery::partOf(const ActionTie &tie) {
   if (started()) return *this;
   state_->action = tie.id();

@@ -140,6 +140,9 @@ public:
   // update applied to no row is refused the same way and shown in the sync centre. A null value
   // is no condition (the backend matches no row on a null equality).
   LocalQuery &whenStill(const QString &column, const QJsonValue &value);
+  // The same for a column the person read empty: the update applies only while it is still
+  // null (an "is null" filter).
+  LocalQuery &whenStillEmpty(const QString &column);
   // The write is one of the action's (ActionTie); a read ignores it.
   LocalQuery &partOf(const ActionTie &tie);
 

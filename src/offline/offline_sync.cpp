@@ -128,6 +128,8 @@ void applyFilters(BackendQuery &q, const QJsonArray &filters) {
       q.lte(column, value);
     else if (kind == QLatin1String("in"))
       q.inFilter(column, value.toArray());
+    else if (kind == QLatin1String("is") && value.isNull())
+      q.isNull(column);
     else if (kind == QLatin1String("not"))
       q.not_(column, f.at(3).toString(), value);
   }

@@ -8,6 +8,7 @@
 #include "core/screens/sync_center_screen.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 #include "features/hotel_common/business_clock.h"
+#include "features/shifts/hotel_attendance_service.h"
 #include "features/stays/hs_controller.h"
 #include "offline/local_db.h"
 #include "offline/local_query.h"
@@ -188,4 +189,27 @@ TEST_F(TwoDesksTest, AChangeWhoseRowAlreadyHoldsItIsDoneOnlyWhenItWasSentBefore)
   // The desk reloads after each pull: let its last reload end before it goes.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 10000));
+}
+
+// A manual check-out is made from the open attendance row the desk read: a check-out another
+// desk or the attendance device recorded meanwhile stands, and the desk shows it at once.
+TEST_F(TwoDesksTest, AManualCheckOutOfARowClosedMeanwhileIsRefused) {
+  const QString today = BusinessClock::today().toString(Qt::ISODate);
+  standIn->putRows(u"hotel_attendance"_s, {QJsonObject{{"id", "att-1"},
+                                                       {"provider_id", kPid},
+                                                       {"employee_id", ownerId},
+                                                       {"work_date", today},
+                                                       {"check_in", today + "T06:02:00Z"},
+                                                       {"source", "device"}}});
+  test::await(OfflineSync::instance().syncNow());
+  ASSERT_FALSE(local("hotel_attendance", "att-1").isEmpty());
+
+  test::await(HotelAttendanceService::manualCheckOut(u"att-1"_s));
+  onDeskB("hotel_attendance", "att-1", {{"check_out", today + "T14:00:00Z"}});
+  test::await(OfflineSync::instance().syncNow());
+
+  EXPECT_EQ(standInRow("hotel_attendance", "att-1").value("check_out"), today + "T14:00:00Z");
+  EXPECT_EQ(local("hotel_attendance", "att-1").value("check_out"), today + "T14:00:00Z");
+  ASSERT_EQ(SyncCenterService::conflicts().size(), 1);
+  EXPECT_EQ(SyncCenterService::conflicts().first().value("code"), Outbox::kStaleCode);
 }

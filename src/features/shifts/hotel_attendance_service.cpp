@@ -147,7 +147,9 @@ QCoro::Task<void> HotelAttendanceService::dismissUncounted(QString id) {
 
 QCoro::Task<void> HotelAttendanceService::manualCheckOut(QString rowId) {
   LocalQuery q = OfflineClient::instance().from(kAttendance);
-  q.update(Row{{u"check_out"_s, nowText()}}).eq(u"id"_s, rowId);
+  // Made from the open row the desk read: a check-out another desk or the device recorded
+  // meanwhile stands.
+  q.update(Row{{u"check_out"_s, nowText()}}).eq(u"id"_s, rowId).whenStillEmpty(u"check_out"_s);
   co_await q;
 }
 
