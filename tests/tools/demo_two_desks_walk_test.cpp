@@ -1,8 +1,8 @@
 // Two desks on the demo hotel, the way the front desk meets them: desk A (this program) works
 // away from the backend while desk B (another client) changes the same stays first. When A
 // comes back, the backend keeps B's changes, A's changes made from the states B changed are
-// refused and listed in the sync centre, A's replica holds what the backend holds at once, and
-// a work order A opened is finished and its room put back on sale after the sync.
+// refused and listed in the sync centre, A's replica holds what the backend holds at once; then
+// an urgent work order A opens is finished after the sync and its room put back on sale.
 #include "two_desks_fixture.h"
 
 #include "core/screens/sync_center_screen.h"
@@ -148,6 +148,35 @@ TEST_F(DemoTwoDesksWalk, TheBackendKeepsTheFirstDeskAndTheOtherSeesItAtOnce) {
   for (const QJsonObject &r : standIn->rows(u"hotel_adjustments"_s))
     EXPECT_NE(r.value("stay_id").toString(), cancelledId);
   EXPECT_EQ(SyncCenterService::refusedCount(), 3);
+
+  // An urgent repair opened on a room for sale, synced, finished from the work-orders screen,
+  // the room cleaned: the room is on sale again, here and on the backend.
+  QString roomId;
+  for (const Row &r : LocalDb::all("hotel_rooms"))
+    if (r.value("status") == "available"_L1) roomId = r.value("id").toString();
+  ASSERT_FALSE(roomId.isEmpty());
+  {
+    HotelWorkOrdersScreen orders(kPid, [] {});
+    test::await(orders.load());
+    auto *place = orders.findChild<QComboBox *>("placeChoice");
+    place->setCurrentIndex(place->findData(roomId));
+    orders.findChild<QCheckBox *>("urgentSwitch")->setChecked(true);
+    orders.findChild<QLineEdit *>("problemField")->setText(u"تسريب في الحمّام"_s);
+    test::await(orders.add());
+    EXPECT_EQ(local("hotel_rooms", roomId).value("status"), "maintenance");
+    test::await(OfflineSync::instance().syncNow());
+    EXPECT_EQ(standInRow("hotel_rooms", roomId).value("status"), "maintenance");
+    test::await(orders.load());
+    QString orderId;
+    for (const HotelWorkOrder &o : orders.orders())
+      if (o.title == u"تسريب في الحمّام"_s && o.status == "open"_L1) orderId = o.id;
+    ASSERT_FALSE(orderId.isEmpty()); // the pulled order is whole
+    test::await(orders.setStatus(orderId, u"done"_s, u"أُغلق الأمر"_s));
+  }
+  ASSERT_TRUE(test::await(a.markCleaned(numberOf(roomId))));
+  test::await(OfflineSync::instance().syncNow());
+  EXPECT_EQ(standInRow("hotel_rooms", roomId).value("status"), "available");
+  EXPECT_EQ(local("hotel_rooms", roomId).value("status"), "available");
 
   const QString folder = qEnvironmentVariable("VEL_SHOTS");
   if (!folder.isEmpty()) {
