@@ -67,17 +67,22 @@ QList<Rows> SyncCenterService::conflictsByAction() {
   return byAction;
 }
 
-QSet<QString> SyncCenterService::unsentIds(const QString &table) {
+namespace {
+
+// The ids of the rows of that table that the conflicts wrote: each payload row's id, and with
+// `updates` the row an update or a delete named by its filter on the id.
+QSet<QString> conflictIds(const QString &table, bool updates) {
   QSet<QString> ids;
   const auto add = [&ids](const QJsonValue &id) {
     if (id.isString() && !id.toString().isEmpty()) ids.insert(id.toString());
   };
   for (const Row &c : LocalDb::conflicts()) {
     if (c.value(QStringLiteral("table")).toString() != table) continue;
+    if (!updates && c.value(QStringLiteral("op")).toString() != QLatin1String("insert")) continue;
     const QJsonValue payload = c.value(QStringLiteral("payload"));
     for (const QJsonValue &row : payload.isArray() ? payload.toArray() : QJsonArray{payload})
       add(row.toObject().value(QStringLiteral("id")));
-    // An update's or delete's row, by its filter on the id.
+    if (!updates) continue;
     for (const QJsonValue &f : c.value(QStringLiteral("filters")).toArray()) {
       const QJsonArray filter = f.toArray();
       if (filter.at(0).toString() == QLatin1String("eq") &&
@@ -88,19 +93,14 @@ QSet<QString> SyncCenterService::unsentIds(const QString &table) {
   return ids;
 }
 
+} // namespace
+
+QSet<QString> SyncCenterService::unsentIds(const QString &table) {
+  return conflictIds(table, true);
+}
+
 QSet<QString> SyncCenterService::unsentInserts(const QString &table) {
-  QSet<QString> ids;
-  for (const Row &c : LocalDb::conflicts()) {
-    if (c.value(QStringLiteral("table")).toString() != table ||
-        c.value(QStringLiteral("op")).toString() != QLatin1String("insert"))
-      continue;
-    const QJsonValue payload = c.value(QStringLiteral("payload"));
-    for (const QJsonValue &row : payload.isArray() ? payload.toArray() : QJsonArray{payload}) {
-      const QJsonValue id = row.toObject().value(QStringLiteral("id"));
-      if (id.isString() && !id.toString().isEmpty()) ids.insert(id.toString());
-    }
-  }
-  return ids;
+  return conflictIds(table, false);
 }
 
 int SyncCenterService::conflictCount() {

@@ -785,9 +785,9 @@ TableRows::Index &TableRows::index(const QStringList &columns) const {
   const QString name = columns.join(kColumnBreak);
   auto it = indexes_.find(name);
   if (it != indexes_.end()) return *it;
-  Index built;
+  Index built{columns, {}};
   for (qsizetype i = 0; i < rows_.size(); ++i)
-    if (const auto text = rowText(rows_[i], columns)) built[*text].append(i);
+    if (const auto text = rowText(rows_[i], columns)) built.at[*text].append(i);
   return *indexes_.insert(name, built);
 }
 
@@ -802,10 +802,10 @@ QList<qsizetype> TableRows::candidates(const QJsonObject &row, const QStringList
         longer << k + t + kColumnBreak;
     keys = longer;
   }
-  const Index &at = index(columns);
+  const Index &found = index(columns);
   QList<qsizetype> out;
   for (const QString &k : std::as_const(keys))
-    out += at.value(k);
+    out += found.at.value(k);
   if (keys.size() > 1) {
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -822,16 +822,15 @@ qsizetype TableRows::find(const QJsonObject &row, const QStringList &columns) co
 qsizetype TableRows::put(const QJsonObject &row, qsizetype at) {
   const bool added = at < 0;
   if (added) at = rows_.size();
-  for (auto it = indexes_.begin(); it != indexes_.end(); ++it) {
-    const QStringList columns = it.key().split(kColumnBreak);
+  for (Index &kept : indexes_) {
     if (!added)
-      if (const auto old = rowText(rows_[at], columns)) {
-        auto bucket = it->find(*old);
+      if (const auto old = rowText(rows_[at], kept.columns)) {
+        auto bucket = kept.at.find(*old);
         bucket->removeOne(at);
-        if (bucket->isEmpty()) it->erase(bucket);
+        if (bucket->isEmpty()) kept.at.erase(bucket);
       }
-    if (const auto text = rowText(row, columns)) {
-      QList<qsizetype> &bucket = (*it)[*text];
+    if (const auto text = rowText(row, kept.columns)) {
+      QList<qsizetype> &bucket = kept.at[*text];
       bucket.insert(std::lower_bound(bucket.begin(), bucket.end(), at) - bucket.begin(), at);
     }
   }

@@ -92,15 +92,18 @@ public:
   qsizetype put(const QJsonObject &row, qsizetype at = -1);
 
 private:
-  // Rows by the text of their values in some columns (QHash key: the columns joined).
-  using Index = QHash<QString, QList<qsizetype>>;
+  // The places of the rows by the text of their values in some columns.
+  struct Index {
+    QStringList columns;
+    QHash<QString, QList<qsizetype>> at;
+  };
   Index &index(const QStringList &columns) const;
   // The rows that may be alike `row` on `columns`, in table order (the caller compares them).
   QList<qsizetype> candidates(const QJsonObject &row, const QStringList &columns) const;
 
   QString table_;
   QList<QJsonObject> rows_;
-  mutable QHash<QString, Index> indexes_;
+  mutable QHash<QString, Index> indexes_; // by the columns joined
 };
 
 // TableRows::check of one row against `others` (the row stored there under

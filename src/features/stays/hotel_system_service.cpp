@@ -438,6 +438,22 @@ struct RefusalWords {
   QString otherGuest, maintenance, cleaning;
 };
 
+// What the gate lets a guest in house into a room by, from the guests in house there (id,
+// guest_name) and the room's stored status: the first thing that holds the room, or nothing.
+enum class RoomGate { open, otherGuest, maintenance, cleaning };
+
+RoomGate gateOf(const Rows &inHouse, const QString &status, const QString &stayId,
+                QString *otherGuest = nullptr) {
+  for (const Row &other : inHouse)
+    if (other.value("id").toString() != stayId) {
+      if (otherGuest) *otherGuest = other.value("guest_name").toString();
+      return RoomGate::otherGuest;
+    }
+  if (status == QLatin1String("maintenance")) return RoomGate::maintenance;
+  if (status == QLatin1String("cleaning")) return RoomGate::cleaning;
+  return RoomGate::open;
+}
+
 // Why the guest cannot go in house in the room, read afresh, in those words; none when it can
 // take them.
 QCoro::Task<std::optional<QString>> roomRefusal(QString roomId, QString stayId, QString guest,
@@ -447,14 +463,20 @@ QCoro::Task<std::optional<QString>> roomRefusal(QString roomId, QString stayId, 
                                      .eq("room_id", roomId)
                                      .eq("status", QStringLiteral("in_house"));
   const Rows inHouse = (co_await inHouseRead).rows();
-  for (const Row &other : inHouse)
-    if (other.value("id").toString() != stayId)
-      co_return words.otherGuest.arg(guest, roomNumber, other.value("guest_name").toString());
   const LocalQuery roomRead = from("hotel_rooms").select("status").eq("id", roomId);
   const Rows room = (co_await roomRead).rows();
   const QString status = room.isEmpty() ? QString() : room.first().value("status").toString();
-  if (status == QLatin1String("maintenance")) co_return words.maintenance.arg(guest, roomNumber);
-  if (status == QLatin1String("cleaning")) co_return words.cleaning.arg(guest, roomNumber);
+  QString other;
+  switch (gateOf(inHouse, status, stayId, &other)) {
+  case RoomGate::otherGuest:
+    co_return words.otherGuest.arg(guest, roomNumber, other);
+  case RoomGate::maintenance:
+    co_return words.maintenance.arg(guest, roomNumber);
+  case RoomGate::cleaning:
+    co_return words.cleaning.arg(guest, roomNumber);
+  case RoomGate::open:
+    break;
+  }
   co_return std::nullopt;
 }
 
@@ -481,6 +503,26 @@ HotelSystemService::moveRefusal(QString roomId, QString stayId, QString guest, Q
       QStringLiteral("لم يُنقل %1 إلى الغرفة %2: الغرفة بانتظار التنظيف، علّمها «تم التنظيف» "
                      "أولًا.")};
   return roomRefusal(roomId, stayId, guest, roomNumber, words);
+}
+
+QCoro::Task<QSet<QString>> HotelSystemService::roomsRefusingMove(QString providerId,
+                                                                 QString stayId) {
+  const LocalQuery inHouseRead = from("hotel_stays")
+                                     .select("id, guest_name, room_id")
+                                     .eq("provider_id", providerId)
+                                     .eq("status", QStringLiteral("in_house"));
+  QHash<QString, Rows> inHouse;
+  for (const Row &s : (co_await inHouseRead).rows())
+    inHouse[s.value("room_id").toString()] << s;
+  const LocalQuery roomsRead =
+      from("hotel_rooms").select("id, status").eq("provider_id", providerId);
+  QSet<QString> refused;
+  for (const Row &r : (co_await roomsRead).rows()) {
+    const QString id = r.value("id").toString();
+    if (gateOf(inHouse.value(id), r.value("status").toString(), stayId) != RoomGate::open)
+      refused.insert(id);
+  }
+  co_return refused;
 }
 
 QCoro::Task<void> HotelSystemService::addRoom(QString providerId, QString roomTypeId,

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -170,6 +171,9 @@ public:
                                                             QString guest, QString roomNumber);
   static QCoro::Task<std::optional<QString>> moveRefusal(QString roomId, QString stayId,
                                                          QString guest, QString roomNumber);
+  // The hotel's rooms (by id) that moveRefusal refuses the guest in house of that stay, all read
+  // at once.
+  static QCoro::Task<QSet<QString>> roomsRefusingMove(QString providerId, QString stayId);
   // updateStay and setRoomStatus as prepared queries, not yet run, for an action whose writes
   // are stored in one transaction (LocalQuery::runTogether).
   // `readState`: the stay's values as the desk read them when the change was made (its status, its

@@ -172,17 +172,14 @@ QCoro::Task<Rows> StayEditService::freeRooms(QString providerId, Row stay) {
   // A guest in house moves only through the gate of a check-in (apply asks it again as it
   // writes): the list offers only the rooms it lets through, so the two cannot disagree.
   const bool inHouse = stay.value("status").toString() == QLatin1String("in_house");
-  const QString guest = sv::text(stay.value("guest_name"));
+  QSet<QString> refused;
+  if (inHouse) refused = co_await HotelSystemService::roomsRefusingMove(providerId, self);
   Rows out;
   for (const Row &r : rooms) {
     const QString id = sv::text(r.value("id"));
     if (taken.contains(id) || (current && id == *current)) continue;
-    if (r.value("status").toString() == QLatin1String("maintenance")) continue;
-    if (inHouse) {
-      const std::optional<QString> refused = co_await HotelSystemService::moveRefusal(
-          id, self, guest, sv::text(r.value("room_number")));
-      if (refused) continue;
-    }
+    if (r.value("status").toString() == QLatin1String("maintenance") || refused.contains(id))
+      continue;
     out.append(r);
   }
   co_return out;
