@@ -37,14 +37,18 @@ FreshDb::~FreshDb() {
 
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Every per-user folder of the run lives in one temporary home.
-  QTemporaryDir home;
+  // Every per-user folder of the run lives in one temporary home; a run a test starts as a
+  // second process of the same desk (test::DeskProcess) lives in that test's home.
+  QTemporaryDir fresh;
+  const QString shared = QString::fromUtf8(qgetenv("VEL_TEST_HOME"));
+  const QDir home(shared.isEmpty() ? fresh.path() : shared);
   qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
   qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
   qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
   qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+  qputenv("VEL_TEST_HOME", home.path().toUtf8());
   // The temporary folder too, so that test runs side by side never share a file.
-  QDir(home.path()).mkpath(QStringLiteral("tmp"));
+  home.mkpath(QStringLiteral("tmp"));
   qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
 
   QApplication app(argc, argv);

@@ -1640,6 +1640,27 @@ std::optional<QByteArray> LocalDb::unseal(const QByteArray &stored) {
   return plain;
 }
 
+QSet<QString> LocalDb::unsentInserts(const QString &table) {
+  const ReadHold hold;
+  QSet<QString> ids;
+  // Read on the connection of the thread (a read apart's own): the conflicts as that read sees
+  // the documents.
+  auto st = reading().prepare(
+      QStringLiteral("SELECT payload FROM conflicts WHERE tbl = ? AND op = 'insert'"));
+  st.bind(1, table);
+  while (st.step()) {
+    if (st.isNull(0)) continue;
+    const auto plain = unseal(st.bytes(0));
+    if (!plain) continue;
+    const QJsonValue payload = JsonText::decode(*plain);
+    for (const QJsonValue &row : payload.isArray() ? payload.toArray() : QJsonArray{payload}) {
+      const QJsonValue id = row.toObject().value(QStringLiteral("id"));
+      if (id.isString() && !id.toString().isEmpty()) ids.insert(id.toString());
+    }
+  }
+  return ids;
+}
+
 SqliteDb &LocalDb::db() {
   requireOpen();
   return g_db;

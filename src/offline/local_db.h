@@ -171,6 +171,17 @@ public:
   static void removeOutbox(const QList<qint64> &seqs);
   // Counts a failed try; the error is cut to its first 400 characters.
   static void bumpTry(qint64 seq, const QString &error);
+  // Before an entry that counts its sends (Outbox::countsSends) is sent: one more send that
+  // may arrive (Outbox::kLeftKey), on the disk before this returns.
+  static void markLeaving(qint64 seq);
+  // The send just marked is known not to have been applied: it never left, or the backend
+  // answered that it applied it nowhere.
+  static void markNotLeft(qint64 seq);
+  // One transaction, for an update found already applied where nothing tells whose send
+  // applied it: the entry goes, and the later entries of its action still queued wait among
+  // the conflicts, the first with code Outbox::kUnsureCode and that error, the others held
+  // beside it.
+  static void settleUnsure(const OutboxEntry &entry, const QString &error);
   // One transaction: records the conflict, removes the outbox row. The other entries of the
   // entry's action (Outbox::kActionKey) still queued move beside it, held (Outbox::kHeldCode).
   static void moveToConflict(const OutboxEntry &entry, const QString &code, const QString &error);
@@ -196,6 +207,9 @@ public:
   // Newest first; keys "id", "table", "op", "payload", "filters", "extra", "code",
   // "error", "created_at", "failed_at".
   static Rows conflicts();
+  // The ids of the rows inserted here into that table whose insert the backend refused or holds
+  // beside a refused write: on this device only, never recorded. Readable in a read apart.
+  static QSet<QString> unsentInserts(const QString &table);
   // The conflict and the others of its action (Outbox::kActionKey) go together.
   static void deleteConflict(qint64 id);
   static void deleteAllConflicts();

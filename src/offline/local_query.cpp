@@ -330,6 +330,8 @@ struct LocalQuery::Awaiter::State {
   QString action;
   // The columns of the state an update was made from (whenStill).
   QStringList conditions;
+  // A read keeps the rows whose insert the backend refused or holds (withUnsent).
+  bool withUnsent = false;
 
   bool started = false;
   bool done = false;
@@ -430,9 +432,19 @@ struct LocalQuery::Awaiter::State {
     return out;
   }
 
+  // The rows a read leaves out: inserted here, never recorded on the backend.
+  QSet<QString> unsent() const {
+    return withUnsent ? QSet<QString>() : LocalDb::unsentInserts(table);
+  }
+
   QueryResult read() const {
     if (byColumn) return readColumns();
     Rows rows = matched();
+    if (const QSet<QString> left = unsent(); !left.isEmpty())
+      rows.removeIf([&left](const Row &r) {
+        const QJsonValue id = r.value(QStringLiteral("id"));
+        return id.isString() && left.contains(id.toString());
+      });
     if (!orders.isEmpty()) {
       const auto order = ordered(
           rows.size(), [&](qsizetype i, qsizetype k) { return rows[i].value(orders[k].column); });
@@ -466,6 +478,8 @@ struct LocalQuery::Awaiter::State {
       filterAt.push_back(column(f.column));
     for (const BackendOrder &o : orders)
       orderAt.push_back(column(o.column));
+    const QSet<QString> left = unsent();
+    const qsizetype idAt = left.isEmpty() ? -1 : column(QStringLiteral("id"));
     ColumnTable read = LocalDb::columns(table, asGiven, names);
     std::vector<std::optional<QString>> texts;
     for (const Filter &f : filters)
@@ -478,6 +492,7 @@ struct LocalQuery::Awaiter::State {
         const Filter &f = filters[i];
         ok = !f.never && holds(f, read.at(r, filterAt[i]), texts[i]) != f.negated;
       }
+      if (ok && idAt >= 0) ok = !left.contains(read.at(r, idAt).toString());
       if (ok) kept.push_back(r);
     }
     const bool sorted = orders.isEmpty();
@@ -839,7 +854,8 @@ LocalQuery &LocalQuery::delete_() {
 }
 
 LocalQuery &LocalQuery::whenStill(const QString &column, const QJsonValue &value) {
-  if (started() || isNullish(value)) return *this;
+  if (started() || value.isUndefined()) return *this;
+  if (value.isNull()) return whenStillEmpty(column);
   if (!state_->conditions.contains(column)) state_->conditions << column;
   return eq(column, value);
 }
@@ -848,6 +864,11 @@ LocalQuery &LocalQuery::whenStillEmpty(const QString &column) {
   if (started()) return *this;
   if (!state_->conditions.contains(column)) state_->conditions << column;
   return addFilter({FilterOp::Is, column, QJsonValue::Null});
+}
+
+LocalQuery &LocalQuery::withUnsent() {
+  state_->withUnsent = true;
+  return *this;
 }
 
 LocalQuery &LocalQuery::partOf(const ActionTie &tie) {

@@ -137,14 +137,19 @@ public:
   // An update made from a state the person read: it applies only where the row still holds that
   // value (an equality filter). Here, an update that finds no such row is refused with
   // BackendError "STALE" (Outbox::kStaleCode), nothing written or queued; on the backend, an
-  // update applied to no row is refused the same way and shown in the sync centre. A null value
-  // is no condition (the backend matches no row on a null equality).
+  // update applied to no row is refused the same way and shown in the sync centre. A value read
+  // empty (null) is a condition too: the column must still be null (whenStillEmpty). An
+  // undefined value (a column not read) is none.
   LocalQuery &whenStill(const QString &column, const QJsonValue &value);
   // The same for a column the person read empty: the update applies only while it is still
   // null (an "is null" filter).
   LocalQuery &whenStillEmpty(const QString &column);
   // The write is one of the action's (ActionTie); a read ignores it.
   LocalQuery &partOf(const ActionTie &tie);
+  // A read leaves out the rows inserted here that the backend refused or holds beside a refused
+  // write (LocalDb::unsentInserts): never recorded, they count in no figure. This read keeps
+  // them, for a screen that lists them as not done.
+  LocalQuery &withUnsent();
 
   QString table() const;
   // Filters and orders in call order, in the backend client's vocabulary.

@@ -99,7 +99,7 @@ Failure classify(std::exception_ptr error) {
   } catch (const BackendError &e) {
     return {Failure::Kind::Backend, e.code, e.message, e.httpStatus};
   } catch (const BackendNetworkError &e) {
-    return {Failure::Kind::Other, {}, e.message, 0};
+    return {Failure::Kind::Other, {}, e.message, 0, e.mayHaveArrived()};
   } catch (const std::exception &e) {
     return {Failure::Kind::Other, {}, QString::fromUtf8(e.what()), 0};
   } catch (...) {
@@ -287,6 +287,7 @@ void OfflineSync::resetForTests() {
   s.installAt_.reset();
   s.watchedSig_.clear();
   s.refusedTables_.clear();
+  s.unrestored_.clear();
   s.clock_ = nullptr;
   s.requestLimitMs_ = kRequestLimitMs;
   s.batchLimit_ = kBatchMax;
@@ -344,6 +345,7 @@ void OfflineSync::stop() {
   quickTimer_.stop();
   debounce_.stop();
   pid_.clear();
+  unrestored_.clear();
   emit changed(); // the sync bar leaves with the hotel
 }
 
@@ -458,6 +460,9 @@ QCoro::Task<void> OfflineSync::cycleOnce() {
       reportInstall();
       syncing_ = true;
       notify();
+      // The rows of refused writes a failed read left as they were here go back first.
+      for (const OutboxEntry &refused : std::exchange(unrestored_, {}))
+        co_await restoreRefused(refused);
       const int before = LocalDb::outboxCount();
       const bool drained = co_await push();
       // The tables of the writes the backend refused, once for the whole push.
@@ -503,7 +508,9 @@ QCoro::Task<void> OfflineSync::sendInstallReport(QString hotelId) {
 
 QCoro::Task<QJsonValue> OfflineSync::replay(const OutboxEntry &e) {
   BackendClient *c = client();
-  if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
+  if (!c)
+    throw BackendNetworkError(QStringLiteral("no backend client"), false,
+                              BackendNetworkError::Reach::Never);
   if (e.table == Outbox::kStorageTable) {
     if (e.op != QLatin1String("upload")) co_return QJsonValue();
     const QJsonObject p = e.payload.toObject();
@@ -556,6 +563,10 @@ QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
   if (heldBack(e)) co_return true;
   // A store opened again meanwhile may hold another entry under this seq.
   const quint64 generation = Outbox::storeGeneration();
+  // Whether an earlier send of it arrived decides its outcome: this send is on the disk as
+  // leaving before it leaves, so that a stop before its answer is recorded leaves it counted.
+  const bool counted = Outbox::countsSends(e);
+  if (counted) LocalDb::markLeaving(e.seq);
   std::exception_ptr error;
   QJsonValue answer;
   try {
@@ -564,6 +575,10 @@ QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
     error = std::current_exception();
   }
   if (Outbox::storeGeneration() != generation) co_return false;
+  // This send is known not to have changed anything: it never left, or the backend answered.
+  const auto notApplied = [&] {
+    if (counted) LocalDb::markNotLeft(e.seq);
+  };
   if (!error && skipsDuplicates(e) && answer.isArray() && answer.toArray().isEmpty()) {
     // The backend already held a row on the conflict columns and kept it.
     // It may be this very row, sent before with its answer lost: stored all
@@ -587,23 +602,29 @@ QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
       co_return true;
     }
   }
-  if (!error && e.op == QLatin1String("update") && !Outbox::conditionOf(e.extra).isEmpty() &&
-      answer.isArray() && answer.toArray().isEmpty()) {
-    // Applied to no row: the row was changed elsewhere since the state this update was made
-    // from. A failed look-up ends the push with the entry untouched.
-    bool applied = false;
+  if (!error && counted && answer.isArray() && answer.toArray().isEmpty()) {
+    // Applied to no row: the row was changed since the state this update was made from, by an
+    // earlier send of it or elsewhere. A failed look-up ends the push with the entry as it was.
+    notApplied();
+    Arrival arrival = Arrival::No;
     try {
-      applied = co_await alreadyApplied(e);
+      arrival = co_await earlierSendArrived(e);
     } catch (...) {
       co_return false;
     }
     if (Outbox::storeGeneration() != generation) co_return false;
-    if (!applied) {
+    if (arrival == Arrival::No) {
       LocalDb::moveToConflict(e, Outbox::kStaleCode,
                               QStringLiteral("غُيّر السجل على جهاز آخر في أثناء ذلك."));
       refreshCounts();
       co_await restoreRefused(e);
       co_return Outbox::storeGeneration() == generation;
+    }
+    if (arrival == Arrival::Unsure) {
+      LocalDb::settleUnsure(e, QStringLiteral("no answer to an earlier send, and the row already "
+                                              "holds the change: made here or on another desk"));
+      refreshCounts();
+      co_return true;
     }
   }
   if (!error) {
@@ -634,6 +655,7 @@ QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
   }
   switch (action) {
   case Action::NeedsLink:
+    notApplied(); // the session was refused before anything was done
     needsLink_ = true;
     co_return false;
   case Action::Drop:
@@ -653,14 +675,18 @@ QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
   case Action::CountTry:
     break;
   }
+  // A request that never left changed nothing; one with no answer (or an answer of a gateway
+  // that may have passed it on) may have arrived and stays counted.
+  if (!f.mayHaveArrived) notApplied();
   LocalDb::bumpTry(e.seq, f.message);
   co_return false;
 }
 
-QCoro::Task<bool> OfflineSync::alreadyApplied(const OutboxEntry &e) {
-  // Only an entry sent before without an answer may have arrived: on its first send, a row that
-  // holds what it sets was set so by another desk (two reversals of one entry), and is refused.
-  if (e.tries == 0) co_return false;
+QCoro::Task<OfflineSync::Arrival> OfflineSync::earlierSendArrived(const OutboxEntry &e) {
+  // Only a send that left with no answer may have arrived: a row that holds what this update
+  // sets, with no such send, was set so by another desk (two reversals of one entry), and the
+  // update is refused.
+  if (Outbox::leftUnanswered(e.extra) == 0) co_return Arrival::No;
   BackendClient *c = client();
   if (!c) throw BackendNetworkError(QStringLiteral("no backend client"));
   const QStringList state = Outbox::conditionOf(e.extra);
@@ -669,16 +695,55 @@ QCoro::Task<bool> OfflineSync::alreadyApplied(const OutboxEntry &e) {
   QJsonArray meant;
   for (const QJsonValue &f : e.filters)
     if (!state.contains(f.toArray().at(1).toString())) meant.append(f);
-  if (meant.isEmpty()) co_return false;
+  if (meant.isEmpty()) co_return Arrival::No;
   BackendQuery q = c->from(e.table).select(QStringLiteral("*"));
   applyFilters(q, meant);
   q.limit(1).timeout(requestLimitMs_);
   const QJsonValue found = co_await q.execute();
   const Row held = found.toArray().at(0).toObject();
-  if (held.isEmpty()) co_return false;
+  if (held.isEmpty()) co_return Arrival::No;
   for (auto it = sets.begin(); it != sets.end(); ++it)
-    if (!ValueRules::equals(held.value(it.key()), it.value())) co_return false;
-  co_return true;
+    if (!ValueRules::equals(held.value(it.key()), it.value())) co_return Arrival::No;
+
+  // The row alone cannot tell this desk's change from another desk's same change. The rows this
+  // action adds after it can: another desk's same deed left its own record of it (a
+  // cancellation's change-log row, a reversal's mirror), which this desk's earlier send did not,
+  // since the rows after it wait here until it is settled.
+  const QString act = Outbox::actionOf(e.extra);
+  QList<OutboxEntry> added;
+  if (!act.isEmpty())
+    for (const OutboxEntry &o : LocalDb::outbox())
+      if (o.seq > e.seq && Outbox::actionOf(o.extra) == act &&
+          (o.op == QLatin1String("insert") || o.op == QLatin1String("upsert")))
+        added << o;
+  // Nothing added after it: the writes that follow only set rows as they are set again.
+  if (added.isEmpty()) co_return Arrival::Yes;
+  bool told = false;
+  for (const OutboxEntry &o : std::as_const(added)) {
+    const TableEntry *entry = TableCatalogue::find(o.table);
+    if (!entry || entry->deedColumns.isEmpty()) continue;
+    for (const QJsonValue &v : o.payload.isArray() ? o.payload.toArray() : QJsonArray{o.payload}) {
+      const Row row = v.toObject();
+      const QJsonValue anchor = row.value(entry->deedColumns.first());
+      if (anchor.isNull() || anchor.isUndefined()) continue;
+      BackendQuery twin = c->from(o.table).select(QStringLiteral("id"));
+      for (const QString &column : entry->deedColumns) {
+        const QJsonValue value = row.value(column);
+        if (value.isUndefined()) continue;
+        if (value.isNull())
+          twin.isNull(column);
+        else
+          twin.eq(column, value);
+      }
+      twin.limit(2).timeout(requestLimitMs_);
+      const QJsonValue twins = co_await twin.execute();
+      for (const QJsonValue &t : twins.toArray())
+        if (t.toObject().value(QStringLiteral("id")) != row.value(QStringLiteral("id")))
+          co_return Arrival::No; // another desk made it
+      told = true;
+    }
+  }
+  co_return told ? Arrival::Yes : Arrival::Unsure;
 }
 
 QCoro::Task<void> OfflineSync::restoreRefused(OutboxEntry refused) {
@@ -757,7 +822,8 @@ QCoro::Task<void> OfflineSync::restoreRefused(OutboxEntry refused) {
         if (!refusedTables_.contains(t)) refusedTables_ << t;
     }
   } catch (...) {
-    // Left for the next pull.
+    // Read again at the next cycle (and by the next full pull in any case).
+    if (pid_ == hotel) unrestored_ << refused;
   }
 }
 

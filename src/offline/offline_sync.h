@@ -136,10 +136,17 @@ private:
   // Sends one entry and settles it; false when the push must end there. An entry held
   // back is not sent.
   QCoro::Task<bool> pushOne(const OutboxEntry &entry);
-  // A conditioned update (Outbox::kConditionKey) the backend applied to no row: true when it
-  // was sent before without an answer and the row already holds what it sets (that send
-  // arrived). Throws on a failed look-up.
-  QCoro::Task<bool> alreadyApplied(const OutboxEntry &entry);
+  // Whether an earlier send of an update made from a state (Outbox::kConditionKey), which the
+  // backend has just applied to no row, arrived.
+  enum class Arrival {
+    No,     // none was sent without an answer, or the row is not as it sets, or another desk's
+            // same deed is recorded: the update is refused
+    Yes,    // one left without an answer, the row holds what it sets and no other desk's same
+            // deed is recorded: it is done
+    Unsure, // the row holds it and nothing tells whose send made it
+  };
+  // Throws on a failed look-up.
+  QCoro::Task<Arrival> earlierSendArrived(const OutboxEntry &entry);
   // After the backend refused a write: the rows that it and the writes held beside it (its
   // action's) changed here go back to what the backend holds, at once. Rows an entry still
   // queued changes, or written here meanwhile, are left as they are; a failed read leaves them
@@ -185,5 +192,8 @@ private:
   // The tables of the writes a push saw refused (and of those held beside them, and of the rows
   // put back as the backend holds them), told when the push ends.
   QStringList refusedTables_;
+  // Refused writes whose rows could not be read back from the backend: tried again at the next
+  // cycle.
+  QList<OutboxEntry> unrestored_;
   int batchLimit_ = kBatchMax;
 };

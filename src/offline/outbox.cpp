@@ -54,6 +54,14 @@ QStringList conditionOf(const QJsonObject &extra) {
   return out;
 }
 
+int leftUnanswered(const QJsonObject &extra) {
+  return qMax(0, extra.value(kLeftKey).toInt(0));
+}
+
+bool countsSends(const OutboxEntry &entry) {
+  return entry.op == QLatin1String("update") && !conditionOf(entry.extra).isEmpty();
+}
+
 QString actionOf(const QJsonObject &extra) {
   const QJsonValue act = extra.value(kActionKey);
   return act.isString() ? act.toString() : QString();
@@ -227,17 +235,36 @@ QList<qint64> ofAction(const char *table, const char *key, const QString &act) {
   return out;
 }
 
-// A queued entry, as stored, moves beside a refused write of its action.
-void hold(qint64 seq) {
+// A queued entry, as stored, moves among the conflicts with that code.
+void moveAs(qint64 seq, const QString &code, const QString &error) {
   auto ins = LocalDb::db().prepare(QStringLiteral(
       "INSERT INTO conflicts(tbl,op,payload,filters,extra,code,error,created_at,failed_at)"
       " SELECT tbl,op,payload,filters,extra,?,?,created_at,? FROM outbox WHERE seq = ?"));
-  ins.bind(1, Outbox::kHeldCode)
-      .bind(2, QStringLiteral("not sent: a write of the same action was refused"))
-      .bind(3, nowIso())
-      .bind(4, seq)
-      .run();
+  ins.bind(1, code).bind(2, error).bind(3, nowIso()).bind(4, seq).run();
   LocalDb::removeOutbox(seq);
+}
+
+// A queued entry, as stored, moves beside a refused write of its action.
+void hold(qint64 seq) {
+  moveAs(seq, Outbox::kHeldCode, QStringLiteral("not sent: a write of the same action was refused"));
+}
+
+// Sets the count of an entry's sends that left without an answer.
+void setLeft(qint64 seq, int delta) {
+  QJsonObject extra;
+  {
+    auto st = LocalDb::db().prepare(QStringLiteral("SELECT extra FROM outbox WHERE seq = ?"));
+    st.bind(1, seq);
+    if (!st.step()) return;
+    extra = extraOrEmpty(st, 0);
+  }
+  const int left = qMax(0, Outbox::leftUnanswered(extra) + delta);
+  if (left == 0)
+    extra.remove(Outbox::kLeftKey);
+  else
+    extra.insert(Outbox::kLeftKey, left);
+  auto up = LocalDb::db().prepare(QStringLiteral("UPDATE outbox SET extra = ? WHERE seq = ?"));
+  up.bind(1, JsonText::encode(extra)).bind(2, seq).run();
 }
 
 // The conflict with that id and the others of its action, oldest first.
@@ -321,6 +348,36 @@ void LocalDb::bumpTry(qint64 seq, const QString &error) {
   auto st = db().prepare(
       QStringLiteral("UPDATE outbox SET tries = tries + 1, last_error = ? WHERE seq = ?"));
   st.bind(1, error.left(Outbox::kMaxErrorLength)).bind(2, seq).run();
+}
+
+void LocalDb::markLeaving(qint64 seq) {
+  // Synced to the disk before the request leaves, not only written: a power cut right after
+  // the backend applied it must not lose the mark.
+  db().exec(QStringLiteral("PRAGMA synchronous=FULL"));
+  try {
+    setLeft(seq, +1);
+  } catch (...) {
+    db().exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    throw;
+  }
+  db().exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
+void LocalDb::markNotLeft(qint64 seq) {
+  setLeft(seq, -1);
+}
+
+void LocalDb::settleUnsure(const OutboxEntry &entry, const QString &error) {
+  tx([&] {
+    removeOutbox(entry.seq);
+    const QList<qint64> tied = ofAction("outbox", "seq", Outbox::actionOf(entry.extra));
+    for (qsizetype i = 0; i < tied.size(); ++i) {
+      if (i == 0)
+        moveAs(tied[i], Outbox::kUnsureCode, error);
+      else
+        hold(tied[i]);
+    }
+  });
 }
 
 void LocalDb::moveToConflict(const OutboxEntry &entry, const QString &code, const QString &error) {
@@ -522,6 +579,8 @@ int LocalDb::requeueAutoConflicts(const QString &userId) {
       }
       // An update made from a state its row no longer holds is refused again whenever sent.
       if (st.text(6) == Outbox::kStaleCode) continue;
+      // Writes that wait for the person to look are sent only when the person says so.
+      if (st.text(6) == Outbox::kUnsureCode) continue;
       const QJsonValue uid = extra.value(QStringLiteral("uid"));
       if (!userId.isEmpty() && uid.isString() && !uid.toString().isEmpty() &&
           uid.toString() != userId)

@@ -53,6 +53,19 @@ inline const QString kConditionKey = QStringLiteral("cond");
 inline const QString kStaleCode = QStringLiteral("STALE");
 // The columns of the state an update was made from; empty for any other entry.
 QStringList conditionOf(const QJsonObject &extra);
+// An update made from a state (kConditionKey) counts under this key of its extra values the
+// sends of it that left with no answer (a time-out, a reset, a stop in mid-flight): each is
+// recorded, durably, before the request leaves, and taken back when the request is known not
+// to have left or to have been refused. Only such an update whose count is above zero may have
+// been applied already by its own earlier send.
+inline const QString kLeftKey = QStringLiteral("left");
+int leftUnanswered(const QJsonObject &extra);
+// The entry's outcome hangs on whether an earlier send of it arrived: sends are counted.
+bool countsSends(const OutboxEntry &entry);
+// The code of the first write held after an update that found its row already holding what it
+// sets, with a lost answer of its own earlier send, where nothing tells whether that send or
+// another desk made the change: the writes tied to it wait for the person to look.
+inline const QString kUnsureCode = QStringLiteral("UNSURE");
 // The action id in an entry's or conflict's extra values; empty when it has none.
 QString actionOf(const QJsonObject &extra);
 // What LocalDb::holdBack did with an entry.

@@ -23,6 +23,9 @@ struct Failure {
   QString code;
   QString message;
   int status = 0;
+  // The request may have reached the backend and been worked on (no answer came); false when
+  // it never left.
+  bool mayHaveArrived = true;
 };
 
 enum class Action {

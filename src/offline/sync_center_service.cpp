@@ -100,7 +100,7 @@ QSet<QString> SyncCenterService::unsentIds(const QString &table) {
 }
 
 QSet<QString> SyncCenterService::unsentInserts(const QString &table) {
-  return conflictIds(table, false);
+  return LocalDb::unsentInserts(table);
 }
 
 int SyncCenterService::conflictCount() {

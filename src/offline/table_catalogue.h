@@ -74,6 +74,11 @@ struct TableEntry {
   // area lists it as not done and counts it nowhere. Elsewhere such a row goes with the next
   // pull that does not bring it.
   bool keepsRefusedRows = false;
+  // The columns that name the deed a row records (a stay's cancellation by its stay, kind and
+  // the dates it was made from; an entry's reversal by the entry it reverses), the first of
+  // them always given: another row with the same values records the same deed, made elsewhere.
+  // Empty for a table whose rows name no deed.
+  QStringList deedColumns;
 
   // Values a new local row starts from, before the caller's.
   Row defaults;

@@ -124,34 +124,47 @@ void FaultProxy::handle(QTcpSocket *client, QByteArray request, const QByteArray
       QPointer<QTcpSocket> c(client);
       seen_.append({method, path});
       QTimer::singleShot(rule.delayMs, this, [this, c, request] {
-        if (c) forward(c, request, false);
+        if (c) forward(c, request, Answer::Pass);
       });
       return;
     }
     case Fault::DropAnswer:
       seen_.append({method, path});
-      forward(client, std::move(request), true);
+      forward(client, std::move(request), Answer::Drop);
+      return;
+    case Fault::HoldAnswer:
+      seen_.append({method, path});
+      forward(client, std::move(request), Answer::Hold);
+      return;
+    case Fault::LastAnswer:
+      seen_.append({method, path});
+      forward(client, std::move(request), Answer::PassAndClose);
       return;
     }
   }
   seen_.append({method, path});
-  forward(client, std::move(request), false);
+  forward(client, std::move(request), Answer::Pass);
 }
 
-void FaultProxy::forward(QTcpSocket *client, QByteArray request, bool dropAnswer) {
+void FaultProxy::forward(QTcpSocket *client, QByteArray request, Answer mode) {
   auto *up = new QTcpSocket(this);
   auto answer = std::make_shared<QByteArray>();
   QPointer<QTcpSocket> c(client);
-  const auto finish = [c, up, answer, dropAnswer](bool complete) {
+  const auto finish = [this, c, up, answer, mode](bool complete) {
     up->disconnect();
     up->deleteLater();
+    if (mode == Answer::Hold && complete) {
+      ++held_; // the program waits on, as if the answer were on its way
+      return;
+    }
     if (!c) return;
-    if (dropAnswer || !complete) {
+    if (mode == Answer::Drop || !complete) {
       c->abort();
       return;
     }
     c->write(closing(*answer));
     c->disconnectFromHost();
+    if (mode == Answer::PassAndClose) server_.close();
   };
   connect(up, &QTcpSocket::connected, up, [up, request] { up->write(closing(request)); });
   connect(up, &QTcpSocket::readyRead, up, [up, answer, finish] {

@@ -23,6 +23,8 @@ public:
     DropRequest, // close without forwarding
     Status,      // answer `status` with `body` without forwarding
     Slow,        // forward after `delayMs`
+    HoldAnswer,  // forward, let the backend work, then keep the answer and the connection
+    LastAnswer,  // forward and answer, then stop listening: the next connection is refused
   };
   struct Rule {
     QByteArray method; // empty: any
@@ -49,6 +51,8 @@ public:
   void clearRules() { rules_.clear(); }
   // Requests forwarded to the backend whose method and path match.
   int forwarded(const QByteArray &method, const QString &path) const;
+  // Answers the backend gave that a HoldAnswer rule kept from the program.
+  int answersHeld() const { return held_; }
 
 private:
   struct Pending;
@@ -56,7 +60,8 @@ private:
   void onClientData(QTcpSocket *client);
   void handle(QTcpSocket *client, QByteArray request, const QByteArray &method,
               const QString &path);
-  void forward(QTcpSocket *client, QByteArray request, bool dropAnswer);
+  enum class Answer { Pass, Drop, Hold, PassAndClose };
+  void forward(QTcpSocket *client, QByteArray request, Answer answer);
 
   QTcpServer server_;
   quint16 upstream_;
@@ -64,4 +69,5 @@ private:
   QList<Rule> rules_;
   QHash<QTcpSocket *, QByteArray> buffers_;
   QList<QPair<QByteArray, QString>> seen_;
+  int held_ = 0;
 };

@@ -189,3 +189,55 @@ TEST_F(DemoTwoDesksWalk, TheBackendKeepsTheFirstDeskAndTheOtherSeesItAtOnce) {
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 10000));
 }
+
+// Desk A on the demo hotel cancels an arrival that paid (refunding it) and checks another in
+// while the backend is away; when it is back, desk A stops (killed) right after the backend
+// applied the cancellation, before it recorded the answer. Started again, it finishes both
+// actions whole and once.
+TEST_F(DemoTwoDesksWalk, ADeskStoppedInMidSyncFinishesItsActionsOnce) {
+  QList<Row> arriving = stays("confirmed", true);
+  ASSERT_GE(arriving.size(), 2);
+  // The arrival to cancel has paid something: its refund is at stake.
+  std::stable_partition(arriving.begin(), arriving.end(), [](const Row &s) {
+    for (const Row &p : LocalDb::all("hotel_payments"))
+      if (p.value("stay_id") == s.value("id")) return true;
+    return false;
+  });
+  const Row cancelled = arriving[0], checkedIn = arriving[1];
+  const QString cancelledId = cancelled.value("id").toString();
+  const QString checkedInId = checkedIn.value("id").toString();
+  editStay(cancelled, "cancel");
+  int refunds = 0;
+  for (const OutboxEntry &e : LocalDb::outbox())
+    refunds += e.table == "hotel_adjustments"_L1;
+  HsController a;
+  test::await(a.init(kPid));
+  ASSERT_TRUE(test::await(a.checkInStay(checkedInId))) << a.lastMessage().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
+  const Row cancelledHere = local("hotel_stays", cancelledId);
+  const QJsonValue roomLeft = local("hotel_rooms", cancelled.value("room_id").toString()).value("status");
+
+  stopDeskAfterUpdateOf(u"hotel_stays"_s);
+  ASSERT_EQ(standInRow("hotel_stays", cancelledId).value("status"), "cancelled");
+  test::await(OfflineSync::instance().syncNow());
+
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  EXPECT_EQ(standInRow("hotel_stays", cancelledId).value("total"), cancelledHere.value("total"));
+  EXPECT_EQ(standInRow("hotel_rooms", cancelled.value("room_id").toString()).value("status"),
+            roomLeft);
+  int changes = 0, backendRefunds = 0;
+  for (const QJsonObject &r : standIn->rows(u"hotel_stay_changes"_s))
+    changes += r.value("stay_id").toString() == cancelledId;
+  for (const QJsonObject &r : standIn->rows(u"hotel_adjustments"_s))
+    backendRefunds += r.value("stay_id").toString() == cancelledId;
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(backendRefunds, refunds);
+  EXPECT_EQ(standInRow("hotel_stays", checkedInId).value("status"), "in_house");
+  EXPECT_EQ(standInRow("hotel_rooms", checkedIn.value("room_id").toString()).value("status"),
+            "occupied");
+  // The desk reloads after each pull: let its last reload end before it goes.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
+}

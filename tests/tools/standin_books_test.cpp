@@ -13,6 +13,9 @@
 #include "features/treasury/hotel_treasuries_screen.h"
 #include "features/treasury/hotel_treasury_service.h"
 #include "offline/desktop_auth.h"
+#include "offline/fault_proxy.h"
+#include "offline/outbox.h"
+#include "offline/sync_center_service.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
 #include "offline/offline_sync.h"
@@ -613,6 +616,85 @@ TEST_F(BooksStandInTest, AnEntryReversedOnTwoDesksIsReversedOnce) {
                          "hotel_journal_lines insert HELD"}));
   // The books add up as the backend keeps them: the rent reversed once.
   EXPECT_FALSE(trial(books()).contains("4080"));
+}
+
+// This desk's reversal meets another desk's reversal of the same entry after this desk's first
+// send failed: refused before it left, or sent with its answer lost after the other desk's had
+// been applied. The entry is reversed once: one mirror, this desk's held.
+TEST_F(BooksStandInTest, AFailedFirstSendIsNeverTakenForAnotherDesksSameReversal) {
+  seedHotel();
+  enable(today().addDays(-5));
+  FaultProxy proxy(standIn->port());
+  ASSERT_TRUE(proxy.start());
+  {
+    HttpBackendOptions options;
+    options.url = proxy.url();
+    options.anonKey = standIn->options().anonKey;
+    options.storageKey.clear();
+    auto *c = new HttpBackendClient(options);
+    run(c->signInWithEmail(kOwnerEmail, kOwnerPassword));
+    BackendClient::setInstance(c);
+    route(c);
+  }
+  auto other = makeClient();
+  run(other->signInWithEmail(kOwnerEmail, kOwnerPassword));
+  struct Case {
+    const char *name;
+    bool leaves; // the first send reaches the backend (after the other desk's reversal)
+  };
+  for (const Case &k : {Case{"refused before it left", false}, Case{"answer lost", true}}) {
+    SCOPED_TRACE(k.name);
+    AcctBundle b = books();
+    const QString what = QStringLiteral("إيجار قاعة ") + QString::fromLatin1(k.name);
+    test::await(HotelAccountingService::createEntry(
+        kHotel, today(), what, lines(b, {{"1010", 250000}, {"4080", -250000}}), true));
+    b = books();
+    const auto it = std::find_if(b.entries.begin(), b.entries.end(),
+                                 [&](const HEntry &e) { return e.description == what; });
+    ASSERT_NE(it, b.entries.end());
+    const HEntry original = *it;
+
+    OfflineClient::setOnLocalWrite([] {});
+    OfflineClient::setOnline([] { return false; });
+    test::await(HotelAccountingService::reverse(kHotel, original, "من هذا المكتب"));
+    OfflineClient::setOnline([] { return true; });
+    ASSERT_EQ(LocalDb::outbox().value(0).op, "update"); // the mark goes first
+    const auto otherReverses = [&] {
+      run(other->rpc("hotel_reverse_entry",
+                     QJsonObject{{"p_entry", original.id}, {"p_reason", "من المكتب الآخر"}}));
+    };
+    FaultProxy::Rule rule;
+    if (k.leaves) {
+      otherReverses();
+      rule.method = "PATCH";
+      rule.path = "/rest/v1/hotel_journal_entries";
+      rule.fault = FaultProxy::Fault::DropAnswer;
+      rule.times = -1; // the client's own resend of the request too
+    } else {
+      // The backend answers the cycle's probe, then refuses every connection.
+      rule.path = "/auth/v1/health";
+      rule.fault = FaultProxy::Fault::LastAnswer;
+    }
+    proxy.addRule(rule);
+    test::await(OfflineSync::instance().syncNow());
+    proxy.clearRules();
+    if (!k.leaves) {
+      ASSERT_TRUE(proxy.start());
+      otherReverses();
+    }
+    ASSERT_FALSE(LocalDb::outbox().isEmpty()) << LocalDb::conflictCount();
+    ASSERT_GE(LocalDb::outbox().first().tries, 1);
+    test::await(OfflineSync::instance().syncNow());
+
+    EXPECT_EQ(LocalDb::outboxCount(), 0);
+    int mirrors = 0;
+    for (const QJsonObject &e : standIn->rows("hotel_journal_entries"))
+      mirrors += e.value("reverses_entry_id").toString() == original.id;
+    EXPECT_EQ(mirrors, 1);
+    ASSERT_FALSE(LocalDb::conflicts().isEmpty());
+    EXPECT_EQ(LocalDb::conflicts().last().value("code"), Outbox::kStaleCode);
+    SyncCenterService::ignoreAll();
+  }
 }
 
 TEST_F(BooksStandInTest, StockReceivedWastedAndPaidForIsValuedAndPosted) {

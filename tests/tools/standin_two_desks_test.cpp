@@ -10,10 +10,12 @@
 #include "features/hotel_common/business_clock.h"
 #include "features/shifts/hotel_attendance_service.h"
 #include "features/stays/hs_controller.h"
+#include "features/stays/hotel_system_service.h"
 #include "offline/local_db.h"
 #include "offline/local_query.h"
 #include "offline/outbox.h"
 #include "offline/sync_center_service.h"
+#include "platform/backend/http_backend_client.h"
 #include "support/qstring_print.h"
 
 #include <QPushButton>
@@ -61,6 +63,33 @@ protected:
     return {{"id", id},         {"provider_id", kPid},       {"room_type_id", "t1"},
             {"room_id", room},  {"guest_name", "ضيف " + id}, {"check_in", in},
             {"check_out", out}, {"status", status},          {"total", 300}};
+  }
+  // Desk A cancels the stay in the stay edit, its payments refunded.
+  void cancelOnDeskA(const QString &stayId, const QString &roomLabel) {
+    StayEditDialog d(
+        test::await(loadStayEditInputs(kPid, roomLabel, local("hotel_stays", stayId), true)));
+    d.show();
+    QTest::mouseClick(d.findChild<QPushButton *>("chip_cancel"), Qt::LeftButton);
+    QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000))
+        << d.runError().toStdString();
+  }
+  // Rows of that table on the backend whose column holds the value.
+  int backendRows(const QString &table, const char *column, const QString &value) const {
+    int n = 0;
+    for (const QJsonObject &r : standIn->rows(table))
+      n += r.value(QLatin1String(column)).toString() == value;
+    return n;
+  }
+  // Desk A's backend client goes through a proxy from now on.
+  void deskAThrough(const FaultProxy &proxy) {
+    HttpBackendOptions options;
+    options.url = proxy.url();
+    options.anonKey = standIn->options().anonKey;
+    options.storageKey.clear();
+    auto *c = new HttpBackendClient(options);
+    test::await(c->signInWithEmail(kOwnerEmail, kOwnerPassword));
+    BackendClient::setInstance(c);
   }
   // The refused action of that stay in the sync centre: "table op code", the refused one first.
   static QStringList actionOf(const QString &stayId) {
@@ -170,7 +199,7 @@ TEST_F(TwoDesksTest, AChangeWhoseRowAlreadyHoldsItIsDoneOnlyWhenItWasSentBefore)
   // The backend already holds the check-in, as after a send whose answer was lost.
   onDeskB("hotel_stays", "s1", {{"status", "in_house"}}, {{"status", "confirmed"}});
   for (const OutboxEntry &e : LocalDb::outbox())
-    LocalDb::bumpTry(e.seq, u"timed out"_s);
+    if (Outbox::countsSends(e)) LocalDb::markLeaving(e.seq); // left, no answer recorded
   test::await(OfflineSync::instance().syncNow());
   EXPECT_EQ(LocalDb::outboxCount(), 0);
   EXPECT_EQ(LocalDb::conflictCount(), 0);
@@ -212,4 +241,196 @@ TEST_F(TwoDesksTest, AManualCheckOutOfARowClosedMeanwhileIsRefused) {
   EXPECT_EQ(local("hotel_attendance", "att-1").value("check_out"), today + "T14:00:00Z");
   ASSERT_EQ(SyncCenterService::conflicts().size(), 1);
   EXPECT_EQ(SyncCenterService::conflicts().first().value("code"), Outbox::kStaleCode);
+}
+
+// Desk A is stopped (killed) after the backend applied a change of its and before it recorded the
+// answer: once for a cancellation, once for a check-in. Started again, it finishes each action
+// whole: the change is taken as its own, its tied writes go once, and nothing is refused.
+TEST_F(TwoDesksTest, ADeskStoppedBeforeItRecordedTheAnswerFinishesEachActionOnce) {
+  cancelOnDeskA(u"s1"_s, u"غرفة 101"_s);
+  ASSERT_EQ(LocalDb::all("hotel_adjustments").size(), 1);
+  const double refund = LocalDb::all("hotel_adjustments").first().value("amount").toDouble();
+  ASSERT_GT(refund, 0);
+  HsController a;
+  test::await(a.init(kPid));
+  ASSERT_TRUE(test::await(a.checkInStay(u"s3"_s)));
+  const QJsonValue roomAfterCancel = local("hotel_rooms", "r1").value("status");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
+
+  // The first run stops on the cancellation's answer; the second (the desk started again)
+  // sends the cancellation again, then stops on the check-in's answer.
+  stopDeskAfterUpdateOf(u"hotel_stays"_s);
+  stopDeskAfterUpdateOf(u"hotel_stays"_s, 1);
+  ASSERT_EQ(standInRow("hotel_stays", "s1").value("status"), "cancelled");
+  ASSERT_EQ(standInRow("hotel_stays", "s3").value("status"), "in_house");
+  ASSERT_EQ(backendRows("hotel_stay_changes", "stay_id", "s1"), 1); // sent by the second run
+
+  // The desk, started again, syncs.
+  test::await(OfflineSync::instance().syncNow());
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  // Each action whole on the backend, once.
+  EXPECT_EQ(standInRow("hotel_rooms", "r1").value("status"), roomAfterCancel);
+  EXPECT_EQ(backendRows("hotel_stay_changes", "stay_id", "s1"), 1);
+  ASSERT_EQ(backendRows("hotel_adjustments", "stay_id", "s1"), 1);
+  EXPECT_EQ(standIn->rows("hotel_adjustments").first().value("kind"), "refund");
+  EXPECT_EQ(standIn->rows("hotel_adjustments").first().value("amount").toDouble(), refund);
+  EXPECT_EQ(standInRow("hotel_rooms", "r3").value("status"), "occupied");
+  EXPECT_EQ(local("hotel_stays", "s1").value("status"), "cancelled");
+  EXPECT_EQ(local("hotel_stays", "s3").value("status"), "in_house");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
+}
+
+// Desk A's cancellation meets desk B's same cancellation (the same fee, its own change-log row
+// and refund) after desk A's first send failed: refused before it left, or sent with its answer
+// lost after desk B's had been applied. Desk A's is refused as another desk's doing, and the
+// guest is refunded once.
+TEST_F(TwoDesksTest, AFailedFirstSendIsNeverTakenForAnotherDesksSameCancellation) {
+  struct Case {
+    const char *name;
+    const char *stay, *room, *roomLabel;
+    bool leaves; // the first send reaches the backend (after desk B's change)
+  };
+  const Case cases[] = {
+      {"refused before it left", "s1", "r1", "غرفة 101", false},
+      {"answer lost", "s3", "r3", "غرفة 103", true},
+  };
+  standIn->putRows(u"hotel_payments"_s, {standInRow(u"hotel_payments"_s, u"p1"_s),
+                                         QJsonObject{{"id", "p3"},
+                                                     {"provider_id", kPid},
+                                                     {"stay_id", "s3"},
+                                                     {"method", "cash"},
+                                                     {"amount", 280}}});
+  test::await(OfflineSync::instance().syncNow());
+  FaultProxy proxy(standIn->port());
+  ASSERT_TRUE(proxy.start());
+  deskAThrough(proxy);
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QString stayId = QString::fromLatin1(k.stay);
+    const Row before = local("hotel_stays", stayId);
+    cancelOnDeskA(stayId, QString::fromUtf8(k.roomLabel));
+    const OutboxEntry mark = LocalDb::outbox().first();
+    ASSERT_EQ(mark.table, "hotel_stays");
+    const QJsonObject sets = mark.payload.toObject();
+    QJsonObject refund;
+    for (const OutboxEntry &e : LocalDb::outbox())
+      if (e.table == "hotel_adjustments") refund = e.payload.toObject();
+    ASSERT_FALSE(refund.isEmpty());
+
+    const auto deskBCancels = [&] {
+      onDeskB("hotel_stays", stayId, sets, {{"status", before.value("status")}});
+      onDeskB("hotel_rooms", k.room, {{"status", "available"}});
+      BackendQuery change = deskB->from(u"hotel_stay_changes"_s);
+      change.insert(QJsonObject{{"provider_id", kPid},
+                                {"stay_id", stayId},
+                                {"kind", "cancel"},
+                                {"detail", "إلغاء من المكتب الآخر"},
+                                {"old_check_in", before.value("check_in")},
+                                {"old_check_out", before.value("check_out")},
+                                {"fee", sets.value("total")}});
+      test::run(change.execute());
+      BackendQuery adj = deskB->from(u"hotel_adjustments"_s);
+      adj.insert(QJsonObject{{"provider_id", kPid},
+                             {"stay_id", stayId},
+                             {"kind", "refund"},
+                             {"amount", refund.value("amount")},
+                             {"reason", "استرداد المكتب الآخر"}});
+      test::run(adj.execute());
+    };
+    if (k.leaves) {
+      deskBCancels();
+      FaultProxy::Rule drop;
+      drop.method = "PATCH";
+      drop.path = "/rest/v1/hotel_stays";
+      drop.fault = FaultProxy::Fault::DropAnswer;
+      drop.times = -1; // the client's own resend of the request too
+      proxy.addRule(drop);
+      test::await(OfflineSync::instance().syncNow());
+      proxy.clearRules();
+    } else {
+      // The backend answers the cycle's probe, then refuses every connection: the update is
+      // refused before it leaves.
+      FaultProxy::Rule last;
+      last.path = "/auth/v1/health";
+      last.fault = FaultProxy::Fault::LastAnswer;
+      proxy.addRule(last);
+      test::await(OfflineSync::instance().syncNow());
+      proxy.clearRules();
+      ASSERT_EQ(proxy.forwarded("PATCH", "/rest/v1/hotel_stays"), 0);
+      ASSERT_TRUE(proxy.start());
+      deskBCancels();
+    }
+    ASSERT_GE(LocalDb::outbox().first().tries, 1);
+    test::await(OfflineSync::instance().syncNow());
+
+    EXPECT_EQ(LocalDb::outboxCount(), 0);
+    EXPECT_EQ(backendRows("hotel_adjustments", "stay_id", stayId), 1);
+    EXPECT_EQ(backendRows("hotel_stay_changes", "stay_id", stayId), 1);
+    EXPECT_EQ(actionOf(stayId).value(0), "hotel_stays update " + Outbox::kStaleCode);
+    SyncCenterService::ignoreAll();
+  }
+}
+
+// A stay with no room yet assigned on two desks: the second desk's assignment was made from "no
+// room" and is refused, not laid over the first.
+TEST_F(TwoDesksTest, AnAssignmentMadeFromNoRoomIsRefusedOnceAnotherDeskAssignedOne) {
+  const QDate today = BusinessClock::today();
+  const auto day = [&](int d) { return today.addDays(d).toString(Qt::ISODate); };
+  QJsonObject unassigned = stay("s4", "", "confirmed", day(1), day(2));
+  unassigned.insert("room_id", QJsonValue());
+  standIn->putRows(u"hotel_stays"_s, {unassigned});
+  standIn->putRows(u"hotel_rooms"_s, {room("r4", "104", "available"), room("r5", "210", "available")});
+  test::await(OfflineSync::instance().syncNow());
+  ASSERT_TRUE(local("hotel_stays", "s4").value("room_id").isNull());
+
+  // Desk A assigns it to 104 from "no room"; desk B to 210 meanwhile.
+  const Row readByA = local("hotel_stays", "s4");
+  LocalQuery::runTogether({HotelSystemService::stayUpdate(u"s4"_s, Row{{"room_id", "r4"}},
+                                                          HotelSystemService::stateOf(readByA)),
+                           HotelSystemService::roomStatusUpdate(u"r4"_s, u"reserved"_s)});
+  onDeskB("hotel_stays", "s4", {{"room_id", "r5"}}, {{"status", "confirmed"}});
+  onDeskB("hotel_rooms", "r5", {{"status", "reserved"}});
+  test::await(OfflineSync::instance().syncNow());
+
+  EXPECT_EQ(standInRow("hotel_stays", "s4").value("room_id"), "r5");
+  EXPECT_EQ(standInRow("hotel_rooms", "r4").value("status"), "available");
+  EXPECT_EQ(local("hotel_stays", "s4").value("room_id"), "r5");
+  EXPECT_EQ(actionOf(u"s4"_s),
+            (QStringList{"hotel_stays update " + Outbox::kStaleCode,
+                         "hotel_rooms update " + Outbox::kHeldCode}));
+}
+
+// An action whose change is found already made, after a send of it left with no answer, and
+// whose added rows name no deed: nothing tells whose send made it, so its added rows are not
+// sent on a guess. They wait in the sync centre for the person, who sends them on.
+TEST_F(TwoDesksTest, AnAddedRowThatNamesNoDeedWaitsForThePersonWhenTheChangeMayBeAnothers) {
+  LocalQuery::runTogether(
+      {HotelSystemService::stayUpdate(u"s1"_s, Row{{"status", "in_house"}},
+                                      HotelSystemService::stateOf(local("hotel_stays", "s1"))),
+       LocalQuery(u"hotel_payments"_s)
+           .insert(Row{{"id", "p9"},
+                       {"provider_id", kPid},
+                       {"stay_id", "s1"},
+                       {"method", "cash"},
+                       {"amount", 50}})});
+  onDeskB("hotel_stays", "s1", {{"status", "in_house"}}, {{"status", "confirmed"}});
+  for (const OutboxEntry &e : LocalDb::outbox())
+    if (Outbox::countsSends(e)) LocalDb::markLeaving(e.seq);
+  test::await(OfflineSync::instance().syncNow());
+
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  ASSERT_EQ(SyncCenterService::conflicts().size(), 1);
+  EXPECT_EQ(SyncCenterService::conflicts().first().value("code"), Outbox::kUnsureCode);
+  EXPECT_TRUE(standInRow("hotel_payments", "p9").isEmpty());
+  EXPECT_TRUE(explainError(Outbox::kUnsureCode, {}, true).contains(u"جهاز آخر"_s));
+  // Not sent again by itself; the person sends it.
+  test::await(OfflineSync::instance().syncNow());
+  EXPECT_TRUE(standInRow("hotel_payments", "p9").isEmpty());
+  SyncCenterService::retryAll();
+  test::await(OfflineSync::instance().syncNow());
+  EXPECT_EQ(standInRow("hotel_payments", "p9").value("amount").toDouble(), 50);
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
 }

@@ -3,7 +3,11 @@
 #include "offline/pulled_standin_fixture.h"
 
 #include "features/stays/hs_controller.h"
+#include "offline/desk_process.h"
+#include "offline/fault_proxy.h"
 #include "offline/local_db.h"
+
+#include <QTest>
 
 namespace test {
 
@@ -14,6 +18,7 @@ class TwoDesksFixture : public PulledStandInFixture {
 protected:
   // Once the stand-in holds the hotel: desk A pulls it, desk B signs in.
   void openDesks(const QString &pid) {
+    pid_ = pid;
     pullAsOwner(pid);
     OfflineClient::setOnline([] { return true; });
     OfflineClient::setOnLocalWrite([] {});
@@ -31,6 +36,7 @@ protected:
       HsController::refreshAccessHook = savedAccess_;
     }
     deskB.reset();
+    stopProxy_.reset();
     PulledStandInFixture::TearDown();
   }
   // Desk B's change of one row, sent as its synchroniser sends it: made from the state it read.
@@ -42,6 +48,32 @@ protected:
       q.eq(it.key(), it.value());
     q.select("id");
     ASSERT_EQ(run(q.execute()).toArray().size(), 1) << table.toStdString();
+  }
+  // Desk A runs again as a second process on its data folder and syncs; once the backend has
+  // applied an update of that table and answered it (the `skip`+1-th such update the process
+  // sends), the answer is kept from the desk and the process killed: a stop between the
+  // backend's answer and the desk's record of it. Then this process opens the folder again, as
+  // the desk started again.
+  void stopDeskAfterUpdateOf(const QString &table, int skip = 0) {
+    if (!stopProxy_) {
+      stopProxy_ = std::make_unique<FaultProxy>(standIn->port());
+      ASSERT_TRUE(stopProxy_->start());
+    }
+    stopProxy_->clearRules();
+    FaultProxy::Rule hold;
+    hold.method = "PATCH";
+    hold.path = "/rest/v1/" + table;
+    hold.fault = FaultProxy::Fault::HoldAnswer;
+    hold.skip = skip;
+    stopProxy_->addRule(hold);
+    const int held = stopProxy_->answersHeld();
+    test::DeskProcess desk({db.dir(), stopProxy_->url(), standIn->options().anonKey,
+                            kOwnerEmail, kOwnerPassword, pid_});
+    ASSERT_TRUE(desk.start());
+    // A loaded machine can take long to start the sanitised program.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopProxy_->answersHeld() > held; }, 180000));
+    desk.kill();
+    LocalDb::reopen();
   }
   QJsonObject standInRow(const QString &table, const QString &id) const {
     for (const QJsonObject &r : standIn->rows(table))
@@ -57,6 +89,8 @@ protected:
   std::unique_ptr<BackendClient> deskB;
 
 private:
+  QString pid_;
+  std::unique_ptr<FaultProxy> stopProxy_;
   std::function<QCoro::Task<void>()> savedSync_, savedAccess_;
   bool hooksSaved_ = false;
 };

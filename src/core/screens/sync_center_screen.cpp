@@ -157,6 +157,12 @@ std::optional<QString> knownExplanation(const QString &c, bool hasError, const Q
     return QStringLiteral("غُيّر هذا السجل على جهاز آخر في أثناء ذلك، فلم يُطبَّق هذا التغيير "
                           "عليه وبقي كما حفظه الجهاز الآخر. راجعه على الشاشة") +
            (mayIgnore ? QStringLiteral(" ثم تجاهل هذا العنصر.") : QStringLiteral("."));
+  if (c == Outbox::kUnsureCode)
+    return QStringLiteral("لم يصل ردّ الخادم على تغيير سابق من هذا الإجراء، ووُجد السجل على الخادم "
+                          "وقد تغيّر كذلك، فلا يُعرف هل غيّره هذا الجهاز أم جهاز آخر. لم تُرسل "
+                          "بقية عمليات الإجراء كي لا تُسجَّل مرتين: راجع السجل على الشاشة، ثم "
+                          "أعد إرسالها إن لم تُسجَّل") +
+           (mayIgnore ? QStringLiteral(" أو تجاهلها.") : QStringLiteral("."));
   if (c == Outbox::kHeldCode)
     return QStringLiteral("لم تُرسل: رفض الخادم عملية أخرى من نفس الإجراء، فبقيت معها وتُعاد أو "
                           "تُتجاهل معها.");

@@ -229,6 +229,7 @@ QList<TableEntry> hotelTables() {
        .sealed = true,
        .pull = tracked("created_at", 400),
        .keepsRefusedRows = true, // the folio lists it as not done
+       .deedColumns = {"stay_id", "kind", "old_check_in", "old_check_out", "old_room_id"},
        .defaults = {{"delta", 0}, {"fee", 0}, {"refund", 0}},
        .generatesId = true,
        .stampedAt = kCreatedAt,
@@ -291,6 +292,7 @@ QList<TableEntry> hotelTables() {
        .indexed = {{"provider_id", K::ForeignId}}},
       {.name = "hotel_journal_entries",
        .pull = tracked(),
+       .deedColumns = {"reverses_entry_id"},
        .generatesId = true,
        .stampedAt = kCreatedAt,
        .indexed = {{"provider_id", K::ForeignId}}},

@@ -52,7 +52,8 @@ QCoro::Task<Rows> HotelReportsService::fetchStayAdjustments(QString stayId) {
   co_return (co_await from("hotel_adjustments")
                  .select("id, kind, amount, reason, created_at")
                  .eq("stay_id", stayId)
-                 .order("created_at"))
+                 .order("created_at")
+                 .withUnsent())
       .rows();
 }
 

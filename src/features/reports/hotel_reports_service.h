@@ -41,7 +41,8 @@ public:
   static QCoro::Task<Rows> fetchAdjustmentsOfStays(QString providerId, QJsonArray stayIds);
   // The query behind it, read by column (stay_id, kind, amount).
   static LocalQuery adjustmentsOfStaysQuery(const QString &providerId, const QJsonArray &stayIds);
-  // kind, amount, reason, created_at of one stay, oldest first.
+  // kind, amount, reason, created_at of one stay, oldest first, with those the backend refused
+  // or holds (listed as not recorded; counted nowhere).
   static QCoro::Task<Rows> fetchStayAdjustments(QString stayId);
   // The hotel's active agencies by name.
   static QCoro::Task<QList<HotelAgency>> fetchAgencies(QString providerId);

@@ -284,8 +284,12 @@ QCoro::Task<void> HotelSystemService::saveGuestDetails(QString stayId, QString d
 
 Row HotelSystemService::stateOf(const Row &stay) {
   Row state;
-  for (const char *column : {"status", "room_id"})
-    state.insert(QLatin1String(column), stay.value(QLatin1String(column)));
+  if (stay.isEmpty()) return state;
+  // A stay with no room yet is read so: its room must still be empty.
+  for (const char *column : {"status", "room_id"}) {
+    const QJsonValue v = stay.value(QLatin1String(column));
+    state.insert(QLatin1String(column), v.isUndefined() ? QJsonValue(QJsonValue::Null) : v);
+  }
   return state;
 }
 
@@ -578,7 +582,8 @@ QCoro::Task<Rows> HotelSystemService::fetchPayments(QString stayId) {
   co_return (co_await from("hotel_payments")
                  .select("id, method, amount, created_at")
                  .eq("stay_id", stayId)
-                 .order("created_at"))
+                 .order("created_at")
+                 .withUnsent())
       .rows();
 }
 
@@ -586,7 +591,8 @@ QCoro::Task<Rows> HotelSystemService::fetchCharges(QString stayId) {
   co_return (co_await from("hotel_folio_charges")
                  .select("id, category, amount, note, created_at")
                  .eq("stay_id", stayId)
-                 .order("created_at"))
+                 .order("created_at")
+                 .withUnsent())
       .rows();
 }
 

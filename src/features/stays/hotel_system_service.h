@@ -202,6 +202,8 @@ public:
                                       std::optional<QString> agencyId, double amount);
   static QCoro::Task<void> addCharge(QString providerId, QString stayId, QString category,
                                      QString note, double amount);
+  // A stay's payments and charges, with those the backend refused or holds (the folio lists
+  // them as not recorded; every figure leaves them out: FolioFigures, recordedRows).
   static QCoro::Task<Rows> fetchPayments(QString stayId);
   static QCoro::Task<Rows> fetchCharges(QString stayId);
   static QCoro::Task<Rows> fetchAllPayments(QString providerId);

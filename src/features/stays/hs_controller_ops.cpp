@@ -471,7 +471,9 @@ QCoro::Task<bool> HsController::doCheckOut(QString roomNumber, bool cancelCards)
     co_return false;
   }
   const std::optional<QString> stayId = stayOf(res);
+  // A stay leaves only from in house, as this desk reads it now.
   const std::function<QCoro::Task<void>()> action = [=] {
+    if (stayId) return writeStayCheckOut(*stayId);
     return writeStayAndRoom(stayId, QString("checked_out"), roomId, departure(stayId));
   };
   auto alive = alive_;

@@ -104,7 +104,8 @@ QCoro::Task<Rows> StayEditService::changes(QString stayId) {
     co_return (co_await from("hotel_stay_changes")
                    .select()
                    .eq("stay_id", stayId)
-                   .order("created_at", false))
+                   .order("created_at", false)
+                   .withUnsent())
         .rows();
   } catch (...) {
     co_return Rows{};

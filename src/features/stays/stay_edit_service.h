@@ -44,7 +44,8 @@ public:
     QString policy = QStringLiteral("no_refund"); // "free_anytime", "free_before_days", "no_refund"
   };
 
-  // Newest first; empty on any failure.
+  // Newest first, with those the backend refused or holds (listed as not done); empty on any
+  // failure.
   static QCoro::Task<Rows> changes(QString stayId);
   // (0, "no_refund") on any failure or without a row.
   static QCoro::Task<CancelPolicy> policy(QString providerId);

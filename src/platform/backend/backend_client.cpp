@@ -167,7 +167,9 @@ BackendQuery &BackendQuery::timeout(int ms) {
 }
 
 QCoro::Task<QJsonValue> BackendQuery::execute() const {
-  if (!client_) throw BackendNetworkError(QStringLiteral("no backend client"));
+  if (!client_)
+    throw BackendNetworkError(QStringLiteral("no backend client"), false,
+                              BackendNetworkError::Reach::Never);
   co_return co_await client_->runQuery(*this);
 }
 

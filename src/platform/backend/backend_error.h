@@ -31,12 +31,20 @@ private:
 // in time. Never a refusal by the backend itself.
 class BackendNetworkError : public std::exception {
 public:
-  explicit BackendNetworkError(QString message, bool timedOut = false)
-      : message(std::move(message)), timedOut(timedOut), what_(this->message.toStdString()) {}
+  // Whether the request may have reached the backend and been worked on there.
+  enum class Reach {
+    Maybe, // it left and no answer came: a time-out, a reset, a connection closed
+    Never, // it never left: no client, no connection made, no time left before sending
+  };
+  explicit BackendNetworkError(QString message, bool timedOut = false, Reach reach = Reach::Maybe)
+      : message(std::move(message)), timedOut(timedOut), reach(reach),
+        what_(this->message.toStdString()) {}
   const char *what() const noexcept override { return what_.c_str(); }
+  bool mayHaveArrived() const { return reach == Reach::Maybe; }
 
   QString message;
   bool timedOut = false;
+  Reach reach = Reach::Maybe;
 
 private:
   std::string what_;

@@ -30,6 +30,31 @@ BackendNetworkError timedOut() {
   return BackendNetworkError(QStringLiteral("The backend did not answer in time"), true);
 }
 
+// The same, before the request left.
+BackendNetworkError noTimeToSend() {
+  return BackendNetworkError(QStringLiteral("The backend did not answer in time"), true,
+                             BackendNetworkError::Reach::Never);
+}
+
+// Failures that end a request before any of it reaches the backend: no connection was made.
+bool failsBeforeSending(QNetworkReply::NetworkError e) {
+  switch (e) {
+  case QNetworkReply::ConnectionRefusedError:
+  case QNetworkReply::HostNotFoundError:
+  case QNetworkReply::SslHandshakeFailedError:
+  case QNetworkReply::NetworkSessionFailedError:
+  case QNetworkReply::BackgroundRequestNotAllowedError:
+  case QNetworkReply::ProxyConnectionRefusedError:
+  case QNetworkReply::ProxyNotFoundError:
+  case QNetworkReply::ProxyAuthenticationRequiredError:
+  case QNetworkReply::ProtocolUnknownError:
+  case QNetworkReply::ProtocolInvalidOperationError:
+    return true;
+  default:
+    return false;
+  }
+}
+
 // A wait of at most ms milliseconds; without a limit when ms is 0 or less.
 std::chrono::milliseconds waitLimit(qint64 ms) {
   return std::chrono::milliseconds(ms > 0 ? ms : -1);
@@ -193,9 +218,19 @@ QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::send(QByteArray verb, 
   // request's own time.
   const QDeadlineTimer deadline =
       timeoutMs > 0 ? QDeadlineTimer(timeoutMs) : QDeadlineTimer(QDeadlineTimer::Forever);
-  if (withSession) co_await ensureFresh(strictSession, deadline);
+  if (withSession) {
+    // A refresh that fails leaves this request unsent.
+    std::optional<BackendNetworkError> unsent;
+    try {
+      co_await ensureFresh(strictSession, deadline);
+    } catch (const BackendNetworkError &e) {
+      unsent = e;
+      unsent->reach = BackendNetworkError::Reach::Never;
+    }
+    if (unsent) throw *unsent;
+  }
   const qint64 leftMs = deadline.remainingTime(); // -1: no limit
-  if (leftMs == 0) throw timedOut();
+  if (leftMs == 0) throw noTimeToSend();
   QNetworkRequest req(url);
   req.setRawHeader("apikey", options_.anonKey.toUtf8());
   const QString bearer = withSession && session_ ? session_->accessToken : options_.anonKey;
@@ -219,7 +254,10 @@ QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::send(QByteArray verb, 
   }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid() || status.toInt() == 0)
-    throw BackendNetworkError(reply->errorString(), reply->error() == QNetworkReply::TimeoutError);
+    throw BackendNetworkError(reply->errorString(), reply->error() == QNetworkReply::TimeoutError,
+                              failsBeforeSending(reply->error())
+                                  ? BackendNetworkError::Reach::Never
+                                  : BackendNetworkError::Reach::Maybe);
   Answer a;
   a.status = status.toInt();
   a.body = reply->readAll();

@@ -371,3 +371,21 @@ TEST_F(ControllerTest, ACheckInsKeyCardsStartOnTheHotelsClock) {
     EXPECT_EQ(from, QStringList{hotelTime});
   }
 }
+
+// The board checks a room's guest out only while the stay is in house as the desk reads it now:
+// a stay cancelled meanwhile (a pull brought another desk's cancellation, the board not yet
+// reloaded) is not turned into a departure.
+TEST_F(ControllerTest, CheckOutByRoomLeavesAStayThatIsNoLongerInHouse) {
+  const QString s = stay("r101", day(-1), day(2), "in_house");
+  room("r101", "101", "t-double", 1, "occupied");
+  init();
+  Row cancelled = doc("hotel_stays", s);
+  cancelled.insert("status", "cancelled");
+  put("hotel_stays", cancelled);
+  const int queued = LocalDb::outboxCount();
+
+  EXPECT_FALSE(test::await(c.checkOut("101")));
+  EXPECT_EQ(doc("hotel_stays", s).value("status"), "cancelled");
+  EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "occupied");
+  EXPECT_EQ(LocalDb::outboxCount(), queued);
+}

@@ -5,11 +5,14 @@
 #include "features/folio/guest_folio_service.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 #include "features/hotel_common/business_clock.h"
+#include "features/reports/hotel_report.h"
+#include "features/reports/hotel_reports_service.h"
 #include "offline/desktop_auth.h"
 #include "offline/outbox.h"
 #include "offline/sync_center_service.h"
 #include "offline/sync_test_access.h"
 #include "platform/backend/backend_client.h"
+#include "platform/backend/backend_error.h"
 #include "support/builders.h"
 #include "support/fake_backend.h"
 
@@ -97,9 +100,20 @@ protected:
   // `code` and `message`, and one sync cycle run against it.
   test::FakeBackend *syncRefusing(const QString &table, const QString &code,
                                   const QString &message) {
+    return syncRefusing(QStringList{table}, code, message);
+  }
+  test::FakeBackend *syncRefusing(const QStringList &tables, const QString &code,
+                                  const QString &message) {
+    return syncRefusingAfter(tables, {}, code, message);
+  }
+  // The same, the backend first doing what `also` does with each request.
+  test::FakeBackend *syncRefusingAfter(
+      const QStringList &tables, std::function<void(const test::FakeBackend::Request &)> also,
+      const QString &code = "42501", const QString &message = "denied") {
     test::FakeBackend *b = backend_.release();
-    b->before = [table, code, message](const test::FakeBackend::Request &r) {
-      if (r.table == table && r.op != BackendQuery::Operation::Select)
+    b->before = [tables, code, message, also](const test::FakeBackend::Request &r) {
+      if (also) also(r);
+      if (tables.contains(r.table) && r.op != BackendQuery::Operation::Select)
         throw BackendError(message, code, {}, {}, 400);
     };
     BackendClient::setInstance(b);
@@ -183,7 +197,7 @@ TEST_F(RoomHoldTest, ALaterStayReservesOnlyAnAvailableRoom) {
         }
         EXPECT_EQ(moveInDialog(later, "r102"), "");
       } else {
-        EXPECT_TRUE(test::await(c.assignRoom(later, "102")));
+        EXPECT_TRUE(test::await(c.assignRoom(later, "102"))) << c.lastMessage().toStdString();
       }
       EXPECT_EQ(doc("hotel_stays", later).value("room_id"), "r102");
       const bool wasFree = k.status == QLatin1String("available");
@@ -526,4 +540,107 @@ TEST_F(RoomHoldTest, ARefusedCancellationBringsTheStayBackToTheLists) {
   const auto folio = test::await(GuestFolioService::load(kHotel, id));
   EXPECT_EQ(Folio::figures(*folio).refunds, 0.0);
   EXPECT_EQ(Folio::figures(*folio).received, 200.0);
+}
+
+// Money rows the backend refused or holds beside a refused write count in no figure of the
+// replica: a refund held behind a refused cancellation, a refused charge and a refused agency
+// payment leave every figure as it was before they were written.
+TEST_F(RoomHoldTest, AHeldRefundAndRefusedMoneyRowsCountInNoFigure) {
+  const QString cancelled = paidStay();
+  room("r102", "102", "t-double", 1, "occupied");
+  const QString guest = stay("r102", day(-1), day(2), "in_house", 300);
+  put("hotel_agencies", {{"id", "ag1"}, {"provider_id", kHotel}, {"name", "وكالة"},
+                         {"is_active", true}});
+  backendAsTheReplica();
+  init();
+  const QDate today = BusinessClock::today();
+  struct Figures {
+    double refunds, extras, receipts, ledger, dayExtras, dayReceipts, deskExtras, deskPaid;
+    bool operator==(const Figures &) const = default;
+  };
+  const auto figures = [&] {
+    const HotelReport r =
+        test::await(HotelReportsService::build(kHotel, today.addDays(-30), today.addDays(30)));
+    double dayReceipts = 0;
+    for (double v : test::await(HotelSystemService::fetchReceiptsByMethod(kHotel, today)))
+      dayReceipts += v;
+    double deskExtras = 0, deskPaid = 0;
+    for (const HsReservation &res : c.reservations) {
+      deskExtras += res.extras;
+      deskPaid += res.paid;
+    }
+    double ledger = 0;
+    for (const AgencyLedgerRow &row : test::await(HotelReportsService::fetchLedger(kHotel)))
+      ledger += row.total();
+    return Figures{r.refundsTotal(),
+                   r.extrasTotal(),
+                   amountSum(r.receipts),
+                   ledger,
+                   test::await(HotelSystemService::fetchExtrasForDay(kHotel, today)),
+                   dayReceipts,
+                   deskExtras,
+                   deskPaid};
+  };
+  const Figures before = figures();
+
+  {
+    StayEditDialog d(load(cancelled, "غرفة 101"));
+    d.show();
+    QTest::mouseClick(d.findChild<QPushButton *>("chip_cancel"), Qt::LeftButton);
+    QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
+  }
+  test::await(HotelSystemService::addCharge(kHotel, guest, "minibar", "مشروبات", 25));
+  test::await(HotelSystemService::addPayment(kHotel, guest, "agency_credit", QStringLiteral("ag1"), 80));
+  init();
+  ASSERT_NE(figures(), before); // written, and waiting to be sent, they count
+
+  syncRefusing({"hotel_stays", "hotel_folio_charges", "hotel_payments"}, "42501", "denied");
+  ASSERT_EQ(SyncCenterService::unsentInserts("hotel_adjustments").size(), 1); // the refund, held
+  ASSERT_EQ(SyncCenterService::unsentInserts("hotel_folio_charges").size(), 1);
+  ASSERT_EQ(SyncCenterService::unsentInserts("hotel_payments").size(), 1);
+  init();
+  const Figures after = figures();
+  EXPECT_EQ(after.refunds, before.refunds);
+  EXPECT_EQ(after.extras, before.extras);
+  EXPECT_EQ(after.receipts, before.receipts);
+  EXPECT_EQ(after.ledger, before.ledger);
+  EXPECT_EQ(after.dayExtras, before.dayExtras);
+  EXPECT_EQ(after.dayReceipts, before.dayReceipts);
+  EXPECT_EQ(after.deskExtras, before.deskExtras);
+  EXPECT_EQ(after.deskPaid, before.deskPaid);
+  // The folio still lists them, as not recorded.
+  const auto folio = test::await(GuestFolioService::load(kHotel, guest));
+  EXPECT_EQ(folio->charges.size(), 1);
+  EXPECT_EQ(folio->payments.size(), 1);
+}
+
+// A refused write whose rows could not be read back at once is put right at the next cycle,
+// not only by a later full pull.
+TEST_F(RoomHoldTest, AFailedReadBackOfARefusedWriteIsTriedAgainAtTheNextCycle) {
+  const QString id = paidStay();
+  backendAsTheReplica();
+  StayEditDialog d(load(id, "غرفة 101"));
+  d.show();
+  QTest::mouseClick(d.findChild<QPushButton *>("chip_extend"), Qt::LeftButton);
+  QTest::mouseClick(d.findChild<QPushButton *>("plus"), Qt::LeftButton);
+  QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
+  ASSERT_GT(doc("hotel_stays", id).value("check_out").toString(), day(6));
+
+  // The pulls of the stays fail throughout, and so does the first read-back.
+  int readBacks = 0;
+  syncRefusingAfter({"hotel_stays"}, [&](const test::FakeBackend::Request &r) {
+    if (r.table != "hotel_stays" || r.op != BackendQuery::Operation::Select) return;
+    const bool readBack =
+        std::any_of(r.query.filters().cbegin(), r.query.filters().cend(),
+                    [](const BackendFilter &f) { return f.op == BackendFilter::Op::In; });
+    if (!readBack || readBacks++ == 0) throw BackendNetworkError("reset");
+  });
+  ASSERT_EQ(readBacks, 1);
+  ASSERT_GT(doc("hotel_stays", id).value("check_out").toString(), day(6)); // not yet
+  test::await(OfflineSync::instance().cycle());
+  EXPECT_EQ(readBacks, 2);
+  EXPECT_EQ(doc("hotel_stays", id).value("check_out"), day(6));
+  EXPECT_EQ(doc("hotel_stays", id).value("total").toDouble(), 300.0);
 }
