@@ -7,6 +7,7 @@
 #include "offline/failure_text.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/offline_sync.h"
 #include "offline/read_apart.h"
 #include "offline/reply.h"
 #include "offline/sync_center_service.h"
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QObject>
 #include <QUuid>
 
 #include <algorithm>
@@ -32,6 +34,7 @@ const QString kSettings = QStringLiteral("hotel_system_settings");
 const QString kPid = QStringLiteral("provider_id");
 const QString kId = QStringLiteral("id");
 const QString kStatus = QStringLiteral("status");
+const QString kEntryId = QStringLiteral("entry_id");
 
 // An unnumbered entry follows every numbered one of its day.
 constexpr qint64 kNoNumber = qint64(1) << 40;
@@ -159,6 +162,26 @@ HEntry entryOf(const ColumnTable &t, qsizetype r) {
 QCoro::Task<QJsonValue> rpc(const char *name, const QJsonObject &params) {
   const QString procedure = QString::fromLatin1(name);
   co_return co_await OfflineClient::instance().call(procedure, params, RpcOptions::changes());
+}
+
+// What a procedure has just written on the backend, read back into the replica at once as the
+// next pull would bring it, so that the books read right after show it. A read that cannot be
+// applied now (this user's own writes still wait to be sent) leaves it to the next sync, which an
+// open books screen follows (followPulls).
+QCoro::Task<void> readBack(const QString &table, const QString &column, const QString &value) {
+  if (value.isEmpty()) co_return;
+  QCoro::Task<bool> reading = OfflineSync::instance().pullRowsOf(table, column, value);
+  co_await std::move(reading);
+}
+
+// The id of the entry a procedure answers with; empty when it names none.
+QString entryIdOf(const QJsonValue &reply) {
+  return reply.isObject() ? reply::str(reply.toObject().value(kId)) : QString();
+}
+
+// The tables fetch reads.
+bool readByBooks(const QString &table) {
+  return table == kEntries || table == kLines || table == kAccounts || table == kSettings;
 }
 
 // --- What the device checks before writing the books itself ---
@@ -463,6 +486,14 @@ QCoro::Task<QList<HAccount>> HotelAccountingService::fetchAccounts(QString pid) 
   co_return accounts;
 }
 
+QMetaObject::Connection HotelAccountingService::followPulls(QObject *receiver,
+                                                            std::function<void()> changed) {
+  return QObject::connect(&OfflineSync::instance(), &OfflineSync::tablesChanged, receiver,
+                          [changed = std::move(changed)](const QStringList &tables) {
+                            if (std::any_of(tables.cbegin(), tables.cend(), readByBooks)) changed();
+                          });
+}
+
 QCoro::Task<std::optional<BooksHealth>> HotelAccountingService::health(QString pid) {
   try {
     QJsonObject params;
@@ -505,6 +536,11 @@ QCoro::Task<void> HotelAccountingService::enable(QString pid, QDate start) {
   params.insert(QStringLiteral("p_pid"), pid);
   params.insert(QStringLiteral("p_start"), sv::d(start));
   co_await rpc("hotel_enable_accounting", params);
+  // The start date, the default chart and what the backend posted since the start: a hotel's
+  // books are empty until they are enabled, so all of them is little to read.
+  const QString *const tables[] = {&kSettings, &kAccounts, &kEntries, &kLines};
+  for (const QString *table : tables)
+    co_await readBack(*table, kPid, pid);
 }
 
 // --- Entries and accounts ---
@@ -559,7 +595,10 @@ QCoro::Task<void> HotelAccountingService::createEntry(QString pid, QDate date, Q
     params.insert(QStringLiteral("p_post"), post);
     params.insert(QStringLiteral("p_ref_type"), QStringLiteral("manual"));
     params.insert(QStringLiteral("p_lines"), sent);
-    co_await rpc("hotel_create_entry", params);
+    const QJsonValue reply = co_await rpc("hotel_create_entry", params);
+    const QString id = entryIdOf(reply);
+    co_await readBack(kEntries, kId, id);
+    co_await readBack(kLines, kEntryId, id);
     co_return;
   } catch (...) {
     failure = std::current_exception();
@@ -577,11 +616,16 @@ QCoro::Task<void> HotelAccountingService::postEntry(QString entryId) {
     QJsonObject params;
     params.insert(QStringLiteral("p_entry"), entryId);
     co_await rpc("hotel_post_entry", params);
+    co_await readBack(kEntries, kId, entryId);
     co_return;
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!FailureText::isOffline(failure)) std::rethrow_exception(failure);
+  if (!FailureText::isOffline(failure)) {
+    // Refused (posted or deleted on another desk, a locked day): the entry as the backend holds it.
+    if (!FailureText::isConnectionFailure(failure)) co_await readBack(kEntries, kId, entryId);
+    std::rethrow_exception(failure);
+  }
   const std::optional<Row> row = co_await rowById(kEntries, entryId);
   const QString pid = pidOf(row);
   co_await requireBooksRight(pid);
@@ -601,12 +645,21 @@ QCoro::Task<void> HotelAccountingService::reverse(QString pid, HEntry entry, QSt
     QJsonObject params;
     params.insert(QStringLiteral("p_entry"), entry.id);
     params.insert(QStringLiteral("p_reason"), reason);
-    co_await rpc("hotel_reverse_entry", params);
+    const QJsonValue reply = co_await rpc("hotel_reverse_entry", params);
+    // The original marked reversed, its mirror and the mirror's lines.
+    const QString mirror = entryIdOf(reply);
+    co_await readBack(kEntries, kId, entry.id);
+    co_await readBack(kEntries, kId, mirror);
+    co_await readBack(kLines, kEntryId, mirror);
     co_return;
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!FailureText::isOffline(failure)) std::rethrow_exception(failure);
+  if (!FailureText::isOffline(failure)) {
+    // Refused (reversed on another desk first, a locked day): the entry as the backend holds it.
+    if (!FailureText::isConnectionFailure(failure)) co_await readBack(kEntries, kId, entry.id);
+    std::rethrow_exception(failure);
+  }
   QList<HLine> mirror;
   for (const HLine &l : entry.lines)
     mirror << HLine{l.accountId, l.credit, l.debit, l.note};

@@ -6,11 +6,15 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 // The hotel's books: chart of accounts and double-entry journal, read from the
 // local replica; money in whole thousandths.
@@ -31,6 +35,8 @@ struct HAccount {
   bool debitNature() const;
   // Throws sv::FormatError when id, code, name or type is missing.
   static HAccount fromRow(const Row &row);
+
+  bool operator==(const HAccount &) const = default;
 };
 
 // One line of an entry: a debit line or a credit line.
@@ -164,8 +170,16 @@ public:
   static QCoro::Task<AcctBundle> fetch(QString pid);
   // The chart alone, as fetch gives it.
   static QCoro::Task<QList<HAccount>> fetchAccounts(QString pid);
+  // Calls `changed` in receiver's thread, for as long as receiver lives, each time a sync wrote
+  // rows of a table fetch reads (the chart, the journal's entries and lines, the hotel's
+  // settings), or the backend refused a write of one (what it had changed here is put back,
+  // and a refused entry leaves the books).
+  static QMetaObject::Connection followPulls(QObject *receiver, std::function<void()> changed);
   // None when the backend cannot say.
   static QCoro::Task<std::optional<BooksHealth>> health(QString pid);
+  // Each write below that a procedure makes on the backend is read back into the replica
+  // before it ends (the entry and lines it wrote, the chart of a new enabling), so that the
+  // books fetched next show it; when that cannot be done now, the next sync brings it.
   static QCoro::Task<void> enable(QString pid, QDate start);
 
   // --- Entries and accounts ---

@@ -6,6 +6,7 @@
 #include "features/hotel_common/service_values.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/offline_sync.h"
 #include "offline/sync_center_service.h"
 #include "offline/table_catalogue.h"
 #include "platform/backend/backend_error.h"
@@ -47,6 +48,7 @@ Row lineRow(const QString &id, const QString &entry, const QString &account,
 class BooksService : public ::testing::Test {
 protected:
   void SetUp() override {
+    OfflineSync::instance(); // built before the client is reset, as on the desk's tests
     OfflineClient::resetForTests();
     S::resetForTests();
     OfflineClient::setCurrentUserId([] { return QStringLiteral("u1"); });

@@ -14,12 +14,17 @@
 #include "features/hotel_common/business_clock.h"
 #include "offline/failure_text.h"
 #include "platform/backend/backend_error.h"
+#include "platform/system/signal_wait.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <utility>
 
 namespace {
 
@@ -79,9 +84,15 @@ HotelAccountingScreen::HotelAccountingScreen(QString pid, bool isOwner, bool emb
       if (chart_) chart_->update(); // its action cells grey
     } else if (!loading_) {
       // The reload waited for the action's end to show the section.
-      follow();
+      if (following_)
+        showSynced();
+      else
+        follow();
+      // What a sync told after the reload began is read now.
+      if (syncTold_) pulled();
     }
   });
+  HotelAccountingService::followPulls(this, [this] { pulled(); });
   rebuild();
   auto loading = load();
 }
@@ -129,27 +140,94 @@ QCoro::Task<void> HotelAccountingScreen::load() {
   if (!self) co_return;
   loading_ = false;
   if (!runner_->busy()) rebuild();
+  if (syncTold_) pulled();
 }
 
 QCoro::Task<void> HotelAccountingScreen::reload(BooksPart part) {
   QPointer<HotelAccountingScreen> self = this;
   const QString pid = pid_;
+  const bool whole = part != BooksPart::Accounts || !bundle_;
+  // This read sees whatever a sync wrote before it began.
+  if (whole) syncTold_ = false;
   try {
-    if (part == BooksPart::Accounts && bundle_) {
+    if (!whole) {
       QList<HAccount> accounts = co_await HotelAccountingService::fetchAccounts(pid);
       if (!self) co_return;
       bundle_->accounts = std::move(accounts);
     } else {
       AcctBundle books = co_await HotelAccountingService::fetch(pid);
       if (!self) co_return;
+      if (part == BooksPart::Synced && bundle_) {
+        chartMoved_ = chartMoved_ || books.accounts != bundle_->accounts;
+        startMoved_ = startMoved_ || books.start != bundle_->start;
+      }
       bundle_ = std::move(books);
     }
+    if (part == BooksPart::Synced) co_return;
     std::optional<BooksHealth> health = co_await HotelAccountingService::health(pid);
     if (!self) co_return;
     health_ = std::move(health);
   } catch (...) {
     if (!self) co_return;
-    toast(QStringLiteral("تعذّر تحميل بيانات المحاسبة"));
+    // Unasked for, a failed read after a sync leaves what shows as it was, quietly.
+    if (part != BooksPart::Synced) toast(QStringLiteral("تعذّر تحميل بيانات المحاسبة"));
+  }
+}
+
+void HotelAccountingScreen::pulled() {
+  syncTold_ = true;
+  if (syncQueued_) return;
+  // The tables a push refused and then those its pull wrote, told in one turn, make one read.
+  syncQueued_ = true;
+  QPointer<HotelAccountingScreen> self = this;
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    self->syncQueued_ = false;
+    self->followPulls();
+  });
+}
+
+void HotelAccountingScreen::followPulls() {
+  // A load or a change that runs reads the books after it or is followed once it ends; after a
+  // failed first load the retry reads them.
+  if (!syncTold_ || loading_ || !bundle_ || runner_->busy()) return;
+  auto reading = readSynced();
+}
+
+QCoro::Task<void> HotelAccountingScreen::readSynced() {
+  QPointer<HotelAccountingScreen> self = this;
+  following_ = true;
+  const BusyRunner::Action read = [self]() -> QCoro::Task<void> {
+    if (self) co_await self->reload(BooksPart::Synced);
+  };
+  co_await runner_->run(read);
+  if (self) following_ = false;
+}
+
+void HotelAccountingScreen::showSynced() {
+  // Nothing ran but the read: what waited for it is offered again.
+  for (QWidget *w : findChildren<QWidget *>())
+    if (w->property(kFollowsBusy).toBool()) w->setEnabled(true);
+  const bool chartMoved = std::exchange(chartMoved_, false);
+  if (std::exchange(startMoved_, false)) {
+    rebuild(); // enabled on another desk: the books in the place of the enabling card
+    return;
+  }
+  if (!bundle_ || !bundle_->start) return;
+  switch (section_) {
+  case 0:
+    follow();
+    break;
+  case 2: // the entry being typed needs only the chart
+    if (chartMoved) rebuild();
+    break;
+  case 8:
+  case 9:
+  case 10:
+  case 11: // their figures are the backend's, read by the sections themselves
+    break;
+  default:
+    rebuild();
   }
 }
 
@@ -171,6 +249,13 @@ QCoro::Task<void> HotelAccountingScreen::runOn(BooksPart part,
                                                std::function<QCoro::Task<void>()> action,
                                                QString message) {
   QPointer<HotelAccountingScreen> self = this;
+  // A change asked for while the books a sync brought are read runs once that read ends.
+  const std::chrono::milliseconds noLimit(-1);
+  while (following_) {
+    QCoro::Task<bool> ended = SignalWait::within(runner_, &BusyRunner::busyChanged, noLimit);
+    co_await std::move(ended);
+    if (!self) co_return;
+  }
   const BusyRunner::Action reload = [self, part]() -> QCoro::Task<void> {
     if (self) co_await self->reload(part);
   };

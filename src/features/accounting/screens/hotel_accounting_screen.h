@@ -20,12 +20,14 @@ class StatePane;
 enum class BooksPart {
   Accounts, // the chart alone
   All,
+  Synced, // the chart and journal as a sync left them; the health note stays as read
 };
 
 // The journal's choices, kept while the screen lives (reloads included).
 struct JournalView {
   QString filter = QStringLiteral("all"); // "all", "posted", "draft", "reversed"
   QSet<QString> expanded;                 // entries whose lines are open
+  int scroll = 0;                         // how far the list is scrolled within its table
 };
 
 // One line of the manual entry form, as typed.
@@ -44,7 +46,9 @@ struct EntryForm {
 
 // The books of one hotel: loads the chart and journal from the replica (and
 // the backend's health note), runs every change through one busy runner and
-// shows the chosen section (0..11) under the health banner.
+// shows the chosen section (0..11) under the health banner. What a sync writes
+// to the books' tables, or a write of them the backend refused, is read again
+// through the same runner once no load or change runs, and shown in place.
 class HotelAccountingScreen : public QWidget, public BooksScreenHost {
   Q_OBJECT
 public:
@@ -92,6 +96,14 @@ private:
   QCoro::Task<void> reload(BooksPart part);
   // Shows the books after a change: in place where the section can, else afresh.
   void follow();
+  // A sync wrote to the books' tables: one read of them follows, once nothing else runs;
+  // whatever is told meanwhile is read by it or by the read that ends it.
+  void pulled();
+  void followPulls();
+  QCoro::Task<void> readSynced();
+  // Shows the books a sync brought: only a section that shows what changed is drawn again,
+  // with its choices kept (the journal's filter, open entries and scroll; the typed entry).
+  void showSynced();
   QWidget *build();
   QWidget *enableView();
   QWidget *sectionView();
@@ -111,6 +123,11 @@ private:
   // The chart while it is the shown section; the health lines it was built under.
   QPointer<AccountChartView> chart_;
   QStringList shownHealth_;
+  bool syncTold_ = false;   // a sync changed the books since they were last read
+  bool syncQueued_ = false; // their read is asked for on the next turn
+  bool following_ = false;  // the runner runs that read
+  bool chartMoved_ = false; // it found the chart changed
+  bool startMoved_ = false; // it found the books enabled or no longer
 };
 
 // The banner's lines for books the backend finds incomplete: unclosed days,

@@ -8,7 +8,6 @@
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
 
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,8 +15,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -341,6 +343,24 @@ JournalTable::JournalTable(HotelAccountingScreen &screen, QList<HEntry> shown, Q
       toggle(index.row());
   });
   placeRows();
+  // Drawn again (after a change, after a sync), the list stays where it was scrolled to, once
+  // the table is laid out and can scroll.
+  QScrollBar *bar = verticalScrollBar();
+  const int scrolled = screen.journal().scroll;
+  auto placing = std::make_shared<bool>(scrolled > 0);
+  if (*placing) {
+    auto placed = std::make_shared<QMetaObject::Connection>();
+    *placed = connect(bar, &QScrollBar::rangeChanged, this,
+                      [this, bar, scrolled, placing, placed](int, int max) {
+                        bar->setValue(std::min(scrolled, max));
+                        if (max < scrolled && !isVisible()) return;
+                        *placing = false;
+                        disconnect(*placed);
+                      });
+  }
+  connect(bar, &QScrollBar::valueChanged, this, [this, placing](int value) {
+    if (!*placing) screen_.journal().scroll = value;
+  });
 }
 
 void JournalTable::toggle(int row) {
@@ -416,6 +436,7 @@ QWidget *journalSection(HotelAccountingScreen &screen) {
   QWidget *filters = vk::choiceRow(options, view.filter, [s](const QString &key) {
     if (!s) return;
     s->journal().filter = key;
+    s->journal().scroll = 0;
     s->rebuild();
   });
   filters->setObjectName(QStringLiteral("journalFilter"));

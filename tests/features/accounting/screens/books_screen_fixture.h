@@ -10,6 +10,7 @@
 #include "features/hotel_common/hotel_tables.h"
 #include "offline/local_db.h"
 #include "offline/offline_client.h"
+#include "offline/offline_sync.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -28,6 +29,7 @@ inline const QString kHotel = QStringLiteral("h1");
 class BooksScreenTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    OfflineSync::instance(); // built before the client is reset, as on the desk's tests
     OfflineClient::resetForTests();
     HotelAccountingService::resetForTests();
     OfflineClient::setCurrentUserId([] { return QStringLiteral("u1"); });

@@ -2,9 +2,11 @@
 // "#—" for an unnumbered entry, the actions each entry offers, and reversal.
 #include "books_screen_fixture.h"
 
+#include "core/ui/busy_runner.h"
 #include "features/accounting/screens/journal_section.h"
 #include "features/hotel_common/hs_format.h"
 #include "features/hotel_common/money.h"
+#include "offline/offline_sync.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -193,4 +195,34 @@ TEST_F(JournalTest, YearsOfEntriesScrollInsideATableOfBoundedHeight) {
   EXPECT_LT(table()->height(), 1200);
   EXPECT_EQ(table()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   EXPECT_GT(table()->verticalScrollBar()->maximum(), 0);
+}
+
+// What a sync writes to the books' tables is read once for several tables told together, and
+// the journal is drawn again as it was left: its filter, its open entry, its scroll.
+TEST_F(JournalTest, ASyncOfTheBooksIsReadOnceAndTheJournalKeepsItsPlace) {
+  for (int i = 0; i < 60; ++i)
+    entry(QStringLiteral("m%1").arg(i), 10 + i, "2025-04-01", "posted", "cash", "sales", 10);
+  open(1);
+  pick("posted");
+  expand("p2");
+  table()->verticalScrollBar()->setValue(12);
+  int reads = 0;
+  QObject::connect(screen->findChild<BusyRunner *>(), &BusyRunner::busyChanged, screen.get(),
+                   [&reads](bool busy) { reads += busy ? 1 : 0; });
+
+  emit OfflineSync::instance().tablesChanged({"hotel_stays", "hotel_payments"});
+  QTest::qWait(50);
+  EXPECT_EQ(reads, 0); // not the books' tables
+
+  entry("p9", 90, "2025-04-02", "posted", "cash", "sales", 900);
+  emit OfflineSync::instance().tablesChanged({"hotel_journal_entries"});
+  emit OfflineSync::instance().tablesChanged({"hotel_journal_lines", "hotel_stays"});
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return table() && column(JournalModel::No).first() == "#90"; }, 30000));
+  idle();
+  EXPECT_EQ(reads, 1);
+  EXPECT_TRUE(find<QPushButton>("choice_posted")->isChecked());
+  EXPECT_EQ(filterLabels().first(), "الكل (67)");
+  EXPECT_TRUE(screen->journal().expanded.contains("p2"));
+  EXPECT_EQ(table()->verticalScrollBar()->value(), 12);
 }
