@@ -103,6 +103,39 @@ QSet<QString> SyncCenterService::unsentInserts(const QString &table) {
   return LocalDb::unsentInserts(table);
 }
 
+namespace {
+
+// The ids of the rows one conflict wrote: each payload row's id, and the row an update or a
+// delete named by its filter on the id.
+QSet<QString> idsOfConflict(const Row &c) {
+  QSet<QString> ids;
+  const auto add = [&ids](const QJsonValue &id) {
+    if (id.isString() && !id.toString().isEmpty()) ids.insert(id.toString());
+  };
+  const QJsonValue payload = c.value(QStringLiteral("payload"));
+  for (const QJsonValue &row : payload.isArray() ? payload.toArray() : QJsonArray{payload})
+    add(row.toObject().value(QStringLiteral("id")));
+  for (const QJsonValue &f : c.value(QStringLiteral("filters")).toArray()) {
+    const QJsonArray filter = f.toArray();
+    if (filter.at(0).toString() == QLatin1String("eq") &&
+        filter.at(1).toString() == QLatin1String("id"))
+      add(filter.at(2));
+  }
+  return ids;
+}
+
+} // namespace
+
+QSet<QString> SyncCenterService::heldIds(const QString &table) {
+  QSet<QString> held, refused;
+  for (const Row &c : LocalDb::conflicts()) {
+    if (c.value(QStringLiteral("table")).toString() != table) continue;
+    const bool isHeld = c.value(QStringLiteral("code")).toString() == Outbox::kHeldCode;
+    (isHeld ? held : refused).unite(idsOfConflict(c));
+  }
+  return held.subtract(refused);
+}
+
 int SyncCenterService::conflictCount() {
   return LocalDb::conflictCount();
 }

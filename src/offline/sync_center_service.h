@@ -34,6 +34,9 @@ public:
   // The ids of that table's rows whose write the backend refused or holds beside a refused
   // write of its action: stored on this device only, never done on the backend.
   static QSet<QString> unsentIds(const QString &table);
+  // Of those, the ids whose every write in the sync centre is held beside a refused write of
+  // its action (Outbox::kHeldCode): never sent, the backend never saw them.
+  static QSet<QString> heldIds(const QString &table);
   // The ids of the rows this device inserted into that table whose insert the backend refused
   // or holds: they are on this device only, and count in no figure.
   static QSet<QString> unsentInserts(const QString &table);

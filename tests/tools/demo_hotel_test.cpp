@@ -2,6 +2,7 @@
 #include "offline/desktop_standin_fixture.h"
 #include "platform/backend/standin_fixture.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/hotel_common/payment_methods.h"
 #include "features/stays/hotel_system_service.h"
 #include "features/staff/staff_accounts_service.h"
@@ -20,9 +21,10 @@ using standin::DemoHotelPlan;
 
 namespace {
 
-DemoHotelPlan plan(const QDateTime &now, quint64 seed = 7) {
+DemoHotelPlan plan(const QDateTime &now, quint64 seed = 7, int dayStartHour = 6) {
   DemoHotelPlan s;
   s.seed = seed;
+  s.dayStartHour = dayStartHour;
   s.providerId = QStringLiteral("72ad09ef-f41b-4f34-ae6c-a14d22d140cf");
   s.ownerId = QStringLiteral("eea396ba-04d9-4c95-a3a7-7019eb1b2d4c");
   s.name = QStringLiteral("فندق فيلمورا التجريبي");
@@ -227,6 +229,49 @@ TEST(DemoHotel, EveryRoomHoldsTheStatusOfTheRoomRule) {
     for (const char *status : {"available", "occupied", "reserved", "cleaning", "maintenance"})
       EXPECT_GT(counted.value(QLatin1String(status)), 0) << status;
   }
+}
+
+// A sale point's sale sits on the hotel's business day of the moment it was made: one made
+// before the day-start hour belongs to the day before, as the desk counts it. The hotel made at
+// 03:00 hotel time (still the day before's business day, whose cashier shift is the open one),
+// at 06:03 (the sales of the day so far just around the day's start), and with a day that starts
+// at 10:00 (the first receipts of the morning still the day before's).
+TEST(DemoHotel, OutletSalesSitOnTheHotelsBusinessDayOfTheirMoment) {
+  struct Case {
+    const char *name;
+    QDateTime now;
+    int dayStartHour;
+  } cases[] = {
+      {"03:00 hotel time", QDateTime(QDate(2027, 3, 10), QTime(1, 0), Qt::UTC), 6},
+      {"06:03 hotel time", QDateTime(QDate(2027, 3, 10), QTime(4, 3), Qt::UTC), 6},
+      {"a day from 10:00", QDateTime(QDate(2026, 12, 14), QTime(12, 30), Qt::UTC), 10},
+  };
+  int beforeDayStart = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const DemoHotel h = standin::generateDemoHotel(plan(c.now, 7, c.dayStartHour));
+    const auto dayOf = [&](const QString &at) {
+      const QDateTime t = QDateTime::fromString(at, Qt::ISODateWithMs);
+      EXPECT_TRUE(t.isValid()) << at.toStdString();
+      return BusinessClock::businessDateAt(t, c.dayStartHour).toString(Qt::ISODate);
+    };
+    int sales = 0;
+    for (const QJsonObject &s : h.tables.value("hotel_outlet_sales")) {
+      SCOPED_TRACE(text(s, "receipt_no").toStdString() + " " + text(s, "created_at").toStdString());
+      EXPECT_EQ(text(s, "date"), dayOf(text(s, "created_at")));
+      EXPECT_LE(text(s, "date"), h.businessDate.toString(Qt::ISODate));
+      ++sales;
+      const QDateTime made = QDateTime::fromString(text(s, "created_at"), Qt::ISODateWithMs);
+      beforeDayStart += BusinessClock::onHotelClock(made).time().hour() < c.dayStartHour;
+    }
+    EXPECT_GT(sales, 0);
+    // Their cash went into the box on the same day.
+    for (const QJsonObject &m : h.tables.value("hotel_treasury_moves"))
+      if (text(m, "ref_type") == QLatin1String("outlet")) {
+        EXPECT_EQ(text(m, "date"), dayOf(text(m, "at"))) << text(m, "desc").toStdString();
+      }
+  }
+  EXPECT_GT(beforeDayStart, 0); // the sales this test is about
 }
 
 // Every demo employee a desk offers a sign-in code to ("تعيين رمز": all but

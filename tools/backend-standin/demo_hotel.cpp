@@ -213,8 +213,8 @@ DemoHotel Generator::run() {
   QString accountantName;
   for (const DemoStaff &st : std::as_const(out_.staff))
     if (st.id == accountantId_) accountantName = st.fullName;
-  addDemoShifts(out_.tables, s_.providerId, cashier, accountantName, s_.now);
-  addDemoOutletSales(out_, s_.providerId, today_, s_.now);
+  addDemoShifts(out_.tables, s_.providerId, cashier, accountantName, s_.now, s_.dayStartHour);
+  addDemoOutletSales(out_, s_.providerId, today_, s_.now, s_.dayStartHour);
   // The sale points' cash went into their cash box, or the reception drawer.
   QHash<QString, QString> boxOf;
   for (const QJsonObject &o : out_.tables.value(QStringLiteral("hotel_outlets")))

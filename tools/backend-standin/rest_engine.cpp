@@ -734,9 +734,19 @@ namespace {
 
 constexpr QChar kColumnBreak(0x1f);
 
-// The text a value is indexed under: values that compare equal share it. A date or an instant
-// stands under its day (the first ten characters), and is looked up under the days beside it
-// too, since an instant's zone can move its day by one.
+// The day a date or an instant stands under: a date's own, an instant's in UTC, so that one
+// instant written with any offset stands under one day. Text that reads as no instant (compared
+// as text) stands under its first ten characters.
+QString dayText(const QString &s) {
+  if (s.size() > 10)
+    if (const auto at = instant(s)) return u'd' + at->toUTC().date().toString(Qt::ISODate);
+  return u'd' + s.left(10);
+}
+
+// The text a value is indexed under: values that compare equal share it. A date is compared
+// with an instant's day as written, which is its UTC day or one beside it (an offset is less
+// than a day), so a date is looked up under the days beside it too; an instant equals only an
+// instant of its UTC day or the date of that day (its midnight in UTC).
 std::optional<QString> indexText(const QJsonValue &v) {
   switch (v.type()) {
   case QJsonValue::Null:
@@ -750,7 +760,7 @@ std::optional<QString> indexText(const QJsonValue &v) {
     return QString::fromLatin1(v.toBool() ? "b1" : "b0");
   case QJsonValue::String: {
     const QString s = v.toString();
-    return looksLikeDate(s) ? u'd' + s.left(10) : u's' + s;
+    return looksLikeDate(s) ? dayText(s) : u's' + s;
   }
   default:
     return u'j' + QString::fromUtf8(jsonText(v));
@@ -760,7 +770,8 @@ std::optional<QString> indexText(const QJsonValue &v) {
 QStringList lookupTexts(const QJsonValue &v) {
   const std::optional<QString> own = indexText(v);
   if (!own) return {};
-  const QDate day = own->startsWith(u'd') ? QDate::fromString(own->mid(1), Qt::ISODate) : QDate();
+  const bool date = own->startsWith(u'd') && v.toString().size() == 10;
+  const QDate day = date ? QDate::fromString(own->mid(1), Qt::ISODate) : QDate();
   if (!day.isValid()) return {*own};
   return {u'd' + day.addDays(-1).toString(Qt::ISODate), *own,
           u'd' + day.addDays(1).toString(Qt::ISODate)};

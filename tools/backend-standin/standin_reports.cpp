@@ -225,7 +225,7 @@ void reportsBeforeRest(Store &store, const QString &table, const HttpRequest &re
 }
 
 void addDemoOutletSales(DemoHotel &hotel, const QString &pid, const QDate &today,
-                        const QDateTime &now) {
+                        const QDateTime &now, int dayStartHour) {
   // Its own sequence, so the hotel's other rows stay as the seed made them.
   QRandomGenerator rng(quint32(today.toJulianDay()) ^ 0x5a1e5u);
   QHash<QString, QList<QJsonObject>> menus;
@@ -264,6 +264,8 @@ void addDemoOutletSales(DemoHotel &hotel, const QString &pid, const QDate &today
         QDateTime at = QDateTime(day, QTime(9 + k * 2, int(rng.bounded(60))), Qt::UTC)
                            .addSecs(-2 * 3600);
         if (at > now) at = now.addSecs(-60 * (receipts - k));
+        // A sale made before the day-start hour belongs to the hotel's day before.
+        const QDate businessDay = demoBusinessDate(at, dayStartHour);
         sales.append(QJsonObject{
             {"id", QUuid::createUuidV5(QUuid::fromString(rowId(o)), day.toString(Qt::ISODate) +
                                                                          QString::number(k))
@@ -283,7 +285,7 @@ void addDemoOutletSales(DemoHotel &hotel, const QString &pid, const QDate &today
             {"employee_id", who},
             {"shift_id", QJsonValue()},
             {"stay_id", QJsonValue()},
-            {"date", day.toString(Qt::ISODate)},
+            {"date", businessDay.toString(Qt::ISODate)},
             {"created_at", isoTime(at)},
             {"lines", lines},
             {"total", units(total)},

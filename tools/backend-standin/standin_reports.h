@@ -29,8 +29,9 @@ void reportsBeforeRest(Store &store, const QString &table, const HttpRequest &re
                        const QString &uid);
 
 // A month of the demo hotel's outlet sales: paid receipts of its item outlets (cash, payment
-// services, room charges) and a few voided ones, up to today.
+// services, room charges) and a few voided ones, up to today (the business date), each dated
+// by the hotel's business day of its moment.
 void addDemoOutletSales(DemoHotel &hotel, const QString &pid, const QDate &today,
-                        const QDateTime &now);
+                        const QDateTime &now, int dayStartHour);
 
 } // namespace standin

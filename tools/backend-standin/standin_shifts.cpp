@@ -1,5 +1,6 @@
 #include "standin_shifts.h"
 
+#include "demo_hotel.h"
 #include "rest_engine.h"
 #include "standin_caller.h"
 #include "standin_outlets.h"
@@ -305,7 +306,8 @@ std::optional<QJsonValue> shiftsProcedure(Store &store, const QString &name,
 }
 
 void addDemoShifts(QMap<QString, QList<QJsonObject>> &tables, const QString &pid,
-                   const QString &cashierId, const QString &accountantName, const QDateTime &now) {
+                   const QString &cashierId, const QString &accountantName, const QDateTime &now,
+                   int dayStartHour) {
   // Reception: what each shift owed is what its employee took while it ran.
   QList<QJsonObject> &reception = tables[kReception];
   for (QJsonObject &s : reception) {
@@ -371,12 +373,13 @@ void addDemoShifts(QMap<QString, QList<QJsonObject>> &tables, const QString &pid
   for (const QJsonObject &e : tables.value(u"provider_employees"_s))
     if (rowId(e) == cashierId) cashierName = str(e, "full_name");
   const QTimeZone zone = QTimeZone(7200);
-  const QDate today = now.toTimeZone(zone).date();
-  auto at = [&](const QDate &d, int minutes) {
+  const QDate today = demoBusinessDate(now, dayStartHour);
+  auto instant = [&](const QDate &d, int minutes) {
     QDateTime t = QDateTime(d, QTime(0, 0), zone).addSecs(qint64(minutes) * 60).toUTC();
     if (t > now) t = now.addSecs(-60 * (5 + minutes % 40));
-    return isoTime(t);
+    return t;
   };
+  auto at = [&](const QDate &d, int minutes) { return isoTime(instant(d, minutes)); };
   struct Sale {
     int item, qty;
     const char *pay, *svc;
@@ -406,6 +409,8 @@ void addDemoShifts(QMap<QString, QList<QJsonObject>> &tables, const QString &pid
         const QJsonObject &item = items[(x.item + d + 3) % items.size()];
         const qint64 total = millisOf(item.value("price"_L1)) * x.qty;
         const bool room = QLatin1String(x.pay) == "room"_L1;
+        // A sale made before the day-start hour belongs to the hotel's day before.
+        const QDateTime made = instant(date, 600 + 45 * k);
         tables[kSales].append(QJsonObject{
             {"id", QUuid::createUuidV5(ns, u"sale %1 %2"_s.arg(date.toString(Qt::ISODate)).arg(k))
                        .toString(QUuid::WithoutBraces)},
@@ -424,8 +429,8 @@ void addDemoShifts(QMap<QString, QList<QJsonObject>> &tables, const QString &pid
             {"who", cashierName},
             {"employee_id", cashierId},
             {"shift_id", id},
-            {"date", date.toString(Qt::ISODate)},
-            {"created_at", at(date, 600 + 45 * k)},
+            {"date", demoBusinessDate(made, dayStartHour).toString(Qt::ISODate)},
+            {"created_at", isoTime(made)},
             {"lines", QJsonArray{QJsonObject{{"name", str(item, "name")},
                                              {"qty", x.qty},
                                              {"price", item.value("price"_L1)},

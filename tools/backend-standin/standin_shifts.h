@@ -31,8 +31,10 @@ std::optional<QJsonValue> shiftsProcedure(Store &store, const QString &name,
 // shifts take their money from the payments their employee took, each item
 // outlet gets a few days of cashier shifts with sales; today's shifts are
 // open, yesterday's wait for confirmation, older ones are confirmed, some with
-// a shortfall or an excess. Draws nothing at random.
+// a shortfall or an excess; the days are the hotel's business days, and each sale is dated by
+// the business day of its moment. Draws nothing at random.
 void addDemoShifts(QMap<QString, QList<QJsonObject>> &tables, const QString &pid,
-                   const QString &cashierId, const QString &accountantName, const QDateTime &now);
+                   const QString &cashierId, const QString &accountantName, const QDateTime &now,
+                   int dayStartHour);
 
 } // namespace standin

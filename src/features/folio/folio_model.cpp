@@ -49,6 +49,14 @@ Rows doneAdjustments(const FolioData &data) {
   return recordedRows(data.adjustments, data.unsentAdjustments);
 }
 
+QString unsentChangeNote(const FolioData &data, const QString &id) {
+  return data.heldIds.contains(id) ? kHeldChange : kUnsentChange;
+}
+
+QString unsentRowNote(const FolioData &data, const QString &id) {
+  return data.heldIds.contains(id) ? kHeldPayment : kUnsentPayment;
+}
+
 FolioFigures figures(const FolioData &data) {
   return stayFigures(data.stay, doneCharges(data), donePayments(data), doneAdjustments(data));
 }

@@ -27,6 +27,9 @@ struct FolioData {
   QSet<QString> unsentPayments;    // the same of the payments
   QSet<QString> unsentAdjustments; // and of the discounts and refunds
   QSet<QString> unsentCharges;     // and of the folio charges
+  // Of those, the ids only held beside a refused write of their action: never sent, so the
+  // backend never saw them (SyncCenterService::heldIds).
+  QSet<QString> heldIds;
   QList<HotelAgency> agencies;     // active, by name
 };
 
@@ -72,6 +75,16 @@ QString changeKindLabel(const QString &key);
 inline const QString kUnsentChange = QStringLiteral("لم يُعتمد: رفضه الخادم — راجع مركز المزامنة");
 // The same of a charge, a payment, a discount or a refund: it was not recorded.
 inline const QString kUnsentPayment = QStringLiteral("لم يُسجَّل: رفضه الخادم — راجع مركز المزامنة");
+// What a change held unsent beside a refused write of its action says: it was never sent.
+inline const QString kHeldChange =
+    QStringLiteral("لم يُرسل: ينتظر مع عملية رفضها الخادم — راجع مركز المزامنة");
+// The same of a charge, a payment, a discount or a refund held so.
+inline const QString kHeldPayment =
+    QStringLiteral("لم يُسجَّل: لم يُرسل، ينتظر مع عملية رفضها الخادم — راجع مركز المزامنة");
+// The sentence of the change or the row (charge, payment, discount, refund) with that id that
+// was not done: held unsent, or refused.
+QString unsentChangeNote(const FolioData &data, const QString &id);
+QString unsentRowNote(const FolioData &data, const QString &id);
 QString payLabel(const QString &method);
 // The methods a payment may be taken in: the six base ones, then the e-payments.
 QList<QPair<QString, QString>> methods();

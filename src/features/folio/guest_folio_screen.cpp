@@ -627,10 +627,12 @@ void GuestFolioScreen::refresh() {
     QString sub = Folio::changeWhen(text(c, "created_at"));
     if (!text(c, "reason").isEmpty()) sub += u" · "_s + text(c, "reason");
     // A change the backend refused (or holds with a refused write) was not done: the stay's
-    // dates and totals went back, so it says so instead of its amount.
+    // dates and totals went back, so it says so instead of its amount, and whether it was
+    // refused or never sent.
     if (data_->unsentChanges.contains(text(c, "id"))) {
       lines.append({Folio::changeKindLabel(text(c, "kind")) + u" · "_s + detail,
-                    sub + u" · "_s + Folio::kUnsentChange, u"—"_s, HsC::muted, false});
+                    sub + u" · "_s + Folio::unsentChangeNote(*data_, text(c, "id")), u"—"_s,
+                    HsC::muted, false});
       continue;
     }
     lines.append({Folio::changeKindLabel(text(c, "kind")) + u" · "_s + detail,
@@ -660,8 +662,10 @@ void GuestFolioScreen::refresh() {
 
   // A payment, a charge or an adjustment the backend refused (or holds with a refused write)
   // was not recorded: listed with what was asked and why, not as done, and counted nowhere.
-  const auto unsentLine = [](const QString &title, double amount) {
-    return FolioLine{title, Money::fromUnits(amount).document() + u" · "_s + Folio::kUnsentPayment,
+  const auto unsentLine = [this](const Row &r, const QString &title, double amount) {
+    return FolioLine{title,
+                     Money::fromUnits(amount).document() + u" · "_s +
+                         Folio::unsentRowNote(*data_, text(r, "id")),
                      u"—"_s, HsC::muted, false};
   };
   lines.clear();
@@ -669,7 +673,7 @@ void GuestFolioScreen::refresh() {
     QString title = Folio::categoryLabel(text(c, "category"));
     if (!text(c, "note").isEmpty()) title += u" · "_s + text(c, "note");
     if (data_->unsentCharges.contains(text(c, "id")))
-      lines.append(unsentLine(title, amountOf(c)));
+      lines.append(unsentLine(c, title, amountOf(c)));
     else
       lines.append({title, {}, Money::fromUnits(amountOf(c)).document()});
   }
@@ -686,14 +690,14 @@ void GuestFolioScreen::refresh() {
     if (text(a, "kind") != u"refund"_s) continue;
     const QString title = u"استرداد · "_s + text(a, "reason");
     if (data_->unsentAdjustments.contains(text(a, "id")))
-      lines.append(unsentLine(title, -amountOf(a)));
+      lines.append(unsentLine(a, title, -amountOf(a)));
     else
       lines.append({title, {}, Money::fromUnits(-amountOf(a)).document(), HsC::red});
   }
   for (const Row &p : data_->payments) {
     const QString title = Folio::payLabel(text(p, "method"));
     if (data_->unsentPayments.contains(text(p, "id")))
-      lines.append(unsentLine(title, amountOf(p)));
+      lines.append(unsentLine(p, title, amountOf(p)));
     else
       lines.append({title, {}, Money::fromUnits(amountOf(p)).document()});
   }
@@ -715,7 +719,7 @@ void GuestFolioScreen::refresh() {
     const bool discount = text(a, "kind") == u"discount"_s;
     const QString title = (discount ? u"خصم · "_s : u"استرداد · "_s) + text(a, "reason");
     if (data_->unsentAdjustments.contains(text(a, "id")))
-      lines.append(unsentLine(title, -amountOf(a)));
+      lines.append(unsentLine(a, title, -amountOf(a)));
     else
       lines.append({title, {}, Money::fromUnits(-amountOf(a)).document(), HsC::red});
   }

@@ -39,6 +39,9 @@ QCoro::Task<std::shared_ptr<const FolioData>> GuestFolioService::load(QString pr
   data->unsentPayments = SyncCenterService::unsentIds(QStringLiteral("hotel_payments"));
   data->unsentAdjustments = SyncCenterService::unsentIds(QStringLiteral("hotel_adjustments"));
   data->unsentCharges = SyncCenterService::unsentIds(QStringLiteral("hotel_folio_charges"));
+  for (const char *table :
+       {"hotel_stay_changes", "hotel_payments", "hotel_adjustments", "hotel_folio_charges"})
+    data->heldIds.unite(SyncCenterService::heldIds(QLatin1String(table)));
   data->agencies = co_await HotelReportsService::fetchAgencies(providerId);
   co_return data;
 }

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
@@ -187,46 +188,64 @@ TEST_F(GuestFolio, TheChangeHistoryShowsTheHotelsTime) {
   EXPECT_EQ(history->lines()[0].sub, u"2026-12-17 01:48 · طلب النزيل"_s);
 }
 
+// Puts the row's writes in the sync centre, as the push leaves them: each of `codes` the
+// conflict of one write of it (its insert, then updates of it), in that order.
+void conflictsOf(const QString &table, const Row &row, const QList<QString> &codes) {
+  for (qsizetype i = 0; i < codes.size(); ++i) {
+    qint64 seq = 0;
+    LocalDb::tx([&] {
+      seq = i == 0 ? LocalDb::enqueue(table, "insert", row, {})
+                   : LocalDb::enqueue(table, "update", QJsonObject{{"note", "x"}},
+                                      QJsonArray{QJsonArray{"eq", "id", row.value("id")}});
+    });
+    for (const OutboxEntry &e : LocalDb::outbox())
+      if (e.seq == seq) LocalDb::moveToConflict(e, codes[i], u"refused"_s);
+  }
+}
+
 // An offline extension the backend refused (another desk sold the night) went back on the
 // stay: its change-log row, refused itself or held beside the stay's refused write, is not
-// listed as done; one the backend took still is.
+// listed as done; one the backend took still is. A row only held was never sent, and says so
+// rather than that the backend refused it; one the backend refused any write of was refused.
 TEST_F(GuestFolio, AChangeTheBackendRefusedIsNotShownAsDone) {
   struct Case {
     const char *what;
-    std::optional<QString> code; // the row's write in the sync centre; none: sent
+    QList<QString> codes; // the row's writes in the sync centre; none: sent
+    QString note;         // what the line says after its time; empty: its amount
   };
   const QString when = u"2026-12-17 01:48 · طلب النزيل"_s;
-  for (const Case &k : {Case{"held beside the refused stay", Outbox::kHeldCode},
-                        Case{"refused itself", u"42501"_s}, Case{"sent", std::nullopt}}) {
+  for (const Case &k :
+       {Case{"held beside the refused stay", {Outbox::kHeldCode}, Folio::kHeldChange},
+        Case{"refused itself", {u"42501"_s}, Folio::kUnsentChange},
+        Case{"refused, then a change of it held",
+             {u"42501"_s, Outbox::kHeldCode},
+             Folio::kUnsentChange},
+        Case{"sent", {}, {}}}) {
     SCOPED_TRACE(k.what);
     const QString id = folioStay();
     extension(id, u"2026-12-16T23:48:18.412Z"_s);
     const Row row = hotelRows("hotel_stay_changes").constLast();
-    if (k.code) {
-      qint64 seq = 0;
-      LocalDb::tx([&] { seq = LocalDb::enqueue("hotel_stay_changes", "insert", row, {}); });
-      for (const OutboxEntry &e : LocalDb::outbox())
-        if (e.seq == seq) LocalDb::moveToConflict(e, *k.code, u"refused"_s);
-    }
+    conflictsOf(u"hotel_stay_changes"_s, row, k.codes);
     auto s = open(id);
     const auto *history = child<FolioLines>(s.get(), u"historyLines"_s);
     ASSERT_EQ(history->lines().size(), 1);
     const FolioLine &line = history->lines()[0];
-    EXPECT_EQ(line.sub, k.code ? when + u" · "_s + Folio::kUnsentChange : when);
-    EXPECT_EQ(line.value, k.code ? u"—"_s : u"+150"_s);
+    EXPECT_EQ(line.sub, k.note.isEmpty() ? when : when + u" · "_s + k.note);
+    EXPECT_EQ(line.value, k.note.isEmpty() ? u"+150"_s : u"—"_s);
     LocalDb::remove("hotel_stay_changes", row.value("id").toString());
     LocalDb::deleteAllConflicts();
   }
 }
 
-// A payment, a refund or a discount whose write the backend refused (or holds beside a refused
-// write of its action) was not recorded: it is listed as not done, what was asked in its
-// line, and counts neither in what was paid nor in what is due; one the backend took counts.
+// A payment, a refund, a discount or a charge whose write the backend refused (or holds beside
+// a refused write of its action) was not recorded: it is listed as not done, what was asked in
+// its line, and counts neither in what was paid nor in what is due; one the backend took
+// counts. One only held says it was not sent and waits with the refused write.
 TEST_F(GuestFolio, APaymentOrAdjustmentTheBackendRefusedIsNotCounted) {
   struct Case {
     const char *what;
     const char *table;
-    const char *kind;            // an adjustment's; empty: a payment
+    const char *kind;            // an adjustment's; empty: a payment or a charge
     std::optional<QString> code; // the row's write in the sync centre; none: sent
     QString paid, due;
   };
@@ -241,11 +260,17 @@ TEST_F(GuestFolio, APaymentOrAdjustmentTheBackendRefusedIsNotCounted) {
            Case{"refund sent", "hotel_adjustments", "refund", std::nullopt, units(100), units(420)},
            Case{"discount held", "hotel_adjustments", "discount", Outbox::kHeldCode, units(100),
                 units(400)},
+           Case{"charge held", "hotel_folio_charges", "", Outbox::kHeldCode, units(100),
+                units(400)},
+           Case{"charge refused", "hotel_folio_charges", "", u"42501"_s, units(100), units(400)},
+           Case{"charge sent", "hotel_folio_charges", "", std::nullopt, units(100), units(600)},
        }) {
     SCOPED_TRACE(k.what);
     const QString id = folioStay();
-    const bool payment = QLatin1String(k.kind).isEmpty();
-    const double amount = payment ? 200 : 20;
+    const QString table = QString::fromLatin1(k.table);
+    const bool adjustment = table == u"hotel_adjustments"_s;
+    const bool charge = table == u"hotel_folio_charges"_s;
+    const double amount = adjustment ? 20 : 200;
     Row row{{"id", newId()},
             {"provider_id", kHotel},
             {"stay_id", id},
@@ -253,23 +278,24 @@ TEST_F(GuestFolio, APaymentOrAdjustmentTheBackendRefusedIsNotCounted) {
             {"reason", "سبب"},
             {"method", "cash"},
             {"created_at", "2025-03-02T10:00:00Z"}};
-    if (!payment) row.insert("kind", QString::fromLatin1(k.kind));
-    put(QString::fromLatin1(k.table), row);
-    if (k.code) {
-      qint64 seq = 0;
-      LocalDb::tx([&] { seq = LocalDb::enqueue(QString::fromLatin1(k.table), "insert", row, {}); });
-      for (const OutboxEntry &e : LocalDb::outbox())
-        if (e.seq == seq) LocalDb::moveToConflict(e, *k.code, u"refused"_s);
-    }
+    if (adjustment) row.insert("kind", QString::fromLatin1(k.kind));
+    if (charge) row.insert("category", "laundry");
+    put(table, row);
+    if (k.code) conflictsOf(table, row, {*k.code});
     auto s = open(id);
     EXPECT_EQ(tile(s.get(), u"المدفوع"_s), k.paid);
     EXPECT_EQ(tile(s.get(), u"المتبقي"_s), k.due);
-    const QString list = payment ? u"receiptLines"_s : u"adjustmentLines"_s;
+    const QString list = adjustment ? u"adjustmentLines"_s
+                         : charge   ? u"chargeLines"_s
+                                    : u"receiptLines"_s;
     const QList<FolioLine> lines = child<FolioLines>(s.get(), list)->lines();
     ASSERT_FALSE(lines.isEmpty());
     const FolioLine &line = lines.constLast();
-    const QString shown = units(payment ? amount : -amount);
-    EXPECT_EQ(line.sub, k.code ? shown + u" · "_s + Folio::kUnsentPayment : QString());
+    const QString shown = units(adjustment ? -amount : amount);
+    const QString note = !k.code                        ? QString()
+                         : *k.code == Outbox::kHeldCode ? Folio::kHeldPayment
+                                                        : Folio::kUnsentPayment;
+    EXPECT_EQ(line.sub, note.isEmpty() ? QString() : shown + u" · "_s + note);
     EXPECT_EQ(line.value, k.code ? u"—"_s : shown);
     LocalDb::deleteAllConflicts();
   }
