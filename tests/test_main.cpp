@@ -22,9 +22,52 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The names of the process's threads but the caller's.
+QStringList otherThreads() {
+  QStringList names;
+#ifdef Q_OS_LINUX
+  const QString self = QString::number(::gettid());
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (tid == self) continue;
+    QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+    names << (comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : tid);
+  }
+#endif
+  return names;
+}
+
+// Waits until every other thread has ended, within a bound a loaded machine meets; one a test
+// left running is named.
+void awaitOtherThreadsEnded() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  QStringList left = otherThreads();
+  while (!left.isEmpty() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    left = otherThreads();
+  }
+  if (!left.isEmpty())
+    std::fprintf(stderr, "threads still running as the test program ends: %s\n",
+                 qPrintable(left.join(QStringLiteral(", "))));
+}
+
+} // namespace
 
 namespace test {
 FreshDb::FreshDb() {
@@ -51,7 +94,7 @@ int main(int argc, char **argv) {
   home.mkpath(QStringLiteral("tmp"));
   qputenv("TMPDIR", home.filePath(QStringLiteral("tmp")).toUtf8());
 
-  QApplication app(argc, argv);
+  auto app = std::make_unique<QApplication>(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   WheelGuard::install(); // as the application's start-up does
   registerHotelTables();
@@ -72,5 +115,10 @@ int main(int argc, char **argv) {
   registerDashboardPages();
   const int rc = RUN_ALL_TESTS();
   DataProtection::resetForTests();
+  // The application stops Qt's own thread pools (painting and image scaling start threads of
+  // their own), but their threads are detached and may still be ending when the pools say they
+  // are done; the leak check at the process's exit fails when a thread ends under it.
+  app.reset();
+  awaitOtherThreadsEnded();
   return rc;
 }

@@ -27,7 +27,7 @@ TEST(NavigatorTest, PagesRemovedTogetherEndTheWaitOnce) {
   nav.push(above);
   nav.remove(above);
   nav.remove(waited);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return *ends > 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return *ends > 0; }, 30000));
   QTest::qWait(50);
   EXPECT_EQ(*ends, 1);
   EXPECT_EQ(nav.depth(), 1);

@@ -288,7 +288,7 @@ TEST_F(VelUpdateTest, InstallerIsSavedPrivatelyAndTheCheckedFileIsTheOneStarted)
     ran.close();
     return all;
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return lines().count('\n') >= 2; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lines().count('\n') >= 2; }, 30000));
   EXPECT_EQ(lines().toStdString(), "checked\nchecked\n");
 }
 

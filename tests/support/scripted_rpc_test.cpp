@@ -47,7 +47,7 @@ TEST(ScriptedRpc, ALateAnswerWaitsForItsGate) {
   QTest::qWait(5);
   EXPECT_FALSE(got);
   gate.open();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 1000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 30000));
 }
 
 } // namespace

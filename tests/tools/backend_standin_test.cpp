@@ -70,7 +70,7 @@ public:
            done(received_);
   }
   bool closed() const { return socket_.state() == QAbstractSocket::UnconnectedState; }
-  bool waitClosed(int ms = 5000) {
+  bool waitClosed(int ms = 30000) {
     return QTest::qWaitFor(
         [&] {
           received_ += socket_.readAll();

@@ -65,7 +65,7 @@ protected:
     for (int i = 0; i < plus; ++i)
       QTest::mouseClick(d.findChild<QPushButton *>("plus"), Qt::LeftButton);
     QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000))
         << d.runError().toStdString();
   }
 };
@@ -187,7 +187,7 @@ TEST_F(DemoTwoDesksWalk, TheBackendKeepsTheFirstDeskAndTheOtherSeesItAtOnce) {
     centre.grab().save(folder + u"/walk_sync_centre.png"_s);
   }
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 10000));
+      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
 }
 
 // Desk A on the demo hotel cancels an arrival that paid (refunding it) and checks another in

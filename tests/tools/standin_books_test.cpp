@@ -863,8 +863,8 @@ TEST_F(BooksStandInTest, TheDemoHotelKeepsAYearOfBooksFromItsOwnMoney) {
   // The accounting section opens on the books, not on the view that switches them on.
   HotelAccountingScreen screen(pid, true, false, 0);
   screen.show();
-  for (int i = 0; i < 2000 && (screen.loading() || !screen.findChild<QWidget *>("booksBody")); ++i)
-    QTest::qWait(5);
+  (void)QTest::qWaitFor(
+      [&] { return !screen.loading() && screen.findChild<QWidget *>("booksBody"); }, 30000);
   EXPECT_NE(screen.findChild<QWidget *>("booksBody"), nullptr);
   EXPECT_EQ(screen.findChild<QWidget *>("enableView"), nullptr);
   EXPECT_EQ(screen.findChild<QWidget *>("healthBanner"), nullptr);

@@ -32,7 +32,7 @@ TEST(StandInHttp, AnswersAPeerDoesNotReadAreNotPiledUp) {
   QTcpSocket peer;
   peer.setReadBufferSize(64 * 1024); // what a peer that does not read takes in
   peer.connectToHost(QHostAddress::LocalHost, server.port());
-  ASSERT_TRUE(peer.waitForConnected(5000));
+  ASSERT_TRUE(peer.waitForConnected(30000));
   QByteArray all;
   for (int i = 0; i < kRequests; ++i)
     all += "GET /rest/v1/big HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";

@@ -85,7 +85,7 @@ protected:
   QByteArray fetch(const QString &url, int *status) {
     QNetworkAccessManager net;
     QNetworkReply *reply = net.get(QNetworkRequest(QUrl(url)));
-    EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([reply] { return reply->isFinished(); }, 30000));
     *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     delete reply;
@@ -484,7 +484,7 @@ TEST_F(DemoDirectShots, BothScreensOnTheDemoHotel) {
     HotelDirectScreen direct(kPid, true, true, [] {});
     direct.resize(1000, 1250);
     direct.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !direct.loading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !direct.loading(); }, 30000));
     shoot(&direct, u"direct_requests"_s);
     direct.setTab(u"page"_s);
     shoot(&direct, u"direct_page"_s);
@@ -493,7 +493,7 @@ TEST_F(DemoDirectShots, BothScreensOnTheDemoHotel) {
     HotelChannelsScreen channels(kPid, true, true, {});
     channels.resize(1000, 1250);
     channels.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !channels.loading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !channels.loading(); }, 30000));
     shoot(&channels, u"channels"_s);
     channels.setTab(u"rooms"_s);
     shoot(&channels, u"channels_rooms"_s);

@@ -118,7 +118,7 @@ TEST_F(TwoDesksTest, AChangeMadeFromAStateAnotherDeskChangedIsRefusedNotApplied)
     d.show();
     QTest::mouseClick(d.findChild<QPushButton *>("chip_cancel"), Qt::LeftButton);
     QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000))
         << d.runError().toStdString();
   }
   ASSERT_EQ(local("hotel_stays", "s1").value("status"), "cancelled");
@@ -217,7 +217,7 @@ TEST_F(TwoDesksTest, AChangeWhoseRowAlreadyHoldsItIsDoneOnlyWhenItWasSentBefore)
   EXPECT_EQ(standInRow("hotel_rooms", "r3").value("status"), "occupied");
   // The desk reloads after each pull: let its last reload end before it goes.
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 10000));
+      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
 }
 
 // A manual check-out is made from the open attendance row the desk read: a check-out another

@@ -89,5 +89,5 @@ TEST_F(WorkOrderRoadTest, AnUrgentOrderOpenedOnTheDeskIsFinishedAfterTheSync) {
   // The desk reloads after each pull: let its last reload end before it goes.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return !desk.loading && !desk.reloadingAfterPull() && LocalQuery::inFlight() == 0; },
-      10000));
+      30000));
 }

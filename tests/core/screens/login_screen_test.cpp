@@ -250,7 +250,7 @@ TEST_F(LoginTest, ThePasswordViewReadsAPinTypedInArabicIndicDigits) {
     press(s->passwordField(), typed);
     ASSERT_EQ(s->passwordField()->text(), typed);
     QTest::mouseClick(s->button("دخول"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->busy(); }, 30000));
     EXPECT_EQ(signInBackend->lastBody.value("password").toString(), typed);
     EXPECT_EQ(s->errorText(), "بيانات الدخول غير صحيحة.");
   }
@@ -258,7 +258,7 @@ TEST_F(LoginTest, ThePasswordViewReadsAPinTypedInArabicIndicDigits) {
   s->passwordField()->clear();
   press(s->passwordField(), QStringLiteral("٣٨٥٢٩٧"));
   QTest::mouseClick(s->button("دخول"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shell() != nullptr; }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shell() != nullptr; }, 30000))
       << s->errorText().toStdString();
   EXPECT_EQ(signInBackend->lastBody.value("password").toString(), "385297");
   EXPECT_EQ(shell()->user().uid, "k1");

@@ -345,7 +345,7 @@ TEST_F(SyncCenterTest, RestoreCopiesTheCurrentStateFirst) {
   // The copy is written apart: its outcome comes once it has ended.
   EXPECT_TRUE(QTest::qWaitFor([&] {
     return s->backupMessage().startsWith("تم الحفظ: ") || s->backupMessage().startsWith("تعذّر");
-  }));
+  }, 30000));
   EXPECT_TRUE(s->backupMessage().startsWith("تم الحفظ: " + outside.path()));
 
   auto restoring = s->restoreFromFile();

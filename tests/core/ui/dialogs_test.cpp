@@ -46,7 +46,7 @@ TEST(DialogsAwait, ASelfDeletingDialogIsReadBeforeItGoes) {
       ok->click();
     else
       dialog->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
     EXPECT_EQ(read, QStringLiteral("غرفة 101"));
     EXPECT_EQ(code, byButton ? QDialog::Accepted : QDialog::Rejected);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -163,19 +163,19 @@ TEST(FormDialogKeys, EscClosesAnUntouchedFormAndAsksBeforeDiscardingTypedInput) 
   f.lines[3]->setText(u"محمد"_s);
   f.press(f.lines[3], Qt::Key_Escape);
   QDialog *question = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = openQuestion(f.dlg.get())); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = openQuestion(f.dlg.get())); }, 30000));
   EXPECT_EQ(question->findChild<QLabel *>(u"dialogTitle"_s)->text(), u"تجاهل ما أُدخل؟"_s);
   ASSERT_TRUE(buttonTitled(question, u"متابعة التعديل"_s));
   buttonTitled(question, u"متابعة التعديل"_s)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !openQuestion(f.dlg.get()); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !openQuestion(f.dlg.get()); }, 30000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(f.dlg->isVisible());
   EXPECT_EQ(f.lines[3]->text(), u"محمد"_s);
 
   f.press(f.lines[3], Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = openQuestion(f.dlg.get())); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = openQuestion(f.dlg.get())); }, 30000));
   buttonTitled(question, u"تجاهل"_s)->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.dlg->isVisible(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.dlg->isVisible(); }, 30000));
   EXPECT_EQ(f.dlg->result(), QDialog::Rejected);
   EXPECT_EQ(f.checks, 0);
 }

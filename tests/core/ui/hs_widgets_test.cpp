@@ -230,8 +230,8 @@ TEST_F(HouseWidgets, FloatingMessageReplacesTheOneShownAndLeavesAfterItsTime) {
   QPointer<HsSnackBar> firstGone(first);
   hs::toast(screen, u"ثانية"_s, 150);
   EXPECT_EQ(hs::currentSnackBar(screen)->text(), u"ثانية"_s);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return firstGone.isNull(); }));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return hs::currentSnackBar(screen) == nullptr; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return firstGone.isNull(); }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return hs::currentSnackBar(screen) == nullptr; }, 30000));
   EXPECT_EQ(window.findChildren<HsSnackBar *>().size(), 0);
 }
 

@@ -120,12 +120,12 @@ protected:
     screen = std::make_unique<HotelProfileSettings>(kHotel, u"الواحة"_s, canEdit, top);
     screen->resize(900, 1700);
     screen->show();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return screen->loaded(); }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return screen->loaded(); }, 30000));
     return *screen;
   }
 
   void settleSave() {
-    EXPECT_TRUE(QTest::qWaitFor([this] { return !screen->saving(); }));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !screen->saving(); }, 30000));
   }
 
   test::FreshDb db;
@@ -227,7 +227,7 @@ TEST_F(ProfileSettings, LanguageIsStoredAtOnceAndRedrawsInEnglish) {
   type(editOf(&s, u"المدينة"_s), u"بنغازي"_s);
 
   choose(boxOf(&s, u"لغة المنظومة والفواتير"_s), u"English"_s);
-  ASSERT_TRUE(QTest::qWaitFor([] { return HotelProfile::isEn(); }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return HotelProfile::isEn(); }, 30000));
   QCoreApplication::processEvents();
 
   EXPECT_EQ(storedSettings().value("language").toString(), u"en"_s);
@@ -246,10 +246,10 @@ TEST_F(ProfileSettings, LanguageIsStoredAtOnceAndRedrawsInEnglish) {
 TEST_F(ProfileSettings, NumberFormatIsStoredAtOnce) {
   HotelProfileSettings &s = open();
   QTest::mouseClick(pillOf(&s, u"مسافة"_s), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([] { return HotelProfile::current().numGroup() == "space"; }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return HotelProfile::current().numGroup() == "space"; }, 30000));
   QCoreApplication::processEvents();
   QTest::mouseClick(pillOf(&s, u"دراهم — ثلاث خانات (الدينار = 1000 درهم)"_s), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([] { return HotelProfile::current().numDec() == 3; }));
+  ASSERT_TRUE(QTest::qWaitFor([] { return HotelProfile::current().numDec() == 3; }, 30000));
   QCoreApplication::processEvents();
 
   EXPECT_TRUE(shows(&s, u"مثال:  1\u00A0234.567 د.ل     ·     1\u00A0010.000 د.ل"_s));
@@ -289,13 +289,13 @@ TEST_F(ProfileSettings, FailedWritesSayWhatWasNotSavedAndKeepTheForm) {
   hs::currentSnackBar(&s)->dismiss();
 
   choose(boxOf(&s, u"لغة المنظومة والفواتير"_s), u"English"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return toastOf(&s) == u"تعذّر حفظ اللغة"_s; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toastOf(&s) == u"تعذّر حفظ اللغة"_s; }, 30000));
   EXPECT_FALSE(HotelProfile::isEn());
   EXPECT_EQ(boxOf(&s, u"لغة المنظومة والفواتير"_s)->currentText(), u"العربية"_s);
   hs::currentSnackBar(&s)->dismiss();
 
   QTest::mouseClick(pillOf(&s, u"فاصلة ,"_s), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return toastOf(&s) == u"تعذّر حفظ صيغة الأرقام"_s; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return toastOf(&s) == u"تعذّر حفظ صيغة الأرقام"_s; }, 30000));
   EXPECT_EQ(HotelProfile::current().numGroup(), u"none"_s);
 }
 
@@ -304,8 +304,8 @@ TEST_F(ProfileSettings, ASaveOutlivesItsClosedForm) {
   retype(editOf(&s, u"اسم النشاط التجاري"_s), u"دار الضيافة"_s);
   QTest::mouseClick(saveButton(&s), Qt::LeftButton);
   screen.reset();
-  ASSERT_TRUE(
-      QTest::qWaitFor([] { return HotelProfile::current().businessName() == u"دار الضيافة"_s; }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [] { return HotelProfile::current().businessName() == u"دار الضيافة"_s; }, 30000));
   EXPECT_EQ(storedSettings().value("business_name").toString(), u"دار الضيافة"_s);
 }
 

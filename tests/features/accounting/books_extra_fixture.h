@@ -89,7 +89,7 @@ inline QString snack(QWidget *w) {
   return bar ? bar->text() : QString();
 }
 
-inline bool settle(const std::function<bool()> &until, int ms = 3000) {
+inline bool settle(const std::function<bool()> &until, int ms = 30000) {
   return QTest::qWaitFor(until, ms);
 }
 

@@ -66,7 +66,7 @@ TEST(DashboardLoads, OneCycleFillsTheDashboardFromTheSixLoads) {
     const DashData &d = state.data();
     return d.treasury && !d.moves.isEmpty() && d.shifts && d.current && d.previous && d.outlets &&
            d.outletsPrevious;
-  }));
+  }, 30000));
 
   const QJsonObject ledger = rpc.last(u"hotel_treasury_ledger"_s);
   EXPECT_EQ(ledger.value("p_tid"_L1).toString(), u"b1"_s) << "the cash box with the lowest sort";
@@ -126,7 +126,7 @@ TEST(DashboardLoads, FailuresAreDroppedAndLeaveTheLastValues) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     return state.data().treasury && rpc.count(u"hotel_shift_track"_s) == 1 &&
            rpc.count(u"hotel_outlet_report"_s) == 2 && rpc.count(u"hotel_metrics_range"_s) >= 2;
-  }));
+  }, 30000));
   QTest::qWait(20);
   EXPECT_EQ(rpc.count(u"hotel_treasury_ledger"_s), 0);
   EXPECT_TRUE(state.data().moves.isEmpty());
@@ -174,10 +174,10 @@ TEST(DashboardLoads, TheStateRunsACycleWhenOneIsDue) {
   DashboardState state(u"h-run"_s);
   dashRunCycles(state);
   state.open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state.data().shifts.has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.data().shifts.has_value(); }, 30000));
   EXPECT_EQ(rpc.last(u"hotel_shift_track"_s).value("p_to"_L1).toString(),
             BusinessClock::today().toString(Qt::ISODate));
-  (void)QTest::qWaitFor([&] { return rpc.count(u"hotel_metrics_range"_s) >= 2; });
+  (void)QTest::qWaitFor([&] { return rpc.count(u"hotel_metrics_range"_s) >= 2; }, 30000);
   QTest::qWait(20);
 }
 

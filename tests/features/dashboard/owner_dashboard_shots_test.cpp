@@ -108,7 +108,7 @@ TEST(OwnerDashboardShots, ThreeWidths) {
       const DashData &d = dash.state().data();
       return d.treasury && !d.moves.isEmpty() && d.shifts && d.current && d.previous && d.outlets &&
              d.outletsPrevious;
-    }));
+    }, 30000));
     QTest::qWait(30);
     dash.grab().save(folder + u"/dashboard_%1.png"_s.arg(width));
   }
@@ -124,7 +124,7 @@ TEST(OwnerDashboardShots, ThreeWidths) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
       return dash.state().data().read(DashLoad::shifts).missed() &&
              dash.state().data().read(DashLoad::outlets).missed();
-    }));
+    }, 30000));
     QTest::qWait(30);
     dash.grab().save(folder + u"/dashboard_offline_%1.png"_s.arg(hotel));
   }

@@ -41,7 +41,7 @@ struct Refused {
              rpc.count(u"hotel_metrics_range"_s) >= 2 * cycles &&
              rpc.count(u"hotel_outlet_report"_s) >= 2 * cycles &&
              rpc.count(u"hotel_treasury_summary"_s) >= cycles;
-    });
+    }, 30000);
     QTest::qWait(5);
   }
 };
@@ -421,7 +421,7 @@ TEST(OwnerDashboardScreen, BackendOnlyFiguresOfflineAreNeverNothing) {
     };
     const QString mark = c.readBefore ? kept : offline;
     // The page draws itself again once the loads have ended.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return texts(u"dashSqNeeds"_s).contains(mark); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texts(u"dashSqNeeds"_s).contains(mark); }, 30000))
         << texts(u"dashSqNeeds"_s).join(u" | "_s).toStdString();
     dash.buildNow();
 

@@ -73,6 +73,9 @@ class HotelDocumentsOutput : public ::testing::Test {
 protected:
   void SetUp() override { Preferences::remove(QString::fromLatin1(Service::kPdfDirKey)); }
   void TearDown() override {
+    // The dialogs put away after their answer go now, and the file dialog's folder reader
+    // thread with them: the test ends the threads it started.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Service::setHooksForTests({});
     Printers::setSource({});
     Preferences::remove(QString::fromLatin1(Service::kPdfDirKey));

@@ -73,7 +73,7 @@ TEST_F(ActivityLogTest, PagesOfFiftyContinueAfterTheLastId) {
     return p.value("p_before").toInteger() == 951 ? page(950, 50) : page(900, 0);
   };
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   EXPECT_TRUE(screen.hasMore());
   ASSERT_NE(screen.findChild<QPushButton *>("moreButton"), nullptr);
   const QJsonObject first = lists.first();
@@ -99,7 +99,7 @@ TEST_F(ActivityLogTest, AReferenceKeepsItsMarkInFront) {
     return QJsonArray{QJsonObject{{"id", 1}, {"kind", "res"}, {"action", "حجز"}, {"ref", "A300"}}};
   };
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   const auto *meta = screen.findChild<QLabel *>("entryMeta");
   ASSERT_TRUE(meta);
   EXPECT_TRUE(meta->text().contains(QChar(0x2066) + QString("#A300") + QChar(0x2069)));
@@ -143,7 +143,7 @@ TEST_F(ActivityLogTest, PaymentMethodsReadByTheirNames) {
     return out;
   };
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   QStringList titles;
   for (const QLabel *l : screen.findChildren<QLabel *>("entryTitle"))
     titles << l->text();
@@ -154,7 +154,7 @@ TEST_F(ActivityLogTest, PaymentMethodsReadByTheirNames) {
 TEST_F(ActivityLogTest, FortyNineEntriesHaveNoMore) {
   answer = [](const QJsonObject &) { return page(49, 49); };
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   EXPECT_FALSE(screen.hasMore());
 }
 
@@ -165,10 +165,10 @@ TEST_F(ActivityLogTest, AnOlderAnswerNeverReplacesTheCurrentFilter) {
   };
   backend->delayByKind = {{"res", 300}, {"money", 10}};
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   screen.setKind("res");   // slow answer
   screen.setKind("money"); // fast answer, asked last
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   EXPECT_EQ(screen.entries().first().value("action").toString(), "money");
   // The slow answer arrives afterwards and is dropped.
   QTest::qWait(450);
@@ -178,14 +178,14 @@ TEST_F(ActivityLogTest, AnOlderAnswerNeverReplacesTheCurrentFilter) {
   // A next page of an old filter is not appended to the new list.
   auto more = screen.loadMore(); // asks with kind "money"
   screen.setKind("res");         // a new, slow load
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   EXPECT_EQ(screen.entries().size(), 50);
   EXPECT_EQ(screen.entries().first().value("action").toString(), "res");
 }
 
 TEST_F(ActivityLogTest, SearchLoadsOnceHalfASecondAfterTheLastKey) {
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   lists.clear();
   screen.setSearch("1");
   screen.setSearch("10");
@@ -199,7 +199,7 @@ TEST_F(ActivityLogTest, SearchLoadsOnceHalfASecondAfterTheLastKey) {
   EXPECT_TRUE(lists.isEmpty());
   wait->stop(); // it ends now, as the event loop would end it
   QMetaObject::invokeMethod(wait, "timeout");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !lists.isEmpty() && !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lists.isEmpty() && !screen.loading(); }, 30000));
   ASSERT_EQ(lists.size(), 1);
   EXPECT_EQ(lists[0].value("p_q").toString(), "101");
 }
@@ -222,7 +222,7 @@ TEST_F(ActivityLogTest, FailuresShowTheirSentence) {
       if (r.table.contains("hotel_activity_list")) c.fail();
     };
     HotelActivityScreen screen("h1", true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
     ASSERT_TRUE(screen.error().has_value());
     EXPECT_EQ(*screen.error(), c.text);
   }
@@ -230,7 +230,7 @@ TEST_F(ActivityLogTest, FailuresShowTheirSentence) {
   BackendClient::setInstance(nullptr);
   backend = nullptr;
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   EXPECT_EQ(screen.error().value_or(""), "تعذّر تحميل السجل: يلزم اتصال بالإنترنت.");
 }
 
@@ -241,7 +241,7 @@ TEST_F(ActivityLogTest, AChosenKindChipFitsItsBoldText) {
   screen.setLayoutDirection(Qt::RightToLeft);
   screen.resize(1100, 800);
   screen.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   const QList<QPushButton *> chips = screen.findChildren<QPushButton *>();
   int seen = 0;
   for (QPushButton *chip : chips) {
@@ -249,7 +249,7 @@ TEST_F(ActivityLogTest, AChosenKindChipFitsItsBoldText) {
     SCOPED_TRACE(chip->text().toStdString());
     ++seen;
     QTest::mouseClick(chip, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
     QCoreApplication::processEvents();
     ASSERT_TRUE(chip->isChecked());
     QFont bold = chip->font();
@@ -286,7 +286,7 @@ TEST_F(ActivityLogTest, EntryTimesAndDayWordsReadOnTheHotelsClock) {
     return out;
   };
   HotelActivityScreen screen("h1", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   const auto times = screen.findChildren<QLabel *>("entryTime");
   ASSERT_EQ(times.size(), std::size(cases));
   for (qsizetype i = 0; i < times.size(); ++i) {

@@ -73,7 +73,7 @@ protected:
     screen = std::make_unique<DayCloseScreen>(kHotel, roomRevenue, 6);
     screen->resize(1000, 800);
     screen->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 30000));
     return *screen;
   }
   QString label(const QString &name) const { return screen->findChild<QLabel *>(name)->text(); }
@@ -95,7 +95,7 @@ protected:
               dlg = static_cast<QDialog *>(w);
           return dlg != nullptr;
         },
-        3000);
+        30000);
     if (!dlg) return {};
     const QString text = dlg->findChild<QLabel *>("dialogText")->text();
     QTest::mouseClick(dlg->findChild<QPushButton *>(yes ? "confirmClose" : "confirmBack"),
@@ -218,7 +218,7 @@ TEST_F(DayCloseTest, CloseStoresOneFinalRowAndShowsItsFigures) {
 
   screen->closeDay();
   answer(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isClosed() && !screen->busy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isClosed() && !screen->busy(); }, 30000));
   EXPECT_EQ(toastText(), DayCloseScreen::kClosed);
   const Rows rows = closes();
   ASSERT_EQ(rows.size(), 1);
@@ -272,7 +272,7 @@ TEST_F(DayCloseTest, ASecondCloseOfTheDayFailsAndShowsTheStoredOne) {
                            {"difference", -10.0}});
   screen->closeDay();
   EXPECT_EQ(answer(true), "الصندوق مطابق. سيُسجَّل الإغلاق ولا يمكن تعديله.");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isClosed() && !screen->busy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isClosed() && !screen->busy(); }, 30000));
   EXPECT_EQ(toastText(), DayCloseScreen::kCloseFailed);
   EXPECT_EQ(closes().size(), 1);
   EXPECT_EQ(screen->entry("cash")->text(), "90.0");

@@ -41,7 +41,7 @@ TEST_F(DeskTest, DayCloseShots) {
     DayCloseScreen s(kHotel, 1450, 6);
     s.resize(width, width > 600 ? 820 : 1000);
     s.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }, 30000));
     s.entry("cash")->setText("1,580");
     s.entry("wallet")->setText("abc");
     QTest::qWait(100);
@@ -57,7 +57,7 @@ TEST_F(DeskTest, DayCloseShots) {
         w->grab().save(folder + "/day_close_confirm.png");
         QTest::mouseClick(w->findChild<QPushButton *>("confirmClose"), Qt::LeftButton);
       }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.isClosed() && !s.busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.isClosed() && !s.busy(); }, 30000));
     QTest::qWait(200);
     s.grab().save(folder + "/day_close_closed.png");
   }

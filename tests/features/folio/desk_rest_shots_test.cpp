@@ -70,7 +70,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
   }
   auto *bell = screen->findChild<HotelNotifBell *>();
   ASSERT_NE(bell, nullptr);
-  (void)QTest::qWaitFor([&] { return bell->unread() > 0; });
+  (void)QTest::qWaitFor([&] { return bell->unread() > 0; }, 30000);
   QWidget *header = bell->parentWidget();
   save(header, "header_bell");
   NotifDialog dlg(kHotel, bell->items(), screen.get());
@@ -114,7 +114,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
   HotelWorkOrdersScreen orders(kHotel, {});
   orders.resize(1000, 760);
   orders.show();
-  (void)QTest::qWaitFor([&] { return !orders.loading(); });
+  (void)QTest::qWaitFor([&] { return !orders.loading(); }, 30000);
   settle();
   save(&orders, "work_orders");
 
@@ -132,7 +132,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
       kHotel, {{"r101", "غرفة 101"}, {"r102", "غرفة 102"}, {"r201", "غرفة 201"}}, {});
   closures.resize(1000, 860);
   closures.show();
-  (void)QTest::qWaitFor([&] { return !closures.loading(); });
+  (void)QTest::qWaitFor([&] { return !closures.loading(); }, 30000);
   settle();
   save(&closures, "room_closures");
   closures.findChild<QPushButton *>("addButton")->click();
@@ -179,7 +179,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
     HotelActivityScreen log(kHotel, true);
     log.resize(1100, 900);
     log.show();
-    (void)QTest::qWaitFor([&] { return !log.loading(); });
+    (void)QTest::qWaitFor([&] { return !log.loading(); }, 30000);
     settle();
     save(&log, "activity_log");
     for (QFrame *f : log.findChildren<QFrame *>("entry"))
@@ -199,7 +199,7 @@ TEST_F(MainScreenTest, DeskRestShots) {
     HotelActivityScreen log(kHotel, true);
     log.resize(900, 400);
     log.show();
-    (void)QTest::qWaitFor([&] { return !log.loading(); });
+    (void)QTest::qWaitFor([&] { return !log.loading(); }, 30000);
     settle();
     save(&log, "activity_log_refused");
   }

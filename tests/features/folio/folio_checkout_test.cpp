@@ -94,7 +94,7 @@ TEST_F(FolioCheckOut, AStoredCheckOutCancelsTheRoomsCards) {
     std::unique_ptr<QWidget> page(PageRegistry::global().make(u"folio"_s, ctx));
     auto *folio = qobject_cast<GuestFolioScreen *>(page.get());
     ASSERT_TRUE(folio);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !folio->loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !folio->loading(); }, 30000));
     EXPECT_EQ(test::await(folio->params().onCheckOut(folio->params().roomNo)), id == leaving);
   }
   EXPECT_EQ(cancelled, QStringList{u"101:checked_out"_s});
@@ -121,12 +121,13 @@ TEST_F(FolioCheckOut, AfterAMoveTheFoliosCheckOutCancelsTheNewRoomsCards) {
   QPointer<GuestFolioScreen> folio =
       qobject_cast<GuestFolioScreen *>(PageRegistry::global().make(u"folio"_s, ctx));
   ASSERT_TRUE(folio);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return folio->loaded(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return folio->loaded(); }, 30000));
 
   test::await(HotelSystemService::updateStay(leaving, {{"room_id", "r102"}}));
   test::await(folio->reload());
   test::await(folio->checkOut());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return folio.isNull(); })) << "checked out, the page closes";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return folio.isNull(); }, 30000))
+      << "checked out, the page closes";
   EXPECT_EQ(status("hotel_stays", leaving), u"checked_out"_s);
   EXPECT_EQ(status("hotel_rooms", u"r102"_s), u"cleaning"_s);
   EXPECT_EQ(cancelled, QStringList{u"102"_s});

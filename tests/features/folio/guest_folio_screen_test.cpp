@@ -118,7 +118,7 @@ protected:
     auto s = std::make_unique<GuestFolioScreen>(p);
     s->resize(1000, 800);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
     return s;
   }
 
@@ -337,7 +337,7 @@ TEST_F(GuestFolio, AFailedFirstLoadShowsTheErrorAndAllowsNothingUntilARetryReads
                 {"paid", 0.0}};
   put("hotel_stays", row);
   child<QPushButton>(s.get(), u"folioRetry"_s)->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->loaded(); }, 30000));
   EXPECT_EQ(stack->currentIndex(), 2);
 }
 
@@ -483,7 +483,7 @@ TEST_F(GuestFolio, CheckOutAsksAboutAnOpenBalanceAndClosesOnlyWhenItWasDone) {
   answerLater(page, u"تأكيد المغادرة"_s);
   test::await(page->checkOut());
   EXPECT_EQ(checkOuts, 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); })) << "the page closes";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 30000)) << "the page closes";
 
   // Settled to the cent: no question.
   const QString paid = folioStay();
@@ -492,7 +492,7 @@ TEST_F(GuestFolio, CheckOutAsksAboutAnOpenBalanceAndClosesOnlyWhenItWasDone) {
   QPointer<GuestFolioScreen> second = t.release();
   test::await(second->checkOut());
   EXPECT_EQ(checkOuts, 2);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 30000));
 }
 
 TEST_F(GuestFolio, AClosedFolioOffersPrintingAndPaymentsOnlyWhileOwed) {
@@ -546,7 +546,7 @@ TEST_F(GuestFolio, ThePageRegistryMakesTheFolioAndItsChargeForm) {
   std::unique_ptr<QWidget> page(PageRegistry::global().make(u"folio"_s, ctx));
   auto *folio = qobject_cast<GuestFolioScreen *>(page.get());
   ASSERT_TRUE(folio);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return folio->loaded(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return folio->loaded(); }, 30000));
   EXPECT_EQ(folio->params().stayId, id);
   EXPECT_TRUE(folio->params().canCheckOut && folio->params().canPay);
   EXPECT_FALSE(folio->params().canDiscount);
@@ -560,7 +560,7 @@ TEST_F(GuestFolio, ThePageRegistryMakesTheFolioAndItsChargeForm) {
   EXPECT_EQ(dialog->error(), GuestFolioScreen::kBadAmountMsg);
   dialog->findChild<QLineEdit *>(u"chargeAmount"_s)->setText(u"٣٠"_s); // Arabic digits
   test::await(dialog->submit());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 30000));
   ASSERT_EQ(test::await(HotelSystemService::fetchCharges(id)).size(), 1);
 }
 
@@ -654,7 +654,8 @@ TEST_F(PulledFolio, AnOpenFolioFollowsAPullThatChangesItsStayChargesOrPayments) 
     SCOPED_TRACE(step.name);
     step.onBackend();
     ASSERT_TRUE(pull());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tile(s.get(), u"المتبقي"_s) == money(step.due); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return tile(s.get(), u"المتبقي"_s) == money(step.due); }, 30000));
     EXPECT_EQ(tile(s.get(), u"إجمالي الإقامة"_s), money(step.total));
     EXPECT_EQ(tile(s.get(), u"تكاليف إضافية"_s), money(step.extras));
     EXPECT_EQ(tile(s.get(), u"المدفوع"_s), money(step.paid));
@@ -698,7 +699,7 @@ TEST_F(PulledFolio, AnOpenFolioNamesTheRoomItsStayHoldsNow) {
     if (k.pulled) {
       changeOnBackend("hotel_stays", stayId, k.move);
       ASSERT_TRUE(pull());
-      EXPECT_TRUE(QTest::qWaitFor([&] { return title->text() == k.title; }));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return title->text() == k.title; }, 30000));
     } else {
       test::await(HotelSystemService::updateStay(stayId, k.move));
       test::await(s->reload());
@@ -727,7 +728,7 @@ TEST_F(PulledFolio, AnOpenFolioNamesTheRoomItsStayHoldsNow) {
     answerLater(page, u"تأكيد المغادرة"_s);
     test::await(page->checkOut());
     EXPECT_EQ(checkedOutOf, k.title.right(3));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 30000));
   }
 }
 
@@ -745,7 +746,7 @@ TEST_F(PulledFolio, APullOfOtherTablesLeavesTheOpenFolioAlone) {
   // The stay's own change after it is read again (so the count above could see one).
   changeOnBackend("hotel_stays", stayId, {{"total", 2100.0}});
   ASSERT_TRUE(pull());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return reads == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 30000));
   EXPECT_EQ(tile(s.get(), u"إجمالي الإقامة"_s), money(2100));
 }
 

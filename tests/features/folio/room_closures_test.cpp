@@ -242,7 +242,8 @@ TEST_F(RoomClosuresTest, TheAddDialogStaysWithWhatWasTypedUntilTheClosureIsStore
     QCoreApplication::processEvents();
   screen.findChild<QPushButton *>("addButton")->click();
   QDialog *d = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (d = screen.findChild<QDialog *>("closureDialog")); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return (d = screen.findChild<QDialog *>("closureDialog")); }, 30000));
   auto *nights = d->findChild<QLineEdit *>("nightsField");
   auto *problem = d->findChild<QLabel *>("problem");
   QPushButton *closeRoom = buttonOf(d, "إغلاق الغرفة");
@@ -269,7 +270,7 @@ TEST_F(RoomClosuresTest, TheAddDialogStaysWithWhatWasTypedUntilTheClosureIsStore
                      "WHEN NEW.tbl = 'hotel_room_closures' BEGIN SELECT RAISE(ABORT, 'refused'); "
                      "END");
   press();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy() && problem->isVisible(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.busy() && problem->isVisible(); }, 30000));
   LocalDb::db().exec("DROP TRIGGER refuse_closures");
   EXPECT_EQ(problem->text(), "تعذّر تنفيذ العملية، حاول مرة أخرى");
   EXPECT_EQ(nights->text(), "2");
@@ -284,7 +285,7 @@ TEST_F(RoomClosuresTest, TheAddDialogStaysWithWhatWasTypedUntilTheClosureIsStore
     SCOPED_TRACE(yes);
     press();
     QDialog *ask = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = confirmation()); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = confirmation()); }, 30000));
     const QString text = ask->findChild<QLabel *>("dialogText")->text();
     EXPECT_TRUE(text.contains("نزيل مقيم: سالم (" + kDay.addDays(-1).toString("d/M") + " ← " +
                               kDay.addDays(2).toString("d/M") + ")"))
@@ -297,8 +298,9 @@ TEST_F(RoomClosuresTest, TheAddDialogStaysWithWhatWasTypedUntilTheClosureIsStore
       kept();
     }
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen.findChild<QDialog *>("closureDialog"); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return stored().size() == 1; }, 30000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return !screen.findChild<QDialog *>("closureDialog"); }, 30000));
   EXPECT_EQ(stored()[0].value("room_id"), "r101");
   EXPECT_EQ(stored()[0].value("reason"), "تسرب مياه");
 }

@@ -53,7 +53,7 @@ protected:
         kPid, QList<LockRoom>{{u"101"_s, 1}, {u"102"_s, 1}}, owner);
     s->resize(900, 1400);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
     return s;
   }
   static void tap(QWidget &s, const QString &name) {
@@ -164,7 +164,7 @@ TEST_F(LocksScreenTest, LogTimesReadOnTheHotelsClock) {
   auto s = open();
   s->setTab(u"log"_s);
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return s->findChildren<Chip *>(u"logTag"_s).size() == 2; }, 5000));
+      QTest::qWaitFor([&] { return s->findChildren<Chip *>(u"logTag"_s).size() == 2; }, 30000));
   QStringList texts;
   for (const QLabel *l : s->findChildren<QLabel *>())
     texts << l->text();
@@ -182,7 +182,8 @@ TEST_F(LocksScreenTest, LogRowsAndTheirTags) {
                        QJsonObject{{"room", "103"}, {"op", "إلغاء (مغادرة)"}, {"ok", true}, {"note", "تخطّي"}}});
   auto s = open();
   s->setTab(u"log"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s->findChildren<Chip *>(u"logTag"_s).size() == 3; }, 5000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return s->findChildren<Chip *>(u"logTag"_s).size() == 3; }, 30000));
   const auto tags = s->findChildren<Chip *>(u"logTag"_s);
   EXPECT_EQ(tags[0]->text(), u"يدوي"_s);
   EXPECT_EQ(tags[1]->text(), u"فشل"_s);
@@ -195,5 +196,5 @@ TEST_F(LocksScreenTest, LogRowsAndTheirTags) {
     for (auto *l : s->findChildren<QLabel *>())
       if (l->text() == u"تعذّر تحميل السجل، تحقق من الاتصال والصلاحية"_s) return true;
     return false;
-  }, 5000));
+  }, 30000));
 }

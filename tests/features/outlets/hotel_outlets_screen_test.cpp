@@ -53,7 +53,7 @@ protected:
     auto s = std::make_unique<HotelOutletsScreen>(u"h1"_s, u"فندق"_s, true, sideNav);
     s->resize(1100, 800);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
     return s;
   }
   static bool shows(QWidget *w, const QString &text) {
@@ -75,13 +75,13 @@ TEST_F(OutletsScreenTest, ChoosesTheFirstActiveOutletAndItsTabs) {
             (QStringList{u"work"_s, u"day"_s, u"items"_s, u"rep"_s, u"set"_s}));
   EXPECT_NE(s->findChild<QLabel *>(u"accountingNote"_s), nullptr);
   ASSERT_NE(s->posView(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !s->posView()->loading(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !s->posView()->loading(); }, 30000));
 
   // The selling view keeps its cart through a reload of the list.
   s->posView()->incKey(u"x"_s);
   OutletPosView *pos = s->posView();
   s->changed();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return rpc.count(u"hotel_outlet_list"_s) == 2; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rpc.count(u"hotel_outlet_list"_s) == 2; }, 30000));
   QCoreApplication::processEvents();
   EXPECT_EQ(s->posView(), pos);
 
@@ -93,7 +93,7 @@ TEST_F(OutletsScreenTest, ChoosesTheFirstActiveOutletAndItsTabs) {
   EXPECT_EQ(s->tab(), u"work"_s);
   EXPECT_EQ(texts(s.get(), "tab"), (QStringList{u"work"_s, u"day"_s, u"rep"_s}));
   s->load();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
   EXPECT_EQ(s->selected(), u"o2"_s);
 }
 
@@ -117,7 +117,7 @@ TEST_F(OutletsScreenTest, EmptyAndFailedPages) {
 
   OfflineClient::setOnline([] { return false; });
   m->load();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !m->loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m->loading(); }, 30000));
   EXPECT_EQ(m->error(),
             u"نقاط الخدمة تحتاج اتصالًا بالإنترنت ليبقى الحساب صحيحًا بين الأجهزة."_s);
   EXPECT_NE(m->findChild<QPushButton *>(u"retry"_s), nullptr);
@@ -127,7 +127,7 @@ TEST_F(OutletsScreenTest, SideBarGetsTheChipsAndLosesThemOnClose) {
   QSignalSpy spy(&OutletNavBus::I(), &OutletNavBus::changed);
   {
     auto s = open(QJsonObject{{"outlets", QJsonArray{outlet("o1", "مطعم", "sell")}}}, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !OutletNavBus::I().items().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OutletNavBus::I().items().isEmpty(); }, 30000));
     EXPECT_EQ(OutletNavBus::I().items().at(0).id, u"o1"_s);
     EXPECT_FALSE(OutletNavBus::I().onAdd());
     EXPECT_TRUE(texts(s.get(), "outlet").isEmpty()); // the page draws no outlet row

@@ -58,7 +58,7 @@ TEST(OutletBusinessDay, TodayBeforeTheDayStartIsTheDayBefore) {
     std::unique_ptr<QWidget> view(c.make());
     view->resize(900, 600);
     view->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(c.procedure) > before; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(c.procedure) > before; }, 30000));
     EXPECT_EQ(asked(c.procedure, c.param), u"2025-12-15"_s);
     if (!c.stepsDays) continue;
     QCoreApplication::processEvents();
@@ -68,10 +68,10 @@ TEST(OutletBusinessDay, TodayBeforeTheDayStartIsTheDayBefore) {
         for (QAbstractButton *p : view->findChildren<QAbstractButton *>())
           if (p->text() == QString::fromUtf8(button) && p->isVisible()) b = p;
         return b != nullptr;
-      })) << button;
+      }, 30000)) << button;
       const int sent = rpc.count(c.procedure);
       b->click();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(c.procedure) > sent; }));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(c.procedure) > sent; }, 30000));
     }
     EXPECT_EQ(asked(c.procedure, c.param), u"2025-12-15"_s);
   }

@@ -73,7 +73,7 @@ QDialog *askingDialog(const QString &title) {
     for (QWidget *w : QApplication::topLevelWidgets())
       if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == title) ask = d;
     return ask != nullptr;
-  });
+  }, 30000);
   return shown ? ask : nullptr;
 }
 
@@ -104,7 +104,7 @@ protected:
     auto v = std::make_unique<OutletPosView>(o, kPid, QSet<QString>{}, [] {});
     v->resize(1000, 800);
     v->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded(); }, 30000));
     return v;
   }
   static QString stored(const char *outlet = "o1") {
@@ -129,7 +129,7 @@ protected:
           return true;
         }
       return false;
-    }));
+    }, 30000));
   }
 };
 
@@ -248,7 +248,8 @@ TEST_F(CheckoutTest, ChecksAndParametersPerMode) {
     v->incKey(u"tea"_s); // total 8
     v->setMode(c.mode);
     if (c.mode == u"room"_s) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return v->findChild<QComboBox *>(u"stayChoice"_s); }));
+      ASSERT_TRUE(
+          QTest::qWaitFor([&] { return v->findChild<QComboBox *>(u"stayChoice"_s); }, 30000));
     }
     c.fill(*v);
     const int before = rpc.count(u"hotel_outlet_sale"_s);
@@ -279,7 +280,7 @@ TEST_F(CheckoutTest, TheSoldInvoiceIsTheOneConfirmed) {
   bool release = false;
   holdSale(release, "CAF-0002", 6);
   auto sale = v->confirm();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return v->busy(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v->busy(); }, 30000));
   v->switchDraft(0);
   v->newDraft();
   v->incKey(u"tea"_s);
@@ -304,7 +305,7 @@ TEST_F(CheckoutTest, ASaleLandingAfterAHandOverLeavesTheNewView) {
   bool release = false;
   holdSale(release, "CAF-0002", 6);
   auto sale = v->confirm();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return v->busy(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v->busy(); }, 30000));
   auto fresh = view();
   ASSERT_EQ(fresh->drafts().all().size(), 2);
   release = true;
@@ -548,18 +549,20 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
       auto *b = v->findChild<QPushButton *>(u"openShift"_s);
       return b && !b->isEnabled();
-    }));
+    }, 30000));
     EXPECT_EQ(v->findChild<QPushButton *>(u"openShift"_s)->text(), u"جارٍ الفتح…"_s);
     release = true;
     if (c.notice.isEmpty()) {
       // Opening ends without a notice (one would hold it open).
-      ASSERT_TRUE(QTest::qWaitFor([&] { return opening.isReady() || shownDialog(u"custodyNotice"_s); }));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return opening.isReady() || shownDialog(u"custodyNotice"_s); }, 30000));
       ASSERT_EQ(shownDialog(u"custodyNotice"_s), nullptr);
       test::await(std::move(opening));
       EXPECT_EQ(rpc.count(u"hotel_my_open_custody"_s), asked + 1);
     } else {
       QWidget *notice = nullptr;
-      ASSERT_TRUE(QTest::qWaitFor([&] { return (notice = shownDialog(u"custodyNotice"_s)) != nullptr; }));
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return (notice = shownDialog(u"custodyNotice"_s)) != nullptr; }, 30000));
       auto *box = qobject_cast<QMessageBox *>(notice);
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->windowTitle(), u"عهدة مالية مفتوحة"_s);
@@ -571,7 +574,8 @@ TEST_F(CheckoutTest, OpeningAShiftAndTheCustodyNotice) {
     }
     EXPECT_FALSE(v->gated());
     EXPECT_TRUE(v->shiftOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->findChild<QPushButton *>(u"shiftDetails"_s) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return v->findChild<QPushButton *>(u"shiftDetails"_s) != nullptr; }, 30000));
     EXPECT_TRUE(v->findChild<QPushButton *>(u"shiftDetails"_s)->isEnabled());
     rpc.unscript(u"hotel_my_open_custody"_s);
   }
@@ -651,9 +655,9 @@ TEST(OutletDay, TakingsAndStaleReplies) {
   v.show();
   const QDate today = v.day();
   v.go(today.addDays(-1));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }, 30000));
   release = true;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }, 30000));
   QTest::qWait(20);
   EXPECT_EQ(v.day(), today.addDays(-1));
   EXPECT_EQ(v.takings(), (std::pair<qint64, qint64>{1, 10000}));
@@ -675,7 +679,7 @@ TEST(OutletDay, TimesReadOnTheHotelsClock) {
   OutletDayView v(o, [] {});
   v.resize(900, 600);
   v.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }, 30000));
   QCoreApplication::processEvents();
   test::TextRecorder recorder;
   QPainter painter(&recorder);
@@ -711,7 +715,7 @@ TEST(OutletDay, CardButtonsActOnTheirReceipt) {
   OutletDayView v(o, [] {});
   v.resize(900, 600);
   v.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }, 30000));
   QCoreApplication::processEvents();
   using Action = OutletDayDelegate::Action;
   EXPECT_TRUE(v.actionRect(1, Action::Void).isEmpty());
@@ -725,11 +729,12 @@ TEST(OutletDay, CardButtonsActOnTheirReceipt) {
     for (QWidget *w : QApplication::topLevelWidgets())
       if (auto *d = qobject_cast<OutletVoidDialog *>(w); d && d->isVisible()) ask = d;
     return ask != nullptr;
-  }));
+  }, 30000));
   EXPECT_EQ(ask->windowTitle(), u"إلغاء الإيصال CAF-0003"_s);
   ask->reject();
   QTest::mouseClick(viewport, Qt::LeftButton, {}, v.actionRect(1, Action::Reprint).center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return toastText(&v).startsWith(u"تعذّرت الطباعة: "_s); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return toastText(&v).startsWith(u"تعذّرت الطباعة: "_s); }, 30000));
   ASSERT_EQ(rpc.count(u"hotel_outlet_sale_get"_s), 1);
   EXPECT_EQ(rpc.last(u"hotel_outlet_sale_get"_s).value("p_sale"_L1).toString(), u"CAF-0002"_s);
   EXPECT_FALSE(toastText(&v).contains(u'\n'));

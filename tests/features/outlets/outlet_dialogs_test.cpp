@@ -37,7 +37,7 @@ template <typename D> D *shown() {
 
 template <typename D> D *waitShown() {
   D *d = nullptr;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return (d = shown<D>()) != nullptr; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (d = shown<D>()) != nullptr; }, 30000));
   return d;
 }
 
@@ -83,7 +83,8 @@ protected:
     auto v = std::make_unique<OutletPosView>(o, kPid, QSet<QString>{}, [] {});
     v->resize(1000, 800);
     v->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded() && v->restored(); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded() && v->restored(); }, 30000));
     return v;
   }
   static void tapDetails(OutletPosView &v) {
@@ -104,7 +105,7 @@ TEST_F(OutletDialogsTest, PrintingTheDayAndClosingTheShift) {
   OutletShiftDialog *d = waitShown<OutletShiftDialog>();
   ASSERT_NE(d, nullptr);
   buttonOf(d, u"طباعة كشف اليوم"_s)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == 1; }, 30000));
   EXPECT_EQ(jobs, QStringList{u"shift_day-sh1"_s});
   EXPECT_EQ(rpc.count(u"hotel_outlet_shift_close"_s), 0);
 
@@ -112,11 +113,11 @@ TEST_F(OutletDialogsTest, PrintingTheDayAndClosingTheShift) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     d = shown<OutletShiftDialog>();
     return d && !d->confirming();
-  }));
+  }, 30000));
   d->findChild<QPushButton *>(u"closeShift"_s)->click();
   ASSERT_TRUE(d->confirming());
   d->findChild<QPushButton *>(u"confirmClose"_s)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return jobs.size() == 2; }, 30000));
   EXPECT_EQ(rpc.count(u"hotel_outlet_shift_close"_s), 1);
   EXPECT_FALSE(v->shiftOpen());
   EXPECT_TRUE(v->gated()); // the cashier is back at the gate
@@ -134,7 +135,7 @@ TEST_F(OutletDialogsTest, APastShiftChosenIsPrinted) {
   ASSERT_NE(list, nullptr);
   const QRect second = list->visualItemRect(list->item(1));
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs.isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !jobs.isEmpty(); }, 30000));
   EXPECT_EQ(jobs, QStringList{u"shift_old2"_s});
 }
 
@@ -153,7 +154,7 @@ TEST_F(OutletDialogsTest, ExceptionsChosenInTheDialogMoveTheLine) {
   chip->click();
   d->findChild<QPushButton *>(u"modsOne"_s)->click();
   const QString sugarless = outlet::kmake(u"tea"_s, {u"بدون سكر"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return v->cart().qty(sugarless) == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return v->cart().qty(sugarless) == 1; }, 30000));
   EXPECT_EQ(v->cart().qty(u"tea"_s), 1);
 }
 
@@ -170,7 +171,7 @@ TEST(OutletDayDialogs, AVoidWithItsReasonIsSent) {
   OutletDayView v(o, [&] { ++changed; });
   v.resize(900, 600);
   v.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading(); }, 30000));
   QCoreApplication::processEvents();
   const QRect at = v.actionRect(0, OutletDayDelegate::Action::Void);
   ASSERT_FALSE(at.isEmpty());
@@ -179,10 +180,10 @@ TEST(OutletDayDialogs, AVoidWithItsReasonIsSent) {
   ASSERT_NE(d, nullptr);
   d->findChild<QLineEdit *>(u"voidReason"_s)->setText(u" طلب خاطئ "_s);
   d->findChild<QPushButton *>(u"confirmVoid"_s)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(u"hotel_outlet_void"_s) == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(u"hotel_outlet_void"_s) == 1; }, 30000));
   EXPECT_EQ(rpc.last(u"hotel_outlet_void"_s).value("p_sale"_L1).toString(), u"s1"_s);
   EXPECT_EQ(rpc.last(u"hotel_outlet_void"_s).value("p_reason"_L1).toString(), u"طلب خاطئ"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(u"hotel_outlet_sales_list"_s) == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count(u"hotel_outlet_sales_list"_s) == 2; }, 30000));
   EXPECT_EQ(changed, 1);
 }
 

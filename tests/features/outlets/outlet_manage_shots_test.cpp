@@ -42,7 +42,7 @@ void shootDialog(const QString &file, const char *name, Open open) {
       for (QWidget *w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String(name) && w->isVisible()) d = qobject_cast<FormDialog *>(w);
     return d != nullptr;
-  }));
+  }, 30000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(d->grab().save(file));
   d->reject();
@@ -72,7 +72,7 @@ TEST(OutletManageShots, ItemsSettingsAppointments) {
     OutletItemsView view(outletOf("items"));
     view.resize(900, 760);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.grab().save(folder + u"/items_all.png"_s));
     view.choose(u"أطباق رئيسية"_s);
@@ -91,7 +91,7 @@ TEST(OutletManageShots, ItemsSettingsAppointments) {
     OutletSettingsView view(outletOf("items"), u"h1"_s, {u"gpay"_s, u"onepay"_s}, true, [] {}, [] {});
     view.resize(900, 1100);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.grab().save(folder + u"/settings.png"_s));
     for (const int width : {1400, 800}) {
@@ -119,7 +119,7 @@ TEST(OutletManageShots, ItemsSettingsAppointments) {
     OutletApptView view(outletOf("appt"), u"h1"_s, {u"gpay"_s}, [] {});
     view.resize(900, 600);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(view.grab().save(folder + u"/appts.png"_s));
     shootDialog(folder + u"/book_dialog.png"_s, "bookDialog", [&] { return view.bookDialog(); });

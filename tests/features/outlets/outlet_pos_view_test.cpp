@@ -79,7 +79,7 @@ protected:
     auto v = std::make_unique<OutletPosView>(o, u"h1"_s, QSet<QString>{}, [] {});
     v->resize(1000, 700);
     v->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded(); }, 30000));
     return v;
   }
 };
@@ -160,10 +160,11 @@ TEST_F(OutletPosViewTest, ANarrowPageKeepsOneLayoutWhateverItShows) {
     page.setWidget(v);
     page.resize(800, 700);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->loading() && v->shiftLoaded(); }, 30000));
     v->incKey(u"a"_s);
     v->setMode(u"room"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return v->findChild<QComboBox *>(u"stayChoice"_s) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return v->findChild<QComboBox *>(u"stayChoice"_s) != nullptr; }, 30000));
     if (wideHeading) {
       auto *heading = new QWidget;
       heading->setMinimumWidth(900);
@@ -204,7 +205,7 @@ TEST_F(OutletPosViewTest, TheRoomChargeGuestsComeInRoomOrder) {
   v->setMode(u"room"_s);
   QComboBox *combo = nullptr;
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return (combo = v->findChild<QComboBox *>(u"stayChoice"_s)); }));
+      QTest::qWaitFor([&] { return (combo = v->findChild<QComboBox *>(u"stayChoice"_s)); }, 30000));
   QStringList shown;
   for (int i = 1; i < combo->count(); ++i) // the first entry is the empty choice
     shown << combo->itemData(i).toString().mid(1);
@@ -272,7 +273,7 @@ TEST_F(OutletPosViewTest, FailedLoadKeepsTheCartAndRetries) {
   rpc.refuse(u"hotel_outlet_items"_s, u"لا تملك صلاحية على هذه النقطة."_s, u"42501"_s);
   const HOutlet o = HOutlet::from(QJsonObject{{"id", "o1"}, {"kind", "items"}, {"level", "sell"}});
   OutletPosView v(o, u"h1"_s, {}, [] {});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading() && v.shiftLoaded(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.loading() && v.shiftLoaded(); }, 30000));
   EXPECT_EQ(v.error(), u"لا تملك صلاحية على هذه النقطة."_s);
   rpc.reply(u"hotel_outlet_items"_s, QJsonArray{item("a", "قهوة", "قهوة", 5)});
   QPushButton *retry = nullptr;
@@ -280,7 +281,7 @@ TEST_F(OutletPosViewTest, FailedLoadKeepsTheCartAndRetries) {
     if (b->text() == u"إعادة المحاولة"_s) retry = b;
   ASSERT_NE(retry, nullptr);
   retry->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.error().has_value(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.error().has_value(); }, 30000));
   EXPECT_EQ(v.items().size(), 1);
 }
 

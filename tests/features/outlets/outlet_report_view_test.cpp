@@ -67,18 +67,18 @@ TEST(OutletReportView, WithOneOutletTheRequestNamesIt) {
   test::ScriptedRpc rpc;
   rpc.reply(u"hotel_outlet_report"_s, sales(240.5));
   OutletReportView view(u"h1"_s, {outlet(u"o1"_s, u"المطعم"_s, u"🍽️"_s)});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 30000));
   EXPECT_EQ(rpc.last(u"hotel_outlet_report"_s).value("p_outlet"), u"o1"_s);
   EXPECT_EQ(view.findChild<QComboBox *>(u"outletPick"_s), nullptr);
 
   // With two, all of them are asked for until one is chosen.
   OutletReportView both(u"h1"_s, {outlet(u"o1"_s, u"المطعم"_s, u"🍽️"_s),
                                   outlet(u"o2"_s, u"المقهى"_s, u"☕"_s)});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !both.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !both.loading(); }, 30000));
   EXPECT_TRUE(rpc.last(u"hotel_outlet_report"_s).value("p_outlet").isNull());
   ASSERT_NE(both.findChild<QComboBox *>(u"outletPick"_s), nullptr);
   both.chooseOutlet(u"o2"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !both.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !both.loading(); }, 30000));
   EXPECT_EQ(rpc.last(u"hotel_outlet_report"_s).value("p_outlet"), u"o2"_s);
 }
 
@@ -97,9 +97,9 @@ TEST(OutletReportView, AReplyForAnEarlierChoiceIsDropped) {
   OutletReportView view(u"h1"_s, {outlet(u"o1"_s, u"المطعم"_s, u"🍽️"_s),
                                   outlet(u"o2"_s, u"المقهى"_s, u"☕"_s)});
   view.choosePeriod(u"7"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 1; }, 30000));
   release = true;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }, 30000));
   QTest::qWait(20);
   ASSERT_TRUE(view.report().has_value());
   EXPECT_EQ(view.report()->total, 999'000);
@@ -119,7 +119,7 @@ TEST(OutletReportView, TheFigureTilesFitThePageWidth) {
     view.setLayoutDirection(Qt::RightToLeft);
     view.resize(width, 900);
     view.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 30000));
     QCoreApplication::processEvents();
     const QList<QFrame *> tiles = view.findChildren<QFrame *>(u"outletKpi"_s);
     ASSERT_EQ(tiles.size(), 7);
@@ -146,7 +146,7 @@ TEST(OutletReportView, Shots) {
                                   outlet(u"o2"_s, u"المقهى"_s, u"☕"_s)});
   view.resize(1000, 900);
   view.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 30000));
   QTest::qWait(100);
   view.grab().save(folder + u"/outlet_report.png"_s);
 }

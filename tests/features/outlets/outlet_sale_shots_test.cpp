@@ -65,7 +65,7 @@ TEST(OutletSaleShots, CheckoutShiftDayAndPapers) {
     OutletPosView pos(cafe, u"shots"_s, {}, [] {});
     pos.resize(1180, 900);
     pos.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pos.loading() && pos.shiftLoaded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pos.loading() && pos.shiftLoaded(); }, 30000));
     pos.incKey(u"1"_s);
     pos.incKey(u"1"_s);
     pos.incKey(u"4"_s);
@@ -87,7 +87,7 @@ TEST(OutletSaleShots, CheckoutShiftDayAndPapers) {
     OutletPosView gate(cafe, u"shots"_s, {}, [] {});
     gate.resize(900, 640);
     gate.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !gate.loading() && gate.shiftLoaded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gate.loading() && gate.shiftLoaded(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(gate.grab().save(folder + u"/sale_gate.png"_s));
   }
@@ -136,7 +136,7 @@ TEST(OutletSaleShots, CheckoutShiftDayAndPapers) {
   OutletDayView view(managed, [] {});
   view.resize(900, 520);
   view.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view.loading(); }, 30000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(view.grab().save(folder + u"/sale_day.png"_s));
 

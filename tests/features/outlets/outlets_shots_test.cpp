@@ -49,7 +49,7 @@ TEST(OutletsShots, PageSellingViewAndDialogs) {
   HotelOutletsScreen page(u"h1"_s, u"فندق"_s, true, false);
   page.resize(1280, 820);
   page.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return page.posView() && !page.posView()->loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page.posView() && !page.posView()->loading(); }, 30000));
   OutletPosView *pos = page.posView();
   pos->incKey(u"1"_s);
   pos->incKey(u"1"_s);

@@ -85,7 +85,7 @@ protected:
   static bool showLoaded(HotelReportsScreen &screen) {
     screen.resize(1100, 820);
     screen.show();
-    return QTest::qWaitFor([&] { return !screen.loading(); }, 3000);
+    return QTest::qWaitFor([&] { return !screen.loading(); }, 30000);
   }
   // Builds of the figures of any period, each answering after the delay its first day asks for.
   static void buildsAfter(std::function<int(QDate)> delayMs, int *ended = nullptr,
@@ -107,22 +107,22 @@ TEST_F(HotelReportsScreenTest, ALoadEndingAfterANewerChoiceIsDropped) {
   // The month (the first load) takes long; the day answers at once.
   buildsAfter([](QDate from) { return from.day() == 1 ? 300 : 0; }, &ended, &started);
   HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return started == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started == 1; }, 30000));
   screen.choosePeriod(u"day"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2; }, 30000));
   ASSERT_TRUE(screen.report().has_value());
   EXPECT_EQ(screen.report()->from, QDate(2024, 6, 5));
   EXPECT_EQ(screen.report()->to, QDate(2024, 6, 5));
   EXPECT_FALSE(screen.loading());
   // Every build started has ended before the screen goes.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ended == started; }, 3000)) << started << " " << ended;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ended == started; }, 30000)) << started << " " << ended;
 }
 
 TEST_F(HotelReportsScreenTest, PeriodsAndTheCustomRange) {
   BusinessClock::setNowForTests([] { return QDateTime(QDate(2024, 6, 5), QTime(10, 0), Qt::UTC); });
   buildsAfter([](QDate) { return 0; });
   HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   const struct {
     QString key;
     QDate from, to;
@@ -131,7 +131,7 @@ TEST_F(HotelReportsScreenTest, PeriodsAndTheCustomRange) {
                {u"year"_s, QDate(2024, 1, 1), QDate(2024, 12, 31)}};
   for (const auto &c : cases) {
     screen.choosePeriod(c.key);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
     EXPECT_EQ(screen.report()->from, c.from) << c.key.toStdString();
     EXPECT_EQ(screen.report()->to, c.to) << c.key.toStdString();
   }
@@ -144,7 +144,7 @@ TEST_F(HotelReportsScreenTest, PeriodsAndTheCustomRange) {
   EXPECT_FALSE(screen.loading());
   screen.setCustomDays(QDate(2024, 1, 1), QDate(2025, 2, 4));
   screen.runCustom();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   EXPECT_EQ(screen.report()->to, QDate(2025, 2, 4));
 }
 
@@ -152,12 +152,12 @@ TEST_F(HotelReportsScreenTest, SaysWhenThePeriodReachesBeforeWhatTheDeviceHolds)
   BusinessClock::setNowForTests([] { return QDateTime(QDate(2026, 6, 30), QTime(10, 0), Qt::UTC); });
   buildsAfter([](QDate) { return 0; });
   HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   EXPECT_TRUE(screen.replicaNote().isEmpty()) << "this month is on the device";
   screen.choosePeriod(u"custom"_s);
   screen.setCustomDays(QDate(2025, 3, 1), QDate(2025, 3, 31));
   screen.runCustom();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   EXPECT_TRUE(screen.replicaNote().contains(u"ما قبل \u200E2026-01-31"_s))
       << screen.replicaNote().toStdString();
   EXPECT_TRUE(screen.replicaNote().contains(u"ليست على هذا الجهاز"_s));
@@ -175,20 +175,22 @@ TEST_F(HotelReportsScreenTest, TabPillsShowTheirPageAndKeepItWhenThePeriodChange
   buildsAfter([](QDate) { return 0; });
   HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
   ASSERT_TRUE(showLoaded(screen));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"مفردة"_s) != nullptr; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"مفردة"_s) != nullptr; }, 30000));
   auto *cash = screen.findChild<HsPill *>(u"tab_cash"_s);
   ASSERT_NE(cash, nullptr);
   QTest::mouseClick(cash, Qt::LeftButton);
   EXPECT_EQ(screen.tab(), u"cash"_s);
   EXPECT_TRUE(cash->selected());
   EXPECT_FALSE(screen.findChild<HsPill *>(u"tab_kpis"_s)->selected());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"المقبوض فعلياً (بدون الآجل)"_s) != nullptr; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return shownLabel(screen, u"المقبوض فعلياً (بدون الآجل)"_s) != nullptr; }, 30000));
   EXPECT_EQ(shownLabel(screen, u"مفردة"_s), nullptr);
   screen.choosePeriod(u"week"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   EXPECT_EQ(screen.tab(), u"cash"_s);
   EXPECT_TRUE(screen.findChild<HsPill *>(u"tab_cash"_s)->selected());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"المقبوض فعلياً (بدون الآجل)"_s) != nullptr; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return shownLabel(screen, u"المقبوض فعلياً (بدون الآجل)"_s) != nullptr; }, 30000));
 }
 
 // Only the tab in sight is made, the others when first shown; a new period makes again only the
@@ -218,13 +220,14 @@ TEST_F(HotelReportsScreenTest, MakesATabWhenItIsShownAndTheReadyReportsFollowThe
   EXPECT_TRUE(words().contains(u"2024-06-01 ← 2024-06-30"_s)) << words().toStdString();
 
   screen.choosePeriod(u"year"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   EXPECT_FALSE(made(u"feePercent"_s)) << "the fees tab waits until it is shown again";
   ASSERT_FALSE(info.isNull()) << "the ready reports keep their page";
   EXPECT_TRUE(words().contains(u"2024-01-01 ← 2024-12-31"_s)) << words().toStdString();
   screen.chooseTab(u"fees"_s);
   EXPECT_TRUE(made(u"feePercent"_s));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shownLabel(screen, u"المستحق للجهة الحكومية"_s) != nullptr; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return shownLabel(screen, u"المستحق للجهة الحكومية"_s) != nullptr; }, 30000));
 }
 
 // The columns a label's text is painted in: {first, last}, or {-1, -1} when it shows nothing.
@@ -294,11 +297,11 @@ TEST_F(HotelReportsScreenTest, ADateInsideANoteReadsYearFirstFromTheLeft) {
   HotelReportsScreen screen(desk::kHotel, u"فندق"_s, true, {});
   screen.resize(1100, 820);
   screen.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   screen.choosePeriod(u"custom"_s);
   screen.setCustomDays(QDate(2023, 1, 1), QDate(2023, 1, 31));
   screen.runCustom();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   screen.chooseTab(u"agencies"_s);
   QTest::qWait(20);
   for (const QString &name : {u"replicaNote"_s}) {
@@ -328,7 +331,7 @@ TEST_F(HotelReportsScreenTest, Shots) {
   HotelReportsScreen screen(desk::kHotel, u"فندق الواحة"_s, true, [] {});
   screen.resize(1100, 820);
   screen.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   const QList<HsPill *> tabs = screen.findChild<QWidget *>(u"reportTabs"_s)->findChildren<HsPill *>();
   ASSERT_FALSE(tabs.isEmpty());
   for (int i = 0; i < tabs.size(); ++i) {

@@ -50,7 +50,7 @@ protected:
     auto s = std::make_unique<HotelAttendanceScreen>(kHotel, true, [] {}, limited);
     s->resize(1000, 720);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
     return s;
   }
   template <typename W> static QList<W *> named(QWidget *s, const QString &name) {
@@ -100,7 +100,7 @@ TEST_F(AttendanceScreen, APlanCellCyclesAndIsStored) {
     shown << cell(s.get(), "e2", friday)->text();
   }
   EXPECT_EQ(shown, QStringList({"صباحية", "مسائية", "ليلية", "راحة", "صباحية"}));
-  EXPECT_TRUE(QTest::qWaitFor([] { return planned("e2", QDate(2026, 10, 30)) == "m"; }));
+  EXPECT_TRUE(QTest::qWaitFor([] { return planned("e2", QDate(2026, 10, 30)) == "m"; }, 30000));
   EXPECT_TRUE(cell(s.get(), "e2", QDate(2026, 10, 24))); // Saturday opens the week
   EXPECT_TRUE(cell(s.get(), "e2", friday));              // Friday closes it
   EXPECT_FALSE(cell(s.get(), "e2", QDate(2026, 10, 31)));
@@ -120,8 +120,9 @@ TEST_F(AttendanceScreen, LastNightsShiftIsCheckedOutOnItsOwnRow) {
   EXPECT_TRUE(QTest::qWaitFor([] {
     const Rows att = rows("hotel_attendance");
     return att.size() == 1 && att[0].value("check_out").toString() == hotelIso(kToday, 9, 30);
-  }));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return named<QPushButton>(s.get(), "checkOut").isEmpty(); }));
+  }, 30000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return named<QPushButton>(s.get(), "checkOut").isEmpty(); }, 30000));
 }
 
 TEST_F(AttendanceScreen, AScreenLeftOpenPastMidnightWritesTheNewDay) {
@@ -131,9 +132,9 @@ TEST_F(AttendanceScreen, AScreenLeftOpenPastMidnightWritesTheNewDay) {
   const auto in = named<QPushButton>(s.get(), "checkIn");
   ASSERT_EQ(in.size(), 2);
   QTest::mouseClick(in.first(), Qt::LeftButton);
-  EXPECT_TRUE(QTest::qWaitFor([] { return rows("hotel_attendance").size() == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([] { return rows("hotel_attendance").size() == 1; }, 30000));
   EXPECT_EQ(rows("hotel_attendance")[0].value("work_date").toString(), "2026-10-29");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return s->today() == QDate(2026, 10, 29); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s->today() == QDate(2026, 10, 29); }, 30000));
 }
 
 // The key is on the clipboard for a minute only: the wait is driven here by
@@ -145,10 +146,11 @@ TEST_F(AttendanceScreen, TheCopiedDeviceKeyLeavesTheClipboardAfterAMinute) {
   s->setTab("device");
   named<QPushButton>(s.get(), "generateKey").value(0)->click();
   QDialog *ask = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = confirmation()); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = confirmation()); }, 30000));
   buttonOf(ask, "توليد")->click();
   FormDialog *shown = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = s->findChild<FormDialog *>("keyDialog")); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return (shown = s->findChild<FormDialog *>("keyDialog")); }, 30000));
   QClipboard *board = QGuiApplication::clipboard();
   board->clear();
   shown->findChild<QPushButton *>("copyKey")->click();
@@ -179,13 +181,13 @@ TEST_F(AttendanceScreen, TheDeviceKeyIsShownWholeWithItsCopyButton) {
       rpc.reply("hotel_generate_device_key", key);
       named<QPushButton>(s.get(), "generateKey").value(0)->click();
       QDialog *ask = nullptr;
-      ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = confirmation()); }));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return (ask = confirmation()); }, 30000));
       buttonOf(ask, "توليد")->click();
       QPointer<FormDialog> shown;
       ASSERT_TRUE(QTest::qWaitFor([&] {
         shown = s->findChild<FormDialog *>("keyDialog");
         return shown && shown->isVisible();
-      }));
+      }, 30000));
       shown->resize(1, shown->height()); // as narrow as the window may be
       QCoreApplication::processEvents();
       QFont::removeSubstitutions("monospace");
@@ -200,7 +202,7 @@ TEST_F(AttendanceScreen, TheDeviceKeyIsShownWholeWithItsCopyButton) {
         EXPECT_TRUE(seen.contains(QRect(part->mapTo(scroll->viewport(), QPoint()), part->size())))
             << part->objectName().toStdString();
       shown->confirmButton()->click();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !shown; }));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !shown; }, 30000));
     }
 }
 
@@ -249,7 +251,7 @@ TEST_F(AttendanceScreen, TheImportReadsTheFileWhileTheWindowShowsIt) {
     auto run = [&]() -> QCoro::Task<void> { done = co_await hotelAttImport(&host, kHotel); };
     auto running = run();
     QDialog *ask = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done || (ask = confirmation()); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done || (ask = confirmation()); }, 30000));
     EXPECT_EQ(watch.shown, 1);
     EXPECT_FALSE(host.findChild<QDialog *>("attReading"));
     if (!c.preview.isEmpty()) {
@@ -257,7 +259,7 @@ TEST_F(AttendanceScreen, TheImportReadsTheFileWhileTheWindowShowsIt) {
       EXPECT_TRUE(ask->findChild<QLabel *>("dialogText")->text().startsWith(c.preview))
           << ask->findChild<QLabel *>("dialogText")->text().toStdString();
       buttonOf(ask, "إلغاء")->click();
-      ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 30000));
     } else {
       HsSnackBar *bar = hs::currentSnackBar(&host);
       ASSERT_TRUE(bar);

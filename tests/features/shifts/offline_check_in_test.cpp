@@ -88,7 +88,7 @@ protected:
         kPid, true, [] {}, false);
     s->resize(1000, 720);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
     QApplication::processEvents(); // a redrawn tree is shown on the next turn
     return s;
   }
@@ -160,7 +160,7 @@ TEST_F(OfflineCheckIn, TheBackendKeepsItsEarlierCheckInAndTheScreenSaysTheDesksD
     EXPECT_TRUE(QTest::qWaitFor([&] {
       QApplication::processEvents();
       return notices(s.get()).isEmpty();
-    }));
+    }, 30000));
   }
   EXPECT_TRUE(test::await(S::uncountedCheckIns(kPid)).isEmpty());
   auto again = open();

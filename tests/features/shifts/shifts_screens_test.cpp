@@ -97,7 +97,7 @@ protected:
     auto s = std::make_unique<HotelShiftsScreen>(u"p1"_s);
     s->resize(1180, 820);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
     return s;
   }
   static QStringList actions(QWidget *s) {
@@ -136,7 +136,7 @@ TEST_F(ShiftsScreens, TheFiguresStayOverEveryRowWhileTheTableFilters) {
 
   s->chooseStatus(u"all"_s);
   s->chooseOutlet(HotelShiftsService::kReceptionId);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
   EXPECT_EQ(rpc.last(u"hotel_shift_track"_s).value("p_outlet"),
             "00000000-0000-0000-0000-000000000001");
   EXPECT_EQ(rpc.count(u"hotel_outlet_list"_s), 1); // the sale points are read once
@@ -227,7 +227,7 @@ TEST_F(ShiftsScreens, ThePeriodsStartFromTheHotelsDate) {
                         Case{2, "2026-02-27", "2026-03-05"}, Case{3, "2026-03-01", "2026-03-05"}}) {
     SCOPED_TRACE(c.period);
     s->choosePeriod(c.period);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
     const QJsonObject asked = rpc.last(u"hotel_shift_track"_s);
     EXPECT_EQ(asked.value("p_from"), c.from);
     EXPECT_EQ(asked.value("p_to"), c.to);
@@ -244,7 +244,7 @@ TEST_F(ShiftsScreens, WithoutTheRightEveryRowOnlyViews) {
   EXPECT_EQ(tags.last(), u"مؤكَّدة"_s);
   rpc.refuse(u"hotel_shift_track"_s, u""_s, u"OFFLINE"_s);
   s->choosePeriod(0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
   ASSERT_TRUE(s->error());
   EXPECT_EQ(shown<QLabel>(s.get(), u"errorText"_s).first()->text(),
             u"نقاط الخدمة تحتاج اتصالًا بالإنترنت ليبقى الحساب صحيحًا بين الأجهزة."_s);
@@ -350,7 +350,7 @@ TEST_F(ShiftsScreens, TheBarShowsOnlyAfterItsFirstReadAndAsksBeforeClosing) {
     QWidget home;
     auto *bar = new ReceptionShiftBar(u"p1"_s, &home);
     home.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->loaded(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->loaded(); }, 30000));
     EXPECT_TRUE(bar->failed());
     EXPECT_FALSE(bar->isVisible());
   }
@@ -368,7 +368,7 @@ TEST_F(ShiftsScreens, TheBarShowsOnlyAfterItsFirstReadAndAsksBeforeClosing) {
   QApplication::processEvents();
   EXPECT_FALSE(bar->isVisible()); // still reading
   answer.open();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->loaded(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->loaded(); }, 30000));
   EXPECT_TRUE(bar->isVisible());
   EXPECT_EQ(shown<QLabel>(bar, u"title"_s).first()->text(), u"وردية الاستقبال مغلقة"_s);
   shoot(&home, "bar_closed");
@@ -377,7 +377,7 @@ TEST_F(ShiftsScreens, TheBarShowsOnlyAfterItsFirstReadAndAsksBeforeClosing) {
   rpc.reply(u"hotel_reception_shift_open"_s,
             shiftMap("r1", 12, "open", QDateTime(QDate::currentDate(), QTime(6, 5), Qt::UTC), 0));
   shown<QPushButton>(bar, u"openShift"_s).first()->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->current().has_value() && !bar->busy(); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->current().has_value() && !bar->busy(); }, 30000));
   EXPECT_EQ(shown<QLabel>(bar, u"title"_s).first()->text(), u"وردية الاستقبال #12 مفتوحة"_s);
   EXPECT_EQ(shown<QLabel>(bar, u"sub"_s).first()->text(),
             u"منذ 08:05 · دفعات النزلاء تُسجَّل على ورديتك"_s);
@@ -413,7 +413,7 @@ TEST_F(ShiftsScreens, TheBarKeepsItsLastStateUntilTheNewAnswer) {
   auto *bar = new ReceptionShiftBar(u"p1"_s, &home);
   (new QVBoxLayout(&home))->addWidget(bar);
   home.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->loaded(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bar->loaded(); }, 30000));
   QPushButton *close = shown<QPushButton>(bar, u"closeShift"_s).first();
 
   rpc.refuse(u"hotel_reception_shift_current"_s, u""_s, u"OFFLINE"_s);

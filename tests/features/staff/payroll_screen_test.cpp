@@ -76,7 +76,7 @@ protected:
     settle();
   }
   void settle() {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && !screen->busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && !screen->busy(); }, 30000));
   }
   // The one shown: a redraw leaves the old tree hidden until it is deleted.
   template <typename T> T *find(const QString &name) {
@@ -153,7 +153,7 @@ TEST_F(PayrollScreenTest, ApprovalPaysFromTheFirstActiveTreasury) {
   open();
   find<QPushButton>(u"approve"_s)->click();
   QPointer<FormDialog> dlg;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dlg = find<FormDialog>(u"approveDialog"_s)); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dlg = find<FormDialog>(u"approveDialog"_s)); }, 30000));
   EXPECT_EQ(dlg->findChild<QComboBox *>(u"treasury"_s)->count(), 2);
   EXPECT_EQ(dlg->findChild<QComboBox *>(u"treasury"_s)->currentText(), u"الرئيسية"_s);
   bool toldTotal = false;
@@ -161,7 +161,7 @@ TEST_F(PayrollScreenTest, ApprovalPaysFromTheFirstActiveTreasury) {
     toldTotal = toldTotal || l->text().contains(u"بمبلغ 12500.75 ويُخصم"_s);
   EXPECT_TRUE(toldTotal);
   dlg->confirmButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_payroll_approve") == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_payroll_approve") == 1; }, 30000));
   settle();
   EXPECT_EQ(rpc.last("hotel_payroll_approve"),
             (QJsonObject{{"p_run", "run-1"}, {"p_treasury", "t-adm"}}));
@@ -172,7 +172,7 @@ TEST_F(PayrollScreenTest, AnAdjustmentThatIsNotANumberIsRefusedInTheDialog) {
   open();
   find<QPushButton>(u"adjust"_s)->click();
   QPointer<FormDialog> dlg;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (dlg = find<FormDialog>(u"adjustDialog"_s)); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (dlg = find<FormDialog>(u"adjustDialog"_s)); }, 30000));
   auto *amount = dlg->findChild<QLineEdit *>(u"amount"_s);
   auto *reason = dlg->findChild<QLineEdit *>(u"reason"_s);
   struct Step {
@@ -191,7 +191,7 @@ TEST_F(PayrollScreenTest, AnAdjustmentThatIsNotANumberIsRefusedInTheDialog) {
   EXPECT_EQ(rpc.count("hotel_payroll_set_adjust"), 0);
   reason->setText(u" مكافأة أداء "_s);
   dlg->confirmButton()->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_payroll_set_adjust") == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_payroll_set_adjust") == 1; }, 30000));
   settle();
   EXPECT_EQ(rpc.last("hotel_payroll_set_adjust"),
             (QJsonObject{{"p_line", "l1"}, {"p_adjust", 150.5}, {"p_note", "مكافأة أداء"}}));

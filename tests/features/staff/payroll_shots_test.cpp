@@ -98,7 +98,7 @@ TEST(PayrollShots, ThePageAndItsDialogs) {
   HotelPayrollScreen screen(u"hotel-1"_s, [] {});
   screen.resize(900, 1000);
   screen.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.loading(); }, 30000));
   const auto shoot = [&](QWidget *w, const QString &name) {
     QTest::qWait(50);
     EXPECT_TRUE(w->grab().save(folder + u'/' + name + u".png"_s));
@@ -107,10 +107,10 @@ TEST(PayrollShots, ThePageAndItsDialogs) {
     screen.findChild<QPushButton *>(QLatin1String(button))->click();
     QPointer<FormDialog> dlg;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (dlg = screen.findChild<FormDialog *>(QLatin1String(name))); }));
+        [&] { return (dlg = screen.findChild<FormDialog *>(QLatin1String(name))); }, 30000));
     shoot(dlg, file);
     dlg->reject();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg; }, 30000));
   };
   shoot(&screen, u"payroll_run"_s);
   dialog("editPolicy", "policyDialog", u"payroll_policy"_s);

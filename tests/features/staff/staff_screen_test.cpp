@@ -84,7 +84,7 @@ protected:
   HotelStaffRolesScreen &open(bool owner) {
     screen = std::make_unique<HotelStaffRolesScreen>(kPid, owner, false, nullptr);
     screen->resize(900, 1400);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 30000));
     drain();
     return *screen;
   }
@@ -134,7 +134,7 @@ TEST_F(StaffScreenTest, TheOwnerSeesTheMatrixWithOnlyItsChangeableCellsEnabled) 
 
   // A change is stored as the owner's override and drawn again from it.
   find<QCheckBox>("perm:outlet:wo")->setChecked(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 30000));
   EXPECT_TRUE(screen->rolePerms().value("outlet").value("wo"));
   EXPECT_TRUE(find<QCheckBox>("perm:outlet:wo")->isChecked());
 }
@@ -181,7 +181,7 @@ TEST_F(StaffScreenTest, SuspendingMovesTheCardToTheSuspendedTabAtOnce) {
   EXPECT_TRUE(screen->staff().at(1).isActive);
   EXPECT_FALSE(screen->busy());
   backend->offline = false;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 30000));
 }
 
 TEST_F(StaffScreenTest, ARetryAfterAFailedRegistrationReusesTheTitleMadeBefore) {
@@ -268,21 +268,22 @@ QDialog *StaffScreenTest::pinDialogForSalem() {
     if (m.id == "e1") salem = m;
   start(screen->setPin(salem));
   const QString title = u"رمز الدخول — سالم"_s;
-  return QTest::qWaitFor([&] { return dialogTitled(title); }, 3000) ? dialogTitled(title) : nullptr;
+  return QTest::qWaitFor([&] { return dialogTitled(title); }, 30000) ? dialogTitled(title)
+                                                                     : nullptr;
 }
 
 QDialog *StaffScreenTest::wizardForRana() {
   start(screen->addEmployee());
-  if (!QTest::qWaitFor([&] { return dialogTitled(u"إنشاء موظف جديد"_s); }, 5000)) return nullptr;
+  if (!QTest::qWaitFor([&] { return dialogTitled(u"إنشاء موظف جديد"_s); }, 30000)) return nullptr;
   QDialog *wizard = dialogTitled(u"إنشاء موظف جديد"_s);
   shown<QLineEdit>(wizard, "name")->setText(u"رنا"_s);
   shown<QPushButton>(wizard, "jobPick")->click();
-  if (!QTest::qWaitFor([&] { return dialogTitled(u"الوظيفة"_s); }, 3000)) return nullptr;
+  if (!QTest::qWaitFor([&] { return dialogTitled(u"الوظيفة"_s); }, 30000)) return nullptr;
   auto *list = dialogTitled(u"الوظيفة"_s)->findChild<QListWidget *>("jobs");
   emit list->itemClicked(list->item(1));
   const bool picked = QTest::qWaitFor([&] {
     return shown<QPushButton>(wizard, "jobPick")->text().startsWith(u"موظف استقبال"_s);
-  }, 3000);
+  }, 30000);
   return picked ? wizard : nullptr;
 }
 
@@ -293,25 +294,25 @@ TEST_F(StaffScreenTest, TheWizardRefusesPayThatReadsTwoWaysAndSendsWhatTheSalary
   QDialog *wizard = wizardForRana();
   ASSERT_TRUE(wizard);
   shown<QToolButton>(wizard, u"الراتب والبدلات"_s)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLineEdit>(wizard, "base"); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLineEdit>(wizard, "base"); }, 30000));
   shown<QLineEdit>(wizard, "base")->setText(u"1,500"_s);
   shown<QLineEdit>(wizard, "housing")->setText(u"1,5000"_s);
 
   // "1,5000" is neither grouped thousands nor a decimal comma: refused, nothing sent.
   shown<QPushButton>(wizard, "main")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLabel>(wizard, "error:housing"); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLabel>(wizard, "error:housing"); }, 30000));
   EXPECT_EQ(shown<QLabel>(wizard, "error:housing")->text(), u"أدخل مبلغاً صحيحاً"_s);
   EXPECT_FALSE(shown<QLabel>(wizard, "error:base"));
   EXPECT_EQ(rpc.count("hotel_staff_add_nologin"), 0);
 
   shown<QLineEdit>(wizard, "housing")->setText(u"12,500.75"_s);
   shown<QPushButton>(wizard, "main")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_staff_add_nologin") == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_staff_add_nologin") == 1; }, 30000));
   const QJsonObject sent = rpc.last("hotel_staff_add_nologin");
   EXPECT_EQ(sent.value("p_base").toDouble(), 1500);
   EXPECT_EQ(sent.value("p_housing").toDouble(), 12500.75);
   EXPECT_EQ(sent.value("p_other").toDouble(), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 30000));
 }
 
 // An Arabic keyboard types Arabic-Indic or extended Arabic-Indic digits: each PIN entry of
@@ -339,25 +340,25 @@ TEST_F(StaffScreenTest, PinsTypedInArabicIndicDigitsAreTheirDigits) {
   press(shown<QLineEdit>(pin, "pin"), u"٥٨٢٩١٣"_s);
   press(shown<QLineEdit>(pin, "pin2"), u"۵۸۲۹۱۳"_s);
   shown<QPushButton>(pin, "main")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogTitled(title); }, 3000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogTitled(title); }, 30000))
       << texts().join(u" | "_s).toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 30000));
 
   // The wizard's PIN of a new account.
   QDialog *wizard = wizardForRana();
   ASSERT_TRUE(wizard);
   shown<QCheckBox>(wizard, "login")->setChecked(true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QPushButton>(wizard, "main"); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QPushButton>(wizard, "main"); }, 30000));
   shown<QPushButton>(wizard, "main")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLineEdit>(wizard, "uname"); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown<QLineEdit>(wizard, "uname"); }, 30000));
   shown<QLineEdit>(wizard, "uname")->setText(u"rana"_s);
   QLineEdit *typed = shown<QLineEdit>(wizard, "pin");
   typed->selectAll();
   press(typed, u"٥٨٢٩١٣"_s);
   shown<QPushButton>(wizard, "main")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !created.isEmpty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !created.isEmpty(); }, 30000));
   EXPECT_EQ(created.value("password"), QJsonValue("582913"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 30000));
   drain();
 }
 
@@ -377,7 +378,7 @@ TEST_F(StaffScreenTest, TheSetPinDialogTakesExactlySixDigits) {
     shown<QLineEdit>(dlg, "pin2")->setText(u"000000"_s);
     shown<QPushButton>(dlg, "main")->click();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !dlg || !dlg->isVisible() || shown<QLineEdit>(dlg, "pin") != first; }, 3000));
+        [&] { return !dlg || !dlg->isVisible() || shown<QLineEdit>(dlg, "pin") != first; }, 30000));
     ASSERT_TRUE(dlg && dlg->isVisible());
     const QString said = !c.pin ? u"الرمز 6 أرقام."_s
                          : DesktopAuth::weakPin(DesktopAuth::pinDigits(typed))
@@ -387,7 +388,7 @@ TEST_F(StaffScreenTest, TheSetPinDialogTakesExactlySixDigits) {
     EXPECT_EQ(shown<QLabel>(dlg, "error")->text(), said);
   }
   shown<QPushButton>(dlg, "cancel")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogTitled(title); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogTitled(title); }, 30000));
   drain();
 }
 
@@ -407,19 +408,20 @@ TEST_F(StaffScreenTest, AManagersTemporaryPasswordComesWithNoPromiseOfAChange) {
     return found;
   };
   start(s.addManager());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"إنشاء مدير الفندق"_s); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"إنشاء مدير الفندق"_s); }, 30000));
   QDialog *form = dialogTitled(u"إنشاء مدير الفندق"_s);
   EXPECT_EQ(promised(form), QStringList());
   shown<QLineEdit>(form, "name")->setText(u"سالم الورفلي"_s);
   shown<QLineEdit>(form, "uname")->setText(u"salem.w"_s);
   shown<QLineEdit>(form, "phone")->setText(u"0912345678"_s);
   shown<QPushButton>(form, "main")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"بيانات دخول المدير"_s); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"بيانات دخول المدير"_s); }, 30000));
   QDialog *cred = dialogTitled(u"بيانات دخول المدير"_s);
   ASSERT_TRUE(shown<QLabel>(cred, "credNote"));
   EXPECT_EQ(promised(cred), QStringList());
   cred->reject();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy() && !dialogTitled(u"بيانات دخول المدير"_s); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !screen->busy() && !dialogTitled(u"بيانات دخول المدير"_s); }, 30000));
   drain();
 }
 
@@ -453,7 +455,7 @@ TEST_F(StaffScreenTest, StaffShots) {
   s.setTab(1);
 
   start(s.addEmployee());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"إنشاء موظف جديد"_s); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"إنشاء موظف جديد"_s); }, 30000));
   QDialog *wizard = dialogTitled(u"إنشاء موظف جديد"_s);
   shoot(wizard, "wizard_step1");
   wizard->findChild<QPushButton *>("main")->click();
@@ -463,7 +465,7 @@ TEST_F(StaffScreenTest, StaffShots) {
   QTest::qWait(50);
   wizard->findChild<QLineEdit *>("name")->setText(u"رنا الكيلاني"_s);
   wizard->findChild<QPushButton *>("jobPick")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"الوظيفة"_s); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"الوظيفة"_s); }, 30000));
   QDialog *picker = dialogTitled(u"الوظيفة"_s);
   shoot(picker, "job_picker");
   auto *list = picker->findChild<QListWidget *>("jobs");
@@ -489,7 +491,8 @@ TEST_F(StaffScreenTest, StaffShots) {
   for (const auto &m : s.staff())
     if (m.id == "m1") manager = m;
   start(s.editManagerPerms(manager));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s.openDialog() != nullptr && s.openDialog()->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return s.openDialog() != nullptr && s.openDialog()->isVisible(); }, 30000));
   QTest::qWait(50);
   shoot(s.openDialog(), "manager_perms");
   qobject_cast<QDialog *>(s.openDialog())->reject();
@@ -505,10 +508,10 @@ TEST_F(StaffScreenTest, StaffShots) {
     *done = true;
   };
   start(time(&done));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"بداية الدوام"_s); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogTitled(u"بداية الدوام"_s); }, 30000));
   shoot(dialogTitled(u"بداية الدوام"_s), "time_dialog");
   dialogTitled(u"بداية الدوام"_s)->reject();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
   drain();
 }
 

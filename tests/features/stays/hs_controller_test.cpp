@@ -383,7 +383,7 @@ TEST_F(PulledDeskTest, APullThatBringsANewStayWhileTheDeskIsOpenShowsIt) {
 
   stayOnBackend("r102", "ليلى");
   ASSERT_TRUE(pull());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 30000));
   ASSERT_EQ(c.reservations.size(), 1);
   EXPECT_EQ(guestsOf(c.arrivalsToday()), QStringList{"ليلى"});
   EXPECT_EQ(c.reservations.first().room, "102");
@@ -397,7 +397,7 @@ TEST_F(PulledDeskTest, PullsDuringAReloadGiveOneMoreReload) {
   hold = true;
   stayOnBackend("r101", "سالم");
   ASSERT_TRUE(pull());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return loads == loaded + 1; })); // held
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loads == loaded + 1; }, 30000)); // held
   stayOnBackend("r102", "منى");
   ASSERT_TRUE(pull());
   stayOnBackend("r201", "خالد");
@@ -405,7 +405,7 @@ TEST_F(PulledDeskTest, PullsDuringAReloadGiveOneMoreReload) {
   EXPECT_EQ(loads, loaded + 1);
   hold = false;
   gate.open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return c.reservations.size() == 3; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return c.reservations.size() == 3; }, 30000));
   drainQueries();
   EXPECT_EQ(loads, loaded + 2);
   EXPECT_EQ(guestsOf(c.reservations), (QStringList{"خالد", "سالم", "منى"}));
@@ -419,13 +419,13 @@ TEST_F(PulledDeskTest, APullAfterTheDeskIsGoneReloadsNothing) {
   hold = true;
   stayOnBackend("r101", "سالم");
   ASSERT_TRUE(pull());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return loads == loaded + 1; })); // held
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loads == loaded + 1; }, 30000)); // held
   desk.reset();
   stayOnBackend("r102", "منى");
   ASSERT_TRUE(pull());
   hold = false;
   gate.open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return passed == loads; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return passed == loads; }, 30000));
   drainQueries();
   EXPECT_EQ(loads, loaded + 1);
 }

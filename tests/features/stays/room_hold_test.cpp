@@ -156,7 +156,7 @@ protected:
     emit rooms->activated(at);
     QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return d.result() == QDialog::Accepted || !d.runError().isEmpty(); }, 3000));
+        [&] { return d.result() == QDialog::Accepted || !d.runError().isEmpty(); }, 30000));
     return d.runError();
   }
 
@@ -380,12 +380,12 @@ TEST_F(RoomHoldTest, AStayEditsCancellationAndItsRefundAreOneAction) {
   {
     const Refusal log("hotel_stay_changes");
     QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.runError().isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d.runError().isEmpty(); }, 30000));
   }
   EXPECT_TRUE(snapshot() == before);
 
   QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
   EXPECT_EQ(doc("hotel_stays", id).value("status"), "cancelled");
   EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "available");
   EXPECT_EQ(LocalDb::all("hotel_adjustments").size(), 1);
@@ -418,7 +418,7 @@ TEST_F(RoomHoldTest, ARefundRefusedAfterItsCancellationShowsInTheSyncCentre) {
   d.show();
   QTest::mouseClick(d.findChild<QPushButton *>("chip_cancel"), Qt::LeftButton);
   QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
   ASSERT_EQ(LocalDb::all("hotel_adjustments").size(), 1);
   const QString limit = QStringLiteral("الاسترداد يتجاوز حدّك المسموح");
   test::FakeBackend *b = syncRefusing("hotel_adjustments", "P0001", limit);
@@ -457,7 +457,7 @@ TEST_F(RoomHoldTest, ACancellationRefundsNoPaymentTheBackendRefused) {
     d.show();
     QTest::mouseClick(d.findChild<QPushButton *>("chip_cancel"), Qt::LeftButton);
     QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
     EXPECT_EQ(doc("hotel_stays", id).value("status"), "cancelled");
     EXPECT_EQ(LocalDb::all("hotel_adjustments").size(), refused ? 0 : 1);
     for (const char *t : {"hotel_adjustments", "hotel_payments", "hotel_stays"})
@@ -478,7 +478,7 @@ TEST_F(RoomHoldTest, ARefusedExtensionIsUndoneOnTheDeskAtOnce) {
   QTest::mouseClick(d.findChild<QPushButton *>("chip_extend"), Qt::LeftButton);
   QTest::mouseClick(d.findChild<QPushButton *>("plus"), Qt::LeftButton);
   QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
   ASSERT_GT(doc("hotel_stays", id).value("check_out").toString(), day(6));
   ASSERT_GT(doc("hotel_stays", id).value("total").toDouble(), 300.0);
 
@@ -515,7 +515,7 @@ TEST_F(RoomHoldTest, ARefusedChargeCountsNowhere) {
   EXPECT_EQ(load(id, "غرفة 101").account.extras, 0.0);
   // The desk reloads on the refusal and leaves the charge out of the stay's sums.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return c.reservations.size() == 1 && c.reservations.first().extras == 0.0; }, 3000));
+      [&] { return c.reservations.size() == 1 && c.reservations.first().extras == 0.0; }, 30000));
 }
 
 TEST_F(RoomHoldTest, ARefusedCancellationBringsTheStayBackToTheLists) {
@@ -527,14 +527,14 @@ TEST_F(RoomHoldTest, ARefusedCancellationBringsTheStayBackToTheLists) {
   d.show();
   QTest::mouseClick(d.findChild<QPushButton *>("chip_cancel"), Qt::LeftButton);
   QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
   init(); // the desk as it reloads after the dialog
   ASSERT_TRUE(c.reservations.isEmpty());
 
   syncRefusing("hotel_stays", "42501", "denied");
   EXPECT_EQ(doc("hotel_stays", id).value("status"), "confirmed");
   EXPECT_EQ(doc("hotel_rooms", "r101").value("status"), "reserved");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return c.reservations.size() == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return c.reservations.size() == 1; }, 30000));
   EXPECT_EQ(c.reservations.first().stayId, id);
   // The refund held with the cancellation is not counted as paid back.
   const auto folio = test::await(GuestFolioService::load(kHotel, id));

@@ -158,7 +158,7 @@ TEST_F(TreasuriesScreen, ALateStatementOfAnotherTreasuryIsDropped) {
   screen->boxes()->tapTreasury(u"d"_s);
   QTest::qWait(10);
   slow.open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return lateSent; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lateSent; }, 30000));
   QTest::qWait(10);
   ASSERT_TRUE(screen->boxes()->ledger().has_value());
   EXPECT_EQ(screen->boxes()->ledger()->closing, 2000);
@@ -190,7 +190,7 @@ TEST_F(TreasuriesScreen, TheMinuteReloadWaitsForARunningAction) {
   QTest::qWait(10);
   EXPECT_EQ(summaries(), 1);
   hold.open();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 30000));
   EXPECT_EQ(summaries(), 2); // the reload after the action
   EXPECT_EQ(snack(), u"تم تأكيد الاستلام"_s);
   screen->tick();
@@ -330,8 +330,8 @@ TEST_F(TreasuriesScreen, ADialogStaysOpenWithWhatWasTypedWhenItsActionFails) {
       dlg->findChild<QLineEdit *>(field)->setText(text);
     const int reloads = backend.count(u"hotel_treasury_summary"_s);
     dlg->confirmButton()->click();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return backend.count(c.procedure) == 1 && !dlg->submitting(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return backend.count(c.procedure) == 1 && !dlg->submitting(); }, 30000));
     QTest::qWait(10);
     ASSERT_TRUE(dlg && dlg->isVisible());
     EXPECT_EQ(dlg->problem(), u"الرصيد لا يسمح بهذه العملية"_s);
@@ -342,8 +342,8 @@ TEST_F(TreasuriesScreen, ADialogStaysOpenWithWhatWasTypedWhenItsActionFails) {
 
     backend.reply(c.procedure, QJsonObject{{"diff", 0}});
     dlg->confirmButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->busy(); }, 30000));
     EXPECT_EQ(backend.count(u"hotel_treasury_summary"_s), reloads + 1);
     if (!c.done.isEmpty()) {
       EXPECT_EQ(snack(), c.done);

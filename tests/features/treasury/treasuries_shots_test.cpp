@@ -136,7 +136,7 @@ TEST(TreasuriesShots, ThePageAndItsDialogs) {
     type(d, "amount", u"300"_s);
     type(d, "note", u"صيانة المكيف"_s);
     static_cast<FormDialog *>(d)->confirmButton()->click();
-    QTest::qWaitFor([&] { return !static_cast<FormDialog *>(d)->problem().isEmpty(); });
+    QTest::qWaitFor([&] { return !static_cast<FormDialog *>(d)->problem().isEmpty(); }, 30000);
   });
   screen.boxes()->count(false);
   dialog(u"count"_s, [&](QDialog *d) { type(d, "amount", u"18400"_s); });

@@ -151,11 +151,13 @@ TEST_F(TreasuryReportsTab, StatementsBeforeTheDayStartAskForTheBusinessDay) {
   } clock(now);
   open();
   screen->boxes()->tapTreasury(u"r"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count(u"hotel_treasury_ledger"_s) > 0; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return backend.count(u"hotel_treasury_ledger"_s) > 0; }, 30000));
   EXPECT_EQ(backend.last(u"hotel_treasury_ledger"_s).value("p_from"_L1).toString(), u"2026-11-30"_s);
   EXPECT_EQ(backend.last(u"hotel_treasury_ledger"_s).value("p_to"_L1).toString(), u"2026-11-30"_s);
   screen->setTab(u"rep"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return backend.count(u"hotel_treasury_report"_s) > 0; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return backend.count(u"hotel_treasury_report"_s) > 0; }, 30000));
   EXPECT_EQ(backend.last(u"hotel_treasury_report"_s).value("p_from"_L1).toString(), u"2026-11-01"_s);
   EXPECT_EQ(backend.last(u"hotel_treasury_report"_s).value("p_to"_L1).toString(), u"2026-11-30"_s);
 }

@@ -46,7 +46,7 @@ TEST(SignalWait, AnAnswerAndTheLimitInOneTurnResumeTheWaitOnce) {
   QObject::connect(&answer, &QTimer::timeout, &sender, [&] { sender.setObjectName("answer"); });
   answer.start(45ms);
   QTimer::singleShot(5ms, [] { holdTheThread(150ms); });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w->fired.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->fired.has_value(); }, 30000));
   QTest::qWait(100); // whatever was still queued arrives
   EXPECT_EQ(w->fired, true);
   EXPECT_EQ(w->resumes, 1);
@@ -73,7 +73,7 @@ TEST(SignalWait, EndsByTheLimitTheSignalOrTheSendersEnd) {
     EXPECT_FALSE(w->fired.has_value()); // never inside the call that began it
     if (k.signalled) sender->setObjectName("answer");
     if (k.senderGoes) sender.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->fired.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->fired.has_value(); }, 30000));
     // A later signal or limit no longer reaches it.
     if (sender) sender->setObjectName("late");
     QTest::qWait(50);

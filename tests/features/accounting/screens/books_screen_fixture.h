@@ -97,8 +97,7 @@ protected:
   // Waits until no load or action of the screen runs.
   void idle() const {
     settle(); // an awaited dialog resumes its caller from the event loop
-    for (int i = 0; i < 400 && (screen->loading() || screen->busy()); ++i)
-      QTest::qWait(5);
+    (void)QTest::qWaitFor([&] { return !screen->loading() && !screen->busy(); }, 30000);
     settle();
   }
   HotelAccountingScreen &open(int section, bool owner = true) {

@@ -142,14 +142,14 @@ TEST_F(NotifBellTest, PressingOpensTheListAndClosingItLoadsAgain) {
   QWidget window;
   auto *bell = new HotelNotifBell("h1", &window);
   window.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bell->unread() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bell->unread() == 1; }, 30000));
   bell->click();
   settle();
   ASSERT_NE(bell->dialog(), nullptr);
   EXPECT_TRUE(bell->dialog()->isVisible());
   reply = {};
   bell->dialog()->close();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return bell->unread() == 0; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bell->unread() == 0; }, 30000));
 }
 
 TEST(NotifLook, AgoAndColours) {

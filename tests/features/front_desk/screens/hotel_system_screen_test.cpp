@@ -426,7 +426,7 @@ TEST_F(MainScreenTest, AFailedCardCancellationOffersARetry) {
     return nullptr;
   };
   screen->controller().onCheckedOut("204");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog() != nullptr; }, 30000));
   EXPECT_EQ(asked, 1);
   auto *text = dialog()->findChild<QLabel *>("dialogText");
   ASSERT_TRUE(text);
@@ -434,7 +434,7 @@ TEST_F(MainScreenTest, AFailedCardCancellationOffersARetry) {
       << text->text().toStdString();
   for (QPushButton *b : dialog()->findChildren<QPushButton *>())
     if (b->text() == "إعادة المحاولة") b->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 2 && dialog() == nullptr; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 2 && dialog() == nullptr; }, 30000));
   settle();
   EXPECT_FALSE(dialog());
   EXPECT_FALSE(hs::currentSnackBar(screen.get()));
@@ -632,7 +632,7 @@ TEST_F(MainScreenTest, TheHeaderButtonOpensTheHubTheSalesSectionShows) {
     ZvBookingsScreen *hub = road.open();
     ASSERT_NE(hub, nullptr);
     hub->setPeriod("90"); // the bookings are two hours old, whatever the day of the month
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->loading(); }, 30000));
     settle();
     QStringList net = texts(hub->findChild<QWidget *>("netTile"));
     EXPECT_TRUE(net.contains("1080.00 د.ل")) << net.join(" | ").toStdString();

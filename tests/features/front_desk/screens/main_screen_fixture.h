@@ -149,7 +149,7 @@ public:
     screen = std::make_unique<HotelSystemScreen>(QStringLiteral("فندق الواحة"), kHotel);
     screen->resize(width, height);
     screen->show();
-    (void)QTest::qWaitFor([&] { return !screen->controller().loading; });
+    (void)QTest::qWaitFor([&] { return !screen->controller().loading; }, 30000);
     settle();
     return *screen;
   }

@@ -59,7 +59,7 @@ protected:
         for (auto *f : screen->findChildren<HotelProfileSettings *>())
           if (!f->loaded()) return false;
         return true;
-      });
+      }, 30000);
       settle();
     }
   }

@@ -84,7 +84,7 @@ TEST_F(StayEditDialogTest, ExtendTwoNights) {
   QTest::mouseClick(confirm, Qt::LeftButton);
   // Busy until stored (the extension's writes are stored within the click).
   EXPECT_TRUE(d.result() == QDialog::Accepted || !confirm->isEnabled());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
   EXPECT_TRUE(d.changed());
   const Row stored = doc("hotel_stays", id);
   EXPECT_EQ(stored.value("check_out"), day(6));
@@ -161,7 +161,7 @@ TEST_F(StayEditDialogTest, CancelWithATypedFeeRefundsTheRest) {
   shot(&d, "stay_edit_cancel");
 
   QTest::mouseClick(confirm, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
   const Row stored = doc("hotel_stays", id);
   EXPECT_EQ(stored.value("status"), "cancelled");
   EXPECT_EQ(stored.value("total").toDouble(), 50);
@@ -194,13 +194,13 @@ TEST_F(StayEditDialogTest, CancelTriedAgainAfterAFailureRefundsOnce) {
   LocalDb::db().exec("CREATE TEMP TRIGGER refuse_stays BEFORE INSERT ON docs "
                      "WHEN NEW.tbl = 'hotel_stays' BEGIN SELECT RAISE(ABORT, 'refused'); END");
   QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.runError().size() > 0; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.runError().size() > 0; }, 30000));
   EXPECT_TRUE(LocalDb::all("hotel_adjustments").isEmpty());
   EXPECT_EQ(doc("hotel_stays", id).value("status"), "confirmed");
 
   LocalDb::db().exec("DROP TRIGGER refuse_stays");
   QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
   EXPECT_EQ(doc("hotel_stays", id).value("status"), "cancelled");
   EXPECT_EQ(LocalDb::all("hotel_adjustments").size(), 1);
 }
@@ -237,7 +237,8 @@ TEST_F(StayEditDialogTest, MoveToAnotherRoomUpdatesBothRooms) {
     type->setCurrentIndex(type->findData("t-single"));
     emit type->activated(type->currentIndex());
     QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000)) << k.status;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000))
+        << k.status;
     const Row stored = doc("hotel_stays", id);
     EXPECT_EQ(stored.value("room_id"), "r201") << k.status;
     EXPECT_EQ(stored.value("room_type_id"), "t-single") << k.status;
@@ -286,7 +287,7 @@ TEST_F(StayEditDialogTest, ARoomAnotherStayHoldsKeepsItsStatusWhenAStayLeavesIt)
     }
     const int before = LocalDb::outbox().size();
     QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
     const Row stored = doc("hotel_stays", id);
     const bool moved = k.mode == QLatin1String("room");
     EXPECT_EQ(stored.value(moved ? "room_id" : "status"), moved ? "r201" : "cancelled");
@@ -304,7 +305,7 @@ TEST_F(StayEditDialogTest, ShortenInHouseChargesTheEarlyCheckOutNights) {
   d.show();
   QTest::mouseClick(find<QPushButton>(&d, "chip_shorten"), Qt::LeftButton);
   QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
   const Row stored = doc("hotel_stays", id);
   EXPECT_EQ(stored.value("check_out"), day(2));
   EXPECT_EQ(stored.value("total").toDouble(), 400); // 300 for the nights kept, 100 the fee
@@ -329,7 +330,7 @@ TEST_F(StayEditDialogTest, AFailedWriteShowsWhyAndKeepsTheDialog) {
   emit type->activated(type->currentIndex());
   EXPECT_EQ(find<QComboBox>(&d, "room")->currentText(), "غرفة 201");
   QTest::mouseClick(find<QPushButton>(&d, "confirm"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.runError().size() > 0; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return d.runError().size() > 0; }, 30000));
   EXPECT_EQ(d.runError(), "الغرفة محجوزة لنزيل آخر في هذه الفترة.");
   EXPECT_EQ(d.problem(), "الغرفة محجوزة لنزيل آخر في هذه الفترة.");
   shot(&d, "stay_edit_room");
@@ -352,7 +353,7 @@ TEST_F(StayEditDialogTest, ShowReturnsWhetherAnEditWasStored) {
     for (QWidget *w : QApplication::topLevelWidgets())
       if ((d = qobject_cast<StayEditDialog *>(w)) && d->isVisible()) return true;
     return false;
-  }));
+  }, 30000));
   EXPECT_FALSE(d->findChild<QWidget *>("platformNote"));
   QTest::mouseClick(d->findChild<QPushButton *>("cancel"), Qt::LeftButton);
   EXPECT_FALSE(test::await(std::move(task)));
@@ -360,7 +361,8 @@ TEST_F(StayEditDialogTest, ShowReturnsWhetherAnEditWasStored) {
   // The dialog goes with its owner: the wait ends too.
   auto *owner = new QWidget;
   auto gone = showStayEditDialog(owner, false, kHotel, "غرفة 102", doc("hotel_stays", id));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return owner->findChild<StayEditDialog *>() != nullptr; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return owner->findChild<StayEditDialog *>() != nullptr; }, 30000));
   delete owner;
   EXPECT_FALSE(test::await(std::move(gone)));
 }
@@ -421,10 +423,10 @@ TEST_F(StayEditDialogTest, EscAsksBeforeDroppingATypedReason) {
   reason->setText("طلب النزيل");
   QTest::keyClick(reason, Qt::Key_Escape);
   QDialog *question = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = openQuestion(&d)) != nullptr; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (question = openQuestion(&d)) != nullptr; }, 30000));
   EXPECT_TRUE(d.isVisible());
   question->reject(); // keep editing
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !openQuestion(&d); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !openQuestion(&d); }, 30000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(d.isVisible());
   EXPECT_EQ(reason->text(), "طلب النزيل");

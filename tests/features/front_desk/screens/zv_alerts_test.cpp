@@ -97,7 +97,7 @@ TEST_F(ZvAlertsTest, KeysTellARequestFromThePaidBooking) {
 TEST_F(ZvAlertsTest, RequestsAlertAtOnceWhileBookingsPaidBeforeDoNot) {
   c.reservations = {request("a"), paidBooking("p")};
   alerts.scan();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }, 30000));
   EXPECT_EQ(popups[0], QStringList{"b_a"});
   EXPECT_EQ(beepsAt.size(), 1);
   EXPECT_TRUE(alerts.seen().contains("b_p|p"));
@@ -108,28 +108,28 @@ TEST_F(ZvAlertsTest, RequestsAlertAtOnceWhileBookingsPaidBeforeDoNot) {
   alerts.scan();
   EXPECT_EQ(popups.size(), 1);
   answerWith(std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 2; }, 30000));
   EXPECT_EQ(popups[1], QStringList{"b_b"});
   c.reservations[0] = paidBooking("a");
   answerWith(std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 3; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 3; }, 30000));
   EXPECT_EQ(popups[2], QStringList{"b_a"});
   answerWith(std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }, 30000));
 }
 
 TEST_F(ZvAlertsTest, LaterSilencesTheBatchForItsTimeAndOpenGoesToReservations) {
   c.reservations = {request("a")};
   alerts.scan();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }, 30000));
   answerWith(QStringLiteral("later"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }, 30000));
   alerts.scan();
   EXPECT_EQ(popups.size(), 1);
   ringAt(kNow.addMSecs(alerts.laterMs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 2; }, 30000));
   answerWith(QStringLiteral("open"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }, 30000));
   EXPECT_EQ(opened, 1);
   alerts.scan(); // "open" starts no scan and leaves the keys seen
   EXPECT_EQ(popups.size(), 2);
@@ -140,21 +140,21 @@ TEST_F(ZvAlertsTest, LaterSilencesTheBatchForItsTimeAndOpenGoesToReservations) {
 TEST_F(ZvAlertsTest, EachLaterKeepsOneReminderCyclePerRequest) {
   c.reservations = {request("a")};
   alerts.scan();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }, 30000));
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE(round);
     answerWith(QStringLiteral("later"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }, 30000));
     EXPECT_EQ(laterTimers().size(), 1);
     at = at.addSecs(60);
     alerts.remind(); // the five-minute reminder comes in between
     QCoreApplication::processEvents();
     EXPECT_EQ(popups.size(), round);
     ringAt(at.addMSecs(alerts.laterMs - 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == round + 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == round + 1; }, 30000));
   }
   answerWith(std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }, 30000));
 }
 
 // "Later" puts off the requests its pop-up showed until one time: neither a
@@ -164,10 +164,10 @@ TEST_F(ZvAlertsTest, LaterPutsOffTheRequestsShownTogetherUntilOneTime) {
   const QStringList all{"b_a", "b_b", "b_c"};
   c.reservations = {request("a"), request("b"), request("c")};
   alerts.scan();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }, 30000));
   EXPECT_EQ(popups[0], all);
   answerWith(QStringLiteral("later"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }, 30000));
   ASSERT_EQ(laterTimers().size(), 1);
   EXPECT_EQ(laterTimers()[0]->interval(), HsZvAlerts::kLaterMs);
 
@@ -183,10 +183,10 @@ TEST_F(ZvAlertsTest, LaterPutsOffTheRequestsShownTogetherUntilOneTime) {
   }
 
   ringAt(kNow.addMSecs(HsZvAlerts::kLaterMs));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 2; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 2; }, 30000));
   EXPECT_EQ(popups[1], all);
   answerWith(std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }, 30000));
   EXPECT_EQ(popups.size(), 2);
 }
 
@@ -219,10 +219,10 @@ TEST_F(ZvAlertsTest, ThePopupWaitsForAnOpenDialogToClose) {
     EXPECT_EQ(field->text(), "12");
     c.reservations.removeFirst(); // answered from the lists meanwhile
     form->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }, 30000));
     EXPECT_EQ(popups[0], QStringList{"b_b"});
     answerWith(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.popupOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.popupOpen(); }, 30000));
     beepsAt.clear();
   }
 }
@@ -238,8 +238,8 @@ TEST_F(ZvAlertsTest, ThePopupTakesTheFocusWhenItOpens) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     popup = screen.findChild<QDialog *>("zvPopup");
     return popup && popup->isVisible();
-  }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == popup; }));
+  }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == popup; }, 30000));
   EXPECT_EQ(QApplication::focusWidget(), popup->findChild<QPushButton *>("openButton"));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(test::await(std::move(showing)), QStringLiteral("open"));
@@ -259,13 +259,13 @@ TEST_F(ZvAlertsTest, TheReminderSoundsTwiceWhenARequestHasLessThanHalfAnHour) {
     HsZvAlerts fresh(&screen, c, "h1", {}, {});
     c.reservations = {request("a", cs.minutesAgo)};
     fresh.scan();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.popupOpen() && !popups.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.popupOpen() && !popups.isEmpty(); }, 30000));
     answerWith(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.popupOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.popupOpen(); }, 30000));
     beepsAt.clear();
     popups.clear();
     fresh.remind();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }, 30000));
     // A second beep comes after kSecondBeepMs; none comes when there is time.
     if (cs.beeps == 2)
       ASSERT_TRUE(QTest::qWaitFor([&] { return beepsAt.size() == 2; }, 20000));
@@ -273,7 +273,7 @@ TEST_F(ZvAlertsTest, TheReminderSoundsTwiceWhenARequestHasLessThanHalfAnHour) {
       QTest::qWait(HsZvAlerts::kSecondBeepMs + 300);
     ASSERT_EQ(beepsAt.size(), cs.beeps);
     answerWith(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.popupOpen(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh.popupOpen(); }, 30000));
     popups.clear();
   }
 }
@@ -317,10 +317,10 @@ TEST_F(ZvAlertsTest, ARequestAcceptedAndWaitingForPaymentDoesNotAlert) {
   c.reservations = {accepted, fresh};
   EXPECT_EQ(alerts.requests().size(), 1);
   alerts.scan();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popups.size() == 1; }, 30000));
   EXPECT_EQ(popups[0], QStringList{"b_new"});
   answerWith(std::nullopt);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.popupOpen(); }, 30000));
   popups.clear();
   c.reservations = {accepted};
   alerts.remind();

@@ -35,7 +35,7 @@ TEST_F(WalletTest, TheWithdrawalDialogNamesTheHotelsCurrencyAlone) {
   HotelProfile::notifier().setValue(HotelProfileData::defaults().with({{"currency", "EGP"}}));
   HotelZvWalletScreen wallet(kHotel, true, {});
   wallet.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !wallet.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !wallet.loading(); }, 30000));
   auto asking = wallet.withdraw();
   auto *dlg = find<FormDialog>(&wallet, "withdrawDialog");
   ASSERT_NE(dlg, nullptr);

@@ -51,9 +51,10 @@ protected:
     auto h = std::make_unique<ZvBookingsScreen>(o);
     h->resize(900, 700);
     h->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !h->loading() && h->accepting().has_value(); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !h->loading() && h->accepting().has_value(); }, 30000));
     if (h->wallet()) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !h->wallet()->loading(); }));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !h->wallet()->loading(); }, 30000));
     }
     settle();
     return h;
@@ -106,7 +107,7 @@ TEST_F(HubTest, TheHubSaysTheListingsVisibilityAsItsPageDoes) {
   c.access.isOwner = true;
   auto h = hub();
   HotelZvSectionScreen page({kHotel, &c, true, {}, QStringLiteral("prop")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }, 30000));
   ASSERT_NE(find<QLabel>(&page, "visibleTag"), nullptr);
   EXPECT_EQ(find<QLabel>(&page, "visibleTag")->text(), "غير ظاهر للزبائن");
   EXPECT_EQ(find<QLabel>(h.get(), "acceptChip")->text(), "غير ظاهر للزبائن");
@@ -153,18 +154,18 @@ TEST_F(HubTest, TheVisibilityChipFollowsASavedProperty) {
   ASSERT_TRUE(click(h.get(), "tile5"));
   auto *page = find<HotelZvSectionScreen>(h.get(), "zvsec_prop");
   ASSERT_NE(page, nullptr);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading(); }, 30000));
   ASSERT_TRUE(click(page, "saveProperty"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return sent && !page->busy(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sent && !page->busy(); }, 30000));
   EXPECT_EQ(find<QLabel>(page, "visibleTag")->text(), "غير ظاهر للزبائن");
   ASSERT_TRUE(click(h->pageWidget(5), "back"));
   EXPECT_EQ(h->page(), -1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return chip(h.get()) == "غير ظاهر للزبائن"; }))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chip(h.get()) == "غير ظاهر للزبائن"; }, 30000))
       << chip(h.get()).toStdString();
 
   nav.remove(h.release());
   ASSERT_TRUE(under->isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return chip(under.get()) == "غير ظاهر للزبائن"; }))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chip(under.get()) == "غير ظاهر للزبائن"; }, 30000))
       << chip(under.get()).toStdString();
 }
 
@@ -391,7 +392,7 @@ TEST_F(HubTest, TheMonthsAreTheHotels) {
   for (const auto &[period, id] : {std::pair{"month", "June"}, std::pair{"prev", "May"}}) {
     SCOPED_TRACE(period);
     h->setPeriod(QString::fromLatin1(period));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !h->loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h->loading(); }, 30000));
     QStringList ids;
     for (const ZvBooking &b : h->rows())
       ids << b.id();

@@ -97,7 +97,7 @@ TEST_F(ListingShots, SectionsDialogsAndContract) {
     auto *s = new HotelZvSectionScreen({kHotel, &c, true, [] {}, key});
     s->resize(980, 900);
     s->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->loading(); }, 30000));
     return s;
   };
   {
@@ -114,7 +114,7 @@ TEST_F(ListingShots, SectionsDialogsAndContract) {
     shot(s.get(), "zvl_rooms_types_two");
     s->resize(980, 900);
     s->setTab("c");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s->availLoaded(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->availLoaded(); }, 30000));
     shot(s.get(), "zvl_rooms_avail");
     s->setTab("d");
     shot(s.get(), "zvl_rooms_rules");
@@ -167,7 +167,7 @@ TEST_F(ListingShots, SectionsDialogsAndContract) {
     HotelPlatformContractScreen p(kHotel, "فندق النخيل");
     p.resize(900, 1000);
     p.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.loading(); }, 30000));
     p.setRejectMode(true);
     shot(&p, "zvl_contract_revised");
   }
@@ -181,7 +181,7 @@ TEST_F(ListingShots, SectionsDialogsAndContract) {
     HotelPlatformContractScreen p(kHotel, "فندق النخيل");
     p.resize(900, 900);
     p.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.loading(); }, 30000));
     p.setPicked(HotelPlatformContractService::required()[0], "licence.pdf", "%PDF-1.7");
     shot(&p, "zvl_contract_docs");
   }
@@ -193,7 +193,7 @@ TEST_F(ListingShots, SectionsDialogsAndContract) {
   ZvBookingsScreen h(o);
   h.resize(980, 900);
   h.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !h.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !h.loading(); }, 30000));
   shot(&h, "zvl_hub_menu");
   h.showPage(6);
   shot(&h, "zvl_hub_rooms");

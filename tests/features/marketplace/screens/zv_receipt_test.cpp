@@ -63,14 +63,14 @@ protected:
   QDialog *openReceipt(HotelZvWalletScreen &w) {
     w.resize(800, 700);
     w.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.loading(); }, 30000));
     if (!click(&w, "receipt")) return nullptr;
     QDialog *d = nullptr;
     EXPECT_TRUE(QTest::qWaitFor([&] {
       d = w.findChild<QDialog *>("receiptDialog");
       auto *img = d ? d->findChild<QLabel *>("receiptImage") : nullptr;
       return img && img->text() != "…";
-    }));
+    }, 30000));
     return d;
   }
   static QString percent(QDialog *d) { return d->findChild<QLabel *>("zoomPercent")->text(); }

@@ -49,7 +49,7 @@ TEST(ZvSection, PolicyAndDiscountSavesWaitForTheStoredOnes) {
   rpc.reply("hotel_zv_set_discounts", QJsonValue());
   for (const QString section : {u"pol"_s, u"disc"_s}) {
     HotelZvSectionScreen s({kPid, nullptr, true, {}, section});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }, 30000));
     EXPECT_TRUE(s.extraFailed()) << section.toStdString();
     EXPECT_NE(s.findChild<QWidget *>(u"extraFailed"_s), nullptr);
     QPushButton *save = button(&s, section == u"pol"_s ? u"savePolicy"_s : u"saveDiscounts"_s);
@@ -69,13 +69,14 @@ TEST(ZvSection, PolicyAndDiscountSavesWaitForTheStoredOnes) {
                         {"days", 3},
                         {"types", QJsonArray{QJsonObject{{"id", "t1"}, {"discount", "12.5"}, {"ends", "2099-01-31"}}}}});
   HotelZvSectionScreen s({kPid, nullptr, true, {}, u"pol"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }, 30000));
   EXPECT_FALSE(s.extraFailed());
   EXPECT_EQ(s.policy(), u"free_before_days"_s);
   EXPECT_EQ(s.discountTexts().value(u"t1"_s), u"12.5"_s);
   ASSERT_TRUE(button(&s, u"savePolicy"_s)->isEnabled());
   button(&s, u"savePolicy"_s)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_zv_set_cancellation") == 1 && !s.busy(); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return rpc.count("hotel_zv_set_cancellation") == 1 && !s.busy(); }, 30000));
   EXPECT_EQ(rpc.last("hotel_zv_set_cancellation").value("p_days"), 3);
 }
 
@@ -85,7 +86,7 @@ TEST(ZvSection, DiscountsReadArabicDigitsAndRefuseTheUnreadable) {
   rpc.reply("hotel_zv_extra", QJsonObject{{"policy", "no_refund"}});
   rpc.reply("hotel_zv_set_discounts", QJsonValue());
   HotelZvSectionScreen s({kPid, nullptr, true, {}, u"disc"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.loading(); }, 30000));
   s.setDiscount(u"t1"_s, u"خمسة"_s);
   s.saveDiscounts();
   ASSERT_NE(hs::currentSnackBar(&s), nullptr);
@@ -94,7 +95,8 @@ TEST(ZvSection, DiscountsReadArabicDigitsAndRefuseTheUnreadable) {
   s.setDiscount(u"t1"_s, u"١٥"_s);
   s.setOffer(std::nullopt, QDate::currentDate().addDays(5));
   s.saveDiscounts();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_zv_set_discounts") == 1 && !s.busy(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rpc.count("hotel_zv_set_discounts") == 1 && !s.busy(); },
+                              30000));
   const QJsonObject sent = rpc.last("hotel_zv_set_discounts");
   EXPECT_EQ(sent.value("p_items").toArray().first().toObject().value("percent").toDouble(), 15);
   EXPECT_TRUE(sent.value("p_starts").isNull());
@@ -115,9 +117,9 @@ TEST(ZvSection, AvailabilityAndOffersStartOnTheHotelsDay) {
             QJsonArray{QJsonObject{
                 {"id", "t1"}, {"name", "مزدوجة"}, {"total", 2}, {"free", QJsonArray{2}}}});
   HotelZvSectionScreen rooms({kPid, nullptr, true, {}, u"rooms"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !rooms.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !rooms.loading(); }, 30000));
   rooms.setTab(u"c"_s);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return rooms.availLoaded(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rooms.availLoaded(); }, 30000));
   EXPECT_EQ(rpc.last("hotel_zv_availability").value("p_from"), QJsonValue("2025-06-09"));
   QStringList heads;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -126,7 +128,7 @@ TEST(ZvSection, AvailabilityAndOffersStartOnTheHotelsDay) {
   EXPECT_TRUE(heads.contains(u"الاثنين\n9/6"_s)) << heads.join(u" | "_s).toStdString();
 
   HotelZvSectionScreen offers({kPid, nullptr, true, {}, u"disc"_s});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !offers.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !offers.loading(); }, 30000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   auto *start = offers.findChild<DatePickButton *>(u"offerStart"_s);
   ASSERT_NE(start, nullptr);
@@ -171,7 +173,7 @@ TEST(ZvContract, RetriedSubmissionSendsOnlyWhatIsMissing) {
   bool changed = false;
   {
     HotelPlatformContractScreen page(kPid, u"فندق النخيل"_s, [&changed] { changed = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }, 30000));
     const QStringList labels = HotelPlatformContractService::required();
     // Only PDF, JPEG or PNG by their bytes.
     page.setPicked(labels[0], u"licence.pdf"_s, QByteArray("GIF89a....."));
@@ -179,11 +181,12 @@ TEST(ZvContract, RetriedSubmissionSendsOnlyWhatIsMissing) {
     page.setPicked(labels[0], u"licence.pdf"_s, QByteArray("%PDF-1.7 licence"));
     page.setPicked(labels[1], u"id.jpeg"_s, QByteArray::fromHex("ffd8ffe0") + "id");
     button(&page, u"submitDocs"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.busy(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.busy(); }, 30000));
     EXPECT_EQ(page.progress().recorded, QSet<QString>{labels[0]});
     EXPECT_EQ(submits, 0);
     button(&page, u"submitDocs"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return submits == 1 && !page.busy() && !page.loading(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return submits == 1 && !page.busy() && !page.loading(); }, 30000));
     EXPECT_TRUE(changed);
   }
   // Each document stored once and recorded once.

@@ -119,7 +119,9 @@ TEST_F(MarketShots, PopupHubAndWallet) {
   ZvBookingsScreen h(o);
   h.resize(980, 820);
   h.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !h.loading() && h.accepting() && h.wallet() && !h.wallet()->loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !h.loading() && h.accepting() && h.wallet() && !h.wallet()->loading(); },
+      30000));
   shot(&h, "zv_hub_menu");
   h.showPage(0);
   h.setOpen(QString("B1"));

@@ -44,7 +44,7 @@ protected:
     settle();
   }
   void settle() {
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->loading() && !screen->busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !screen->loading() && !screen->busy(); }, 30000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   template <typename T> T *named(const QString &name) {

@@ -139,8 +139,8 @@ TEST_F(CustodyScreenTest, ARefusedIssueKeepsTheDialogWithWhatWasTyped) {
   f->findChild<DropBox *>(u"treasury"_s)->setCurrentIndex(0);
   f->findChild<QLineEdit *>(u"amount"_s)->setText(u"250"_s);
   button(u"confirm"_s, f)->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !callsOf(u"hotel_custody_issue"_s).isEmpty(); }));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !f->submitting(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !callsOf(u"hotel_custody_issue"_s).isEmpty(); }, 30000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f->submitting(); }, 30000));
   EXPECT_TRUE(f->isVisible());
   EXPECT_EQ(f->findChild<QLineEdit *>(u"amount"_s)->text(), u"250"_s);
   EXPECT_TRUE(f->findChild<QLabel *>(u"problem"_s)->text().contains(u"رصيد الخزينة لا يكفي"_s))

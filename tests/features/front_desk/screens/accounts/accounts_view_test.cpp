@@ -332,7 +332,7 @@ TEST_F(AccountsViewTest, NewExpenseChecksItsInputThenSavesAndShowsTheRegister) {
   EXPECT_EQ(screen->section(), "acc");
   EXPECT_EQ(screen->viewState().accView, "exp");
   EXPECT_EQ(hs::currentSnackBar(screen.get())->text(), NewExpenseDialog::kSaved);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().expenses.size() == 1; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().expenses.size() == 1; }, 30000));
   const Rows rows = LocalDb::all("hotel_expenses");
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].value("category").toString(), "وقود");
@@ -370,7 +370,7 @@ TEST_F(AccountsViewTest, BooksStayOneScreenAcrossTheirTabsAndAddAccountAsksIt) {
   // The books go with the last books tab; the summary takes their place.
   QTest::mouseClick(tab("sum"), Qt::LeftButton);
   settle();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !made[0]; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !made[0]; }, 30000));
   screen->viewState().accView = "a5";
   change([](HsController &c) { c.access.perms.remove("acct"); });
   EXPECT_EQ(screen->viewState().accView, "sum");

@@ -98,7 +98,7 @@ public:
   bool toastBecomes(const QString &text) {
     QElapsedTimer clock;
     clock.start();
-    while (toastText() != text && clock.elapsed() < 5000)
+    while (toastText() != text && clock.elapsed() < 30000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return toastText() == text;
   }

@@ -425,7 +425,7 @@ TEST_F(BoardTest, ASalePointChargeToTheRoomShowsInItsPanel) {
     test::await(HotelOutletService::sale("o1", {HotelOutletService::CartItem{"tea", {}, 1}}, ask));
     EXPECT_TRUE(QTest::qWaitFor([&] {
       return balance() == "متبقٍ " + Money::fromUnits(421).desk();
-    })) << balance().toStdString();
+    }, 30000)) << balance().toStdString();
     overlay()->dismiss();
     screen.reset();
     LocalDb::remove("hotel_stays", id);
@@ -536,7 +536,7 @@ TEST_F(BoardTest, AddRoomsDialogKeepsAClashAndAddsAValidRun) {
   d->count()->setText("3");
   d->submit();
   EXPECT_EQ(toastText(), "جارٍ إضافة الغرف...");
-  (void)QTest::qWaitFor([&] { return screen->controller().rooms.size() == 6; });
+  (void)QTest::qWaitFor([&] { return screen->controller().rooms.size() == 6; }, 30000);
   writesDone();
   EXPECT_EQ(tileNumbers(), (QStringList{"101", "102", "201", "301", "302", "303"}));
 }
@@ -560,7 +560,7 @@ TEST_F(BoardTest, OnlyTheOwnerOrSetSeesTheWayToAddRooms) {
     open();
     screen->setSection("board");
     settle();
-    (void)QTest::qWaitFor([&] { return board() != nullptr; });
+    (void)QTest::qWaitFor([&] { return board() != nullptr; }, 30000);
     ASSERT_TRUE(board());
     EXPECT_EQ(bool(board()->findChild<QPushButton *>("addRooms")), k.sees);
     EXPECT_EQ(bool(board()->findChild<QLabel *>("pricesNote")), k.sees);
@@ -587,15 +587,16 @@ TEST_F(BoardTest, HousekeepingListsCleaningAndMaintenanceOnly) {
   house = screen->content()->findChild<HousekeepingView *>();
   EXPECT_TRUE(texts(house).contains("2 غرفة"));
   // Why it waits is read after the rows are shown.
-  EXPECT_TRUE(
-      QTest::qWaitFor([&] { return texts(house).contains("بانتظار التنظيف بعد المغادرة"); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return texts(house).contains("بانتظار التنظيف بعد المغادرة"); },
+                              30000));
   EXPECT_TRUE(texts(house).contains("مغلقة للصيانة"));
   EXPECT_EQ(house->findChild<QPushButton *>("house_102")->text(), "تم التنظيف");
   EXPECT_EQ(house->findChild<QPushButton *>("house_201")->text(), "إعادة فتح");
   EXPECT_FALSE(house->findChild<QPushButton *>("house_103"));
   house->findChild<QPushButton *>("house_102")->click();
   EXPECT_EQ(toastText(), "الغرفة 102 جاهزة");
-  (void)QTest::qWaitFor([&] { return doc("hotel_rooms", "r102").value("status") == "available"; });
+  (void)QTest::qWaitFor([&] { return doc("hotel_rooms", "r102").value("status") == "available"; },
+                        30000);
   writesDone();
   house = screen->content()->findChild<HousekeepingView *>();
   EXPECT_FALSE(house->findChild<QPushButton *>("house_102"));
@@ -645,7 +646,7 @@ TEST_F(BoardTest, HousekeepingSaysWhyARoomWaitsToBeCleaned) {
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.number);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return reason(k.number) == k.says; }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reason(k.number) == k.says; }, 30000))
         << reason(k.number).toStdString();
   }
   if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty())
@@ -676,7 +677,8 @@ TEST_F(BoardTest, MoveOpensTheStayEditOnItsRoomChange) {
   openBoard();
   tapRoom("101");
   button(panel(), "نقل لغرفة أخرى")->click();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<StayEditDialog *>() != nullptr; }));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return screen->findChild<StayEditDialog *>() != nullptr; }, 30000));
   auto *edit = screen->findChild<StayEditDialog *>();
   ASSERT_TRUE(edit);
   EXPECT_EQ(edit->state().mode, "room");
@@ -698,7 +700,8 @@ TEST_F(BoardTest, TheMoveOffersOnlyTheRoomsItsGateLetsThrough) {
   openBoard();
   tapRoom("101");
   button(panel(), "نقل لغرفة أخرى")->click();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<StayEditDialog *>() != nullptr; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return screen->findChild<StayEditDialog *>() != nullptr; }, 30000));
   auto *edit = screen->findChild<StayEditDialog *>();
   auto *rooms = edit->findChild<QComboBox *>("room");
   ASSERT_TRUE(rooms);

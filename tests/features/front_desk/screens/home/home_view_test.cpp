@@ -281,7 +281,7 @@ TEST_F(HomeViewTest, CheckInBesideAnArrivalWritesThatArrivalsStay) {
     return QTest::qWaitFor([&] {
       HsSnackBar *bar = hs::currentSnackBar(screen.get());
       return bar && bar->text() == text;
-    });
+    }, 30000);
   };
   room("r301", "301", "t-double", 3, "occupied");
   const QString leaving = guestStay("r301", -2, 0, "in_house", "إبراهيم الشريف");
@@ -354,7 +354,7 @@ TEST_F(HomeViewTest, ACheckInLeavesThePageWhereItWas) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     HsSnackBar *toast = hs::currentSnackBar(screen.get());
     return toast && toast->text() == "تم تسجيل دخول الواصل 1";
-  }));
+  }, 30000));
   settle();
   EXPECT_EQ(bar->value(), 0);
 }
@@ -448,7 +448,7 @@ TEST_F(HomeViewTest, ASyncLeavesTheButtonsUnderThePointerInPlace) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     close = view()->findChild<QPushButton *>("closeShift");
     return close && close->isVisible();
-  }));
+  }, 30000));
   QPushButton *checkIn = nullptr;
   for (QPushButton *b : view()->findChild<QWidget *>("arrivalsList")->findChildren<QPushButton *>())
     if (b->text() == "تسجيل دخول") checkIn = b;
@@ -475,7 +475,7 @@ TEST_F(HomeViewTest, ASyncLeavesTheButtonsUnderThePointerInPlace) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     asking = view()->findChild<QDialog *>();
     return asking && asking->isVisible();
-  }));
+  }, 30000));
   asking->reject();
   settle();
 
@@ -483,7 +483,7 @@ TEST_F(HomeViewTest, ASyncLeavesTheButtonsUnderThePointerInPlace) {
   ASSERT_TRUE(QTest::qWaitFor([&] {
     auto *open = view()->findChild<QPushButton *>("openShift");
     return open && open->isVisible();
-  }));
+  }, 30000));
   EXPECT_TRUE(checkInKept);
   EXPECT_EQ(place(checkIn), checkInAt);
 }

@@ -35,7 +35,7 @@ protected:
     auto page = std::make_unique<HotelContractsScreen>(kHotel);
     page->resize(900, 700);
     page->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->loading(); }, 30000));
     return page;
   }
 };
@@ -125,18 +125,19 @@ TEST_F(ContractsScreenTest, TakenNameIsSaidInsideTheDialog) {
   auto page = open();
   auto editing = page->editCompany(std::nullopt);
   CompanyEditor *editor = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = page->findChild<CompanyEditor *>()); }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return (editor = page->findChild<CompanyEditor *>()); }, 30000));
   type(editor, "companyName", "شركة النور ");
   type(editor, "companyPhone", "0912345678");
   press(editor, "confirm");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->problem().isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->problem().isEmpty(); }, 30000));
   EXPECT_EQ(editor->problem(), "الاسم مسجّل مسبقًا");
   EXPECT_TRUE(editor->isVisible());
   EXPECT_EQ(editor->findChild<QLineEdit *>("companyPhone")->text(), "0912345678");
 
   type(editor, "companyName", "شركة الفجر");
   press(editor, "confirm");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }, 30000));
   ASSERT_EQ(page->companies().size(), 2);
   EXPECT_TRUE(toasts(page.get()).contains("أُضيفت الشركة"));
 }

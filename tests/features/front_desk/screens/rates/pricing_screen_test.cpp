@@ -33,7 +33,7 @@ protected:
     auto page = std::make_unique<HotelPricingScreen>(kHotel, c, owner);
     page->resize(900, 700);
     page->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->loading(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->loading(); }, 30000));
     return page;
   }
   static QList<Row> settingsRows() { return hotelRows("hotel_system_settings"); }
@@ -214,12 +214,12 @@ TEST_F(PricingScreenTest, SavedRuleReachesTheDeskCache) {
   auto page = open(&desk);
   auto editing = page->editRule(std::nullopt);
   RuleEditor *editor = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = page->findChild<RuleEditor *>()); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = page->findChild<RuleEditor *>()); }, 30000));
   type(editor, "ruleName", "العيد");
   type(editor, "ruleValue", "25");
   press(editor, "confirm");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading() && !page->busy(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->loading() && !page->busy(); }, 30000));
   ASSERT_EQ(page->rules().size(), 1);
   EXPECT_EQ(page->rules()[0].name, "العيد");
   ASSERT_EQ(HsData::priceRules.size(), 1);

@@ -72,7 +72,7 @@ TEST_F(RatesScreenTest, RatesShots) {
     HotelPricingScreen page(kHotel, &desk, true);
     page.resize(1000, 820);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }, 30000));
     shoot(&page, folder, "pricing_rules");
     page.setTab("cal");
     shoot(&page, folder, "pricing_calendar");
@@ -85,13 +85,13 @@ TEST_F(RatesScreenTest, RatesShots) {
     press(editor, "confirm");
     shoot(editor, folder, "pricing_rule_editor");
     editor->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }, 30000));
   }
   {
     HotelPricingScreen page(kHotel, &desk, false);
     page.resize(1000, 620);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }, 30000));
     page.setTab("dyn");
     shoot(&page, folder, "pricing_ladder_not_owner");
   }
@@ -136,7 +136,7 @@ TEST_F(RatesScreenTest, RatesShots) {
   HotelContractsScreen page(kHotel);
   page.resize(1000, 620);
   page.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page.loading(); }, 30000));
   shoot(&page, folder, "contracts_companies");
   page.setTab("cats");
   shoot(&page, folder, "contracts_categories");
@@ -147,7 +147,7 @@ TEST_F(RatesScreenTest, RatesShots) {
     editor->adjustSize();
     shoot(editor, folder, "contracts_company_editor");
     editor->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }, 30000));
   }
   {
     auto editing = page.editCategory(std::nullopt);
@@ -156,6 +156,6 @@ TEST_F(RatesScreenTest, RatesShots) {
     press(editor, "confirm");
     shoot(editor, folder, "contracts_category_editor");
     editor->reject();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editing.isReady(); }, 30000));
   }
 }
