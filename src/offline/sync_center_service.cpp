@@ -69,42 +69,6 @@ QList<Rows> SyncCenterService::conflictsByAction() {
 
 namespace {
 
-// The ids of the rows of that table that the conflicts wrote: each payload row's id, and with
-// `updates` the row an update or a delete named by its filter on the id.
-QSet<QString> conflictIds(const QString &table, bool updates) {
-  QSet<QString> ids;
-  const auto add = [&ids](const QJsonValue &id) {
-    if (id.isString() && !id.toString().isEmpty()) ids.insert(id.toString());
-  };
-  for (const Row &c : LocalDb::conflicts()) {
-    if (c.value(QStringLiteral("table")).toString() != table) continue;
-    if (!updates && c.value(QStringLiteral("op")).toString() != QLatin1String("insert")) continue;
-    const QJsonValue payload = c.value(QStringLiteral("payload"));
-    for (const QJsonValue &row : payload.isArray() ? payload.toArray() : QJsonArray{payload})
-      add(row.toObject().value(QStringLiteral("id")));
-    if (!updates) continue;
-    for (const QJsonValue &f : c.value(QStringLiteral("filters")).toArray()) {
-      const QJsonArray filter = f.toArray();
-      if (filter.at(0).toString() == QLatin1String("eq") &&
-          filter.at(1).toString() == QLatin1String("id"))
-        add(filter.at(2));
-    }
-  }
-  return ids;
-}
-
-} // namespace
-
-QSet<QString> SyncCenterService::unsentIds(const QString &table) {
-  return conflictIds(table, true);
-}
-
-QSet<QString> SyncCenterService::unsentInserts(const QString &table) {
-  return LocalDb::unsentInserts(table);
-}
-
-namespace {
-
 // The ids of the rows one conflict wrote: each payload row's id, and the row an update or a
 // delete named by its filter on the id.
 QSet<QString> idsOfConflict(const Row &c) {
@@ -125,6 +89,17 @@ QSet<QString> idsOfConflict(const Row &c) {
 }
 
 } // namespace
+
+QSet<QString> SyncCenterService::unsentIds(const QString &table) {
+  QSet<QString> ids;
+  for (const Row &c : LocalDb::conflicts())
+    if (c.value(QStringLiteral("table")).toString() == table) ids.unite(idsOfConflict(c));
+  return ids;
+}
+
+QSet<QString> SyncCenterService::unsentInserts(const QString &table) {
+  return LocalDb::unsentInserts(table);
+}
 
 QSet<QString> SyncCenterService::heldIds(const QString &table) {
   QSet<QString> held, refused;

@@ -160,6 +160,16 @@ protected:
     return d.runError();
   }
 
+  // Extends the stay in room 101 by a night through the stay edit, as a person would.
+  void extendByANight(const QString &stayId) {
+    StayEditDialog d(load(stayId, "غرفة 101"));
+    d.show();
+    QTest::mouseClick(d.findChild<QPushButton *>("chip_extend"), Qt::LeftButton);
+    QTest::mouseClick(d.findChild<QPushButton *>("plus"), Qt::LeftButton);
+    QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
+  }
+
   std::unique_ptr<test::FakeBackend> backend_;
 };
 
@@ -473,12 +483,7 @@ TEST_F(RoomHoldTest, ACancellationRefundsNoPaymentTheBackendRefused) {
 TEST_F(RoomHoldTest, ARefusedExtensionIsUndoneOnTheDeskAtOnce) {
   const QString id = paidStay();
   backendAsTheReplica();
-  StayEditDialog d(load(id, "غرفة 101"));
-  d.show();
-  QTest::mouseClick(d.findChild<QPushButton *>("chip_extend"), Qt::LeftButton);
-  QTest::mouseClick(d.findChild<QPushButton *>("plus"), Qt::LeftButton);
-  QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
+  extendByANight(id);
   ASSERT_GT(doc("hotel_stays", id).value("check_out").toString(), day(6));
   ASSERT_GT(doc("hotel_stays", id).value("total").toDouble(), 300.0);
 
@@ -620,12 +625,7 @@ TEST_F(RoomHoldTest, AHeldRefundAndRefusedMoneyRowsCountInNoFigure) {
 TEST_F(RoomHoldTest, AFailedReadBackOfARefusedWriteIsTriedAgainAtTheNextCycle) {
   const QString id = paidStay();
   backendAsTheReplica();
-  StayEditDialog d(load(id, "غرفة 101"));
-  d.show();
-  QTest::mouseClick(d.findChild<QPushButton *>("chip_extend"), Qt::LeftButton);
-  QTest::mouseClick(d.findChild<QPushButton *>("plus"), Qt::LeftButton);
-  QTest::mouseClick(d.findChild<QPushButton *>("confirm"), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return d.result() == QDialog::Accepted; }, 30000));
+  extendByANight(id);
   ASSERT_GT(doc("hotel_stays", id).value("check_out").toString(), day(6));
 
   // The pulls of the stays fail throughout, and so does the first read-back.
