@@ -101,14 +101,22 @@ QSet<QString> SyncCenterService::unsentInserts(const QString &table) {
   return LocalDb::unsentInserts(table);
 }
 
-QSet<QString> SyncCenterService::heldIds(const QString &table) {
-  QSet<QString> held, refused;
+QHash<QString, QString> SyncCenterService::neverSentIds(const QString &table) {
+  QSet<QString> held, unsure, refused;
   for (const Row &c : LocalDb::conflicts()) {
     if (c.value(QStringLiteral("table")).toString() != table) continue;
-    const bool isHeld = c.value(QStringLiteral("code")).toString() == Outbox::kHeldCode;
-    (isHeld ? held : refused).unite(idsOfConflict(c));
+    const QString code = c.value(QStringLiteral("code")).toString();
+    (code == Outbox::kHeldCode     ? held
+     : code == Outbox::kUnsureCode ? unsure
+                                   : refused)
+        .unite(idsOfConflict(c));
   }
-  return held.subtract(refused);
+  QHash<QString, QString> out;
+  for (const QString &id : held.subtract(refused))
+    out.insert(id, Outbox::kHeldCode);
+  for (const QString &id : unsure.subtract(refused))
+    out.insert(id, Outbox::kUnsureCode);
+  return out;
 }
 
 int SyncCenterService::conflictCount() {
@@ -121,7 +129,14 @@ int SyncCenterService::refusedCount() {
 
 int SyncCenterService::refusedCount(const Rows &conflicts) {
   return int(std::count_if(conflicts.cbegin(), conflicts.cend(), [](const Row &c) {
-    return c.value(QStringLiteral("code")).toString() != Outbox::kHeldCode;
+    const QString code = c.value(QStringLiteral("code")).toString();
+    return code != Outbox::kHeldCode && code != Outbox::kUnsureCode;
+  }));
+}
+
+int SyncCenterService::unsureCount(const Rows &conflicts) {
+  return int(std::count_if(conflicts.cbegin(), conflicts.cend(), [](const Row &c) {
+    return c.value(QStringLiteral("code")).toString() == Outbox::kUnsureCode;
   }));
 }
 

@@ -4,6 +4,7 @@
 #include "offline/row.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -27,16 +28,20 @@ public:
   // beside it unsent (Outbox::kHeldCode), oldest first. A conflict of no action is alone.
   static QList<Rows> conflictsByAction();
   static int conflictCount();
-  // The conflicts the backend refused, without the writes held beside them (Outbox::kHeldCode),
-  // which it never answered.
+  // The conflicts the backend refused: not the writes held beside them (Outbox::kHeldCode),
+  // which it never answered, nor those left unsent for the person to look at
+  // (Outbox::kUnsureCode), which it never saw.
   static int refusedCount();
   static int refusedCount(const Rows &conflicts);
+  // Those left unsent for the person to look at (Outbox::kUnsureCode).
+  static int unsureCount(const Rows &conflicts);
   // The ids of that table's rows whose write the backend refused or holds beside a refused
   // write of its action: stored on this device only, never done on the backend.
   static QSet<QString> unsentIds(const QString &table);
-  // Of those, the ids whose every write in the sync centre is held beside a refused write of
-  // its action (Outbox::kHeldCode): never sent, the backend never saw them.
-  static QSet<QString> heldIds(const QString &table);
+  // Of those, the ids of the rows the backend never saw (no write of them was refused), each
+  // with why it waits: Outbox::kUnsureCode when a write of it waits for the person to look,
+  // else Outbox::kHeldCode, held beside a refused write of its action.
+  static QHash<QString, QString> neverSentIds(const QString &table);
   // The ids of the rows this device inserted into that table whose insert the backend refused
   // or holds: they are on this device only, and count in no figure.
   static QSet<QString> unsentInserts(const QString &table);

@@ -109,8 +109,19 @@ void SyncBar::rebuild() {
     return;
   }
   const int n = s.pending;
-  // Only what the backend refused: the writes held beside a refused one were never answered.
-  const int c = s.conflicts > 0 ? SyncCenterService::refusedCount() : 0;
+  // What the backend refused, and apart what waits unsent for the person to look at: the
+  // writes held beside either were never answered and are counted in neither.
+  const Rows conflicts = s.conflicts > 0 ? SyncCenterService::conflicts() : Rows{};
+  const int c = SyncCenterService::refusedCount(conflicts);
+  const int u = SyncCenterService::unsureCount(conflicts);
+  // "N عملية <refused>", then "M عملية لم تُرسل" when some wait for the person.
+  const auto counts = [c, u](const QString &refused) {
+    QString out = c > 0 ? QString::number(c) + refused : QString();
+    if (u > 0)
+      out += (c > 0 ? QStringLiteral(" و") : QString()) + QString::number(u) +
+             QStringLiteral(" عملية لم تُرسل");
+    return out;
+  };
   const bool allowed = syncCenterAllowed();
   const auto user = DesktopAuth::currentUser();
   // The bar takes the status tag colours of its state.
@@ -119,13 +130,14 @@ void SyncBar::rebuild() {
     bg_ = HsC::tagBg(status);
   };
   QString t;
-  if (c > 0 && allowed) {
-    t = QString::number(c) + QStringLiteral(" عملية رفضها الخادم وتحتاج مراجعتك (مركز التعارضات)");
+  if ((c > 0 || u > 0) && allowed) {
+    t = counts(QStringLiteral(" عملية رفضها الخادم")) +
+        QStringLiteral(" وتحتاج مراجعتك (مركز التعارضات)");
     const QString brief = conflictBrief();
     if (!brief.isEmpty()) t += QStringLiteral(" — ") + brief;
     tone(HsC::red);
-  } else if (c > 0) {
-    t = QString::number(c) + QStringLiteral(" عملية لم يقبلها الخادم");
+  } else if (c > 0 || u > 0) {
+    t = counts(QStringLiteral(" عملية لم يقبلها الخادم"));
     const QString brief = conflictBrief();
     if (!brief.isEmpty()) t += QStringLiteral(": ") + brief;
     // The cause the backend gave, as the owner's card words it (a code not known here in the

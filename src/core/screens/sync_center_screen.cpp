@@ -120,7 +120,8 @@ QString conflictBrief() {
   QStringList order;
   QHash<QString, int> counts;
   for (const Row &c : SyncCenterService::conflicts()) {
-    // A held write was not refused: the bar names only what the backend refused.
+    // A held write was not refused: the bar names what the backend refused and what waits
+    // for the person, not what waits beside them.
     if (c.value(QStringLiteral("code")).toString() == Outbox::kHeldCode) continue;
     const QString l = SyncCenterText::opLabel(c.value(QStringLiteral("op")).toString()) + u' ' +
                       SyncCenterText::tableLabel(c.value(QStringLiteral("table")).toString());
@@ -167,6 +168,17 @@ std::optional<QString> knownExplanation(const QString &c, bool hasError, const Q
     return QStringLiteral("لم تُرسل: رفض الخادم عملية أخرى من نفس الإجراء، فبقيت معها وتُعاد أو "
                           "تُتجاهل معها.");
   return std::nullopt;
+}
+
+// The writes the backend refused, then those left unsent for the person to look at. Writes
+// held beside either were never answered: they are counted in neither.
+QString conflictsHeading(const Rows &conflicts) {
+  QStringList parts;
+  if (const int refused = SyncCenterService::refusedCount(conflicts); refused > 0)
+    parts << QString::number(refused) + QStringLiteral(" عملية مرفوضة");
+  if (const int unsure = SyncCenterService::unsureCount(conflicts); unsure > 0)
+    parts << QString::number(unsure) + QStringLiteral(" عملية لم تُرسل تنتظر مراجعتك");
+  return parts.join(QStringLiteral(" · "));
 }
 
 } // namespace
@@ -338,10 +350,8 @@ void SyncCenterScreen::buildConflicts() {
     return;
   }
   auto *head = new QHBoxLayout;
-  // Writes held beside a refused one were never answered: they are not counted as refused.
-  head->addWidget(label(QString::number(SyncCenterService::refusedCount(conflicts)) +
-                            QStringLiteral(" عملية مرفوضة"),
-                        content, QStringLiteral("font-weight:700;font-size:12pt;")),
+  head->addWidget(label(conflictsHeading(conflicts), content,
+                        QStringLiteral("font-weight:700;font-size:12pt;")),
                   1);
   auto *retryAllBtn =
       HsStyle::button(QStringLiteral("إعادة محاولة الكل"), Button::Primary, content);
@@ -415,7 +425,9 @@ void SyncCenterScreen::retryAll() {
 
 QCoro::Task<void> SyncCenterScreen::ignoreAll() {
   QPointer<SyncCenterScreen> self = this;
-  const int count = SyncCenterService::refusedCount();
+  const Rows conflicts = SyncCenterService::conflicts();
+  const int count =
+      SyncCenterService::refusedCount(conflicts) + SyncCenterService::unsureCount(conflicts);
   const bool ok = co_await Dialogs::confirm(
       this, QStringLiteral("تجاهل كل التعارضات (") + QString::number(count) + QStringLiteral(")؟"),
       QStringLiteral("ستُحذف نهائيًا من هذا الجهاز ولن تُرسل للخادم."), QStringLiteral("تجاهل الكل"),

@@ -5,6 +5,7 @@
 #include "features/hotel_common/hotel_profile.h"
 #include "features/hotel_common/money.h"
 #include "features/hotel_common/payment_methods.h"
+#include "offline/outbox.h"
 #include "offline/reply.h"
 
 #include <QRegularExpression>
@@ -50,11 +51,17 @@ Rows doneAdjustments(const FolioData &data) {
 }
 
 QString unsentChangeNote(const FolioData &data, const QString &id) {
-  return data.heldIds.contains(id) ? kHeldChange : kUnsentChange;
+  const QString why = data.neverSent.value(id);
+  return why == Outbox::kUnsureCode ? kUnsureChange
+         : why == Outbox::kHeldCode ? kHeldChange
+                                    : kUnsentChange;
 }
 
 QString unsentRowNote(const FolioData &data, const QString &id) {
-  return data.heldIds.contains(id) ? kHeldPayment : kUnsentPayment;
+  const QString why = data.neverSent.value(id);
+  return why == Outbox::kUnsureCode ? kUnsurePayment
+         : why == Outbox::kHeldCode ? kHeldPayment
+                                    : kUnsentPayment;
 }
 
 FolioFigures figures(const FolioData &data) {

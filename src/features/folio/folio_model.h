@@ -7,6 +7,7 @@
 #include "offline/row.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -27,9 +28,9 @@ struct FolioData {
   QSet<QString> unsentPayments;    // the same of the payments
   QSet<QString> unsentAdjustments; // and of the discounts and refunds
   QSet<QString> unsentCharges;     // and of the folio charges
-  // Of those, the ids only held beside a refused write of their action: never sent, so the
-  // backend never saw them (SyncCenterService::heldIds).
-  QSet<QString> heldIds;
+  // Of those, the ids the backend never saw, with why each waits: held beside a refused write
+  // of its action, or for the person to look (SyncCenterService::neverSentIds).
+  QHash<QString, QString> neverSent;
   QList<HotelAgency> agencies;     // active, by name
 };
 
@@ -81,8 +82,15 @@ inline const QString kHeldChange =
 // The same of a charge, a payment, a discount or a refund held so.
 inline const QString kHeldPayment =
     QStringLiteral("لم يُسجَّل: لم يُرسل، ينتظر مع عملية رفضها الخادم — راجع مركز المزامنة");
+// What a change left unsent for the person to look at says: a change of its action may have
+// been made by another desk, so it was not sent on a guess.
+inline const QString kUnsureChange =
+    QStringLiteral("لم يُرسل: ينتظر مراجعتك — راجع مركز المزامنة");
+// The same of a charge, a payment, a discount or a refund left so.
+inline const QString kUnsurePayment =
+    QStringLiteral("لم يُسجَّل: لم يُرسل، ينتظر مراجعتك — راجع مركز المزامنة");
 // The sentence of the change or the row (charge, payment, discount, refund) with that id that
-// was not done: held unsent, or refused.
+// was not done: held unsent, waiting for the person, or refused.
 QString unsentChangeNote(const FolioData &data, const QString &id);
 QString unsentRowNote(const FolioData &data, const QString &id);
 QString payLabel(const QString &method);

@@ -41,7 +41,7 @@ QCoro::Task<std::shared_ptr<const FolioData>> GuestFolioService::load(QString pr
   data->unsentCharges = SyncCenterService::unsentIds(QStringLiteral("hotel_folio_charges"));
   for (const char *table :
        {"hotel_stay_changes", "hotel_payments", "hotel_adjustments", "hotel_folio_charges"})
-    data->heldIds.unite(SyncCenterService::heldIds(QLatin1String(table)));
+    data->neverSent.insert(SyncCenterService::neverSentIds(QLatin1String(table)));
   data->agencies = co_await HotelReportsService::fetchAgencies(providerId);
   co_return data;
 }

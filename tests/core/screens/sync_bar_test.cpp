@@ -154,6 +154,7 @@ TEST_F(SyncBarTest, AnEmployeesBarNamesTheCauseTheBackendGave) {
   const Refusal unknown{"hotel_rooms", "update", "XX000", "boom"};
   const Refusal rule{"hotel_adjustments", "insert", "P0001", "تجاوز حد الخصم المسموح"};
   const Refusal held{"hotel_payments", "insert", "HELD", ""};
+  const Refusal unsure{"hotel_payments", "insert", "UNSURE", ""};
   const QString overlapWhy = "الغرفة محجوزة لنفس الفترة من جهاز/مستخدم آخر أثناء انقطاع الإنترنت. "
                              "غيّر الغرفة أو التواريخ من شاشة الحجوزات.";
   const QString duplicateWhy = "سجل مكرر (نفس الرقم/الاسم/اليوم موجود مسبقًا على الخادم).";
@@ -178,6 +179,15 @@ TEST_F(SyncBarTest, AnEmployeesBarNamesTheCauseTheBackendGave) {
       {"writes held beside the refused one",
        {overlap, held, held},
        "1 عملية لم يقبلها الخادم: إضافة إقامة/حجز — " + overlapWhy + " — أبلغ المالك"},
+      // A write left unsent for the person to look at was not refused: it is counted apart.
+      {"a write left unsent for the person",
+       {unsure, held},
+       "1 عملية لم تُرسل: إضافة دفعة — " + explainError(Outbox::kUnsureCode, {}, false) +
+           " — أبلغ المالك"},
+      {"a refused write and one left unsent",
+       {overlap, unsure},
+       "1 عملية لم يقبلها الخادم و1 عملية لم تُرسل: إضافة دفعة، إضافة إقامة/حجز — " +
+           explainError(Outbox::kUnsureCode, {}, false) + " — " + overlapWhy + " — أبلغ المالك"},
       {"two causes and rights",
        {overlap, rights, dayClose, overlap},
        "4 عملية لم يقبلها الخادم: إضافة إقامة/حجز × 2، إضافة إقفال يوم، تعديل غرفة — " +
@@ -198,8 +208,9 @@ TEST_F(SyncBarTest, AnEmployeesBarNamesTheCauseTheBackendGave) {
   }
 }
 
-// The owner's bar counts, as the employee's does, only what the backend refused: two writes
-// of the refused stay's action held beside it are neither counted nor named.
+// The owner's bar counts, as the employee's does, what the backend refused, and apart what
+// waits unsent for the owner to look at: two writes of the refused stay's action held beside
+// it are neither counted nor named.
 TEST_F(SyncBarTest, TheOwnersBarCountsOnlyTheRefusedWrites) {
   DesktopAuth::setCurrentUser(ownerUser());
   addConflict("hotel_stays", "insert", "23P01", "conflicting key value");
@@ -209,6 +220,17 @@ TEST_F(SyncBarTest, TheOwnersBarCountsOnlyTheRefusedWrites) {
   sync->set(st(true, 0, 3));
   EXPECT_EQ(bar.text(), "1 عملية رفضها الخادم وتحتاج مراجعتك (مركز التعارضات) — إضافة إقامة/حجز");
   EXPECT_EQ(bar.textColor(), red);
+
+  addConflict("hotel_payments", "insert", "UNSURE", "");
+  sync->set(st(true, 0, 4));
+  EXPECT_EQ(bar.text(), "1 عملية رفضها الخادم و1 عملية لم تُرسل وتحتاج مراجعتك (مركز التعارضات) — "
+                        "إضافة دفعة، إضافة إقامة/حجز");
+
+  for (const Row &c : LocalDb::conflicts())
+    if (c.value("code") != "UNSURE") LocalDb::deleteConflict(c.value("id").toInteger());
+  sync->set(st(true, 0, 1));
+  EXPECT_EQ(bar.text(),
+            "1 عملية لم تُرسل وتحتاج مراجعتك (مركز التعارضات) — إضافة دفعة");
 }
 
 TEST_F(SyncBarTest, SyncNowIsDisabledWhileSyncingAndRunsACycle) {

@@ -304,6 +304,36 @@ TEST_F(SyncCenterTest, HeldWritesShowOnTheirRefusedWritesCardAndGoWithIt) {
   EXPECT_TRUE(heldLines(s).isEmpty());
 }
 
+// A write left unsent for the person to look at (its change may be another desk's) was never
+// refused: the heading counts it apart, the writes held beside it in neither, and "ignore all"
+// names both.
+TEST_F(SyncCenterTest, AWriteLeftForThePersonIsCountedApartFromTheRefused) {
+  DesktopAuth::setCurrentUser(ownerUser());
+  conflict("hotel_rooms", "update");
+  const QJsonObject act{{Outbox::kActionKey, "act-1"}};
+  LocalDb::tx([&] {
+    LocalDb::enqueue("hotel_stays", "update", QJsonObject{{"status", "in_house"}}, {}, act);
+    LocalDb::enqueue("hotel_payments", "insert", QJsonObject{{"id", "p1"}}, {}, act);
+    LocalDb::enqueue("hotel_stay_changes", "insert", QJsonObject{{"id", "c1"}}, {}, act);
+  });
+  LocalDb::settleUnsure(LocalDb::outbox().first(), {});
+  SyncCenterScreen *s = openCenter();
+  EXPECT_TRUE(shows(s, "1 عملية مرفوضة · 1 عملية لم تُرسل تنتظر مراجعتك"));
+  EXPECT_TRUE(shows(s, explainError(Outbox::kUnsureCode, {}, true)));
+  auto confirmed = s->ignoreAll();
+  QDialog *dlg = openDialog(s);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->windowTitle(), "تجاهل كل التعارضات (2)؟");
+  QTest::mouseClick(buttonIn(dlg, "إلغاء"), Qt::LeftButton);
+  test::await(std::move(confirmed));
+
+  for (const Row &c : LocalDb::conflicts())
+    if (c.value("table") == "hotel_rooms") LocalDb::deleteConflict(c.value("id").toInteger());
+  nav->remove(s);
+  s = openCenter();
+  EXPECT_TRUE(shows(s, "1 عملية لم تُرسل تنتظر مراجعتك"));
+}
+
 TEST_F(SyncCenterTest, RetryAllQueuesEveryConflictOldestFirst) {
   DesktopAuth::setCurrentUser(ownerUser());
   conflict("hotel_stays", "insert");

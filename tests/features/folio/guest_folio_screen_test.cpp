@@ -205,8 +205,9 @@ void conflictsOf(const QString &table, const Row &row, const QList<QString> &cod
 
 // An offline extension the backend refused (another desk sold the night) went back on the
 // stay: its change-log row, refused itself or held beside the stay's refused write, is not
-// listed as done; one the backend took still is. A row only held was never sent, and says so
-// rather than that the backend refused it; one the backend refused any write of was refused.
+// listed as done; one the backend took still is. A row only held, or left for the person to
+// look at, was never sent, and says so rather than that the backend refused it; one the
+// backend refused any write of was refused.
 TEST_F(GuestFolio, AChangeTheBackendRefusedIsNotShownAsDone) {
   struct Case {
     const char *what;
@@ -217,6 +218,9 @@ TEST_F(GuestFolio, AChangeTheBackendRefusedIsNotShownAsDone) {
   for (const Case &k :
        {Case{"held beside the refused stay", {Outbox::kHeldCode}, Folio::kHeldChange},
         Case{"refused itself", {u"42501"_s}, Folio::kUnsentChange},
+        Case{"left for the person, a change of it held",
+             {Outbox::kUnsureCode, Outbox::kHeldCode},
+             Folio::kUnsureChange},
         Case{"refused, then a change of it held",
              {u"42501"_s, Outbox::kHeldCode},
              Folio::kUnsentChange},
@@ -254,6 +258,8 @@ TEST_F(GuestFolio, APaymentOrAdjustmentTheBackendRefusedIsNotCounted) {
   for (const Case &k : {
            Case{"payment refused", "hotel_payments", "", u"42501"_s, units(100), units(400)},
            Case{"payment held", "hotel_payments", "", Outbox::kHeldCode, units(100), units(400)},
+           Case{"payment left for the person", "hotel_payments", "", Outbox::kUnsureCode,
+                units(100), units(400)},
            Case{"payment sent", "hotel_payments", "", std::nullopt, units(300), units(200)},
            Case{"refund refused", "hotel_adjustments", "refund", u"42501"_s, units(100),
                 units(400)},
@@ -292,9 +298,10 @@ TEST_F(GuestFolio, APaymentOrAdjustmentTheBackendRefusedIsNotCounted) {
     ASSERT_FALSE(lines.isEmpty());
     const FolioLine &line = lines.constLast();
     const QString shown = units(adjustment ? -amount : amount);
-    const QString note = !k.code                        ? QString()
-                         : *k.code == Outbox::kHeldCode ? Folio::kHeldPayment
-                                                        : Folio::kUnsentPayment;
+    const QString note = !k.code                          ? QString()
+                         : *k.code == Outbox::kHeldCode   ? Folio::kHeldPayment
+                         : *k.code == Outbox::kUnsureCode ? Folio::kUnsurePayment
+                                                          : Folio::kUnsentPayment;
     EXPECT_EQ(line.sub, note.isEmpty() ? QString() : shown + u" · "_s + note);
     EXPECT_EQ(line.value, k.code ? u"—"_s : shown);
     LocalDb::deleteAllConflicts();
