@@ -198,6 +198,38 @@ BENCHMARK(BM_InsertPaymentQueued)
     ->Iterations(1000)
     ->Unit(benchmark::kMillisecond);
 
+// One stay's payments while the sync centre holds that many refused payments: every read
+// leaves the refused inserts out, and reads them from the conflicts to know which.
+void BM_ReadStayPaymentsBesideRefused(benchmark::State &state) {
+  fixture();
+  LocalDb::deleteAllConflicts();
+  LocalDb::db().exec("DELETE FROM outbox");
+  LocalDb::tx([&] {
+    for (int i = 0; i < state.range(0); ++i)
+      LocalDb::enqueue("hotel_payments", "insert",
+                       Row{{"id", uuid('x', i)},
+                           {"provider_id", "5b0c6f7e-1d1a-4c55-9a53-1f8e2e0f0a11"},
+                           {"stay_id", uuid('s', i % kStays)},
+                           {"amount", 100},
+                           {"method", "cash"}},
+                       {});
+  });
+  for (const OutboxEntry &e : LocalDb::outbox())
+    LocalDb::moveToConflict(e, "42501", "denied");
+  int i = 0;
+  for (auto _ : state) {
+    const Rows rows = run(OfflineClient::instance()
+                              .from("hotel_payments")
+                              .select()
+                              .eq("stay_id", uuid('s', (i++ * 37) % kStays)))
+                          .rows();
+    if (rows.size() != kPaymentsPerStay) state.SkipWithError("missing payments");
+  }
+  state.counters["refused"] = double(state.range(0));
+  LocalDb::deleteAllConflicts();
+}
+BENCHMARK(BM_ReadStayPaymentsBesideRefused)->Arg(0)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
 // Baseline: one raw select of the whole table, rows stepped, nothing decoded.
 void BM_RawSelectTable(benchmark::State &state) {
   fixture();
