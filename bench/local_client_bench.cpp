@@ -165,6 +165,20 @@ void BM_InsertPayment(benchmark::State &state) {
 }
 BENCHMARK(BM_InsertPayment)->Unit(benchmark::kMillisecond);
 
+// That many payments queued to be sent, with ids of that kind.
+void queuePayments(char kind, int count) {
+  LocalDb::tx([&] {
+    for (int i = 0; i < count; ++i)
+      LocalDb::enqueue("hotel_payments", "insert",
+                       Row{{"id", uuid(kind, i)},
+                           {"provider_id", "5b0c6f7e-1d1a-4c55-9a53-1f8e2e0f0a11"},
+                           {"stay_id", uuid('s', i % kStays)},
+                           {"amount", 100},
+                           {"method", "cash"}},
+                       {});
+  });
+}
+
 // A payment written while the outbox already holds that many entries (the
 // device was offline for a long time). The synchroniser hears of every write,
 // as in the program.
@@ -172,16 +186,7 @@ void BM_InsertPaymentQueued(benchmark::State &state) {
   fixture();
   OfflineSync::instance();
   LocalDb::db().exec("DELETE FROM outbox");
-  LocalDb::tx([&] {
-    for (int i = 0; i < state.range(0); ++i)
-      LocalDb::enqueue("hotel_payments", "insert",
-                       Row{{"id", uuid('q', i)},
-                           {"provider_id", "5b0c6f7e-1d1a-4c55-9a53-1f8e2e0f0a11"},
-                           {"stay_id", uuid('s', i % kStays)},
-                           {"amount", 100},
-                           {"method", "cash"}},
-                       {});
-  });
+  queuePayments('q', int(state.range(0)));
   int i = 0;
   for (auto _ : state)
     run(OfflineClient::instance()
@@ -204,16 +209,7 @@ void BM_ReadStayPaymentsBesideRefused(benchmark::State &state) {
   fixture();
   LocalDb::deleteAllConflicts();
   LocalDb::db().exec("DELETE FROM outbox");
-  LocalDb::tx([&] {
-    for (int i = 0; i < state.range(0); ++i)
-      LocalDb::enqueue("hotel_payments", "insert",
-                       Row{{"id", uuid('x', i)},
-                           {"provider_id", "5b0c6f7e-1d1a-4c55-9a53-1f8e2e0f0a11"},
-                           {"stay_id", uuid('s', i % kStays)},
-                           {"amount", 100},
-                           {"method", "cash"}},
-                       {});
-  });
+  queuePayments('x', int(state.range(0)));
   for (const OutboxEntry &e : LocalDb::outbox())
     LocalDb::moveToConflict(e, "42501", "denied");
   int i = 0;
@@ -228,7 +224,11 @@ void BM_ReadStayPaymentsBesideRefused(benchmark::State &state) {
   state.counters["refused"] = double(state.range(0));
   LocalDb::deleteAllConflicts();
 }
-BENCHMARK(BM_ReadStayPaymentsBesideRefused)->Arg(0)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadStayPaymentsBesideRefused)
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond);
 
 // Baseline: one raw select of the whole table, rows stepped, nothing decoded.
 void BM_RawSelectTable(benchmark::State &state) {

@@ -90,9 +90,9 @@ QSet<QString> idsOfConflict(const Row &c) {
 
 } // namespace
 
-QSet<QString> SyncCenterService::unsentIds(const QString &table) {
+QSet<QString> SyncCenterService::unsentIds(const QString &table, const Rows &conflicts) {
   QSet<QString> ids;
-  for (const Row &c : LocalDb::conflicts())
+  for (const Row &c : conflicts)
     if (c.value(QStringLiteral("table")).toString() == table) ids.unite(idsOfConflict(c));
   return ids;
 }
@@ -101,9 +101,10 @@ QSet<QString> SyncCenterService::unsentInserts(const QString &table) {
   return LocalDb::unsentInserts(table);
 }
 
-QHash<QString, QString> SyncCenterService::neverSentIds(const QString &table) {
+QHash<QString, QString> SyncCenterService::neverSentIds(const QString &table,
+                                                        const Rows &conflicts) {
   QSet<QString> held, unsure, refused;
-  for (const Row &c : LocalDb::conflicts()) {
+  for (const Row &c : conflicts) {
     if (c.value(QStringLiteral("table")).toString() != table) continue;
     const QString code = c.value(QStringLiteral("code")).toString();
     (code == Outbox::kHeldCode     ? held

@@ -36,12 +36,13 @@ public:
   // Those left unsent for the person to look at (Outbox::kUnsureCode).
   static int unsureCount(const Rows &conflicts);
   // The ids of that table's rows whose write the backend refused or holds beside a refused
-  // write of its action: stored on this device only, never done on the backend.
-  static QSet<QString> unsentIds(const QString &table);
+  // write of its action, among those conflicts (read once by a reader of several tables):
+  // stored on this device only, never done on the backend.
+  static QSet<QString> unsentIds(const QString &table, const Rows &conflicts);
   // Of those, the ids of the rows the backend never saw (no write of them was refused), each
   // with why it waits: Outbox::kUnsureCode when a write of it waits for the person to look,
   // else Outbox::kHeldCode, held beside a refused write of its action.
-  static QHash<QString, QString> neverSentIds(const QString &table);
+  static QHash<QString, QString> neverSentIds(const QString &table, const Rows &conflicts);
   // The ids of the rows this device inserted into that table whose insert the backend refused
   // or holds: they are on this device only, and count in no figure.
   static QSet<QString> unsentInserts(const QString &table);

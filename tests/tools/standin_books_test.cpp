@@ -424,8 +424,11 @@ TEST_F(BooksStandInTest, SalePointSalesTheirVoidsAndTheMarketplacesMoneyArePoste
   EXPECT_EQ(t.value(revenue->code), -15000);
   EXPECT_EQ(t.value("1010"), 1000000);
   // The drawer's own balance agrees with the books' cash.
-  for (const HTre &tre : test::await(HotelTreasuryService::summary(kHotel)).treasuries)
-    if (tre.id == kCashBox) EXPECT_EQ(tre.balance, t.value("1010"));
+  for (const HTre &tre : test::await(HotelTreasuryService::summary(kHotel)).treasuries) {
+    if (tre.id == kCashBox) {
+      EXPECT_EQ(tre.balance, t.value("1010"));
+    }
+  }
 }
 
 TEST_F(BooksStandInTest, ALockedPeriodRefusesBackDatedEntriesAndOnlyTheOwnerOpensIt) {

@@ -84,8 +84,7 @@ inline const QString kHeldPayment =
     QStringLiteral("لم يُسجَّل: لم يُرسل، ينتظر مع عملية رفضها الخادم — راجع مركز المزامنة");
 // What a change left unsent for the person to look at says: a change of its action may have
 // been made by another desk, so it was not sent on a guess.
-inline const QString kUnsureChange =
-    QStringLiteral("لم يُرسل: ينتظر مراجعتك — راجع مركز المزامنة");
+inline const QString kUnsureChange = QStringLiteral("لم يُرسل: ينتظر مراجعتك — راجع مركز المزامنة");
 // The same of a charge, a payment, a discount or a refund left so.
 inline const QString kUnsurePayment =
     QStringLiteral("لم يُسجَّل: لم يُرسل، ينتظر مراجعتك — راجع مركز المزامنة");

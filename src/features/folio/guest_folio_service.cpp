@@ -35,13 +35,18 @@ QCoro::Task<std::shared_ptr<const FolioData>> GuestFolioService::load(QString pr
   data->adjustments = co_await HotelReportsService::fetchStayAdjustments(stayId);
   data->companions = co_await HotelSystemService::fetchStayGuests(stayId);
   data->changes = co_await StayEditService::changes(stayId);
-  data->unsentChanges = SyncCenterService::unsentIds(QStringLiteral("hotel_stay_changes"));
-  data->unsentPayments = SyncCenterService::unsentIds(QStringLiteral("hotel_payments"));
-  data->unsentAdjustments = SyncCenterService::unsentIds(QStringLiteral("hotel_adjustments"));
-  data->unsentCharges = SyncCenterService::unsentIds(QStringLiteral("hotel_folio_charges"));
+  // What the sync centre holds of the stay's tables, read once for them all.
+  const Rows conflicts = SyncCenterService::conflicts();
+  data->unsentChanges =
+      SyncCenterService::unsentIds(QStringLiteral("hotel_stay_changes"), conflicts);
+  data->unsentPayments = SyncCenterService::unsentIds(QStringLiteral("hotel_payments"), conflicts);
+  data->unsentAdjustments =
+      SyncCenterService::unsentIds(QStringLiteral("hotel_adjustments"), conflicts);
+  data->unsentCharges =
+      SyncCenterService::unsentIds(QStringLiteral("hotel_folio_charges"), conflicts);
   for (const char *table :
        {"hotel_stay_changes", "hotel_payments", "hotel_adjustments", "hotel_folio_charges"})
-    data->neverSent.insert(SyncCenterService::neverSentIds(QLatin1String(table)));
+    data->neverSent.insert(SyncCenterService::neverSentIds(QLatin1String(table), conflicts));
   data->agencies = co_await HotelReportsService::fetchAgencies(providerId);
   co_return data;
 }

@@ -244,12 +244,13 @@ QCoro::Task<StayEditInputs> StayEditService::load(QString providerId, QString ro
     const Rows adjustments = co_await HotelReportsService::fetchStayAdjustments(stayId);
     // A charge, payment or refund the backend refused is not the guest's: the folio leaves it
     // out too.
-    in.account = stayFigures(
-        stay,
-        recordedRows(charges, SyncCenterService::unsentIds(QStringLiteral("hotel_folio_charges"))),
-        recordedRows(payments, SyncCenterService::unsentIds(QStringLiteral("hotel_payments"))),
-        recordedRows(adjustments,
-                     SyncCenterService::unsentIds(QStringLiteral("hotel_adjustments"))));
+    const Rows conflicts = SyncCenterService::conflicts();
+    const auto recorded = [&conflicts](const Rows &rows, const QString &table) {
+      return recordedRows(rows, SyncCenterService::unsentIds(table, conflicts));
+    };
+    in.account = stayFigures(stay, recorded(charges, QStringLiteral("hotel_folio_charges")),
+                             recorded(payments, QStringLiteral("hotel_payments")),
+                             recorded(adjustments, QStringLiteral("hotel_adjustments")));
   } catch (...) {
     in.paidKnown = false;
   }

@@ -229,8 +229,7 @@ TEST_F(SyncBarTest, TheOwnersBarCountsOnlyTheRefusedWrites) {
   for (const Row &c : LocalDb::conflicts())
     if (c.value("code") != "UNSURE") LocalDb::deleteConflict(c.value("id").toInteger());
   sync->set(st(true, 0, 1));
-  EXPECT_EQ(bar.text(),
-            "1 عملية لم تُرسل وتحتاج مراجعتك (مركز التعارضات) — إضافة دفعة");
+  EXPECT_EQ(bar.text(), "1 عملية لم تُرسل وتحتاج مراجعتك (مركز التعارضات) — إضافة دفعة");
 }
 
 TEST_F(SyncBarTest, SyncNowIsDisabledWhileSyncingAndRunsACycle) {
