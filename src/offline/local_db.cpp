@@ -673,6 +673,13 @@ const QList<TableShape> &shapes() {
        {"id", "tbl", "op", "payload", "filters", "extra", "code", "error", "created_at",
         "failed_at"}},
       {"meta", "CREATE TABLE IF NOT EXISTS meta(k TEXT PRIMARY KEY, v TEXT);", {"k", "v"}},
+      // The keys of the rows this desk added to the tables whose rows record a deed
+      // (TableEntry::deedColumns), kept after they are sent: such a row on the backend is this
+      // desk's own, never another desk's same deed.
+      {"own_rows",
+       "CREATE TABLE IF NOT EXISTS own_rows(tbl TEXT NOT NULL, k TEXT NOT NULL, "
+       "PRIMARY KEY(tbl,k)) WITHOUT ROWID;",
+       {"tbl", "k"}},
   };
   return s;
 }

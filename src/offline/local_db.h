@@ -162,6 +162,10 @@ public:
   // the signed-in user id. Returns the new entry's seq.
   static qint64 enqueue(const QString &table, const QString &op, const QJsonValue &payload,
                         const QJsonArray &filters, const QJsonObject &extra = {});
+  // Whether this desk added the row of that key to a table whose rows record a deed
+  // (TableEntry::deedColumns): queued here, whether sent since or not. Only such tables are
+  // noted, for as long as the file lives.
+  static bool addedHere(const QString &table, const QString &key);
   // At most limit entries after that seq, oldest first.
   static QList<OutboxEntry> outboxAfter(qint64 afterSeq, int limit);
   // Every entry, oldest first.
@@ -182,6 +186,10 @@ public:
   // the conflicts, the first with code Outbox::kUnsureCode and that error, the others held
   // beside it.
   static void settleUnsure(const OutboxEntry &entry, const QString &error);
+  // One transaction, for an update found already applied by an earlier send of its own: the
+  // entry goes, and the later updates of its action still queued that name what their row held
+  // before them (Outbox::kWasKey) go made from that (Outbox::kYieldsKey).
+  static void settleArrived(const OutboxEntry &entry);
   // One transaction: records the conflict, removes the outbox row. The other entries of the
   // entry's action (Outbox::kActionKey) still queued move beside it, held (Outbox::kHeldCode).
   static void moveToConflict(const OutboxEntry &entry, const QString &code, const QString &error);
@@ -252,5 +260,7 @@ public:
   static void resetForTests();
 
 private:
+  // Notes the keys of the rows an insert or upsert of a deed table adds (addedHere).
+  static void noteOwnRows(const QString &table, const QString &op, const QJsonValue &payload);
   static inline std::atomic<quint64> localWrites_{0};
 };

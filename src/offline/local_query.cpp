@@ -546,6 +546,16 @@ struct LocalQuery::Awaiter::State {
     return extra;
   }
 
+  // What the columns the changes set hold in the document, a missing one as null.
+  static QJsonObject held(const Row &doc, const Row &changes) {
+    QJsonObject was;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+      const QJsonValue v = doc.value(it.key());
+      was.insert(it.key(), v.isUndefined() ? QJsonValue(QJsonValue::Null) : v);
+    }
+    return was;
+  }
+
   QueryResult written(Rows kept) const {
     return returning ? shaped(std::move(kept)) : QueryResult();
   }
@@ -578,6 +588,8 @@ struct LocalQuery::Awaiter::State {
     QJsonObject extra = tied();
     if (!conditions.isEmpty())
       extra.insert(Outbox::kConditionKey, QJsonArray::fromStringList(conditions));
+    else if (!action.isEmpty() && found.size() == 1)
+      extra.insert(Outbox::kWasKey, held(found.first(), changes));
     Rows kept;
     inTx([&] {
       for (const Row &doc : found) {

@@ -288,6 +288,7 @@ void OfflineSync::resetForTests() {
   s.watchedSig_.clear();
   s.refusedTables_.clear();
   s.unrestored_.clear();
+  s.laterChanged_ = false;
   s.clock_ = nullptr;
   s.requestLimitMs_ = kRequestLimitMs;
   s.batchLimit_ = kBatchMax;
@@ -606,6 +607,13 @@ QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
     // Applied to no row: the row was changed since the state this update was made from, by an
     // earlier send of it or elsewhere. A failed look-up ends the push with the entry as it was.
     notApplied();
+    if (Outbox::yields(e.extra)) {
+      // A write of an action taken as arrived, whose row moved on since: the row stands.
+      LocalDb::removeOutbox(e.seq);
+      refreshCounts();
+      co_await restoreRefused(e);
+      co_return Outbox::storeGeneration() == generation;
+    }
     Arrival arrival = Arrival::No;
     try {
       arrival = co_await earlierSendArrived(e);
@@ -626,6 +634,12 @@ QCoro::Task<bool> OfflineSync::pushOne(const OutboxEntry &e) {
       refreshCounts();
       co_return true;
     }
+    // Its earlier send did it; the writes of its action that follow go only over what they
+    // were made from.
+    LocalDb::settleArrived(e);
+    laterChanged_ = true;
+    refreshCounts();
+    co_return true;
   }
   if (!error) {
     LocalDb::removeOutbox(e.seq);
@@ -708,7 +722,8 @@ QCoro::Task<OfflineSync::Arrival> OfflineSync::earlierSendArrived(const OutboxEn
   // The row alone cannot tell this desk's change from another desk's same change. The rows this
   // action adds after it can: another desk's same deed left its own record of it (a
   // cancellation's change-log row, a reversal's mirror), which this desk's earlier send did not,
-  // since the rows after it wait here until it is settled.
+  // since the rows after it wait here until it is settled. A record this desk itself added
+  // earlier (the same move made again after a move back) is its own, never a twin.
   const QString act = Outbox::actionOf(e.extra);
   QList<OutboxEntry> added;
   if (!act.isEmpty())
@@ -716,7 +731,8 @@ QCoro::Task<OfflineSync::Arrival> OfflineSync::earlierSendArrived(const OutboxEn
       if (o.seq > e.seq && Outbox::actionOf(o.extra) == act &&
           (o.op == QLatin1String("insert") || o.op == QLatin1String("upsert")))
         added << o;
-  // Nothing added after it: the writes that follow only set rows as they are set again.
+  // Nothing added after it: the writes that follow only set rows, each from what it was made
+  // from (LocalDb::settleArrived), so another desk's later change of them stands.
   if (added.isEmpty()) co_return Arrival::Yes;
   bool told = false;
   for (const OutboxEntry &o : std::as_const(added)) {
@@ -735,11 +751,14 @@ QCoro::Task<OfflineSync::Arrival> OfflineSync::earlierSendArrived(const OutboxEn
         else
           twin.eq(column, value);
       }
-      twin.limit(2).timeout(requestLimitMs_);
+      twin.timeout(requestLimitMs_);
       const QJsonValue twins = co_await twin.execute();
-      for (const QJsonValue &t : twins.toArray())
-        if (t.toObject().value(QStringLiteral("id")) != row.value(QStringLiteral("id")))
+      for (const QJsonValue &t : twins.toArray()) {
+        const QJsonValue id = t.toObject().value(QStringLiteral("id"));
+        if (id != row.value(QStringLiteral("id")) &&
+            !LocalDb::addedHere(o.table, keyOf(entry->keyColumns, t.toObject())))
           co_return Arrival::No; // another desk made it
+      }
       told = true;
     }
   }
@@ -847,6 +866,7 @@ QCoro::Task<bool> OfflineSync::sendTogether(const QList<OutboxEntry> &batch) {
 
 QCoro::Task<bool> OfflineSync::push() {
   foreignPending_ = false;
+  laterChanged_ = false;
   // Entries read before the store was opened again (a restored backup) may be gone.
   const quint64 generation = Outbox::storeGeneration();
   qint64 after = 0;
@@ -892,10 +912,18 @@ QCoro::Task<bool> OfflineSync::push() {
           continue;
         }
       }
+      bool reread = false;
       for (const OutboxEntry &e : batch) {
         const bool goOn = co_await pushOne(e);
         if (!goOn) co_return false;
+        // Entries after it were changed in the store: the page is read again from there.
+        if (std::exchange(laterChanged_, false)) {
+          after = e.seq;
+          reread = true;
+          break;
+        }
       }
+      if (reread) break;
     }
   }
 }

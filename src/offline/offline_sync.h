@@ -196,4 +196,7 @@ private:
   // cycle.
   QList<OutboxEntry> unrestored_;
   int batchLimit_ = kBatchMax;
+  // The entry just pushed changed later entries in the store (LocalDb::settleArrived): the push
+  // reads them again.
+  bool laterChanged_ = false;
 };

@@ -62,6 +62,10 @@ bool countsSends(const OutboxEntry &entry) {
   return entry.op == QLatin1String("update") && !conditionOf(entry.extra).isEmpty();
 }
 
+bool yields(const QJsonObject &extra) {
+  return extra.value(kYieldsKey).toBool();
+}
+
 QString actionOf(const QJsonObject &extra) {
   const QJsonValue act = extra.value(kActionKey);
   return act.isString() ? act.toString() : QString();
@@ -314,7 +318,28 @@ qint64 LocalDb::enqueue(const QString &table, const QString &op, const QJsonValu
       .bind(5, JsonText::encode(ex))
       .bind(6, nowIso());
   st.run();
-  return db().lastInsertRowId();
+  const qint64 seq = db().lastInsertRowId();
+  noteOwnRows(table, op, payload);
+  return seq;
+}
+
+void LocalDb::noteOwnRows(const QString &table, const QString &op, const QJsonValue &payload) {
+  if (op != QLatin1String("insert") && op != QLatin1String("upsert")) return;
+  const TableEntry *entry = TableCatalogue::find(table);
+  if (!entry || entry->deedColumns.isEmpty()) return;
+  auto st = db().prepare(QStringLiteral("INSERT OR IGNORE INTO own_rows(tbl,k) VALUES(?,?)"));
+  for (const QJsonValue &v : payload.isArray() ? payload.toArray() : QJsonArray{payload}) {
+    const Row row = v.toObject();
+    if (row.isEmpty()) continue;
+    st.bind(1, table).bind(2, keyOf(entry->keyColumns, row)).run();
+    st.reset();
+  }
+}
+
+bool LocalDb::addedHere(const QString &table, const QString &key) {
+  auto st = db().prepare(QStringLiteral("SELECT 1 FROM own_rows WHERE tbl = ? AND k = ?"));
+  st.bind(1, table).bind(2, key);
+  return st.step();
 }
 
 QList<OutboxEntry> LocalDb::outboxAfter(qint64 afterSeq, int limit) {
@@ -376,6 +401,34 @@ void LocalDb::settleUnsure(const OutboxEntry &entry, const QString &error) {
         moveAs(tied[i], Outbox::kUnsureCode, error);
       else
         hold(tied[i]);
+    }
+  });
+}
+
+void LocalDb::settleArrived(const OutboxEntry &entry) {
+  tx([&] {
+    removeOutbox(entry.seq);
+    for (const qint64 seq : ofAction("outbox", "seq", Outbox::actionOf(entry.extra))) {
+      auto st = db().prepare(QStringLiteral("SELECT op, filters, extra FROM outbox WHERE seq = ?"));
+      st.bind(1, seq);
+      if (!st.step() || st.text(0) != QLatin1String("update")) continue;
+      QJsonObject extra = extraOf(st, 2);
+      const QJsonObject was = extra.value(Outbox::kWasKey).toObject();
+      if (was.isEmpty() || !Outbox::conditionOf(extra).isEmpty()) continue;
+      QJsonArray filters = filtersOf(st, 1);
+      QJsonArray state;
+      for (auto it = was.begin(); it != was.end(); ++it) {
+        filters.append(it.value().isNull() ? QJsonArray{QStringLiteral("is"), it.key(), QJsonValue()}
+                                           : QJsonArray{QStringLiteral("eq"), it.key(), it.value()});
+        state.append(it.key());
+      }
+      extra.insert(Outbox::kConditionKey, state);
+      extra.insert(Outbox::kYieldsKey, true);
+      auto up = db().prepare(QStringLiteral("UPDATE outbox SET filters = ?, extra = ? WHERE seq = ?"));
+      up.bind(1, JsonText::encode(QJsonValue(filters)))
+          .bind(2, JsonText::encode(extra))
+          .bind(3, seq)
+          .run();
     }
   });
 }

@@ -66,6 +66,15 @@ bool countsSends(const OutboxEntry &entry);
 // sets, with a lost answer of its own earlier send, where nothing tells whether that send or
 // another desk made the change: the writes tied to it wait for the person to look.
 inline const QString kUnsureCode = QStringLiteral("UNSURE");
+// A write of an action (kActionKey) that changes one row from no state of its own names under
+// this key what the columns it sets held here before it ({"status": "occupied"}).
+inline const QString kWasKey = QStringLiteral("was");
+// Once an earlier send of its action's update is taken as arrived (its answer lost), such a
+// write goes made from what it names (kConditionKey, with this key set): the backend's row may
+// have moved on since, by another desk, and a later change is never laid over. Applied to no
+// row, it yields: the row stands as the backend holds it.
+inline const QString kYieldsKey = QStringLiteral("yields");
+bool yields(const QJsonObject &extra);
 // The action id in an entry's or conflict's extra values; empty when it has none.
 QString actionOf(const QJsonObject &extra);
 // What LocalDb::holdBack did with an entry.

@@ -35,14 +35,14 @@ QStringList tableNames() {
   return names;
 }
 
-TEST(LocalDb, FirstStartCreatesFoldersAndTheFourTables) {
+TEST(LocalDb, FirstStartCreatesFoldersAndTheStoresTables) {
   test::TempFolder home;
   const QString data = home.file(QStringLiteral("nested/ZentavoVEL"));
   LocalDb::initAt(data);
   EXPECT_TRUE(QFileInfo(data + "/files").isDir());
   EXPECT_TRUE(QFileInfo(data + "/backups").isDir());
   EXPECT_EQ(LocalDb::dbPath(), data + "/vel.db");
-  EXPECT_EQ(tableNames(), (QStringList{"conflicts", "docs", "meta", "outbox"}));
+  EXPECT_EQ(tableNames(), (QStringList{"conflicts", "docs", "meta", "outbox", "own_rows"}));
   auto mode = LocalDb::db().prepare(QStringLiteral("PRAGMA journal_mode"));
   ASSERT_TRUE(mode.step());
   EXPECT_EQ(mode.text(0), QStringLiteral("wal"));
@@ -72,7 +72,7 @@ TEST(LocalDb, SecondStartOnlySealsPlainDocumentsOfSealedTables) {
   EXPECT_EQ(rawDoc("hotel_rooms", "r1"), QStringLiteral("{\"id\":\"r1\",\"n\":5}"));
   ASSERT_EQ(LocalDb::all("hotel_stays").size(), 1);
   EXPECT_EQ(LocalDb::all("hotel_stays").first().value("n").toInt(), 5);
-  EXPECT_EQ(tableNames().size(), 4);
+  EXPECT_EQ(tableNames().size(), 5);
   LocalDb::resetForTests();
 }
 
@@ -279,7 +279,7 @@ TEST(LocalDb, EmptyFileOfAFirstStartBecomesTheDatabase) {
   test::TempFolder home;
   QFile(home.file("vel.db")).open(QIODevice::WriteOnly);
   LocalDb::initAt(home.path());
-  EXPECT_EQ(tableNames(), (QStringList{"conflicts", "docs", "meta", "outbox"}));
+  EXPECT_EQ(tableNames(), (QStringList{"conflicts", "docs", "meta", "outbox", "own_rows"}));
   LocalDb::resetForTests();
 }
 

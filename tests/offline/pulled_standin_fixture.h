@@ -20,9 +20,9 @@ protected:
     BackendClient::setInstance(client.release());
     DesktopAuth::setCurrentUser(localUser(ownerId, pid));
     OfflineSync::resetForTests();
-    BackendClient *c = BackendClient::instance();
-    OfflineClient::setRemoteRpc([c](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
-      co_return co_await c->rpc(name, params);
+    // The client of the moment: a test may put desk A behind a proxy later.
+    OfflineClient::setRemoteRpc([](QString name, QJsonObject params) -> QCoro::Task<QJsonValue> {
+      co_return co_await BackendClient::instance()->rpc(name, params);
     });
     ASSERT_TRUE(await(OfflineSync::instance().initialPull(pid)));
   }

@@ -6,6 +6,8 @@
 struct OfflineSyncTestAccess {
   static QCoro::Task<void> quickCheck() { return OfflineSync::instance().quickCheck(); }
   static bool busy() { return OfflineSync::instance().busy_; }
+  // One push of the outbox, without the cycle's probe; whether it was drained.
+  static QCoro::Task<bool> push() { return OfflineSync::instance().push(); }
   // The hotel a cycle works for, without a pull.
   static void setHotel(const QString &pid) { OfflineSync::instance().pid_ = pid; }
 };

@@ -241,3 +241,40 @@ TEST_F(DemoTwoDesksWalk, ADeskStoppedInMidSyncFinishesItsActionsOnce) {
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
 }
+
+// Desk A on the demo hotel moves an arrival to another room, back, and to that room again, and
+// is stopped between the backend's answer to the last move and its record of it. Started again,
+// it knows the first move's record for its own: the stay, both rooms and the change log are
+// whole on the backend, nothing is refused, and desk B reads the room as taken.
+TEST_F(DemoTwoDesksWalk, ADesksSameMoveMadeAgainIsItsOwnAfterAStop) {
+  const QList<Row> arriving = stays("confirmed", true);
+  ASSERT_GE(arriving.size(), 1);
+  const QString stayId = arriving[0].value("id").toString();
+  const QString from = arriving[0].value("room_id").toString();
+  editOnDeskA(stayId, u"room"_s);
+  const QString to = local("hotel_stays", stayId).value("room_id").toString();
+  ASSERT_NE(to, from);
+  test::await(OfflineSync::instance().syncNow());
+  editOnDeskA(stayId, u"room"_s, from);
+  test::await(OfflineSync::instance().syncNow());
+  ASSERT_EQ(LocalDb::outboxCount(), 0);
+  editOnDeskA(stayId, u"room"_s, to);
+  const QJsonValue fromStatus = local("hotel_rooms", from).value("status");
+  const QJsonValue toStatus = local("hotel_rooms", to).value("status");
+  ASSERT_EQ(toStatus, "reserved");
+
+  stopDeskAfterUpdateOf(u"hotel_stays"_s);
+  ASSERT_EQ(standInRow("hotel_stays", stayId).value("room_id"), to);
+  test::await(OfflineSync::instance().syncNow());
+
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  EXPECT_EQ(standInRow("hotel_rooms", from).value("status"), fromStatus);
+  BackendQuery q = deskB->from(u"hotel_rooms"_s);
+  q.select(u"status"_s).eq(u"id"_s, to);
+  EXPECT_EQ(test::run(q.execute()).toArray().at(0).toObject().value("status"), toStatus);
+  int changes = 0;
+  for (const QJsonObject &r : standIn->rows(u"hotel_stay_changes"_s))
+    changes += r.value("stay_id").toString() == stayId;
+  EXPECT_EQ(changes, 3);
+}

@@ -16,7 +16,9 @@
 #include "offline/outbox.h"
 #include "offline/sync_center_service.h"
 #include "platform/backend/http_backend_client.h"
+#include "offline/sync_test_access.h"
 #include "support/qstring_print.h"
+#include "support/unreached.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -90,6 +92,31 @@ protected:
     auto *c = new HttpBackendClient(options);
     test::await(c->signInWithEmail(kOwnerEmail, kOwnerPassword));
     BackendClient::setInstance(c);
+  }
+  // Desk A syncs through the proxy, which lets the backend apply its changes of stays and
+  // drops their answers.
+  static void syncLosingStayAnswers(FaultProxy &proxy) {
+    FaultProxy::Rule drop;
+    drop.method = "PATCH";
+    drop.path = "/rest/v1/hotel_stays";
+    drop.fault = FaultProxy::Fault::DropAnswer;
+    drop.times = -1; // the client's own resend of the request too
+    proxy.addRule(drop);
+    test::await(OfflineSync::instance().syncNow());
+    proxy.clearRules();
+  }
+  // Desk A's backend client from now on: at that address, with desk A's session.
+  void deskAAt(const QString &url) {
+    HttpBackendOptions options;
+    options.anonKey = standIn->options().anonKey;
+    options.storageKey = u"test/deskA_session"_s;
+    options.url = standIn->url();
+    {
+      HttpBackendClient signingIn(options); // keeps the session under the key
+      test::await(signingIn.signInWithEmail(kOwnerEmail, kOwnerPassword));
+    }
+    options.url = url;
+    BackendClient::setInstance(new HttpBackendClient(options));
   }
   // The refused action of that stay in the sync centre: "table op code", the refused one first.
   static QStringList actionOf(const QString &stayId) {
@@ -342,14 +369,7 @@ TEST_F(TwoDesksTest, AFailedFirstSendIsNeverTakenForAnotherDesksSameCancellation
     };
     if (k.leaves) {
       deskBCancels();
-      FaultProxy::Rule drop;
-      drop.method = "PATCH";
-      drop.path = "/rest/v1/hotel_stays";
-      drop.fault = FaultProxy::Fault::DropAnswer;
-      drop.times = -1; // the client's own resend of the request too
-      proxy.addRule(drop);
-      test::await(OfflineSync::instance().syncNow());
-      proxy.clearRules();
+      syncLosingStayAnswers(proxy);
     } else {
       // The backend answers the cycle's probe, then refuses every connection: the update is
       // refused before it leaves.
@@ -433,4 +453,122 @@ TEST_F(TwoDesksTest, AnAddedRowThatNamesNoDeedWaitsForThePersonWhenTheChangeMayB
   test::await(OfflineSync::instance().syncNow());
   EXPECT_EQ(standInRow("hotel_payments", "p9").value("amount").toDouble(), 50);
   EXPECT_EQ(LocalDb::conflictCount(), 0);
+}
+
+// Desk A makes the same change of a stay a second time, after undoing it in between (a move
+// from 101 to 210, back, and to 210 again; a night added, taken off and added again), and the
+// answer to the second one is lost: the record the first one left on the backend is desk A's
+// own, not another desk's same deed. The change is done once, whole, and nothing is refused.
+TEST_F(TwoDesksTest, ADesksOwnEarlierSameChangeIsNeverTakenForAnotherDesks) {
+  QList<QJsonObject> rooms = standIn->rows(u"hotel_rooms"_s);
+  rooms << room("r5", "210", "available");
+  standIn->putRows(u"hotel_rooms"_s, rooms);
+  test::await(OfflineSync::instance().syncNow());
+  FaultProxy proxy(standIn->port());
+  ASSERT_TRUE(proxy.start());
+  deskAThrough(proxy);
+
+  // The move, with the answer to the second move to 210 lost.
+  editOnDeskA(u"s1"_s, u"room"_s, u"r5"_s);
+  test::await(OfflineSync::instance().syncNow());
+  editOnDeskA(u"s1"_s, u"room"_s, u"r1"_s);
+  test::await(OfflineSync::instance().syncNow());
+  ASSERT_EQ(LocalDb::outboxCount(), 0);
+  editOnDeskA(u"s1"_s, u"room"_s, u"r5"_s);
+  syncLosingStayAnswers(proxy);
+  ASSERT_EQ(standInRow("hotel_stays", "s1").value("room_id"), "r5"); // it arrived
+  ASSERT_GE(LocalDb::outbox().first().tries, 1);
+  test::await(OfflineSync::instance().syncNow());
+
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  EXPECT_EQ(standInRow("hotel_stays", "s1").value("room_id"), "r5");
+  EXPECT_EQ(standInRow("hotel_rooms", "r5").value("status"), "reserved");
+  EXPECT_EQ(standInRow("hotel_rooms", "r1").value("status"), "available");
+  EXPECT_EQ(backendRows("hotel_stay_changes", "stay_id", "s1"), 3);
+
+  // The nights, with desk A stopped between the backend's answer to the second extension and
+  // its record of it.
+  const QString out = standInRow("hotel_stays", "s3").value("check_out").toString();
+  editOnDeskA(u"s3"_s, u"extend"_s);
+  test::await(OfflineSync::instance().syncNow());
+  editOnDeskA(u"s3"_s, u"shorten"_s);
+  test::await(OfflineSync::instance().syncNow());
+  ASSERT_EQ(standInRow("hotel_stays", "s3").value("check_out"), out);
+  editOnDeskA(u"s3"_s, u"extend"_s);
+  const QString longer = local("hotel_stays", "s3").value("check_out").toString();
+  stopDeskAfterUpdateOf(u"hotel_stays"_s);
+  ASSERT_EQ(standInRow("hotel_stays", "s3").value("check_out"), longer);
+  test::await(OfflineSync::instance().syncNow());
+
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  EXPECT_EQ(standInRow("hotel_stays", "s3").value("check_out"), longer);
+  EXPECT_EQ(backendRows("hotel_stay_changes", "stay_id", "s3"), 3);
+}
+
+// Desk A checks a guest out while desk B checks the same guest out and has the room cleaned. A
+// first send of desk A's that never left (no route to the backend, a connect never answered) is
+// no send: desk A's check-out is refused as another desk's doing, its room write held. One that
+// arrived with its answer lost is desk A's own, but its room write was made from the guest in
+// the room and is not laid over the cleaning. Either way the room stays available.
+TEST_F(TwoDesksTest, ACheckOutMetByAnotherDesksCheckOutAndCleaningLeavesTheRoomAvailable) {
+  const QDate today = BusinessClock::today();
+  const auto day = [&](int d) { return today.addDays(d).toString(Qt::ISODate); };
+  QList<QJsonObject> rooms = standIn->rows(u"hotel_rooms"_s), stays = standIn->rows(u"hotel_stays"_s);
+  for (const char *n : {"6", "7", "8"}) {
+    rooms << room(u"r"_s + n, u"10"_s + n, u"occupied"_s);
+    stays << stay(u"s"_s + n, u"r"_s + n, u"in_house"_s, day(-1), day(1));
+  }
+  standIn->putRows(u"hotel_rooms"_s, rooms);
+  standIn->putRows(u"hotel_stays"_s, stays);
+  test::await(OfflineSync::instance().syncNow());
+  test::SilentPort silent;
+  ASSERT_TRUE(silent.ready());
+  FaultProxy proxy(standIn->port());
+  ASSERT_TRUE(proxy.start());
+  OfflineSync::setRequestLimitForTests(2000);
+  struct Case {
+    const char *name;
+    const char *stay, *room;
+    QString url; // the first send's backend; empty: it arrives and its answer is lost
+  };
+  const Case cases[] = {{"no route", "s6", "r6", test::unroutableUrl()},
+                        {"a connect never answered", "s7", "r7", silent.url()},
+                        {"the answer lost", "s8", "r8", {}}};
+  HsController a;
+  test::await(a.init(kPid));
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const QString stayId = QString::fromLatin1(k.stay), roomId = QString::fromLatin1(k.room);
+    ASSERT_TRUE(test::await(a.checkOutStay(stayId)));
+    ASSERT_EQ(local("hotel_rooms", roomId).value("status"), "cleaning");
+    if (!k.url.isEmpty()) {
+      deskAAt(k.url);
+      EXPECT_FALSE(test::await(OfflineSyncTestAccess::push()));
+      const OutboxEntry first = LocalDb::outbox().first();
+      ASSERT_EQ(first.tries, 1);
+      EXPECT_EQ(Outbox::leftUnanswered(first.extra), 0); // never left
+      deskAThrough(proxy);
+      onDeskB("hotel_stays", stayId, {{"status", "checked_out"}}, {{"status", "in_house"}});
+    } else {
+      deskAThrough(proxy);
+      syncLosingStayAnswers(proxy);
+      ASSERT_EQ(standInRow("hotel_stays", stayId).value("status"), "checked_out");
+    }
+    onDeskB("hotel_rooms", roomId, {{"status", "available"}}); // cleaned
+    test::await(OfflineSync::instance().syncNow());
+
+    EXPECT_EQ(LocalDb::outboxCount(), 0);
+    EXPECT_EQ(standInRow("hotel_stays", stayId).value("status"), "checked_out");
+    EXPECT_EQ(standInRow("hotel_rooms", roomId).value("status"), "available");
+    EXPECT_EQ(local("hotel_rooms", roomId).value("status"), "available");
+    if (k.url.isEmpty())
+      EXPECT_TRUE(actionOf(stayId).isEmpty());
+    else
+      EXPECT_EQ(actionOf(stayId), (QStringList{"hotel_stays update " + Outbox::kStaleCode,
+                                               "hotel_rooms update " + Outbox::kHeldCode}));
+  }
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
 }

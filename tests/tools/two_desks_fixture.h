@@ -2,7 +2,9 @@
 
 #include "offline/pulled_standin_fixture.h"
 
+#include "features/hotel_common/business_clock.h"
 #include "features/stays/hs_controller.h"
+#include "features/stays/stay_edit_service.h"
 #include "offline/desk_process.h"
 #include "offline/fault_proxy.h"
 #include "offline/local_db.h"
@@ -74,6 +76,29 @@ protected:
     ASSERT_TRUE(QTest::qWaitFor([&] { return stopProxy_->answersHeld() > held; }, 180000));
     desk.kill();
     LocalDb::reopen();
+  }
+  // Desk A edits the stay as its stay edit would: one night added or taken, or a move to that
+  // room (its first free room when none is named).
+  void editOnDeskA(const QString &stayId, const QString &mode, QString toRoom = {}) {
+    const StayEditInputs in = test::await(StayEditService::load(
+        pid_, QStringLiteral("غرفة"), local("hotel_stays", stayId), true, BusinessClock::today()));
+    StayEditState state;
+    state.mode = mode;
+    if (mode == QLatin1String("room")) {
+      ASSERT_FALSE(in.freeRooms.isEmpty());
+      if (toRoom.isEmpty()) toRoom = in.freeRooms.first().value("id").toString();
+      for (const Row &r : in.freeRooms)
+        if (r.value("id").toString() == toRoom)
+          state.selectedType = r.value("room_type_id").toString();
+      state.selectedRoom = toRoom;
+    }
+    const StayEditPreview preview = computeStayEdit(in, state);
+    ASSERT_FALSE(preview.message) << preview.message->toStdString();
+    if (!toRoom.isEmpty()) {
+      ASSERT_EQ(state.selectedRoom, toRoom);
+    }
+    const auto failed = test::await(StayEditService::apply(in, state, preview, false, nullptr));
+    ASSERT_FALSE(failed) << failed->toStdString();
   }
   QJsonObject standInRow(const QString &table, const QString &id) const {
     for (const QJsonObject &r : standIn->rows(table))

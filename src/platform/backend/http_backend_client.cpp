@@ -4,6 +4,7 @@
 #include "platform/system/signal_wait.h"
 #include "platform/system/worker_thread.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -26,34 +28,11 @@ constexpr int kProbeTimeoutMs = 9000;
 // A refresh that failed for network reasons is tried again after this.
 constexpr int kRefreshRetryMs = 15000;
 
-BackendNetworkError timedOut() {
-  return BackendNetworkError(QStringLiteral("The backend did not answer in time"), true);
+BackendNetworkError timedOut(
+    BackendNetworkError::Reach reach = BackendNetworkError::Reach::Maybe) {
+  return BackendNetworkError(QStringLiteral("The backend did not answer in time"), true, reach);
 }
 
-// The same, before the request left.
-BackendNetworkError noTimeToSend() {
-  return BackendNetworkError(QStringLiteral("The backend did not answer in time"), true,
-                             BackendNetworkError::Reach::Never);
-}
-
-// Failures that end a request before any of it reaches the backend: no connection was made.
-bool failsBeforeSending(QNetworkReply::NetworkError e) {
-  switch (e) {
-  case QNetworkReply::ConnectionRefusedError:
-  case QNetworkReply::HostNotFoundError:
-  case QNetworkReply::SslHandshakeFailedError:
-  case QNetworkReply::NetworkSessionFailedError:
-  case QNetworkReply::BackgroundRequestNotAllowedError:
-  case QNetworkReply::ProxyConnectionRefusedError:
-  case QNetworkReply::ProxyNotFoundError:
-  case QNetworkReply::ProxyAuthenticationRequiredError:
-  case QNetworkReply::ProtocolUnknownError:
-  case QNetworkReply::ProtocolInvalidOperationError:
-    return true;
-  default:
-    return false;
-  }
-}
 
 // A wait of at most ms milliseconds; without a limit when ms is 0 or less.
 std::chrono::milliseconds waitLimit(qint64 ms) {
@@ -230,7 +209,7 @@ QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::send(QByteArray verb, 
     if (unsent) throw *unsent;
   }
   const qint64 leftMs = deadline.remainingTime(); // -1: no limit
-  if (leftMs == 0) throw noTimeToSend();
+  if (leftMs == 0) throw timedOut(BackendNetworkError::Reach::Never); // before it left
   QNetworkRequest req(url);
   req.setRawHeader("apikey", options_.anonKey.toUtf8());
   const QString bearer = withSession && session_ ? session_->accessToken : options_.anonKey;
@@ -241,23 +220,43 @@ QCoro::Task<HttpBackendClient::Answer> HttpBackendClient::send(QByteArray verb, 
   if (!body.isEmpty() && !req.hasRawHeader("Content-Type"))
     req.setRawHeader("Content-Type", "application/json");
 
+  // Whether a failed request may have reached the backend is told by Qt's own account of the
+  // writing: HTTP/1.1 reports the request sent as its first bytes go to the socket. No route
+  // to the host, a refused connection, a connect still being made when the limit passed or a
+  // request still waiting for a free connection have written nothing. HTTP/2 does not report
+  // it, so requests go over HTTP/1.1; a request without a body is given no body device, with
+  // which Qt would write its head without reporting it, and says its length as Qt would.
+  req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  if (body.isEmpty()) req.setHeader(QNetworkRequest::ContentLengthHeader, 0);
   std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-      nam_.sendCustomRequest(req, verb, body), [](QNetworkReply *r) { r->deleteLater(); });
+      body.isEmpty() ? nam_.sendCustomRequest(req, verb)
+                     : nam_.sendCustomRequest(req, verb, body),
+      [](QNetworkReply *r) { r->deleteLater(); });
+  // Shared: the reply outlives this frame until its deletion.
+  const auto sent = std::make_shared<bool>(false);
+  QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), [sent] { *sent = true; });
+  const auto reach = [&] {
+    return *sent ? BackendNetworkError::Reach::Maybe : BackendNetworkError::Reach::Never;
+  };
   // An answer that came in as the limit passed is still taken.
   const bool finished =
       reply->isFinished() ||
       co_await SignalWait::within(reply.get(), &QNetworkReply::finished, waitLimit(leftMs)) ||
       reply->isFinished();
   if (!finished) {
-    reply->abort();
-    throw timedOut();
+    // What the network thread has already reported (the request sent, or its answer) is taken
+    // before the request is given up.
+    QCoreApplication::sendPostedEvents(reply.get(), QEvent::MetaCall);
+    if (!reply->isFinished()) {
+      const BackendNetworkError error = timedOut(reach());
+      reply->abort();
+      throw error;
+    }
   }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid() || status.toInt() == 0)
     throw BackendNetworkError(reply->errorString(), reply->error() == QNetworkReply::TimeoutError,
-                              failsBeforeSending(reply->error())
-                                  ? BackendNetworkError::Reach::Never
-                                  : BackendNetworkError::Reach::Maybe);
+                              reach());
   Answer a;
   a.status = status.toInt();
   a.body = reply->readAll();

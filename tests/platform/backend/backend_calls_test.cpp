@@ -1,5 +1,7 @@
 #include "standin_fixture.h"
+#include "offline/fault_proxy.h"
 #include "support/json_text.h"
+#include "support/unreached.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -234,6 +236,41 @@ TEST_F(CallsTest, ASlowAnswerRunsIntoTheRequestTimeOut) {
   EXPECT_TRUE(
       errorOf<BackendNetworkError>(client->invokeFunction("vel-password-reset", QJsonObject{}, 200))
           .timedOut);
+}
+
+// Whether a failed request may have reached the backend is told from what was written of it: a
+// request to a host with no route, or whose connect is never answered, never left; one the
+// backend read before the connection broke may have arrived.
+TEST_F(CallsTest, ARequestNeverWrittenIsToldFromOneThatMayHaveArrived) {
+  test::SilentPort silent;
+  ASSERT_TRUE(silent.ready());
+  FaultProxy proxy(standIn->port());
+  ASSERT_TRUE(proxy.start());
+  FaultProxy::Rule drop;
+  drop.method = "PATCH";
+  drop.fault = FaultProxy::Fault::DropAnswer;
+  drop.times = -1; // the client's own resend too
+  proxy.addRule(drop);
+  struct Case {
+    const char *name;
+    QString url;
+    bool mayHaveArrived;
+  };
+  const Case cases[] = {{"no route", test::unroutableUrl(), false},
+                        {"a connect never answered", silent.url(), false},
+                        {"the answer lost", proxy.url(), true}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    HttpBackendOptions options;
+    options.url = k.url;
+    options.anonKey = standIn->options().anonKey;
+    options.storageKey.clear();
+    HttpBackendClient c(options);
+    BackendQuery q = c.from("providers");
+    q.update(QJsonObject{{"name", "x"}}).eq("id", "p1").timeout(2000);
+    const auto e = errorOf<BackendNetworkError>(q.execute());
+    EXPECT_EQ(e.mayHaveArrived(), k.mayHaveArrived) << e.message.toStdString();
+  }
 }
 
 } // namespace

@@ -40,13 +40,20 @@ protected:
 
   // A client through the proxy whose own limit (a refresh asked for without one, the account
   // calls) is limitMs.
-  void connectThroughProxy(int limitMs) {
+  // signedIn: the owner's session, taken without the limit (a loaded machine may sign in
+  // slowly).
+  void connectThroughProxy(int limitMs, bool signedIn = false) {
     HttpBackendOptions options;
     options.url = proxy->url();
     options.anonKey = standIn->options().anonKey;
-    options.storageKey.clear();
-    options.requestLimitMs = limitMs;
+    options.storageKey = signedIn ? QStringLiteral("test/held_session") : QString();
     options.refreshMarginSecs = 0; // the timer refreshes at the expiry, past these tests
+    if (signedIn) {
+      client.reset();
+      HttpBackendClient signingIn(options); // keeps the session under the key
+      run(signingIn.signInWithEmail(kOwnerEmail, kOwnerPassword));
+    }
+    options.requestLimitMs = limitMs;
     client = std::make_unique<HttpBackendClient>(options);
   }
   // The proxy takes the next requests on this path and never answers them.
@@ -173,8 +180,7 @@ TEST_F(HeldAuth, HeldAccountCallsEndWithinTheClientsLimit) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     proxy->clearRules();
-    connectThroughProxy(500);
-    if (c.signedIn) run(client->signInWithEmail(kOwnerEmail, kOwnerPassword));
+    connectThroughProxy(500, c.signedIn);
     hold(QString::fromLatin1(c.path));
 
     const StartedTask<void> call = start(c.call(client.get(), standIn->issueMagicLink(ownerId)));
