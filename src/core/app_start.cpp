@@ -1,5 +1,6 @@
 #include "core/app_start.h"
 
+#include "core/app_quit.h"
 #include "core/navigator.h"
 #include "core/screens/login_screen.h"
 #include "core/screens/store_damaged_screen.h"
@@ -82,7 +83,7 @@ void showFatal(const QString &text) {
   box->button(QMessageBox::Ok)->setText(QStringLiteral("إغلاق"));
   box->setLayoutDirection(Qt::RightToLeft);
   box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QMessageBox::finished, [] { QCoreApplication::exit(1); });
+  QObject::connect(box, &QMessageBox::finished, [] { AppQuit::exit(1); });
   box->open();
 }
 
@@ -141,6 +142,7 @@ void showDamagedAtStart(VelAppHost *host, const QString &message) {
 } // namespace
 
 QCoro::Task<void> startApplication(VelAppHost *host) {
+  AppQuit::install(host);
   VelApp::applyTheme();
   try {
     const auto opening = std::make_unique<StoreOpening>();

@@ -1,10 +1,10 @@
 #include "core/vel_update.h"
 
+#include "core/app_quit.h"
 #include "offline/local_db.h"
 #include "platform/backend/backend_client.h"
 #include "platform/system/process_launcher.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QNetworkAccessManager>
@@ -21,7 +21,7 @@
 #include <stdexcept>
 
 namespace {
-std::function<void(int)> g_exit = [](int code) { QCoreApplication::exit(code); };
+std::function<void(int)> g_exit = [](int code) { AppQuit::exit(code); };
 bool g_allowLoopbackHttp = false;
 
 constexpr int kCheckTimeoutMs = 12000;

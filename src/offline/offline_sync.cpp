@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -105,6 +106,14 @@ Failure classify(std::exception_ptr error) {
   } catch (...) {
     return {Failure::Kind::Other, {}, QStringLiteral("unknown error"), 0};
   }
+}
+
+// The actions the entries belong to.
+QSet<QString> actionsOf(const QList<OutboxEntry> &entries) {
+  QSet<QString> out;
+  for (const OutboxEntry &e : entries)
+    out.insert(Outbox::actionOf(e.extra));
+  return out;
 }
 
 // The entry's stored filters, in their order, on an update or delete request.
@@ -292,6 +301,8 @@ void OfflineSync::resetForTests() {
   s.clock_ = nullptr;
   s.requestLimitMs_ = kRequestLimitMs;
   s.batchLimit_ = kBatchMax;
+  s.closing_ = false;
+  s.finishingActs_.clear();
   // The client's seams point here again (a test may have cleared them).
   OfflineClient::setOnline([] { return OfflineSync::instance().online(); });
   OfflineClient::setNeedsLink([] { return OfflineSync::instance().needsLink(); });
@@ -405,13 +416,13 @@ QCoro::Task<bool> OfflineSync::probe() {
 }
 
 QCoro::Task<void> OfflineSync::cycle() {
-  if (busy_ || pid_.isEmpty()) co_return;
+  if (busy_ || pid_.isEmpty() || closing_) co_return;
   busy_ = true;
   do {
     again_ = false;
     co_await cycleOnce();
     // Once more for a full pull asked for during the round that its pull did not serve.
-  } while (again_ && forceFull_ && !pid_.isEmpty());
+  } while (again_ && forceFull_ && !pid_.isEmpty() && !closing_);
   busy_ = false;
   refreshCounts();
   emit cycleEnded();
@@ -469,7 +480,7 @@ QCoro::Task<void> OfflineSync::cycleOnce() {
       // The tables of the writes the backend refused, once for the whole push.
       tellChanged(std::exchange(refusedTables_, {}));
       if (LocalDb::outboxCount() < before) dirty_ = true;
-      if (drained && TablePull::pullDue(lastPullAt_, dirty_, now())) {
+      if (drained && !closing_ && TablePull::pullDue(lastPullAt_, dirty_, now())) {
         // A change made while the pull runs is left for the next one.
         dirty_ = false;
         co_await pull();
@@ -865,6 +876,11 @@ QCoro::Task<bool> OfflineSync::sendTogether(const QList<OutboxEntry> &batch) {
 }
 
 QCoro::Task<bool> OfflineSync::push() {
+  pushing_ = true;
+  const auto ended = qScopeGuard([this] {
+    pushing_ = false;
+    sendingActs_.clear();
+  });
   foreignPending_ = false;
   laterChanged_ = false;
   // Entries read before the store was opened again (a restored backup) may be gone.
@@ -886,6 +902,7 @@ QCoro::Task<bool> OfflineSync::push() {
           continue;
         }
         if (heldBack(e)) continue;
+        if (!sendsBeforeClose(e)) break;
         if (batch.isEmpty()) {
           batch.append(e);
           continue;
@@ -897,7 +914,11 @@ QCoro::Task<bool> OfflineSync::push() {
         bytes += size;
         batch.append(e);
       }
-      if (batch.isEmpty()) break;
+      if (batch.isEmpty()) {
+        if (next < page.size()) co_return false; // the program closes: the action is sent
+        break;
+      }
+      sendingActs_ = actionsOf(batch);
       // A request of several entries either stores them all or none; when
       // refused or lost, they go one by one, each to its own outcome.
       if (batch.size() > 1) {
@@ -925,6 +946,28 @@ QCoro::Task<bool> OfflineSync::push() {
       }
       if (reread) break;
     }
+  }
+}
+
+bool OfflineSync::sendsBeforeClose(const OutboxEntry &e) const {
+  return !closing_ || finishingActs_.contains(Outbox::actionOf(e.extra));
+}
+
+QCoro::Task<void> OfflineSync::finishForClose() {
+  if (!closing_) {
+    closing_ = true;
+    // What is being sent now: an entry without an action is its own.
+    finishingActs_ = pushing_ ? sendingActs_ : QSet<QString>{};
+    finishingActs_.remove(QString());
+    cycleTimer_.stop();
+    quickTimer_.stop();
+    debounce_.stop();
+  }
+  if (!pushing_) co_return;
+  // The cycle ends with its push: it pulls nothing and goes round no more.
+  while (busy_) {
+    const CycleEnd end{this};
+    co_await end;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -88,6 +89,12 @@ public:
   // Reads the signed-in user's role, ownership and permissions into meta and
   // gives the automatically retried conflicts another chance. Never throws.
   QCoro::Task<void> refreshAccess();
+  // Before the program ends. A push that is sending an entry goes on only with the rest of that
+  // entry's action (the queued entries right after it that carry its Outbox::kActionKey; the
+  // entries of a request that sends several count as its action) and ends there: no pull
+  // follows and no cycle starts again in this run. Ends when that push has, at once when none
+  // is sending. Each request keeps its limit (kRequestLimitMs). Never throws.
+  QCoro::Task<void> finishForClose();
 
   // Forgets all state and timers; the clock goes back to the real one.
   static void resetForTests();
@@ -154,6 +161,9 @@ private:
   QCoro::Task<void> restoreRefused(OutboxEntry refused);
   // Sends inserts of one table as one request; true when all were stored.
   QCoro::Task<bool> sendTogether(const QList<OutboxEntry> &batch);
+  // Whether the push sends the entry: once the program closes, only the rest of the action that
+  // was being sent then.
+  bool sendsBeforeClose(const OutboxEntry &e) const;
   QCoro::Task<bool> pull();
   // match: a column and the value its rows hold, when only those are read.
   QCoro::Task<Rows> fetch(const TablePull::Rule &rule, const QString &hotelId,
@@ -199,4 +209,10 @@ private:
   // The entry just pushed changed later entries in the store (LocalDb::settleArrived): the push
   // reads them again.
   bool laterChanged_ = false;
+  // A push runs, sending entries of these actions (a request of several: all of theirs).
+  bool pushing_ = false;
+  QSet<QString> sendingActs_;
+  // The program closes (finishForClose): the push finishes these actions and stops.
+  bool closing_ = false;
+  QSet<QString> finishingActs_;
 };

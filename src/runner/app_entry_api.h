@@ -15,6 +15,10 @@ struct VelAppHost {
   QList<QByteArray> arguments;
   // The application calls this once its first page is built: the window shows then.
   std::function<void()> firstPageBuilt;
+  // Set by the application to be asked before the program ends: once its window is closed the
+  // program calls it and ends when the application calls `done`, which may be at once; until
+  // then the window stays and further closes are ignored.
+  std::function<void(std::function<void()> done)> beforeQuit;
 };
 
 // The library's entry. Returns false when the application cannot start at all.

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -28,7 +29,10 @@ bool EngineWindow::open(const QString &title, QPoint origin, QSize size) {
     error_ = library_.errorString();
     return false;
   }
+  return start(entry, title, origin, size);
+}
 
+bool EngineWindow::start(VelAppEntry entry, const QString &title, QPoint origin, QSize size) {
   setWindowTitle(title);
   if (QScreen *screen = QGuiApplication::screenAt(origin)) setScreen(screen);
   setGeometry(QRect(origin, size));
@@ -49,6 +53,23 @@ bool EngineWindow::open(const QString &title, QPoint origin, QSize size) {
 }
 
 void EngineWindow::closeEvent(QCloseEvent *event) {
+  // The application finishes what it must first; the window stays meanwhile.
+  if (host_.beforeQuit && !mayEnd_) {
+    if (!asked_) {
+      asked_ = true;
+      inClose_ = true;
+      host_.beforeQuit([self = QPointer<EngineWindow>(this)] {
+        if (!self) return;
+        self->mayEnd_ = true;
+        if (!self->inClose_) self->close();
+      });
+      inClose_ = false;
+    }
+    if (!mayEnd_) {
+      event->ignore();
+      return;
+    }
+  }
   QWidget::closeEvent(event);
   if (event->isAccepted() && closeEndsLoop_) QCoreApplication::exit(0);
 }

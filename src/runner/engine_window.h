@@ -22,6 +22,8 @@ public:
   // screen that holds origin, and starts the application. False when the
   // library or its entry cannot be had.
   bool open(const QString &title, QPoint origin, QSize size);
+  // The same with the entry given instead of the library's.
+  bool start(VelAppEntry entry, const QString &title, QPoint origin, QSize size);
   void setCloseEndsLoop(bool value) { closeEndsLoop_ = value; }
   QString errorString() const { return error_; }
   QWidget *view() const { return view_; }
@@ -36,5 +38,9 @@ private:
   QWidget *view_ = nullptr;
   VelAppHost host_;
   bool closeEndsLoop_ = false;
+  // The application was asked before the window closes; it said the program may end.
+  bool asked_ = false;
+  bool mayEnd_ = false;
+  bool inClose_ = false;
   QString error_;
 };

@@ -71,6 +71,14 @@ int FaultProxy::forwarded(const QByteArray &method, const QString &path) const {
   return n;
 }
 
+void FaultProxy::releaseHeld() {
+  for (const auto &[client, answer] : std::exchange(kept_, {})) {
+    if (!client) continue;
+    client->write(closing(answer));
+    client->disconnectFromHost();
+  }
+}
+
 void FaultProxy::onConnection() {
   while (QTcpSocket *client = server_.nextPendingConnection()) {
     client->setParent(this);
@@ -155,6 +163,7 @@ void FaultProxy::forward(QTcpSocket *client, QByteArray request, Answer mode) {
     up->deleteLater();
     if (mode == Answer::Hold && complete) {
       ++held_; // the program waits on, as if the answer were on its way
+      kept_.append({c, *answer});
       return;
     }
     if (!c) return;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
@@ -53,6 +54,8 @@ public:
   int forwarded(const QByteArray &method, const QString &path) const;
   // Answers the backend gave that a HoldAnswer rule kept from the program.
   int answersHeld() const { return held_; }
+  // Gives the program the answers kept so far, as if they had only been slow.
+  void releaseHeld();
 
 private:
   struct Pending;
@@ -70,4 +73,5 @@ private:
   QHash<QTcpSocket *, QByteArray> buffers_;
   QList<QPair<QByteArray, QString>> seen_;
   int held_ = 0;
+  QList<std::pair<QPointer<QTcpSocket>, QByteArray>> kept_;
 };

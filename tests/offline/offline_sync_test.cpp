@@ -1,6 +1,8 @@
 #include "support/builders.h"
 #include "support/fake_backend.h"
 #include "support/gate.h"
+#include "support/late_answers.h"
+#include "support/qstring_print.h"
 #include "sync_test_access.h"
 #include "test_support.h"
 
@@ -13,11 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -99,6 +103,15 @@ public:
 
   OfflineSync &sync() { return OfflineSync::instance(); }
   void runCycle() { test::await(sync().cycle()); }
+  // From now on the backend answers a chosen request late; the fixture's first backend goes.
+  test::LateAnswers *answerLate() {
+    auto *late = new test::LateAnswers;
+    late->rpcHandler = backend->rpcHandler;
+    late->holdSession(QStringLiteral("u1"));
+    BackendClient::setInstance(late);
+    backend = late;
+    return late;
+  }
 
   test::FreshDb db;
   test::FakeBackend *backend = nullptr;
@@ -1051,47 +1064,13 @@ TEST_F(PullTest, RowsOfOneStayTellTheirTableWhenTheyChangedIt) {
 
 namespace {
 
-// Holds the answer to the next read of one table, as the backend gave it when asked, until
-// the gate opens: an answer that arrives late.
-class LateAnswers : public test::FakeBackend {
-public:
-  QString table;
-  int skip = 0; // reads of the table let through first
-  bool armed = false;
-  bool holding = false;
-  test::Gate gate;
-
-  QCoro::Task<QJsonValue> runQuery(const BackendQuery &q) override {
-    bool hold = false;
-    if (armed && q.table() == table && q.operation() == Op::Select) {
-      if (skip > 0) {
-        --skip;
-      } else {
-        hold = true;
-        armed = false;
-      }
-    }
-    const QJsonValue answer = co_await FakeBackend::runQuery(q);
-    if (hold) {
-      holding = true;
-      co_await qCoro(&gate, &test::Gate::opened);
-      holding = false;
-    }
-    co_return answer;
-  }
-};
-
 class LatePullTest : public PullTest {
 public:
   void SetUp() override {
     PullTest::SetUp();
-    late = new LateAnswers;
-    late->rpcHandler = backend->rpcHandler;
-    late->holdSession(QStringLiteral("u1"));
-    BackendClient::setInstance(late); // the fixture's first backend goes
-    backend = late;
+    late = answerLate();
   }
-  LateAnswers *late = nullptr;
+  test::LateAnswers *late = nullptr;
 };
 
 } // namespace
@@ -1173,4 +1152,124 @@ TEST_F(LatePullTest, RowsReadBeforeAWriteWasSentNeverOverwriteIt) {
     EXPECT_EQ(LocalDb::allWhere(c.table, "id", QJsonArray{id}).value(0), accepted);
     sync().stop();
   }
+}
+
+namespace {
+
+// The program closes while the push waits for the backend's answer to a write.
+class CloseTest : public SyncTest {
+public:
+  void SetUp() override {
+    SyncTest::SetUp();
+    late = answerLate();
+  }
+  // Queues a write of that action ("": of none).
+  void queueOf(const QString &act, const QString &table, const QString &op, const char *id) {
+    QJsonObject extra;
+    if (!act.isEmpty()) extra.insert(Outbox::kActionKey, act);
+    const bool insert = op == QLatin1String("insert");
+    const QJsonObject payload = insert ? QJsonObject{{"id", id}, {"provider_id", "h1"}}
+                                       : QJsonObject{{"status", "occupied"}};
+    const QJsonArray filters = insert ? QJsonArray{} : QJsonArray{QJsonArray{"eq", "id", id}};
+    LocalDb::tx([&] { LocalDb::enqueue(table, op, payload, filters, extra); });
+  }
+  // The writes sent, "table id" in order (a request of several names each of its rows).
+  QStringList sent() const {
+    QStringList out;
+    for (const test::FakeBackend::Request &r : backend->log) {
+      if (r.op == Op::Select || r.table.startsWith(u'_')) continue;
+      if (r.op == Op::Insert)
+        for (const QJsonValue &v : r.values.isArray() ? r.values.toArray() : QJsonArray{r.values})
+          out << r.table + " " + v.toObject().value("id").toString();
+      else
+        out << r.table + " " + r.query.filters().first().value.toString();
+    }
+    return out;
+  }
+  // The reads of tables asked for.
+  int reads() const {
+    return int(std::count_if(backend->log.begin(), backend->log.end(), [](const auto &r) {
+      return r.op == Op::Select && !r.table.startsWith(u'_');
+    }));
+  }
+  test::LateAnswers *late = nullptr;
+};
+
+} // namespace
+
+// Closed while the backend's answer to a write is on its way, the push sends the rest of that
+// write's action and stops: the next action waits in the outbox, nothing is pulled, and no cycle
+// starts again. A write of no action is its own; the writes of one request are its action.
+TEST_F(CloseTest, AClosingPushFinishesTheActionInFlightAndStops) {
+  struct Write {
+    const char *act, *table, *op, *id;
+  };
+  struct Case {
+    const char *name;
+    QList<Write> queued;
+    const char *heldTable;
+    Op heldOp;
+    QStringList sent;
+  };
+  const Case cases[] = {
+      {"the action of the write in flight",
+       {{"a", "hotel_stays", "update", "s1"},
+        {"a", "hotel_rooms", "update", "r1"},
+        {"a", "hotel_stay_changes", "insert", "c1"},
+        {"b", "hotel_stays", "update", "s2"},
+        {"b", "hotel_rooms", "update", "r2"}},
+       "hotel_stays",
+       Op::Update,
+       {"hotel_stays s1", "hotel_rooms r1", "hotel_stay_changes c1"}},
+      {"a write of no action",
+       {{"", "hotel_stays", "update", "s1"}, {"", "hotel_rooms", "update", "r1"}},
+       "hotel_stays",
+       Op::Update,
+       {"hotel_stays s1"}},
+      {"a request of several writes",
+       {{"a", "hotel_stay_changes", "insert", "c1"},
+        {"c", "hotel_stay_changes", "insert", "c2"},
+        {"c", "hotel_rooms", "update", "r1"},
+        {"d", "hotel_rooms", "update", "r2"}},
+       "hotel_stay_changes",
+       Op::Insert,
+       {"hotel_stay_changes c1", "hotel_stay_changes c2", "hotel_rooms r1"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OfflineSync::resetForTests();
+    backend->log.clear();
+    backend->tables.clear();
+    for (const OutboxEntry &e : LocalDb::outbox())
+      LocalDb::removeOutbox(e.seq);
+    for (const Write &w : c.queued)
+      queueOf(w.act, w.table, w.op, w.id);
+    late->table = c.heldTable;
+    late->op = c.heldOp;
+    late->armed = true;
+    sync().start(kHotel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return late->holding; }, 30000));
+
+    QCoro::Task<void> finishing = sync().finishForClose();
+    EXPECT_FALSE(finishing.isReady());
+    late->gate.open();
+    test::await(std::move(finishing));
+    EXPECT_EQ(sent(), c.sent);
+    EXPECT_EQ(LocalDb::outboxCount(), c.queued.size() - c.sent.size());
+    EXPECT_EQ(reads(), 0); // no pull
+    test::await(sync().syncNow());
+    EXPECT_EQ(sent(), c.sent);
+  }
+}
+
+// With nothing being sent, closing ends at once, and no cycle starts afterwards.
+TEST_F(CloseTest, WithNothingBeingSentClosingEndsAtOnce) {
+  sync().start(kHotel);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !OfflineSyncTestAccess::busy(); }, 30000));
+  QCoro::Task<void> finishing = sync().finishForClose();
+  EXPECT_TRUE(finishing.isReady());
+  queueOf("a", "hotel_rooms", "update", "r1");
+  test::await(sync().syncNow());
+  EXPECT_EQ(sent(), QStringList{});
+  EXPECT_EQ(LocalDb::outboxCount(), 1);
 }

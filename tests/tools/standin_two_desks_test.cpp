@@ -310,6 +310,39 @@ TEST_F(TwoDesksTest, ADeskStoppedBeforeItRecordedTheAnswerFinishesEachActionOnce
       [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
 }
 
+// Desk A's window is closed while the backend's answer to a change of its is on its way. The
+// program finishes the action it is sending before it ends (the cancellation: the stay, its room,
+// its change-log row and its refund) and sends nothing of the next one (a check-in), which waits
+// whole for the next start; closed again during that one, it finishes it too.
+TEST_F(TwoDesksTest, AWindowClosedDuringASyncFinishesTheActionItIsSending) {
+  cancelOnDeskA(u"s1"_s, u"غرفة 101"_s);
+  const QJsonValue roomAfterCancel = local("hotel_rooms", "r1").value("status");
+  ASSERT_NE(roomAfterCancel, standInRow("hotel_rooms", "r1").value("status"));
+  const int cancelWrites = LocalDb::outboxCount();
+  HsController a;
+  test::await(a.init(kPid));
+  ASSERT_TRUE(test::await(a.checkInStay(u"s3"_s)));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
+  const int checkInWrites = LocalDb::outboxCount() - cancelWrites;
+  ASSERT_EQ(checkInWrites, 2); // the stay and its room
+
+  closeDeskWhileUpdateOf(u"hotel_stays"_s);
+  EXPECT_EQ(standInRow("hotel_stays", "s1").value("status"), "cancelled");
+  EXPECT_EQ(standInRow("hotel_rooms", "r1").value("status"), roomAfterCancel);
+  EXPECT_EQ(backendRows("hotel_stay_changes", "stay_id", "s1"), 1);
+  EXPECT_EQ(backendRows("hotel_adjustments", "stay_id", "s1"), 1);
+  EXPECT_EQ(standInRow("hotel_stays", "s3").value("status"), "confirmed");
+  EXPECT_EQ(standInRow("hotel_rooms", "r3").value("status"), "reserved");
+  EXPECT_EQ(LocalDb::outboxCount(), checkInWrites);
+
+  closeDeskWhileUpdateOf(u"hotel_stays"_s);
+  EXPECT_EQ(standInRow("hotel_stays", "s3").value("status"), "in_house");
+  EXPECT_EQ(standInRow("hotel_rooms", "r3").value("status"), "occupied");
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+}
+
 // Desk A's cancellation meets desk B's same cancellation (the same fee, its own change-log row
 // and refund) after desk A's first send failed: refused before it left, or sent with its answer
 // lost after desk B's had been applied. Desk A's is refused as another desk's doing, and the

@@ -57,25 +57,17 @@ protected:
   // backend's answer and the desk's record of it. Then this process opens the folder again, as
   // the desk started again.
   void stopDeskAfterUpdateOf(const QString &table, int skip = 0) {
-    if (!stopProxy_) {
-      stopProxy_ = std::make_unique<FaultProxy>(standIn->port());
-      ASSERT_TRUE(stopProxy_->start());
-    }
-    stopProxy_->clearRules();
-    FaultProxy::Rule hold;
-    hold.method = "PATCH";
-    hold.path = "/rest/v1/" + table;
-    hold.fault = FaultProxy::Fault::HoldAnswer;
-    hold.skip = skip;
-    stopProxy_->addRule(hold);
-    const int held = stopProxy_->answersHeld();
-    test::DeskProcess desk({db.dir(), stopProxy_->url(), standIn->options().anonKey,
-                            kOwnerEmail, kOwnerPassword, pid_});
-    ASSERT_TRUE(desk.start());
-    // A loaded machine can take long to start the sanitised program.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stopProxy_->answersHeld() > held; }, 180000));
-    desk.kill();
-    LocalDb::reopen();
+    runDeskUntilUpdateOf(table, skip, [](DeskProcess &desk, FaultProxy &) { desk.kill(); });
+  }
+  // The same run of desk A, whose window is closed as a person would close it while the
+  // backend's answer is kept from it; then the answer goes on to the desk, and the process ends
+  // by itself.
+  void closeDeskWhileUpdateOf(const QString &table, int skip = 0) {
+    runDeskUntilUpdateOf(table, skip, [](DeskProcess &desk, FaultProxy &proxy) {
+      ASSERT_TRUE(desk.closeWindow());
+      proxy.releaseHeld();
+      ASSERT_TRUE(desk.waitForEnd());
+    });
   }
   // Desk A edits the stay as its stay edit would: one night added or taken, or a move to that
   // room (its first free room when none is named).
@@ -114,6 +106,29 @@ protected:
   std::unique_ptr<BackendClient> deskB;
 
 private:
+  void runDeskUntilUpdateOf(const QString &table, int skip,
+                            const std::function<void(DeskProcess &, FaultProxy &)> &end) {
+    if (!stopProxy_) {
+      stopProxy_ = std::make_unique<FaultProxy>(standIn->port());
+      ASSERT_TRUE(stopProxy_->start());
+    }
+    stopProxy_->clearRules();
+    FaultProxy::Rule hold;
+    hold.method = "PATCH";
+    hold.path = "/rest/v1/" + table;
+    hold.fault = FaultProxy::Fault::HoldAnswer;
+    hold.skip = skip;
+    stopProxy_->addRule(hold);
+    const int held = stopProxy_->answersHeld();
+    DeskProcess desk({db.dir(), stopProxy_->url(), standIn->options().anonKey, kOwnerEmail,
+                      kOwnerPassword, pid_});
+    ASSERT_TRUE(desk.start());
+    // A loaded machine can take long to start the sanitised program.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopProxy_->answersHeld() > held; }, 180000));
+    end(desk, *stopProxy_);
+    LocalDb::reopen();
+  }
+
   QString pid_;
   std::unique_ptr<FaultProxy> stopProxy_;
   std::function<QCoro::Task<void>()> savedSync_, savedAccess_;

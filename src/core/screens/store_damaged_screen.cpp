@@ -1,11 +1,11 @@
 #include "core/screens/store_damaged_screen.h"
 
+#include "core/app_quit.h"
 #include "core/ui/hs_style.h"
 #include "core/ui/wall_clock.h"
 #include "offline/auto_backup.h"
 #include "offline/local_db.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,7 +95,7 @@ StoreDamagedScreen::StoreDamagedScreen(const QString &message, AfterRestore afte
   }
   auto *close = HsStyle::button(QStringLiteral("إغلاق البرنامج"), HsStyle::Button::Ghost);
   close->setObjectName(QStringLiteral("closeProgram"));
-  connect(close, &QPushButton::clicked, this, [] { QCoreApplication::exit(1); });
+  connect(close, &QPushButton::clicked, this, [] { AppQuit::exit(1); });
   row->addWidget(close);
   row->addStretch(1);
   col->addSpacing(4);

@@ -369,12 +369,18 @@ std::optional<HsReservation> HsController::guestOfRoom(const QString &number) co
       roomStatus = r.status;
       break;
     }
+  // A guest in house is the room's guest whatever its stored status says (another desk's
+  // check-in whose room write has not arrived leaves it "reserved"); else, in a reserved room,
+  // the first arrival that waits for it.
+  std::optional<HsReservation> arriving;
   for (const HsReservation &r : reservations) {
     if (r.room != number) continue;
     if (r.status == HsResStatus::inHouse) return r;
-    if (r.status == HsResStatus::confirmed && roomStatus == HsRoomStatus::reserved) return r;
+    if (r.status == HsResStatus::confirmed && roomStatus == HsRoomStatus::reserved &&
+        (!arriving || r.inDay < arriving->inDay))
+      arriving = r;
   }
-  return std::nullopt;
+  return arriving;
 }
 
 std::optional<HsReservation> HsController::clashOn(const QString &roomNumber,

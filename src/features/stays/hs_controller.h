@@ -148,6 +148,8 @@ public:
   // Throws std::out_of_range when no room or reservation matches.
   const HsRoom &roomByNumber(const QString &number) const;
   const HsReservation &resById(const QString &id) const;
+  // The stay the room's panel shows and acts on: the guest in house in it, whatever the room's
+  // stored status; else, while the room is reserved, its earliest arrival.
   std::optional<HsReservation> guestOfRoom(const QString &number) const;
   // The first confirmed or in-house stay on that room, other than the
   // reservation itself, that holds one of its nights; none when the room is

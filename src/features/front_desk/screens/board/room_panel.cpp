@@ -254,6 +254,9 @@ void RoomPanel::buildRoom(const HsRoom &room) {
   };
   // A guest in house keeps the guest's actions whatever else holds the room: the room's rule
   // puts an urgent repair or a hand closure above the guest, and the guest is still there.
+  // Another desk's check-in whose room write has not arrived yet leaves the room here as it was
+  // (reserved for that very guest, say): the panel then offers what a stay in house offers, and
+  // no action of the room's stored status acts on another stay.
   const bool inHouse = guest && guest->status == HsResStatus::inHouse;
   const auto guestActions = [&] {
     if (!hasStay) {
@@ -281,6 +284,10 @@ void RoomPanel::buildRoom(const HsRoom &room) {
         QStringLiteral("نقل لغرفة أخرى"),
         [this, stay = *guest->stayId, number] { moveStay(stay, number); }, HsC::blue, true);
   };
+  if (inHouse && room.status != HsRoomStatus::maintenance) {
+    guestActions();
+    return;
+  }
   switch (room.status) {
   case HsRoomStatus::maintenance:
     if (inHouse) guestActions();
@@ -306,14 +313,8 @@ void RoomPanel::buildRoom(const HsRoom &room) {
         HsC::blue, false);
     break;
   case HsRoomStatus::reserved: {
-    // The first stay that waits for this room, which is not the guest shown while an earlier
-    // guest has not left.
-    QString arriving;
-    for (const HsReservation &r : c.reservations)
-      if (r.status == HsResStatus::confirmed && r.room == number && r.stayId) {
-        arriving = *r.stayId;
-        break;
-      }
+    // The arrival the panel shows: the earliest stay that waits for this room.
+    const QString arriving = guest && guest->stayId ? *guest->stayId : QString();
     add(
         QStringLiteral("تسجيل دخول النزيل"),
         [this, ctl, arriving, number] {

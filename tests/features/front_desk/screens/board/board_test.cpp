@@ -14,6 +14,7 @@
 #include "offline/sync_test_access.h"
 #include "platform/backend/backend_client.h"
 #include "support/fake_backend.h"
+#include "support/qstring_print.h"
 #include "support/time_zone.h"
 
 #include <QComboBox>
@@ -239,6 +240,45 @@ TEST_F(BoardTest, PanelOffersTheActionsOfTheRoomsStatus) {
   EXPECT_FALSE(overlay());
   for (QWidget *w : QApplication::topLevelWidgets())
     if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == "folio") l->deleteLater();
+}
+
+// Another desk's check-in whose room write has not arrived yet: the room still reads reserved
+// while its guest is in house, and a later booking waits for the room. The panel names the guest
+// in house and offers what a stay in house offers; its actions act on that stay and never check
+// the later booking in.
+TEST_F(BoardTest, AReservedRoomWithAGuestInHouseActsOnThatGuest) {
+  room("r101", "101", "t-double", 1, "reserved");
+  const QString later = guestStay("نور", "r101", day(3), day(5));
+  const QString inHouse = guestStay("سالم", "r101", day(-1), day(2), "in_house");
+  QList<PageContext> opened;
+  PageRegistry::global().provide("folio.charge", [&](const PageContext &ctx, QWidget *) {
+    opened << ctx;
+    return new QLabel("charge");
+  });
+  // Without the door-lock area: the panel then offers no key cards.
+  const auto keys = std::exchange(deskLockHooks().afterCheckIn, nullptr);
+  const auto restore = qScopeGuard([keys] {
+    PageRegistry::global().withdraw("folio.charge");
+    deskLockHooks().afterCheckIn = keys;
+  });
+  openBoard();
+  const int queued = LocalDb::outboxCount();
+  tapRoom("101");
+  ASSERT_TRUE(panel());
+  QLabel *name = panel()->findChild<QLabel *>("guestName");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->toolTip(), "سالم");
+  EXPECT_EQ(panel()->actions(), (QStringList{"＋ إضافة خدمة / وجبة", "نقل لغرفة أخرى"}));
+  QPushButton *charge = button(panel(), "＋ إضافة خدمة / وجبة");
+  ASSERT_TRUE(charge);
+  charge->click();
+  writesDone();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].args.value("stayId"), inHouse);
+  EXPECT_EQ(doc("hotel_stays", later).value("status"), "confirmed");
+  EXPECT_EQ(LocalDb::outboxCount(), queued);
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *l = qobject_cast<QLabel *>(w); l && l->text() == "charge") l->deleteLater();
 }
 
 // The key cards of a guest in house, asked for from the room's panel, start now on the hotel's
