@@ -521,20 +521,6 @@ namespace {
 // The backend's code of an insert refused for a key it already holds.
 const QString kDuplicateCode = QStringLiteral("23505");
 
-// A stored conflict as the write it was, its seq the conflict's id; read leniently, so that a
-// damaged one can still be ignored.
-OutboxEntry writeOf(const SqliteStatement &conflict) {
-  OutboxEntry e;
-  e.seq = conflict.int64(0);
-  e.table = conflict.text(1);
-  e.op = conflict.text(2);
-  e.payload = openPayload(conflict, 3);
-  if (!conflict.isNull(4)) e.filters = JsonText::decode(conflict.bytes(4)).toArray();
-  e.extra = extraOrEmpty(conflict, 5);
-  e.createdAt = conflict.text(8);
-  return e;
-}
-
 // The document holding that inserted row, when the replica has one.
 std::optional<QString> heldKey(const QString &table, const Row &row) {
   QList<BackendFilter> filters;
@@ -556,14 +542,15 @@ std::optional<QString> heldKey(const QString &table, const Row &row) {
 QList<OutboxEntry> dropIgnored(const std::optional<QList<qint64>> &ids) {
   QList<OutboxEntry> out;
   QStringList codes;
-  const QString all = QStringLiteral("SELECT ") + kConflictColumns +
-                      QStringLiteral(" FROM conflicts ORDER BY id");
+  // Each conflict as the write it was (its seq the conflict's id), then its code.
+  const QString all = QStringLiteral("SELECT id, tbl, op, payload, filters, extra, created_at, 0, "
+                                     "code FROM conflicts ORDER BY id");
   {
     auto st = LocalDb::db().prepare(all);
     while (st.step()) {
       if (ids && !ids->contains(st.int64(0))) continue;
-      out << writeOf(st);
-      codes << (st.isNull(6) ? QString() : st.text(6));
+      out << entryOf(st);
+      codes << (st.isNull(8) ? QString() : st.text(8));
     }
   }
   for (const OutboxEntry &w : std::as_const(out))
@@ -575,7 +562,7 @@ QList<OutboxEntry> dropIgnored(const std::optional<QList<qint64>> &ids) {
   {
     auto st = LocalDb::db().prepare(all);
     while (st.step())
-      still.add(writeOf(st));
+      still.add(entryOf(st));
   }
   for (qsizetype i = 0; i < out.size(); ++i) {
     const OutboxEntry &w = out[i];

@@ -27,6 +27,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -61,6 +62,15 @@ protected:
           s.value("check_out").toString().left(10) > today)
         out << s;
     return out;
+  }
+  // The same stays, those with a payment first: a cancellation refunds them.
+  static QList<Row> paidFirst(QList<Row> stays) {
+    std::stable_partition(stays.begin(), stays.end(), [](const Row &s) {
+      for (const Row &p : LocalDb::all("hotel_payments"))
+        if (p.value("stay_id") == s.value("id")) return true;
+      return false;
+    });
+    return stays;
   }
   void editStay(const Row &stay, const char *chip, int plus = 0) {
     StayEditDialog d(test::await(loadStayEditInputs(
@@ -200,14 +210,9 @@ TEST_F(DemoTwoDesksWalk, TheBackendKeepsTheFirstDeskAndTheOtherSeesItAtOnce) {
 // applied the cancellation, before it recorded the answer. Started again, it finishes both
 // actions whole and once.
 TEST_F(DemoTwoDesksWalk, ADeskStoppedInMidSyncFinishesItsActionsOnce) {
-  QList<Row> arriving = stays("confirmed", true);
-  ASSERT_GE(arriving.size(), 2);
   // The arrival to cancel has paid something: its refund is at stake.
-  std::stable_partition(arriving.begin(), arriving.end(), [](const Row &s) {
-    for (const Row &p : LocalDb::all("hotel_payments"))
-      if (p.value("stay_id") == s.value("id")) return true;
-    return false;
-  });
+  const QList<Row> arriving = paidFirst(stays("confirmed", true));
+  ASSERT_GE(arriving.size(), 2);
   const Row cancelled = arriving[0], checkedIn = arriving[1];
   const QString cancelledId = cancelled.value("id").toString();
   const QString checkedInId = checkedIn.value("id").toString();
@@ -253,13 +258,8 @@ TEST_F(DemoTwoDesksWalk, ADeskStoppedInMidSyncFinishesItsActionsOnce) {
 // leave desk A at once, with no pull, and the open folio, a freshly read one and the hotel
 // report count the guest's money as the backend holds it.
 TEST_F(DemoTwoDesksWalk, AnIgnoredRefusedCancellationLeavesNoRefundBehind) {
-  QList<Row> arriving = stays("confirmed", true);
+  const QList<Row> arriving = paidFirst(stays("confirmed", true));
   ASSERT_GE(arriving.size(), 1);
-  std::stable_partition(arriving.begin(), arriving.end(), [](const Row &s) {
-    for (const Row &p : LocalDb::all("hotel_payments"))
-      if (p.value("stay_id") == s.value("id")) return true;
-    return false;
-  });
   const Row guest = arriving[0];
   const QString id = guest.value("id").toString();
   const QString roomId = guest.value("room_id").toString();
@@ -307,6 +307,8 @@ TEST_F(DemoTwoDesksWalk, AnIgnoredRefusedCancellationLeavesNoRefundBehind) {
   SyncCenterScreen centre;
   centre.resize(1100, 800);
   centre.show();
+  const QString folder = qEnvironmentVariable("VEL_SHOTS");
+  if (!folder.isEmpty()) centre.grab().save(folder + u"/walk_refused_centre.png"_s);
   QPushButton *ignore = nullptr;
   for (QPushButton *b : centre.findChildren<QPushButton *>())
     if (b->text() == u"تجاهل"_s && b->isVisibleTo(&centre)) ignore = b;
@@ -339,10 +341,10 @@ TEST_F(DemoTwoDesksWalk, AnIgnoredRefusedCancellationLeavesNoRefundBehind) {
   for (const QJsonObject &r : standIn->rows(u"hotel_adjustments"_s))
     EXPECT_NE(r.value("stay_id").toString(), id);
 
-  const QString folder = qEnvironmentVariable("VEL_SHOTS");
   if (!folder.isEmpty()) {
     QTest::qWait(300);
     centre.grab().save(folder + u"/walk_ignored_centre.png"_s);
-    folio.grab().save(folder + u"/walk_ignored_folio.png"_s);
+    if (auto *scroll = folio.findChild<QScrollArea *>(); scroll && scroll->widget())
+      scroll->widget()->grab().save(folder + u"/walk_ignored_folio.png"_s);
   }
 }

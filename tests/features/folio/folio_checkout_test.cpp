@@ -74,6 +74,16 @@ private:
   HsController &c_;
 };
 
+// The folio of that stay on room 101, opened by the desk with the right to check out, as the
+// page registry makes it.
+std::unique_ptr<QWidget> folioPage(Desk &desk, const QString &stayId) {
+  PageContext ctx;
+  ctx.providerId = kHotel;
+  ctx.desk = &desk;
+  ctx.args = {{u"stayId"_s, stayId}, {u"roomNo"_s, u"101"_s}, {u"ci"_s, true}};
+  return std::unique_ptr<QWidget>(PageRegistry::global().make(u"folio"_s, ctx));
+}
+
 // The folio's check-out is followed by the desk's key-card cancellation of its
 // room, once the check-out is stored; a refused one cancels nothing.
 TEST_F(FolioCheckOut, AStoredCheckOutCancelsTheRoomsCards) {
@@ -89,11 +99,7 @@ TEST_F(FolioCheckOut, AStoredCheckOutCancelsTheRoomsCards) {
   Desk desk(c);
   for (const QString &id : {arriving, leaving}) {
     SCOPED_TRACE(id.toStdString());
-    PageContext ctx;
-    ctx.providerId = kHotel;
-    ctx.desk = &desk;
-    ctx.args = {{u"stayId"_s, id}, {u"roomNo"_s, u"101"_s}, {u"ci"_s, true}};
-    std::unique_ptr<QWidget> page(PageRegistry::global().make(u"folio"_s, ctx));
+    const std::unique_ptr<QWidget> page = folioPage(desk, id);
     auto *folio = qobject_cast<GuestFolioScreen *>(page.get());
     ASSERT_TRUE(folio);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !folio->loading(); }, 30000));
@@ -114,11 +120,7 @@ TEST_F(FolioCheckOut, OffersTheCheckOutOnlyToAStayInHouse) {
   for (const QString &state : {u"in_house"_s, u"confirmed"_s, u"cancelled"_s, u"checked_out"_s}) {
     SCOPED_TRACE(state.toStdString());
     const QString id = stay(u"r101"_s, day(0), day(2), state);
-    PageContext ctx;
-    ctx.providerId = kHotel;
-    ctx.desk = &desk;
-    ctx.args = {{u"stayId"_s, id}, {u"roomNo"_s, u"101"_s}, {u"ci"_s, true}};
-    std::unique_ptr<QWidget> page(PageRegistry::global().make(u"folio"_s, ctx));
+    const std::unique_ptr<QWidget> page = folioPage(desk, id);
     auto *folio = qobject_cast<GuestFolioScreen *>(page.get());
     ASSERT_TRUE(folio);
     ASSERT_TRUE(QTest::qWaitFor([&] { return folio->loaded(); }, 30000));

@@ -708,4 +708,8 @@ TEST_F(RoomHoldTest, ACardRetriedAndRefusedAgainShowsAgainInTheOpenCentre) {
   ASSERT_EQ(LocalDb::conflictCount(), 1);
   EXPECT_EQ(OfflineSync::instance().conflicts(), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return retryButtons().size() == 1; }, 30000));
+  if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty()) {
+    centre.resize(1100, 700);
+    centre.grab().save(folder + "/sync_centre_refused_again.png");
+  }
 }
