@@ -218,9 +218,14 @@ public:
   // The ids of the rows inserted here into that table whose insert the backend refused or holds
   // beside a refused write: on this device only, never recorded. Readable in a read apart.
   static QSet<QString> unsentInserts(const QString &table);
-  // The conflict and the others of its action (Outbox::kActionKey) go together.
-  static void deleteConflict(qint64 id);
-  static void deleteAllConflicts();
+  // The conflict and the others of its action (Outbox::kActionKey) go together, in one
+  // transaction with the documents of their inserts that the backend never recorded, as far as
+  // this desk can tell: not an insert it refused as a duplicate (its row may be there, sent
+  // before), not an upsert's row, nor a row another write here still changes (queued, or among
+  // the conflicts left).
+  // Gives the writes ignored, each as it was queued (its seq the conflict's id).
+  static QList<OutboxEntry> deleteConflict(qint64 id);
+  static QList<OutboxEntry> deleteAllConflicts();
   // The conflict and the others of its action, oldest first, in one transaction.
   static void requeueConflict(qint64 id);
   static void requeueAllConflicts();

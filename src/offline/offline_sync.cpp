@@ -228,6 +228,29 @@ QStringList tablesWritten(const TablePull::PullResult &pulled) {
   return out;
 }
 
+// The ids of the rows one write changed, by table: an update's or a delete's by its filters on
+// the id and, when `added`, an insert's or an upsert's by its rows. Tables keyed by the id only.
+void noteRowIds(QHash<QString, QStringList> &ids, const QString &table, const QString &op,
+                const QJsonArray &filters, const QJsonValue &payload, bool added) {
+  if (keyColumnsOf(table) != QStringList{QStringLiteral("id")}) return;
+  if (added && (op == QLatin1String("insert") || op == QLatin1String("upsert"))) {
+    for (const QJsonValue &row : payload.isArray() ? payload.toArray() : QJsonArray{payload})
+      if (const QJsonValue id = row.toObject().value(QStringLiteral("id")); id.isString())
+        ids[table] << id.toString();
+    return;
+  }
+  if (op != QLatin1String("update") && op != QLatin1String("delete")) return;
+  for (const QJsonValue &fv : filters) {
+    const QJsonArray f = fv.toArray();
+    if (f.at(1).toString() != QLatin1String("id")) continue;
+    if (f.at(0).toString() == QLatin1String("eq") && f.at(2).isString())
+      ids[table] << f.at(2).toString();
+    else if (f.at(0).toString() == QLatin1String("in"))
+      for (const QJsonValue &v : f.at(2).toArray())
+        if (v.isString()) ids[table] << v.toString();
+  }
+}
+
 // One table's fetch inside a pull.
 struct FetchOutcome {
   enum class State { Skipped, Ok, Refused, Failed } state = State::Skipped;
@@ -788,17 +811,7 @@ QCoro::Task<void> OfflineSync::restoreRefused(OutboxEntry refused) {
     if (table != Outbox::kStorageTable && !refusedTables.contains(table)) refusedTables << table;
     // Only an update or a delete changed rows the backend still holds as they were; a refused
     // insert stays listed as not done where its area shows it.
-    if (op != QLatin1String("update") && op != QLatin1String("delete")) return;
-    if (keyColumnsOf(table) != QStringList{QStringLiteral("id")}) return;
-    for (const QJsonValue &fv : filters) {
-      const QJsonArray f = fv.toArray();
-      if (f.at(1).toString() != QLatin1String("id")) continue;
-      if (f.at(0).toString() == QLatin1String("eq") && f.at(2).isString())
-        ids[table] << f.at(2).toString();
-      else if (f.at(0).toString() == QLatin1String("in"))
-        for (const QJsonValue &v : f.at(2).toArray())
-          if (v.isString()) ids[table] << v.toString();
-    }
+    noteRowIds(ids, table, op, filters, {}, false);
   };
   note(refused.table, refused.op, refused.filters);
   const QString act = Outbox::actionOf(refused.extra);
@@ -812,6 +825,36 @@ QCoro::Task<void> OfflineSync::restoreRefused(OutboxEntry refused) {
   for (const QString &t : std::as_const(refusedTables))
     if (!refusedTables_.contains(t)) refusedTables_ << t;
   if (ids.isEmpty()) co_return;
+  const std::optional<QStringList> written = co_await readBack(hotel, ids);
+  if (!written) {
+    // Read again at the next cycle (and by the next full pull in any case).
+    if (pid_ == hotel) unrestored_ << refused;
+    co_return;
+  }
+  for (const QString &t : *written)
+    if (!refusedTables_.contains(t)) refusedTables_ << t;
+}
+
+QCoro::Task<void> OfflineSync::restoreIgnored(QList<OutboxEntry> ignored) {
+  QStringList tables;
+  QHash<QString, QStringList> ids;
+  for (const OutboxEntry &w : std::as_const(ignored)) {
+    if (w.table == Outbox::kStorageTable) continue;
+    if (!tables.contains(w.table)) tables << w.table;
+    // An insert's row too: one the backend does hold comes back.
+    noteRowIds(ids, w.table, w.op, w.filters, w.payload, true);
+  }
+  tellChanged(tables);
+  const QString hotel = pid_;
+  if (ids.isEmpty() || hotel.isEmpty() || !online_ || needsLink_ || !client()) co_return;
+  const std::optional<QStringList> written = co_await readBack(hotel, ids);
+  if (written) tellChanged(*written);
+}
+
+QCoro::Task<std::optional<QStringList>> OfflineSync::readBack(QString hotel,
+                                                              QHash<QString, QStringList> ids) {
+  BackendClient *c = client();
+  if (!c) co_return std::nullopt;
   const auto &rules = TablePull::rules();
   try {
     const FetchStart start;
@@ -837,7 +880,7 @@ QCoro::Task<void> OfflineSync::restoreRefused(OutboxEntry refused) {
       for (const QJsonValue &v : answer.toArray())
         fetched.rows.append(v.toObject());
     }
-    if (pulled.tables.isEmpty()) co_return;
+    if (pulled.tables.isEmpty()) co_return QStringList();
     co_await compareWithHeld(pulled);
     bool applied = false;
     LocalDb::tx([&] {
@@ -846,14 +889,11 @@ QCoro::Task<void> OfflineSync::restoreRefused(OutboxEntry refused) {
         TablePull::write(f, LocalDb::here());
       applied = true;
     });
-    if (applied) {
-      notify();
-      for (const QString &t : tablesWritten(pulled))
-        if (!refusedTables_.contains(t)) refusedTables_ << t;
-    }
+    if (!applied) co_return QStringList();
+    notify();
+    co_return tablesWritten(pulled);
   } catch (...) {
-    // Read again at the next cycle (and by the next full pull in any case).
-    if (pid_ == hotel) unrestored_ << refused;
+    co_return std::nullopt;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "offline/table_pull.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -86,6 +87,12 @@ public:
   // documents. Nothing is applied while the signed-in user's own writes wait to be sent or the
   // session is another user's. True when applied. Never throws.
   QCoro::Task<bool> pullRowsOf(QString table, QString column, QString value);
+  // After the person ignored refused writes in the sync centre (LocalDb::deleteConflict): tells
+  // their tables at once (what the ignore removed counts nowhere, and nothing of them is listed
+  // as not done any more), then reads the rows they changed or added back from the backend and
+  // writes them as it holds them, by the pull's rule, telling the tables that changed. Offline,
+  // or when the read fails, those rows are left for the next pull. Never throws.
+  QCoro::Task<void> restoreIgnored(QList<OutboxEntry> ignored);
   // Reads the signed-in user's role, ownership and permissions into meta and
   // gives the automatically retried conflicts another chance. Never throws.
   QCoro::Task<void> refreshAccess();
@@ -159,6 +166,11 @@ private:
   // queued changes, or written here meanwhile, are left as they are; a failed read leaves them
   // for the next pull.
   QCoro::Task<void> restoreRefused(OutboxEntry refused);
+  // Reads those rows of the hotel (ids by table) from the backend and writes them as it holds
+  // them, by the pull's rule (never over a row written here since the read began, nor one a
+  // queued entry changes); gives the tables whose documents that changed, none when the read
+  // failed.
+  QCoro::Task<std::optional<QStringList>> readBack(QString hotel, QHash<QString, QStringList> ids);
   // Sends inserts of one table as one request; true when all were stored.
   QCoro::Task<bool> sendTogether(const QList<OutboxEntry> &batch);
   // Whether the push sends the entry: once the program closes, only the rest of the action that

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -569,15 +570,81 @@ Rows LocalDb::conflicts() {
   return out;
 }
 
-void LocalDb::deleteConflict(qint64 id) {
-  tx([&] {
-    for (const qint64 one : withItsAction(id))
-      dropConflict(one);
-  });
+namespace {
+// The backend's code of an insert refused for a key it already holds.
+const QString kDuplicateCode = QStringLiteral("23505");
+
+// The document holding that inserted row, when the replica has one.
+std::optional<QString> heldKey(const QString &table, const Row &row) {
+  QList<BackendFilter> filters;
+  for (const QString &column : keyColumnsOf(table)) {
+    if (!row.contains(column)) return std::nullopt;
+    BackendFilter f;
+    f.column = column;
+    f.value = row.value(column);
+    filters << f;
+  }
+  const QString key = keyOf(table, row);
+  if (!LocalDb::candidateKeys(table, filters).contains(key)) return std::nullopt;
+  return key;
 }
 
-void LocalDb::deleteAllConflicts() {
-  db().exec(QStringLiteral("DELETE FROM conflicts"));
+// Inside the ignore's transaction: the conflicts with those ids (every one when none are named)
+// go, and with them the documents of their inserts that the backend never recorded, as far as
+// this desk can tell.
+QList<OutboxEntry> dropIgnored(const std::optional<QList<qint64>> &ids) {
+  QList<OutboxEntry> out;
+  QStringList codes;
+  // Each conflict as the write it was (its seq the conflict's id), then its code.
+  const QString all = QStringLiteral("SELECT id, tbl, op, payload, filters, extra, created_at, 0, "
+                                     "code FROM conflicts ORDER BY id");
+  {
+    auto st = LocalDb::db().prepare(all);
+    while (st.step()) {
+      if (ids && !ids->contains(st.int64(0))) continue;
+      out << entryOf(st);
+      codes << (st.isNull(8) ? QString() : st.text(8));
+    }
+  }
+  for (const OutboxEntry &w : std::as_const(out))
+    dropConflict(w.seq);
+  // What still writes rows here: the queued entries and the conflicts left.
+  Outbox::QueuedDocs still;
+  for (const OutboxEntry &e : LocalDb::outbox())
+    still.add(e);
+  {
+    auto st = LocalDb::db().prepare(all);
+    while (st.step())
+      still.add(entryOf(st));
+  }
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const OutboxEntry &w = out[i];
+    // An upsert's row may be one the backend held before; an insert refused as a duplicate may
+    // be there, sent before with its answer lost.
+    if (w.op != QLatin1String("insert") || codes[i] == kDuplicateCode) continue;
+    if (!TableCatalogue::find(w.table)) continue;
+    for (const QJsonValue &v : w.payload.isArray() ? w.payload.toArray() : QJsonArray{w.payload}) {
+      const Row row = v.toObject();
+      if (row.isEmpty() || still.touches(w.table, row)) continue;
+      const std::optional<QString> key = heldKey(w.table, row);
+      if (!key) continue;
+      LocalDb::remove(w.table, *key);
+    }
+  }
+  return out;
+}
+} // namespace
+
+QList<OutboxEntry> LocalDb::deleteConflict(qint64 id) {
+  QList<OutboxEntry> ignored;
+  tx([&] { ignored = dropIgnored(withItsAction(id)); });
+  return ignored;
+}
+
+QList<OutboxEntry> LocalDb::deleteAllConflicts() {
+  QList<OutboxEntry> ignored;
+  tx([&] { ignored = dropIgnored(std::nullopt); });
+  return ignored;
 }
 
 void LocalDb::requeueConflict(qint64 id) {
@@ -601,7 +668,7 @@ void LocalDb::requeueAllConflicts() {
                            QStringLiteral(" FROM conflicts ORDER BY id"));
     while (st.step())
       requeue(st, std::nullopt);
-    deleteAllConflicts();
+    db().exec(QStringLiteral("DELETE FROM conflicts"));
   });
 }
 

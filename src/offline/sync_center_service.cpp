@@ -3,6 +3,7 @@
 #include "offline/auto_backup.h"
 #include "offline/desktop_auth.h"
 #include "offline/local_db.h"
+#include "offline/offline_sync.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -149,12 +150,12 @@ void SyncCenterService::retry(qint64 id) {
   LocalDb::requeueConflict(id);
 }
 
-void SyncCenterService::ignoreAll() {
-  LocalDb::deleteAllConflicts();
+QCoro::Task<void> SyncCenterService::ignoreAll() {
+  co_await OfflineSync::instance().restoreIgnored(LocalDb::deleteAllConflicts());
 }
 
-void SyncCenterService::ignore(qint64 id) {
-  LocalDb::deleteConflict(id);
+QCoro::Task<void> SyncCenterService::ignore(qint64 id) {
+  co_await OfflineSync::instance().restoreIgnored(LocalDb::deleteConflict(id));
 }
 
 QList<OutboxEntry> SyncCenterService::pending() {

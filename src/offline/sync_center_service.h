@@ -49,9 +49,12 @@ public:
   // Queued again to be sent; a conflict with the others of its action.
   static void retryAll();
   static void retry(qint64 id);
-  // Dropped from this device for good; a conflict with the others of its action.
-  static void ignoreAll();
-  static void ignore(qint64 id);
+  // Dropped from this device for good; a conflict with the others of its action. At once, the
+  // rows their inserts added here leave the replica with them (LocalDb::deleteConflict: not a
+  // row the backend may hold) and their tables are told; then the rows they changed are read
+  // back as the backend holds them (OfflineSync::restoreIgnored), when online.
+  static QCoro::Task<void> ignoreAll();
+  static QCoro::Task<void> ignore(qint64 id);
 
   static QList<OutboxEntry> pending();
   static int pendingCount();

@@ -193,6 +193,65 @@ TEST_F(Outbox, HeldWritesFollowTheRefusedWriteOfTheirAction) {
   }
 }
 
+// Ignoring a conflict drops, in the same transaction, the document each of its inserts added
+// here when the backend never recorded that row, as far as this desk can tell; a row that may
+// be there (refused as a duplicate, an upsert's) or that another write here still changes stays.
+TEST_F(Outbox, IgnoringDropsOnlyTheRowsTheBackendNeverRecorded) {
+  // Another write of the same row.
+  enum class Other { None, Queued, LeftAmongConflicts };
+  struct Case {
+    const char *what;
+    QString op = "insert";
+    QString code = "42501";
+    bool heldBesideAStayUpdate = false;
+    Other other = Other::None;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {.what = "held beside a refused write", .heldBesideAStayUpdate = true, .dropped = true},
+      {.what = "refused itself", .dropped = true},
+      {.what = "refused as a duplicate", .code = "23505", .dropped = false},
+      {.what = "an upsert", .op = "upsert", .dropped = false},
+      {.what = "changed by a queued update", .other = Other::Queued, .dropped = false},
+      {.what = "changed by a conflict left", .other = Other::LeftAmongConflicts, .dropped = false},
+  };
+  const Row row{{"id", "p1"}, {"stay_id", "s1"}, {"method", "cash"}, {"amount", 100}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    LocalDb::put("hotel_payments", "p1", row);
+    LocalDb::put("hotel_payments", "p2", Row{{"id", "p2"}, {"amount", 5}});
+    const QJsonObject act{{::Outbox::kActionKey, "act-1"}};
+    LocalDb::tx([&] {
+      if (k.heldBesideAStayUpdate)
+        LocalDb::enqueue("hotel_stays", "update", QJsonObject{{"status", "cancelled"}},
+                         QJsonArray{QJsonArray{"eq", "id", "s1"}}, act);
+      LocalDb::enqueue("hotel_payments", k.op, row, {}, act);
+      if (k.other != Other::None)
+        LocalDb::enqueue("hotel_payments", "update", QJsonObject{{"amount", 90}},
+                         QJsonArray{QJsonArray{"eq", "id", "p1"}});
+    });
+    LocalDb::moveToConflict(LocalDb::outbox().first(), k.code, "refused");
+    if (k.other == Other::LeftAmongConflicts)
+      LocalDb::moveToConflict(LocalDb::outbox().first(), "42501", "refused");
+    // The oldest conflict: the action's refused write.
+    const qint64 ignored = LocalDb::conflicts().last().value("id").toInteger();
+
+    const QList<OutboxEntry> writes = LocalDb::deleteConflict(ignored);
+    ASSERT_EQ(writes.size(), k.heldBesideAStayUpdate ? 2 : 1);
+    EXPECT_EQ(writes.last().table, "hotel_payments");
+    EXPECT_EQ(LocalDb::conflictCount(), k.other == Other::LeftAmongConflicts ? 1 : 0);
+    const Rows left = LocalDb::all("hotel_payments");
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_EQ(left.size(), k.dropped ? 1 : 2);
+    EXPECT_EQ(left.first().value("id"), k.dropped ? "p2" : "p1");
+    LocalDb::deleteAllConflicts();
+    for (const OutboxEntry &e : LocalDb::outbox())
+      LocalDb::removeOutbox(e.seq);
+    for (const char *id : {"p1", "p2"})
+      LocalDb::remove("hotel_payments", id);
+  }
+}
+
 TEST_F(Outbox, OwnCountLeavesOutOtherUsers) {
   queue();
   uid = "B";

@@ -10,4 +10,11 @@ struct OfflineSyncTestAccess {
   static QCoro::Task<bool> push() { return OfflineSync::instance().push(); }
   // The hotel a cycle works for, without a pull.
   static void setHotel(const QString &pid) { OfflineSync::instance().pid_ = pid; }
+  // No cycle starts by itself from here on (a local write's included): the test runs them.
+  static void holdCycles() {
+    OfflineSync &s = OfflineSync::instance();
+    s.debounce_.stop();
+    s.cycleTimer_.stop();
+    s.quickTimer_.stop();
+  }
 };

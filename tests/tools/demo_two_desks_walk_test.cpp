@@ -7,21 +7,27 @@
 
 #include "core/screens/sync_center_screen.h"
 #include "features/folio/folio_model.h"
+#include "features/folio/guest_folio_screen.h"
 #include "features/folio/guest_folio_service.h"
 #include "features/folio/work_orders_screen.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 #include "features/hotel_common/business_clock.h"
+#include "features/reports/hotel_report.h"
+#include "features/reports/hotel_reports_service.h"
 #include "features/stays/hs_controller.h"
 #include "offline/local_db.h"
 #include "offline/local_query.h"
 #include "offline/outbox.h"
 #include "offline/sync_center_service.h"
+#include "offline/sync_test_access.h"
 #include "support/qstring_print.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +62,15 @@ protected:
           s.value("check_out").toString().left(10) > today)
         out << s;
     return out;
+  }
+  // The same stays, those with a payment first: a cancellation refunds them.
+  static QList<Row> paidFirst(QList<Row> stays) {
+    std::stable_partition(stays.begin(), stays.end(), [](const Row &s) {
+      for (const Row &p : LocalDb::all("hotel_payments"))
+        if (p.value("stay_id") == s.value("id")) return true;
+      return false;
+    });
+    return stays;
   }
   void editStay(const Row &stay, const char *chip, int plus = 0) {
     StayEditDialog d(test::await(loadStayEditInputs(
@@ -195,14 +210,9 @@ TEST_F(DemoTwoDesksWalk, TheBackendKeepsTheFirstDeskAndTheOtherSeesItAtOnce) {
 // applied the cancellation, before it recorded the answer. Started again, it finishes both
 // actions whole and once.
 TEST_F(DemoTwoDesksWalk, ADeskStoppedInMidSyncFinishesItsActionsOnce) {
-  QList<Row> arriving = stays("confirmed", true);
-  ASSERT_GE(arriving.size(), 2);
   // The arrival to cancel has paid something: its refund is at stake.
-  std::stable_partition(arriving.begin(), arriving.end(), [](const Row &s) {
-    for (const Row &p : LocalDb::all("hotel_payments"))
-      if (p.value("stay_id") == s.value("id")) return true;
-    return false;
-  });
+  const QList<Row> arriving = paidFirst(stays("confirmed", true));
+  ASSERT_GE(arriving.size(), 2);
   const Row cancelled = arriving[0], checkedIn = arriving[1];
   const QString cancelledId = cancelled.value("id").toString();
   const QString checkedInId = checkedIn.value("id").toString();
@@ -277,4 +287,101 @@ TEST_F(DemoTwoDesksWalk, ADesksSameMoveMadeAgainIsItsOwnAfterAStop) {
   for (const QJsonObject &r : standIn->rows(u"hotel_stay_changes"_s))
     changes += r.value("stay_id").toString() == stayId;
   EXPECT_EQ(changes, 3);
+}
+
+// On the demo hotel desk A cancels an arrival that paid (refunding it) while desk B checks the
+// guest in first; the backend refuses A's cancellation, and the refund and change-log row held
+// beside it wait in the sync centre, counted nowhere. The person ignores the card there: they
+// leave desk A at once, with no pull, and the open folio, a freshly read one and the hotel
+// report count the guest's money as the backend holds it.
+TEST_F(DemoTwoDesksWalk, AnIgnoredRefusedCancellationLeavesNoRefundBehind) {
+  const QList<Row> arriving = paidFirst(stays("confirmed", true));
+  ASSERT_GE(arriving.size(), 1);
+  const Row guest = arriving[0];
+  const QString id = guest.value("id").toString();
+  const QString roomId = guest.value("room_id").toString();
+  editStay(guest, "cancel");
+  const auto heldHere = [&](const char *table) {
+    int n = 0;
+    for (const Row &r : LocalDb::all(table))
+      n += r.value("stay_id").toString() == id;
+    return n;
+  };
+  ASSERT_EQ(heldHere("hotel_adjustments"), 1); // the refund
+  onDeskB("hotel_stays", id, {{"status", "in_house"}}, {{"status", "confirmed"}});
+  onDeskB("hotel_rooms", roomId, {{"status", "occupied"}});
+  test::await(OfflineSync::instance().syncNow());
+  ASSERT_EQ(SyncCenterService::conflictsByAction().size(), 1);
+  ASSERT_EQ(local("hotel_stays", id).value("status"), "in_house");
+
+  const QDate today = BusinessClock::today();
+  const auto figures = [&] {
+    const auto folio = test::await(GuestFolioService::load(kPid, id));
+    const HotelReport report =
+        test::await(HotelReportsService::build(kPid, today.addDays(-60), today.addDays(60)));
+    return QList<double>{Folio::figures(*folio).refunds, Folio::figures(*folio).due(),
+                         report.refundsTotal()};
+  };
+  const QList<double> refused = figures();
+  EXPECT_EQ(refused.first(), 0.0);
+
+  GuestFolioParams params;
+  params.pid = kPid;
+  params.hotelName = u"فندق العرض"_s;
+  params.stayId = id;
+  params.roomNo = numberOf(roomId);
+  params.canCheckOut = params.canDiscount = params.canPay = true;
+  GuestFolioScreen folio(params);
+  folio.resize(1100, 900);
+  folio.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return folio.loaded() && !folio.loading(); }, 30000));
+  ASSERT_EQ(folio.data()->adjustments.size(), 1); // listed, as not recorded
+
+  // The person, who may settle conflicts, ignores the card in the sync centre.
+  LocalUser owner = test::localUser(ownerId, kPid);
+  owner.isOwner = true;
+  DesktopAuth::setCurrentUser(owner);
+  SyncCenterScreen centre;
+  centre.resize(1100, 800);
+  centre.show();
+  const QString folder = qEnvironmentVariable("VEL_SHOTS");
+  if (!folder.isEmpty()) centre.grab().save(folder + u"/walk_refused_centre.png"_s);
+  QPushButton *ignore = nullptr;
+  for (QPushButton *b : centre.findChildren<QPushButton *>())
+    if (b->text() == u"تجاهل"_s && b->isVisibleTo(&centre)) ignore = b;
+  ASSERT_TRUE(ignore);
+  QTest::mouseClick(ignore, Qt::LeftButton);
+  QDialog *asked = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QDialog *d : centre.findChildren<QDialog *>())
+          if (d->isVisible()) asked = d;
+        return asked != nullptr;
+      },
+      30000));
+  QPushButton *confirm = nullptr;
+  for (QPushButton *b : asked->findChildren<QPushButton *>())
+    if (b->text() == u"تجاهل"_s) confirm = b;
+  ASSERT_TRUE(confirm);
+  QTest::mouseClick(confirm, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([] { return LocalDb::conflictCount() == 0; }, 30000));
+  OfflineSyncTestAccess::holdCycles(); // no pull from here on
+
+  EXPECT_EQ(heldHere("hotel_adjustments"), 0);
+  EXPECT_EQ(heldHere("hotel_stay_changes"), 0);
+  EXPECT_EQ(figures(), refused);
+  // The open folio reads again: nothing of the cancellation is listed, nor counted.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !folio.loading() && folio.data()->adjustments.isEmpty(); }, 30000));
+  EXPECT_EQ(folio.figures().refunds, 0.0);
+  EXPECT_EQ(folio.figures().due(), refused.at(1));
+  for (const QJsonObject &r : standIn->rows(u"hotel_adjustments"_s))
+    EXPECT_NE(r.value("stay_id").toString(), id);
+
+  if (!folder.isEmpty()) {
+    QTest::qWait(300);
+    centre.grab().save(folder + u"/walk_ignored_centre.png"_s);
+    if (auto *scroll = folio.findChild<QScrollArea *>(); scroll && scroll->widget())
+      scroll->widget()->grab().save(folder + u"/walk_ignored_folio.png"_s);
+  }
 }

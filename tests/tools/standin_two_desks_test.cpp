@@ -6,8 +6,12 @@
 #include "two_desks_fixture.h"
 
 #include "core/screens/sync_center_screen.h"
+#include "features/folio/folio_model.h"
+#include "features/folio/guest_folio_service.h"
 #include "features/front_desk/screens/stay_edit_dialog.h"
 #include "features/hotel_common/business_clock.h"
+#include "features/reports/hotel_report.h"
+#include "features/reports/hotel_reports_service.h"
 #include "features/shifts/hotel_attendance_service.h"
 #include "features/stays/hs_controller.h"
 #include "features/stays/hotel_system_service.h"
@@ -604,4 +608,38 @@ TEST_F(TwoDesksTest, ACheckOutMetByAnotherDesksCheckOutAndCleaningLeavesTheRoomA
   }
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; }, 30000));
+}
+
+// Desk A's cancellation, refused since desk B checked the guest in first, is ignored in the sync
+// centre. The refund and the change-log row held beside it were never recorded: from the ignore
+// on they count in no figure of desk A at once, with no pull, as they count in none on the
+// backend: the folio's refunds and due, and the hotel report's refunds.
+TEST_F(TwoDesksTest, AnIgnoredRefusedCancellationsRefundCountsNowhereAtOnce) {
+  cancelOnDeskA(u"s1"_s, u"غرفة 101"_s);
+  onDeskB("hotel_stays", "s1", {{"status", "in_house"}}, {{"status", "confirmed"}});
+  onDeskB("hotel_rooms", "r1", {{"status", "occupied"}});
+  test::await(OfflineSync::instance().syncNow());
+  ASSERT_EQ(actionOf(u"s1"_s).size(), 4); // the cancellation, its room, change-log row and refund
+  const QDate today = BusinessClock::today();
+  const auto figures = [&] {
+    const auto folio = test::await(GuestFolioService::load(kPid, u"s1"_s));
+    const HotelReport report =
+        test::await(HotelReportsService::build(kPid, today.addDays(-30), today.addDays(30)));
+    return QList<double>{Folio::figures(*folio).refunds, Folio::figures(*folio).due(),
+                         report.refundsTotal()};
+  };
+  const QList<double> refused = figures();
+  ASSERT_EQ(refused, (QList<double>{0, 100, 0})); // held, the refund counts nowhere yet
+
+  auto ignoring = SyncCenterService::ignore(
+      SyncCenterService::conflictsByAction().first().first().value("id").toInteger());
+  EXPECT_EQ(LocalDb::conflictCount(), 0);
+  EXPECT_TRUE(LocalDb::all("hotel_adjustments").isEmpty());
+  EXPECT_TRUE(LocalDb::all("hotel_stay_changes").isEmpty());
+  EXPECT_EQ(figures(), refused);
+  test::await(std::move(ignoring));
+  EXPECT_EQ(figures(), refused);
+  EXPECT_TRUE(standIn->rows("hotel_adjustments").isEmpty());
+  EXPECT_EQ(local("hotel_stays", "s1").value("status"), "in_house");
+  EXPECT_EQ(local("hotel_rooms", "r1").value("status"), "occupied");
 }

@@ -323,6 +323,15 @@ SyncCenterScreen::SyncCenterScreen(QWidget *parent) : QWidget(parent) {
   buildConflicts();
   buildPending();
   if (backupTab_) buildBackups();
+  // A write the sync refuses again (a retried card), or settles, while the centre is open shows
+  // here as soon as the answer is in.
+  connect(&SyncLink::notifier(), &SyncLinkNotifier::changed, this, [this] {
+    try {
+      if (SyncCenterService::conflictCount() != shownConflicts_) buildConflicts();
+    } catch (...) {
+      // The store is closed or damaged: the tab stays as it was.
+    }
+  });
   // The waiting list stays as it was when opened; the others follow the scale.
   HsStyle::onTextScale(this, [this, title] {
     HsStyle::sheet(title,
@@ -333,14 +342,15 @@ SyncCenterScreen::SyncCenterScreen(QWidget *parent) : QWidget(parent) {
 }
 
 void SyncCenterScreen::reloadConflicts() {
-  SyncLink::instance()->onLocalWrite();
   buildConflicts();
+  SyncLink::instance()->onLocalWrite();
 }
 
 void SyncCenterScreen::buildConflicts() {
   QVBoxLayout *col = freshContent(conflictsTab_);
   QWidget *content = col->parentWidget();
   const Rows conflicts = SyncCenterService::conflicts();
+  shownConflicts_ = int(conflicts.size());
   const bool allowed = syncCenterAllowed();
   if (conflicts.isEmpty()) {
     col->addStretch(1);
@@ -433,6 +443,7 @@ QCoro::Task<void> SyncCenterScreen::ignoreAll() {
       QStringLiteral("ستُحذف نهائيًا من هذا الجهاز ولن تُرسل للخادم."), QStringLiteral("تجاهل الكل"),
       true);
   if (!ok || !self) co_return;
+  // Gone at once; what they changed is read back on its own.
   SyncCenterService::ignoreAll();
   self->reloadConflicts();
 }
@@ -448,6 +459,7 @@ QCoro::Task<void> SyncCenterScreen::ignore(qint64 id) {
       this, QStringLiteral("تجاهل هذا العنصر؟"),
       QStringLiteral("سيُحذف نهائيًا من هذا الجهاز ولن يُرسل للخادم."), QStringLiteral("تجاهل"), true);
   if (!ok || !self) co_return;
+  // Gone at once; what it changed is read back on its own.
   SyncCenterService::ignore(id);
   self->reloadConflicts();
 }

@@ -86,6 +86,8 @@ private:
   QWidget *pendingTab_;
   QWidget *backupTab_ = nullptr;
   QString backupMessage_;
+  // The conflicts the tab shows.
+  int shownConflicts_ = 0;
   // A copy is being written: the copy buttons wait for it.
   bool backupRunning_ = false;
 };

@@ -234,7 +234,7 @@ QCoro::Task<void> GuestFolioScreen::editStay() {
 }
 
 QCoro::Task<void> GuestFolioScreen::checkOut() {
-  if (busy_ || !data_ || closed()) co_return;
+  if (busy_ || !inHouse()) co_return;
   auto alive = alive_;
   const double due = figures().due();
   if (HotelBalance::owed(due)) {

@@ -201,6 +201,10 @@ bool GuestFolioScreen::closed() const {
   return data_ && text(data_->stay, "status") == u"checked_out"_s;
 }
 
+bool GuestFolioScreen::inHouse() const {
+  return data_ && text(data_->stay, "status") == u"in_house"_s;
+}
+
 bool GuestFolioScreen::editable() const {
   const QString status = data_ ? text(data_->stay, "status") : QString();
   return status == u"confirmed"_s || status == u"in_house"_s;
@@ -728,7 +732,7 @@ void GuestFolioScreen::refresh() {
   noAdjustments_->setVisible(lines.isEmpty());
   adjForm_->setVisible(!isClosed);
 
-  checkOutBtn_->setVisible(p_.canCheckOut && !isClosed);
+  checkOutBtn_->setVisible(p_.canCheckOut && inHouse());
 }
 
 void GuestFolioScreen::setBusy(bool on) {

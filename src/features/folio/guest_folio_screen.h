@@ -63,6 +63,7 @@ public:
   FolioFigures figures() const;
   bool closed() const;   // checked out
   bool editable() const; // confirmed or in house
+  bool inHouse() const;  // the only state a check-out is offered in
   QString roomLabel() const;
   const QByteArray &scanBytes() const { return scan_; }
 
@@ -77,6 +78,7 @@ public:
   // Stores the picked image file as the scan.
   QCoro::Task<void> pickDoc();
   QCoro::Task<void> editStay();
+  // Only for a stay in house; nothing is asked of any other.
   QCoro::Task<void> checkOut();
   QCoro::Task<void> printInvoice(HotelOut mode);
   QCoro::Task<void> printContract(HotelOut mode);

@@ -8,6 +8,8 @@
 #include "features/stays/hotel_system_service.h"
 #include "support/qstring_print.h"
 
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -72,6 +74,16 @@ private:
   HsController &c_;
 };
 
+// The folio of that stay on room 101, opened by the desk with the right to check out, as the
+// page registry makes it.
+std::unique_ptr<QWidget> folioPage(Desk &desk, const QString &stayId) {
+  PageContext ctx;
+  ctx.providerId = kHotel;
+  ctx.desk = &desk;
+  ctx.args = {{u"stayId"_s, stayId}, {u"roomNo"_s, u"101"_s}, {u"ci"_s, true}};
+  return std::unique_ptr<QWidget>(PageRegistry::global().make(u"folio"_s, ctx));
+}
+
 // The folio's check-out is followed by the desk's key-card cancellation of its
 // room, once the check-out is stored; a refused one cancels nothing.
 TEST_F(FolioCheckOut, AStoredCheckOutCancelsTheRoomsCards) {
@@ -87,17 +99,45 @@ TEST_F(FolioCheckOut, AStoredCheckOutCancelsTheRoomsCards) {
   Desk desk(c);
   for (const QString &id : {arriving, leaving}) {
     SCOPED_TRACE(id.toStdString());
-    PageContext ctx;
-    ctx.providerId = kHotel;
-    ctx.desk = &desk;
-    ctx.args = {{u"stayId"_s, id}, {u"roomNo"_s, u"101"_s}, {u"ci"_s, true}};
-    std::unique_ptr<QWidget> page(PageRegistry::global().make(u"folio"_s, ctx));
+    const std::unique_ptr<QWidget> page = folioPage(desk, id);
     auto *folio = qobject_cast<GuestFolioScreen *>(page.get());
     ASSERT_TRUE(folio);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !folio->loading(); }, 30000));
     EXPECT_EQ(test::await(folio->params().onCheckOut(folio->params().roomNo)), id == leaving);
   }
   EXPECT_EQ(cancelled, QStringList{u"101:checked_out"_s});
+}
+
+// The folio offers the check-out only to a stay in house: one not yet arrived (owing its whole
+// balance), or already gone, is neither offered it nor asked about its balance, and nothing is
+// written.
+TEST_F(FolioCheckOut, OffersTheCheckOutOnlyToAStayInHouse) {
+  registerFolioPages();
+  room("r101", "101", "t-double", 1, "reserved");
+  init();
+  c.access.isOwner = true; // may check guests out
+  Desk desk(c);
+  for (const QString &state : {u"in_house"_s, u"confirmed"_s, u"cancelled"_s, u"checked_out"_s}) {
+    SCOPED_TRACE(state.toStdString());
+    const QString id = stay(u"r101"_s, day(0), day(2), state);
+    const std::unique_ptr<QWidget> page = folioPage(desk, id);
+    auto *folio = qobject_cast<GuestFolioScreen *>(page.get());
+    ASSERT_TRUE(folio);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folio->loaded(); }, 30000));
+    const bool inHouse = state == u"in_house"_s;
+    EXPECT_EQ(folio->findChild<QPushButton *>(u"checkOut"_s)->isVisibleTo(folio), inHouse);
+    if (!inHouse) {
+      const int queued = LocalDb::outboxCount();
+      auto leaving = folio->checkOut();
+      QDialog *asked = folio->findChild<QDialog *>();
+      EXPECT_FALSE(asked && asked->isVisible()) << "asked about the balance";
+      if (asked) asked->reject();
+      test::await(std::move(leaving));
+      EXPECT_EQ(LocalDb::outboxCount(), queued);
+      EXPECT_EQ(status(u"hotel_stays"_s, id), state);
+    }
+    LocalDb::remove("hotel_stays", id);
+  }
 }
 
 // A folio opened on room 101 whose stay then moved to 102 (as the stay edit stores it, the

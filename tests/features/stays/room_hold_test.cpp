@@ -124,6 +124,21 @@ protected:
     test::await(OfflineSync::instance().cycle());
     return b;
   }
+  // The stay extended by a night, and the extension refused by a backend whose pulls of the
+  // stays fail throughout, as does the read-back right after the refusal; `readBacks` counts
+  // the read-backs of the stays asked of it.
+  test::FakeBackend *refuseAnExtensionUnread(const QString &stayId, int &readBacks) {
+    backendAsTheReplica();
+    extendByANight(stayId);
+    EXPECT_GT(doc("hotel_stays", stayId).value("check_out").toString(), day(6));
+    return syncRefusingAfter({"hotel_stays"}, [&readBacks](const test::FakeBackend::Request &r) {
+      if (r.table != "hotel_stays" || r.op != BackendQuery::Operation::Select) return;
+      const bool readBack =
+          std::any_of(r.query.filters().cbegin(), r.query.filters().cend(),
+                      [](const BackendFilter &f) { return f.op == BackendFilter::Op::In; });
+      if (!readBack || readBacks++ == 0) throw BackendNetworkError("reset");
+    });
+  }
   static QJsonObject backendRow(test::FakeBackend *b, const QString &table, const QString &id) {
     for (const QJsonObject &r : b->tables.value(table))
       if (r.value("id").toString() == id) return r;
@@ -624,23 +639,77 @@ TEST_F(RoomHoldTest, AHeldRefundAndRefusedMoneyRowsCountInNoFigure) {
 // not only by a later full pull.
 TEST_F(RoomHoldTest, AFailedReadBackOfARefusedWriteIsTriedAgainAtTheNextCycle) {
   const QString id = paidStay();
-  backendAsTheReplica();
-  extendByANight(id);
-  ASSERT_GT(doc("hotel_stays", id).value("check_out").toString(), day(6));
-
-  // The pulls of the stays fail throughout, and so does the first read-back.
   int readBacks = 0;
-  syncRefusingAfter({"hotel_stays"}, [&](const test::FakeBackend::Request &r) {
-    if (r.table != "hotel_stays" || r.op != BackendQuery::Operation::Select) return;
-    const bool readBack =
-        std::any_of(r.query.filters().cbegin(), r.query.filters().cend(),
-                    [](const BackendFilter &f) { return f.op == BackendFilter::Op::In; });
-    if (!readBack || readBacks++ == 0) throw BackendNetworkError("reset");
-  });
+  refuseAnExtensionUnread(id, readBacks);
   ASSERT_EQ(readBacks, 1);
   ASSERT_GT(doc("hotel_stays", id).value("check_out").toString(), day(6)); // not yet
   test::await(OfflineSync::instance().cycle());
   EXPECT_EQ(readBacks, 2);
   EXPECT_EQ(doc("hotel_stays", id).value("check_out"), day(6));
   EXPECT_EQ(doc("hotel_stays", id).value("total").toDouble(), 300.0);
+}
+
+// A write ignored in the sync centre puts its rows back as the backend holds them in the same
+// step, when the backend can be read (here the read right after its refusal had failed); away
+// from the backend they are left for the next pull, and nothing is asked of it.
+TEST_F(RoomHoldTest, AnIgnoredWritesRowsGoBackAsTheBackendHoldsThem) {
+  for (const bool online : {true, false}) {
+    SCOPED_TRACE(online ? "online" : "offline");
+    const QString id = paidStay();
+    int readBacks = 0;
+    test::FakeBackend *b = refuseAnExtensionUnread(id, readBacks);
+    ASSERT_EQ(readBacks, 1);
+    ASSERT_GT(doc("hotel_stays", id).value("check_out").toString(), day(6));
+    if (!online) {
+      b->offline = true;
+      test::await(OfflineSync::instance().cycle());
+      ASSERT_FALSE(OfflineSync::instance().online());
+    }
+
+    const qint64 refused = SyncCenterService::conflicts().last().value("id").toInteger();
+    test::await(SyncCenterService::ignore(refused));
+    EXPECT_EQ(LocalDb::conflictCount(), 0);
+    EXPECT_EQ(readBacks, online ? 2 : 1);
+    EXPECT_EQ(doc("hotel_stays", id).value("check_out").toString() == day(6), online);
+    if (online) {
+      EXPECT_EQ(doc("hotel_stays", id).value("total").toDouble(), 300.0);
+      const auto folio = test::await(GuestFolioService::load(kHotel, id));
+      EXPECT_EQ(Folio::figures(*folio).roomTotal, 300.0);
+      EXPECT_TRUE(folio->changes.isEmpty()); // the extension's change-log row never recorded
+    }
+    for (const char *t : {"hotel_stay_changes", "hotel_payments", "hotel_stays"})
+      for (const Row &r : LocalDb::all(t))
+        LocalDb::remove(t, r.value("id").toString());
+  }
+}
+
+// A card retried from the open sync centre and refused again shows there again as soon as the
+// sync that refused it ends, as the sync bar counts it.
+TEST_F(RoomHoldTest, ACardRetriedAndRefusedAgainShowsAgainInTheOpenCentre) {
+  const QString id = paidStay();
+  backendAsTheReplica();
+  test::await(HotelSystemService::addCharge(kHotel, id, "minibar", "مشروبات", 25));
+  syncRefusing("hotel_folio_charges", "42501", "denied");
+  ASSERT_EQ(LocalDb::conflictCount(), 1);
+  SyncCenterScreen centre;
+  centre.show();
+  const auto retryButtons = [&] {
+    QList<QPushButton *> out;
+    for (QPushButton *b : centre.findChildren<QPushButton *>())
+      if (b->text() == "إعادة المحاولة" && b->isVisibleTo(&centre)) out << b;
+    return out;
+  };
+  ASSERT_EQ(retryButtons().size(), 1);
+  QTest::mouseClick(retryButtons().first(), Qt::LeftButton);
+  ASSERT_EQ(LocalDb::outboxCount(), 1);
+  EXPECT_TRUE(retryButtons().isEmpty());
+
+  test::await(OfflineSync::instance().cycle());
+  ASSERT_EQ(LocalDb::conflictCount(), 1);
+  EXPECT_EQ(OfflineSync::instance().conflicts(), 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return retryButtons().size() == 1; }, 30000));
+  if (const QString folder = qEnvironmentVariable("VEL_SHOTS"); !folder.isEmpty()) {
+    centre.resize(1100, 700);
+    centre.grab().save(folder + "/sync_centre_refused_again.png");
+  }
 }
