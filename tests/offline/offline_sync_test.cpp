@@ -1025,7 +1025,9 @@ TEST_F(PullTest, AnotherUsersQueuedWritesStayThroughTheNextUsersPull) {
     EXPECT_EQ(value("hotel_stays", "s1", "status"), "in_house");
     EXPECT_TRUE(LocalDb::all("hotel_payments").isEmpty());
     EXPECT_EQ(value("hotel_rooms", "r202", "status"), "occupied");
-    if (bulk > 0) EXPECT_EQ(value("hotel_rooms", "m0", "status"), "cleaning");
+    if (bulk > 0) {
+      EXPECT_EQ(value("hotel_rooms", "m0", "status"), "cleaning");
+    }
     EXPECT_EQ(LocalDb::outbox().size(), 5);
 
     QList<qint64> seqs;

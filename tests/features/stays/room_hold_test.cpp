@@ -8,6 +8,7 @@
 #include "features/reports/hotel_report.h"
 #include "features/reports/hotel_reports_service.h"
 #include "offline/desktop_auth.h"
+#include "offline/local_query.h"
 #include "offline/outbox.h"
 #include "offline/sync_center_service.h"
 #include "offline/sync_test_access.h"
@@ -579,6 +580,10 @@ TEST_F(RoomHoldTest, AHeldRefundAndRefusedMoneyRowsCountInNoFigure) {
     bool operator==(const Figures &) const = default;
   };
   const auto figures = [&] {
+    // The desk's own reload after a sync told its tables ends first.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !c.loading && !c.reloadingAfterPull() && LocalQuery::inFlight() == 0; },
+        30000));
     const HotelReport r =
         test::await(HotelReportsService::build(kHotel, today.addDays(-30), today.addDays(30)));
     double dayReceipts = 0;

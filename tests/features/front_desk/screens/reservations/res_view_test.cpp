@@ -177,7 +177,9 @@ TEST_F(ResViewTest, ARequestsStatusInTheListIsTheHubsPlaceForIt) {
     SCOPED_TRACE(id.toStdString());
     ASSERT_TRUE(drawn.contains(id));
     EXPECT_TRUE(drawn[id].contains(status)) << drawn[id].join(" | ").toStdString();
-    if (status != "بانتظار ردك") EXPECT_FALSE(drawn[id].contains("بانتظار ردك"));
+    if (status != "بانتظار ردك") {
+      EXPECT_FALSE(drawn[id].contains("بانتظار ردك"));
+    }
   }
 }
 
