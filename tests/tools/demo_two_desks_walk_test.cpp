@@ -385,3 +385,33 @@ TEST_F(DemoTwoDesksWalk, AnIgnoredRefusedCancellationLeavesNoRefundBehind) {
       scroll->widget()->grab().save(folder + u"/walk_ignored_folio.png"_s);
   }
 }
+
+// On the demo hotel desk A checks an arrival in, and its window is closed while the backend's
+// answer to the stay's write is held. The program finishes that check-in before it ends: desk B
+// reads the guest in house and the room occupied, never a guest in a room still on the reserved
+// list.
+TEST_F(DemoTwoDesksWalk, AWindowClosedInMidSyncFinishesTheCheckInItIsSending) {
+  const QList<Row> arriving = stays("confirmed", true);
+  ASSERT_GE(arriving.size(), 1);
+  const QString stayId = arriving[0].value("id").toString();
+  const QString roomId = arriving[0].value("room_id").toString();
+  {
+    HsController a;
+    test::await(a.init(kPid));
+    ASSERT_TRUE(test::await(a.checkInStay(stayId))) << a.lastMessage().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !a.loading && !a.reloadingAfterPull() && LocalQuery::inFlight() == 0; },
+        30000));
+  }
+  ASSERT_EQ(local("hotel_rooms", roomId).value("status"), "occupied");
+
+  closeDeskWhileUpdateOf(u"hotel_stays"_s);
+
+  EXPECT_EQ(LocalDb::outboxCount(), 0);
+  for (const auto &[table, id, status] : {std::tuple{"hotel_stays", stayId, "in_house"},
+                                          std::tuple{"hotel_rooms", roomId, "occupied"}}) {
+    BackendQuery q = deskB->from(QString::fromLatin1(table));
+    q.select(u"status"_s).eq(u"id"_s, id);
+    EXPECT_EQ(test::run(q.execute()).toArray().at(0).toObject().value("status"), status) << table;
+  }
+}
