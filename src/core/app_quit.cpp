@@ -73,7 +73,6 @@ public:
     text_->setText(QStringLiteral("انتهت المزامنة الجارية، وسيُغلق البرنامج الآن."));
     bar_->hide();
     layout()->activate(); // the card closes up over the bar at once
-
   }
 
 protected:
